@@ -1,0 +1,49 @@
+#pragma once
+// Controls shared by every window.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace platform {
+
+// The label-over-picture button: a caption drawn over a raised picture. While the mouse button is held down
+// the caption moves 10 twips down. Screen readers see a push button named by its caption.
+class PictureButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    PictureButton(const QString& caption, QWidget* parent);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+// Creates the picture `bottone(i)` with the caption button `copi(i)` over it, placed in twips.
+PictureButton* addPictureButton(QWidget* parent, const QString& pictureName, const QString& captionName, int index,
+                                const QString& caption, int left, int top, int width, int height);
+
+// A text box bound to a stored field: it takes only characters that Windows-1252 can hold, at most
+// maxLength of them, and Enter is swallowed and reported as enterPressed().
+class TextBox : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TextBox(QWidget* parent, int maxLength = 32767);
+
+signals:
+    void enterPressed();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
+// A label showing data: always plain text.
+class DataLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit DataLabel(const QString& text, QWidget* parent);
+};
+
+// A caption label that names a box for screen readers.
+QLabel* addCaption(QWidget* parent, const QString& text, QWidget* buddy, int left, int top, int width, int height);
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#include "Form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace platform {
+
+void placeTwips(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(px(left), px(top), px(width), px(height));
+}
+
+void moveTwips(QWidget* w, int left, int top) { w->move(px(left), px(top)); }
+int leftTwips(const QWidget* w) { return twips(w->x()); }
+int topTwips(const QWidget* w) { return twips(w->y()); }
+int widthTwips(const QWidget* w) { return twips(w->width()); }
+int heightTwips(const QWidget* w) { return twips(w->height()); }
+
+static QRect screenRect()
+{
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        return s->geometry();
+    return QRect(0, 0, 1024, 768);
+}
+
+int screenWidthTwips() { return twips(screenRect().width()); }
+int screenHeightTwips() { return twips(screenRect().height()); }
+
+Form::Form(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(name);
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void Form::resizeTwips(int width, int height) { resize(px(width), px(height)); }
+
+void Form::centreOnScreen()
+{
+    const QRect s = screenRect();
+    move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
+}
+
+void Form::unload()
+{
+    m_unloading = true;
+    close();
+}
+
+void Form::closeEvent(QCloseEvent* event)
+{
+    if (m_unloading || Form_QueryUnload()) {
+        m_unloading = true;
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
+
+QString arrayName(const QString& name, int index) { return QStringLiteral("%1(%2)").arg(name).arg(index); }
+
+}  // namespace platform

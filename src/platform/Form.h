@@ -1,0 +1,59 @@
+#pragma once
+// The base of every window: geometry in twips (15 twips = 1 logical pixel), centring on the screen, the load
+// that runs once when the window registry first shows it, and the question asked when it is closed.
+#include <QWidget>
+
+class QCloseEvent;
+
+namespace platform {
+
+constexpr int TwipsPerPixel = 15;
+inline int px(int twips) { return (twips + (twips >= 0 ? TwipsPerPixel / 2 : -TwipsPerPixel / 2)) / TwipsPerPixel; }
+inline int twips(int pixels) { return pixels * TwipsPerPixel; }
+
+// Places a control by twips inside its parent.
+void placeTwips(QWidget* w, int left, int top, int width, int height);
+void moveTwips(QWidget* w, int left, int top);
+int leftTwips(const QWidget* w);
+int topTwips(const QWidget* w);
+int widthTwips(const QWidget* w);
+int heightTwips(const QWidget* w);
+int screenWidthTwips();
+int screenHeightTwips();
+
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form(const QString& name, QWidget* parent = nullptr);
+
+    // Runs once, when the window registry shows the window for the first time.
+    virtual void Form_Load() {}
+
+    void resizeTwips(int width, int height);
+    void centreOnScreen();
+    // Closes the window without asking Form_QueryUnload (the window's own buttons use it).
+    void unload();
+    bool unloading() const { return m_unloading; }
+
+protected:
+    // Asked when the user closes the window with its close box; false keeps it open.
+    virtual bool Form_QueryUnload() { return true; }
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool m_unloading = false;
+};
+
+// The hourglass pointer while it lives.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Name of an element of a control array: "copi(0)".
+QString arrayName(const QString& name, int index);
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+#include "Messages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QQueue>
+
+namespace platform {
+namespace {
+
+bool g_script = false;
+QQueue<Answer> g_answers;
+QList<ShownMessage> g_shown;
+
+Answer fallback(Buttons b)
+{
+    switch (b) {
+    case Buttons::Ok: return Answer::Ok;
+    case Buttons::OkCancel: return Answer::Cancel;
+    case Buttons::YesNo: return Answer::No;
+    case Buttons::YesNoCancel: return Answer::Cancel;
+    }
+    return Answer::Ok;
+}
+
+}  // namespace
+
+Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title)
+{
+    if (g_script) {
+        const Answer a = g_answers.isEmpty() ? fallback(buttons) : g_answers.dequeue();
+        g_shown.append({text, title, icon, buttons, a});
+        return a;
+    }
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(title);
+    box.setText(text);
+    box.setTextFormat(Qt::PlainText);
+    switch (icon) {
+    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case Icon::Information: box.setIcon(QMessageBox::Information); break;
+    }
+    switch (buttons) {
+    case Buttons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case Buttons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case Buttons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case Buttons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    case QMessageBox::Cancel: return Answer::Cancel;
+    case QMessageBox::Ok: return Answer::Ok;
+    default: return fallback(buttons);
+    }
+}
+
+namespace MessageScript {
+void enable() { g_script = true; }
+void disable()
+{
+    g_script = false;
+    clear();
+}
+bool enabled() { return g_script; }
+void answer(Answer a) { g_answers.enqueue(a); }
+QList<ShownMessage> shown() { return g_shown; }
+QList<ShownMessage> take()
+{
+    QList<ShownMessage> s;
+    s.swap(g_shown);
+    return s;
+}
+void clear()
+{
+    g_answers.clear();
+    g_shown.clear();
+}
+}  // namespace MessageScript
+
+}  // namespace platform

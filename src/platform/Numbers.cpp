@@ -1,0 +1,123 @@
+#include "Numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace platform {
+namespace {
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+
+int digitValue(QChar c, int base)
+{
+    int d = -1;
+    if (c >= u'0' && c <= u'9')
+        d = c.unicode() - u'0';
+    else if (c >= u'a' && c <= u'f')
+        d = c.unicode() - u'a' + 10;
+    else if (c >= u'A' && c <= u'F')
+        d = c.unicode() - u'A' + 10;
+    return d < base ? d : -1;
+}
+
+}  // namespace
+
+double Val(QStringView s)
+{
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n && isBlank(s[i]))
+        ++i;
+    if (i + 1 < n && s[i] == u'&') {
+        const QChar k = s[i + 1].toLower();
+        int base = 0;
+        if (k == u'h')
+            base = 16;
+        else if (k == u'o')
+            base = 8;
+        if (base) {
+            std::uint64_t v = 0;
+            int digits = 0;
+            for (i += 2; i < n; ++i) {
+                const int d = digitValue(s[i], base);
+                if (d < 0)
+                    break;
+                v = (v * base + d) & 0xFFFFFFFFu;
+                ++digits;
+            }
+            return digits ? double(std::uint32_t(v)) : 0.0;
+        }
+        return 0.0;
+    }
+    bool negative = false;
+    if (i < n && (s[i] == u'-' || s[i] == u'+')) {
+        negative = s[i] == u'-';
+        ++i;
+    }
+    double mantissa = 0;
+    int digits = 0;
+    int scale = 0;
+    while (i < n && s[i] >= u'0' && s[i] <= u'9') {
+        mantissa = mantissa * 10 + (s[i].unicode() - u'0');
+        ++i;
+        ++digits;
+    }
+    if (i < n && s[i] == u'.') {
+        ++i;
+        while (i < n && s[i] >= u'0' && s[i] <= u'9') {
+            mantissa = mantissa * 10 + (s[i].unicode() - u'0');
+            ++i;
+            ++digits;
+            --scale;
+        }
+    }
+    if (digits == 0)
+        return 0.0;
+    if (i < n && (s[i] == u'e' || s[i] == u'E' || s[i] == u'd' || s[i] == u'D')) {
+        qsizetype j = i + 1;
+        bool expNegative = false;
+        if (j < n && (s[j] == u'-' || s[j] == u'+')) {
+            expNegative = s[j] == u'-';
+            ++j;
+        }
+        int exp = 0;
+        bool any = false;
+        while (j < n && s[j] >= u'0' && s[j] <= u'9') {
+            exp = qMin(exp * 10 + (s[j].unicode() - u'0'), 400);
+            ++j;
+            any = true;
+        }
+        if (any)
+            scale += expNegative ? -exp : exp;
+    }
+    const double v = mantissa * std::pow(10.0, scale);
+    return negative ? -v : v;
+}
+
+std::int64_t roundHalfEven(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    const double r = std::nearbyint(value);  // the default rounding mode rounds halves to even
+    if (r >= 9.2e18)
+        return std::numeric_limits<std::int64_t>::max();
+    if (r <= -9.2e18)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(r);
+}
+
+std::int16_t toInteger(double value)
+{
+    const std::int64_t r = roundHalfEven(value);
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(r, -32768, 32767));
+}
+
+std::int16_t IntVal(QStringView text) { return toInteger(Val(text)); }
+
+QString zeroPadded(std::int64_t value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 10, QLatin1Char('0'));
+}
+
+}  // namespace platform

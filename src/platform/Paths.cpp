@@ -1,0 +1,69 @@
+#include "Paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace platform::Paths {
+namespace {
+
+const QString kProgram = QStringLiteral("\\redazu\\");
+const QString kData = QStringLiteral("\\redazu\\brvsch\\");
+
+QString matchEntry(const QString& dir, const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return name;
+    if (QFileInfo::exists(dir + QLatin1Char('/') + name))
+        return name;
+    const QStringList entries = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0)
+            return e;
+    return name;
+}
+
+}  // namespace
+
+QString currentDrive()
+{
+    QString root = qEnvironmentVariable("BRIVOLA_ROOT");
+    if (root.isEmpty()) {
+        QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+        if (xdg.isEmpty())
+            xdg = QDir::homePath() + QStringLiteral("/.local/share");
+        root = xdg + QStringLiteral("/brivola");
+    }
+    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    return root;
+}
+
+QString resolve(const QString& drivePath)
+{
+    QString p = drivePath;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (p.size() >= 2 && p[1] == QLatin1Char(':'))
+        p = p.mid(2);  // a drive letter names the current drive
+    const bool trailing = p.endsWith(QLatin1Char('/'));
+    QString out = currentDrive();
+    const QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts)
+        out += QLatin1Char('/') + matchEntry(out, part);
+    if (trailing)
+        out += QLatin1Char('/');
+    return out;
+}
+
+QString dataFolder() { return resolve(kData); }
+QString programFolder() { return resolve(kProgram); }
+QString dataFile(const QString& name) { return resolve(kData + name); }
+QString programFile(const QString& name) { return resolve(kProgram + name); }
+
+bool install()
+{
+    const QString data = dataFolder();
+    return QDir().mkpath(data) && QFileInfo(data).isDir();
+}
+
+}  // namespace platform::Paths

@@ -1,0 +1,20 @@
+#pragma once
+// The end of the program and the waits on a shared value.
+#include <functional>
+
+namespace platform::Program {
+
+// Closes every record channel and ends the program at once, without any window's closing code.
+void end(int code = 0);
+bool ended();
+// Replaces what end() does after closing the channels (tests record the end instead of leaving).
+void setEndHandler(std::function<void(int)> handler);
+// Forgets an earlier end (tests).
+void reset();
+
+// Runs the event loop until done() holds, or the program has ended. Every window stays usable meanwhile.
+void waitUntil(const std::function<bool()>& done);
+// Lets the event loop run once.
+void doEvents();
+
+}  // namespace platform::Program

@@ -1,0 +1,49 @@
+#pragma once
+// Record files on fixed channel numbers. A record file is opened on a channel with its record length and
+// stays open until the channel is closed; record n (from 1) is read and written whole at byte (n-1) x length.
+#include <QString>
+
+#include "FixedRecord.h"
+
+namespace platform {
+
+class RecordChannels {
+public:
+    static constexpr int MaxChannel = 255;
+
+    // Opens (shared) the file on the channel, creating it empty when missing; a channel that is open is
+    // closed first. False when the file cannot be opened: the channel then stays closed.
+    static bool open(int channel, const QString& path, int recordLength);
+    static void close(int channel);
+    static void closeAll();
+    static bool isOpen(int channel);
+    static QString path(int channel);
+    static int recordLength(int channel);
+    // Number of whole records the file holds.
+    static qint64 recordCount(int channel);
+
+    // Reads record n into buf. A record past the end of the file comes back as zero bytes and is no error;
+    // a failed read (closed channel, n below 1, wrong length, I/O error) fills buf with zeros and gives false.
+    static bool read(int channel, qint64 n, void* buf, int length);
+    // Writes record n, extending the file with zeros when needed; the bytes reach the operating system at
+    // once. False (and nothing written) when the channel is closed, n is below 1 or the write fails.
+    static bool write(int channel, qint64 n, const void* buf, int length);
+};
+
+template <FixedRecord R>
+R getRecord(int channel, qint64 n, bool* ok = nullptr)
+{
+    R r;
+    const bool done = RecordChannels::read(channel, n, &r, int(sizeof(R)));
+    if (ok)
+        *ok = done;
+    return r;
+}
+
+template <FixedRecord R>
+bool putRecord(int channel, qint64 n, const R& r)
+{
+    return RecordChannels::write(channel, n, &r, int(sizeof(R)));
+}
+
+}  // namespace platform

@@ -1,0 +1,23 @@
+#pragma once
+// Text files of one value per line: Windows-1252, lines ended by CR LF (a bare LF is accepted on reading).
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace platform::TextFile {
+
+// True when the file can be opened for reading.
+bool canRead(const QString& path);
+// The lines of the file, or nothing when it cannot be opened for reading. A last line without an end is
+// still a line; an empty file has no lines.
+std::optional<QStringList> readLines(const QString& path);
+// Rewrites the whole file through a temporary file and a rename: either the new content is in place or the
+// old file is untouched. CR and LF inside a value are dropped so that they cannot shift the lines.
+bool writeLines(const QString& path, const QStringList& lines);
+// As writeLines, and on failure tells the user that the file could not be saved.
+bool saveLines(const QString& path, const QStringList& lines);
+// A value as it may stand on one line.
+QString singleLine(const QString& value);
+
+}  // namespace platform::TextFile

@@ -1,0 +1,28 @@
+#pragma once
+// Every window exists once: showing a window that is not open creates it, runs its load and shows it;
+// showing one that is open only brings it to the front. Subsystems open each other's windows by name.
+#include <QString>
+
+#include <functional>
+
+namespace platform {
+
+class Form;
+
+namespace WindowRegistry {
+
+using Factory = std::function<Form*()>;
+
+void registerWindow(const QString& name, Factory factory);
+bool isRegistered(const QString& name);
+// Shows the window by name; nullptr when no such window is registered.
+Form* show(const QString& name);
+// The open window of that name, or nullptr.
+Form* find(const QString& name);
+template <typename W>
+W* find(const QString& name) { return qobject_cast<W*>(find(name)); }
+// Closes every open window without asking (tests, end of a run).
+void closeAll();
+
+}  // namespace WindowRegistry
+}  // namespace platform

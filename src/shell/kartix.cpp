@@ -1,0 +1,217 @@
+#include "kartix.h"
+
+#include <QDateEdit>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "platform/Clock.h"
+#include "platform/Controls.h"
+#include "platform/Messages.h"
+#include "platform/Program.h"
+#include "platform/WindowRegistry.h"
+#include "store/CurrentArchive.h"
+#include "store/Globals.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int BarHeight = 1200;
+constexpr int ArchiveBoxWidth = 3795;
+constexpr int UserBoxWidth = 3735;
+constexpr int BoxHeight = 555;
+constexpr int BackColour = 14586465;  // red 97, green 146, blue 222
+
+QColor legacyColour(int rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+
+QPixmap barPicture()
+{
+    QPixmap pm(64, px(BarHeight));
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 0, pm.height());
+    g.setColorAt(0, QColor(38, 70, 130));
+    g.setColorAt(1, QColor(82, 124, 196));
+    p.fillRect(pm.rect(), g);
+    return pm;
+}
+
+QFrame* box(QWidget* parent, const QString& name)
+{
+    auto* f = new QFrame(parent);
+    f->setObjectName(name);
+    f->setFrameShape(QFrame::Panel);
+    f->setFrameShadow(QFrame::Sunken);
+    f->setAutoFillBackground(true);
+    QPalette pal = f->palette();
+    pal.setColor(QPalette::Window, QColor(236, 236, 236));
+    f->setPalette(pal);
+    return f;
+}
+
+}  // namespace
+
+kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
+{
+    setWindowTitle(QStringLiteral("Brivola per Windows - Cartalume"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_menu = new QMenuBar(this);
+    m_menu->setObjectName(QStringLiteral("menu"));
+    layout->setMenuBar(m_menu);
+    m_client = new QWidget(this);
+    m_client->setAutoFillBackground(true);
+    QPalette pal = m_client->palette();
+    pal.setColor(QPalette::Window, legacyColour(BackColour));
+    m_client->setPalette(pal);
+    layout->addWidget(m_client);
+
+    QMenu* t_cas = m_menu->addMenu(QStringLiteral("Schedario"));
+    t_cas->setObjectName(QStringLiteral("t_cas"));
+    QAction* t_cre = t_cas->addAction(QStringLiteral("Crea nuovo schedario"));
+    t_cre->setObjectName(QStringLiteral("t_cre"));
+    connect(t_cre, &QAction::triggered, this, &kartix::t_cre_Click);
+    QAction* t_fin = m_menu->addAction(QStringLiteral("Fine lavoro"));
+    t_fin->setObjectName(QStringLiteral("t_fin"));
+    connect(t_fin, &QAction::triggered, this, &kartix::t_fin_Click);
+
+    barra1 = new QLabel(m_client);
+    barra1->setObjectName(QStringLiteral("barra1"));
+    barra1->setPixmap(barPicture());
+    barra1->setScaledContents(true);
+    placeTwips(barra1, 0, 0, 12000, BarHeight);
+
+    selazienda0 = box(m_client, QStringLiteral("selazienda0"));
+    placeTwips(selazienda0, 0, 120, ArchiveBoxWidth, BoxHeight);
+    Label2 = new DataLabel(QStringLiteral("Archivio:"), selazienda0);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    placeTwips(Label2, 120, 30, 3015, 195);
+    stabili = new DataLabel(store::NoArchiveCaption, selazienda0);
+    stabili->setObjectName(QStringLiteral("stabili"));
+    placeTwips(stabili, 120, 270, 3015, 195);
+    stabili->setAccessibleName(QStringLiteral("Schedario corrente"));
+
+    user0 = box(m_client, QStringLiteral("user0"));
+    placeTwips(user0, 0, 120, UserBoxWidth, BoxHeight);
+    addCaption(user0, QStringLiteral("Utente:"), nullptr, 120, 30, 3015, 195);
+    nuser = new DataLabel(QStringLiteral("00 Nessun utente selezionato"), user0);
+    nuser->setObjectName(QStringLiteral("nuser"));
+    placeTwips(nuser, 120, 270, 3495, 195);
+    user0->hide();
+
+    datax = new QDateEdit(m_client);
+    datax->setObjectName(QStringLiteral("datax"));
+    datax->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    datax->setCalendarPopup(true);
+    datax->setAccessibleName(QStringLiteral("Data di lavoro"));
+    placeTwips(datax, 0, 840, 1455, 315);
+
+    rete = new DataLabel(QString(), m_client);
+    rete->setObjectName(QStringLiteral("rete"));
+    QPalette rp = rete->palette();
+    rp.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    rete->setPalette(rp);
+    placeTwips(rete, 120, BarHeight - 255 - 45, 10000, 255);
+
+    Text1 = new QLineEdit(m_client);
+    Text1->setObjectName(QStringLiteral("Text1"));
+    Text1->setAccessibleName(QStringLiteral("Finestra principale"));
+    placeTwips(Text1, screenWidthTwips() + 1000, 0, 300, 285);
+
+    connect(&store::CurrentArchive::instance(), &store::CurrentArchive::labelsChanged, this,
+            &kartix::showArchiveLabels);
+    showArchiveLabels();
+}
+
+void kartix::showArchiveLabels()
+{
+    const store::ArchiveLabels& l = store::CurrentArchive::instance().labels();
+    stabili->setText(l.stabili);
+    moveTwips(stabili, 120, l.stabiliTop);
+    Label2->setText(l.label2);
+    moveTwips(Label2, 120, l.label2Top);
+}
+
+void kartix::LayoutMainWindow()
+{
+    showMaximized();
+    const int w = widthTwips(m_client);
+    placeTwips(barra1, 0, 0, w, BarHeight);
+    moveTwips(datax, w - 1455 - 180, 840);
+    datax->setDate(Clock::today());
+    moveTwips(selazienda0, w - ArchiveBoxWidth - 180, 120);
+    moveTwips(user0, w - ArchiveBoxWidth - 180 - UserBoxWidth - 120, 120);
+    placeTwips(rete, 120, BarHeight - 255 - 45, qMax(0, w - 2000), 255);
+}
+
+void kartix::resizeEvent(QResizeEvent* e)
+{
+    Form::resizeEvent(e);
+    if (isVisible())
+        LayoutMainWindow();
+}
+
+void kartix::Form_Load()
+{
+    show();
+    LayoutMainWindow();
+    rete->setText(QStringLiteral("Attendere - inizializzazione sistema"));
+
+    placeTwips(Text1, screenWidthTwips() + 1000, 0, 300, 285);
+    Text1->show();
+    Text1->setFocus();
+    store::ProgramParameters[14] = store::VersionText;
+    Program::doEvents();
+
+    rete->clear();
+    QPalette rp = rete->palette();
+    rp.setColor(QPalette::WindowText, Qt::black);
+    rete->setPalette(rp);
+
+    // Until users can log in, everybody works as the user who is not identified.
+    nuser->setText(QString());
+    nuser->setText(QStringLiteral(" 00 Utente non identificato"));
+
+    Text1->setFocus();
+    Program::doEvents();
+    if (Program::ended())
+        return;
+
+    OpenArchiveList();
+    if (Program::ended())
+        return;
+    Text1->setFocus();
+}
+
+void kartix::OpenArchiveList()
+{
+    if (store::OpenArchiveList())
+        return;
+    // First run: the first archive is created before anything else.
+    WindowRegistry::show(QStringLiteral("zefcrea"));
+    store::DialogResult = 0;
+    Program::waitUntil([] { return store::DialogResult != 0; });
+}
+
+void kartix::OpenArchive() { store::OpenArchive(); }
+
+void kartix::t_cre_Click() { WindowRegistry::show(QStringLiteral("zefcrea")); }
+
+void kartix::t_fin_Click()
+{
+    if (msgBox(QStringLiteral("Sei proprio sicuro?"), Buttons::YesNo, Icon::Question, QStringLiteral("Fine lavoro")) ==
+        Answer::Yes)
+        Program::end(0);
+}
+
+bool kartix::Form_QueryUnload()
+{
+    Program::end(0);
+    return true;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The main window: the program's start-up, its shared labels (`stabili`, `Label2`, `nuser`, `rete`), the
+// menu bar and both ways of ending the program.
+#include "platform/Form.h"
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QFrame;
+
+class kartix : public platform::Form {
+    Q_OBJECT
+public:
+    explicit kartix(QWidget* parent = nullptr);
+
+    // The start-up sequence.
+    void Form_Load() override;
+    // "Fine lavoro": asks and ends the program.
+    void t_fin_Click();
+    // "Crea nuovo schedario".
+    void t_cre_Click();
+
+    void OpenArchiveList();
+    void OpenArchive();
+
+protected:
+    bool Form_QueryUnload() override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void LayoutMainWindow();
+    void showArchiveLabels();
+
+    QMenuBar* m_menu = nullptr;
+    QWidget* m_client = nullptr;
+    QLabel* barra1 = nullptr;
+    QFrame* selazienda0 = nullptr;
+    QLabel* stabili = nullptr;
+    QLabel* Label2 = nullptr;
+    QFrame* user0 = nullptr;
+    QLabel* nuser = nullptr;
+    QDateEdit* datax = nullptr;
+    QLabel* rete = nullptr;
+    QLineEdit* Text1 = nullptr;
+};

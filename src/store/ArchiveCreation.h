@@ -1,0 +1,30 @@
+#pragma once
+// Creation of a new archive in the first free slot of the directory.
+#include <QString>
+
+namespace store {
+
+struct NewArchive {
+    QString name;
+    QString notes[4];
+    QString description;
+};
+
+enum class CreateResult { Created, NoFreeSlot, WriteFailed };
+
+struct CreateOutcome {
+    CreateResult result = CreateResult::WriteFailed;
+    QString number;      // the new archive's number when created
+    QString failedPath;  // the file that could not be written
+};
+
+// Creates the archive and makes it current. On the first run (no directory marker) the directory is
+// initialised first. When no slot is free nothing is closed or written; when a write fails the previous
+// current archive is opened again and nothing names the new slot.
+CreateOutcome CreateArchive(const NewArchive& input);
+
+// Writes blank records into every slot of the directory that is not in use (the extension records with the
+// given description), then the marker. Slots in use are never overwritten. False when a write fails.
+bool InitArchiveDirectory(const QString& description, QString* failedPath = nullptr);
+
+}  // namespace store

@@ -1,0 +1,110 @@
+#include "ArchiveStore.h"
+
+#include <QFileInfo>
+
+#include "platform/Cp1252.h"
+#include "platform/Numbers.h"
+#include "platform/Paths.h"
+#include "platform/RecordChannels.h"
+#include "platform/TextFile.h"
+
+using platform::RecordChannels;
+
+namespace store {
+
+QString ArchiveNumber(int n) { return (QStringLiteral("000") + QString::number(n)).right(3); }
+
+int ArchiveNumberValue(const QString& text)
+{
+    const QString head = text.left(3);
+    int i = 0;
+    while (i < head.size() && head[i] == QLatin1Char(' '))
+        ++i;
+    int v = 0;
+    for (; i < head.size() && head[i].isDigit() && head[i].unicode() < 128; ++i)
+        v = v * 10 + (head[i].unicode() - '0');
+    return v;
+}
+
+QString ArchiveFileName(const QString& nnn, const QString& extension)
+{
+    return platform::Paths::dataFile(QStringLiteral("brv") + nnn + extension);
+}
+
+QString DirectoryPath(const QString& name) { return platform::Paths::dataFile(name); }
+
+bool OpenDirectory()
+{
+    const bool a = RecordChannels::open(DirectoryChannel, DirectoryPath(DirectoryFileName), sizeof(ArchiveDefinition));
+    const bool b =
+        RecordChannels::open(DirectoryExtChannel, DirectoryPath(DirectoryExtFileName), sizeof(ArchiveDefinitionExt));
+    return a && b;
+}
+
+bool DirectoryMarkerExists() { return platform::TextFile::canRead(DirectoryPath(DirectoryMarkerName)); }
+
+bool WriteDirectoryMarker()
+{
+    return platform::TextFile::writeLines(DirectoryPath(DirectoryMarkerName), {QStringLiteral("brv")});
+}
+
+std::optional<int> FindFreeArchiveSlot()
+{
+    if (!RecordChannels::isOpen(DirectoryChannel))
+        return std::nullopt;
+    for (int n = 1; n <= MaxArchives; ++n) {
+        const auto def = platform::getRecord<ArchiveDefinition>(DirectoryChannel, n);
+        if (!def.inUse())
+            return n;
+    }
+    return std::nullopt;
+}
+
+QStringList OpenArchiveFiles(const QString& nnn)
+{
+    QStringList failed;
+    const struct {
+        int channel;
+        const char* ext;
+        int length;
+    } files[] = {
+        {HeaderChannel, ".tot", int(sizeof(ArchiveHeader))},
+        {CardChannel, ".dat", int(sizeof(CardRecord))},
+        {SortIndexChannel, ".srt", int(sizeof(SortIndexRecord))},
+        {CardExtraChannel, ".dte", int(sizeof(CardExtraRecord))},
+    };
+    for (const auto& f : files) {
+        const QString path = ArchiveFileName(nnn, QLatin1String(f.ext));
+        if (!RecordChannels::open(f.channel, path, f.length))
+            failed << path;
+    }
+    return failed;
+}
+
+void CloseArchiveFiles()
+{
+    for (int ch : {CardChannel, SortIndexChannel, CardExtraChannel, HeaderChannel})
+        RecordChannels::close(ch);
+}
+
+std::optional<int> AppendCard(const CardRecord& card, const CardExtraRecord& extra)
+{
+    bool ok = false;
+    ArchiveHeader header = platform::getRecord<ArchiveHeader>(HeaderChannel, 1, &ok);
+    if (!ok || header.CardCount < 0 || header.CardCount >= MaxCards)
+        return std::nullopt;
+    const int r = header.CardCount + 1;
+    SortIndexRecord entry;
+    entry.Key.set(cp1252::upper(card.Field[0].text()));
+    entry.RecordNumber = std::int16_t(r);
+    if (!platform::putRecord(CardChannel, r, card) || !platform::putRecord(CardExtraChannel, r, extra) ||
+        !platform::putRecord(SortIndexChannel, r, entry))
+        return std::nullopt;
+    header.CardCount = std::int16_t(r);
+    header.NeedsSort = 1;
+    if (!platform::putRecord(HeaderChannel, 1, header))
+        return std::nullopt;
+    return r;
+}
+
+}  // namespace store

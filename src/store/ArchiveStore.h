@@ -1,0 +1,54 @@
+#pragma once
+// The archive directory and the file set of one archive: file names, channels, slots.
+#include <QString>
+
+#include <optional>
+
+#include "Records.h"
+
+namespace store {
+
+// Channels of the store's record files.
+enum Channel : int {
+    CardChannel = 1,
+    SortIndexChannel = 2,
+    CardExtraChannel = 5,
+    HeaderChannel = 15,
+    DirectoryChannel = 20,
+    DirectoryExtChannel = 21,
+};
+
+constexpr int MaxArchives = 999;
+constexpr int MaxCards = 32767;  // CardCount is a 16-bit Integer
+
+inline const QString DirectoryFileName = QStringLiteral("brvsch.tot");
+inline const QString DirectoryExtFileName = QStringLiteral("brvsch.tt2");
+inline const QString DirectoryMarkerName = QStringLiteral("brvsch.chk");
+
+// "001" for 1: the last three characters of "000" and the digits.
+QString ArchiveNumber(int n);
+// The numeric value of the first three characters of an archive number text ("000" or blank: 0).
+int ArchiveNumberValue(const QString& text);
+// The local path of archive NNN's file with the given extension (".tot", ".dat", "p.tot" ...).
+QString ArchiveFileName(const QString& nnn, const QString& extension);
+QString DirectoryPath(const QString& name);
+
+// Opens the two directory files on their channels (created empty when missing).
+bool OpenDirectory();
+bool DirectoryMarkerExists();
+bool WriteDirectoryMarker();
+
+// The first free slot of the directory, 1 to 999 in ascending order; nothing when all are in use.
+std::optional<int> FindFreeArchiveSlot();
+
+// Opens the four record files of archive NNN on channels 1, 2, 5 and 15, closing what they held.
+// Returns the local paths of the files that could not be opened (empty when all opened).
+QStringList OpenArchiveFiles(const QString& nnn);
+void CloseArchiveFiles();
+
+// Appends a card after the last one: its record, its extra record and an index entry, then the header with
+// CardCount + 1 and NeedsSort 1. Refused (nothing written) when the archive already holds 32767 cards or a
+// write fails; returns the new record number, or nothing.
+std::optional<int> AppendCard(const CardRecord& card, const CardExtraRecord& extra);
+
+}  // namespace store

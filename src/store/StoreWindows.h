@@ -1,0 +1,5 @@
+#pragma once
+namespace store {
+// Registers the store's windows with the window registry.
+void registerWindows();
+}

@@ -1,8 +1,10 @@
 #include "Numbers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace platform {
 namespace {
@@ -55,18 +57,24 @@ double Val(QStringView s)
         negative = s[i] == u'-';
         ++i;
     }
+    // The number is gathered as plain ASCII and converted in one step, so that "0.3" gives the double
+    // nearest to 0.3 (summing digits times powers of ten is off in the last bit).
+    std::string number;
     double mantissa = 0;
     int digits = 0;
     int scale = 0;
     while (i < n && s[i] >= u'0' && s[i] <= u'9') {
         mantissa = mantissa * 10 + (s[i].unicode() - u'0');
+        number += char(s[i].unicode());
         ++i;
         ++digits;
     }
     if (i < n && s[i] == u'.') {
+        number += '.';
         ++i;
         while (i < n && s[i] >= u'0' && s[i] <= u'9') {
             mantissa = mantissa * 10 + (s[i].unicode() - u'0');
+            number += char(s[i].unicode());
             ++i;
             ++digits;
             --scale;
@@ -88,10 +96,16 @@ double Val(QStringView s)
             ++j;
             any = true;
         }
-        if (any)
+        if (any) {
             scale += expNegative ? -exp : exp;
+            number += expNegative ? "e-" : "e";
+            number += std::to_string(exp);
+        }
     }
-    const double v = mantissa * std::pow(10.0, scale);
+    double v = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), v);
+    if (error != std::errc() || end != number.data() + number.size())
+        v = mantissa * std::pow(10.0, scale);  // beyond the range of a double: infinity or zero
     return negative ? -v : v;
 }
 

@@ -57,7 +57,6 @@ QFrame* box(QWidget* parent, const QString& name)
 kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
 {
     setWindowTitle(QStringLiteral("Brivola per Windows - Cartalume"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

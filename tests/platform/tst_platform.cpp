@@ -1,0 +1,1194 @@
+// The platform layer: code page, numbers, record channels, fixed fields, text files, paths, clock, message
+// boxes, forms and the shared controls.
+#include <QAccessible>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstring>
+
+#include "platform/Clock.h"
+#include "platform/Controls.h"
+#include "platform/Cp1252.h"
+#include "platform/FixedRecord.h"
+#include "platform/Form.h"
+#include "platform/Messages.h"
+#include "platform/Numbers.h"
+#include "platform/Paths.h"
+#include "platform/Program.h"
+#include "platform/RecordChannels.h"
+#include "platform/TextFile.h"
+#include "platform/WindowRegistry.h"
+#include "support/TestSupport.h"
+
+using namespace platform;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A small record: 5 bytes of text, an Integer, a Long and a Double, 19 bytes on disk.
+struct Probe {
+    FixedText<5> name;
+    LeInt16 count;
+    LeInt32 total;
+    LeDouble amount;
+};
+static_assert(FixedRecord<Probe>);
+static_assert(sizeof(Probe) == 19);
+
+constexpr int kProbeLength = int(sizeof(Probe));
+
+Probe probe(const QString& name, std::int16_t count, std::int32_t total, double amount)
+{
+    Probe p;
+    p.name.set(name);
+    p.count = count;
+    p.total = total;
+    p.amount = amount;
+    return p;
+}
+
+template <typename T>
+QByteArray bytesOf(const T& value)
+{
+    return QByteArray(reinterpret_cast<const char*>(&value), sizeof(T));
+}
+
+// The 19 bytes of probe("abc", 258, -2, 1.0) as they lie in the file.
+QByteArray probeBytes()
+{
+    return QByteArray("abc  ", 5) + QByteArray("\x02\x01", 2) + QByteArray("\xFE\xFF\xFF\xFF", 4)
+           + QByteArray("\x00\x00\x00\x00\x00\x00\xF0\x3F", 8);
+}
+
+// Types text the way a keyboard does, one key per character, whatever the character (one outside the BMP
+// comes as one key with two UTF-16 units).
+void type(QWidget* w, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
+        i += n - 1;
+    }
+}
+
+class ProbeForm : public Form {
+    Q_OBJECT
+public:
+    using Form::Form;
+    static inline int loads = 0;
+    bool refuseClose = false;
+    void Form_Load() override { ++loads; }
+
+protected:
+    bool Form_QueryUnload() override { return !refuseClose; }
+};
+
+}  // namespace
+
+class tst_platform : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    // Windows-1252
+    void decodesControlRange_data();
+    void decodesControlRange();
+    void everyByteRoundTrips();
+    void encodesWhatItCanHold_data();
+    void encodesWhatItCanHold();
+    void encodeFixedCutsAndPads_data();
+    void encodeFixedCutsAndPads();
+    void upperCasesByTheTable();
+    void upperCasesText_data();
+    void upperCasesText();
+
+    // Numbers
+    void val_data();
+    void val();
+    void roundsHalfToEven_data();
+    void roundsHalfToEven();
+    void toIntegerClampsToSixteenBits_data();
+    void toIntegerClampsToSixteenBits();
+    void zeroPads();
+
+    // Fixed fields
+    void littleEndianIntegers_data();
+    void littleEndianIntegers();
+    void littleEndianDouble_data();
+    void littleEndianDouble();
+    void fixedTextSetCutsAndPads_data();
+    void fixedTextSetCutsAndPads();
+    void fixedTextReading_data();
+    void fixedTextReading();
+
+    // Record channels
+    void openCreatesMissingFile();
+    void openRefusesWhatIsNoFile();
+    void readsPastTheEndAsZeros();
+    void failedReadGivesZeros_data();
+    void failedReadGivesZeros();
+    void writeExtendsWithZeros();
+    void refusedWriteWritesNothing_data();
+    void refusedWriteWritesNothing();
+    void closeAllClosesEveryChannel();
+
+    // Text files
+    void readsLines_data();
+    void readsLines();
+    void readsNothingFromWhatCannotBeRead();
+    void writesCp1252WithCrLf();
+    void failedWriteLeavesNothing_data();
+    void failedWriteLeavesNothing();
+    void saveLinesTellsOfFailure();
+
+    // Paths
+    void resolvesCaseInsensitively_data();
+    void resolvesCaseInsensitively();
+    void programFolders();
+    void currentDriveWithoutRoot();
+    void installKeepsExistingSpelling();
+
+    // Clock
+    void clockIsFixedAndMovesByDays();
+
+    // Messages
+    void scriptRecordsAndAnswers();
+    void unansweredBoxGetsTheCautiousAnswer_data();
+    void unansweredBoxGetsTheCautiousAnswer();
+
+    // Forms and controls
+    void twipsToPixels_data();
+    void twipsToPixels();
+    void placesInTwips();
+    void registryShowsEachWindowOnce();
+    void closeBoxAsksTheForm();
+    void waitUntilReturnsOnChange();
+    void waitUntilReturnsOnEnd();
+    void textBoxSwallowsEnter();
+    void textBoxTakesOnlyCp1252_data();
+    void textBoxTakesOnlyCp1252();
+    void pictureButton();
+    void captionNamesItsBox();
+};
+
+void tst_platform::initTestCase()
+{
+    // No real message box may ever wait for a user here.
+    MessageScript::enable();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Windows-1252
+
+void tst_platform::decodesControlRange_data()
+{
+    QTest::addColumn<int>("byte");
+    QTest::addColumn<int>("unicode");
+    const char16_t expected[32] = {
+        u'€',    0x0081, u'‚', u'ƒ', u'„', u'…', u'†', u'‡', u'ˆ', u'‰', u'Š', u'‹', u'Œ', 0x008D, u'Ž', 0x008F,
+        0x0090, u'‘',    u'’', u'“', u'”', u'•', u'–', u'—', u'˜', u'™', u'š', u'›', u'œ', 0x009D, u'ž', u'Ÿ',
+    };
+    for (int b = 0x80; b <= 0x9F; ++b)
+        QTest::addRow("0x%02X", b) << b << int(expected[b - 0x80]);
+}
+
+void tst_platform::decodesControlRange()
+{
+    QFETCH(int, byte);
+    QFETCH(int, unicode);
+    QCOMPARE(int(cp1252::toUnicode(static_cast<unsigned char>(byte)).unicode()), unicode);
+    QCOMPARE(cp1252::fromUnicode(QChar(char16_t(unicode))), byte);
+    QCOMPARE(cp1252::decode(QByteArray(1, char(byte))), QString(QChar(char16_t(unicode))));
+}
+
+void tst_platform::everyByteRoundTrips()
+{
+    QByteArray all(256, Qt::Uninitialized);
+    for (int b = 0; b < 256; ++b)
+        all[b] = char(b);
+    const QString text = cp1252::decode(all);
+    QCOMPARE(text.size(), 256);
+    for (int b = 0; b < 256; ++b)
+        if (b < 0x80 || b >= 0xA0)
+            QCOMPARE(int(text[b].unicode()), b);  // outside 0x80-0x9F the code page is Latin-1
+    QVERIFY(cp1252::canEncode(text));
+    QCOMPARE(cp1252::encode(text), all);
+}
+
+void tst_platform::encodesWhatItCanHold_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("encodable");
+    QTest::newRow("plain") << u"Roma 12"_s << QByteArray("Roma 12") << true;
+    QTest::newRow("accents and euro") << u"città €"_s << QByteArray("citt\xE0 \x80") << true;
+    QTest::newRow("undefined byte") << QString(QChar(0x8D)) << QByteArray("\x8D") << true;
+    QTest::newRow("greek") << u"Ωmega"_s << QByteArray("?mega") << false;
+    QTest::newRow("U+0080 is not the euro") << QString(QChar(0x80)) << QByteArray("?") << false;
+    QTest::newRow("outside the BMP") << u"a😀b"_s << QByteArray("a??b") << false;
+    QTest::newRow("empty") << QString() << QByteArray() << true;
+}
+
+void tst_platform::encodesWhatItCanHold()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, encodable);
+    QCOMPARE(cp1252::encode(text), bytes);
+    QCOMPARE(cp1252::canEncode(text), encodable);
+}
+
+void tst_platform::encodeFixedCutsAndPads_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<char>("pad");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("padded") << u"abc"_s << 5 << ' ' << QByteArray("abc  ");
+    QTest::newRow("cut") << u"abcdef"_s << 4 << ' ' << QByteArray("abcd");
+    QTest::newRow("exact") << u"abcd"_s << 4 << ' ' << QByteArray("abcd");
+    QTest::newRow("empty, NUL pad") << QString() << 3 << '\0' << QByteArray(3, '\0');
+    QTest::newRow("code page") << u"città"_s << 6 << '_' << QByteArray("citt\xE0_");
+    QTest::newRow("unencodable") << u"aΩ"_s << 3 << ' ' << QByteArray("a? ");
+    QTest::newRow("zero width") << u"abc"_s << 0 << ' ' << QByteArray();
+}
+
+void tst_platform::encodeFixedCutsAndPads()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(char, pad);
+    QFETCH(QByteArray, bytes);
+    char buf[16];
+    std::memset(buf, '#', sizeof buf);
+    cp1252::encodeFixed(text, buf, width, pad);
+    QCOMPARE(QByteArray(buf, width), bytes);
+    QCOMPARE(buf[width], '#');  // nothing past the field
+}
+
+void tst_platform::upperCasesByTheTable()
+{
+    // Every byte that is not listed here stays as it is: ß (0xDF), µ (0xB5), ÷ (0xF7) and ª º among them.
+    unsigned char expected[256];
+    for (int b = 0; b < 256; ++b)
+        expected[b] = static_cast<unsigned char>(b);
+    for (int b = 'a'; b <= 'z'; ++b)
+        expected[b] = static_cast<unsigned char>(b - 0x20);
+    for (int b = 0xE0; b <= 0xFE; ++b)
+        if (b != 0xF7)
+            expected[b] = static_cast<unsigned char>(b - 0x20);
+    expected[0x9A] = 0x8A;  // š → Š
+    expected[0x9C] = 0x8C;  // œ → Œ
+    expected[0x9E] = 0x8E;  // ž → Ž
+    expected[0xFF] = 0x9F;  // ÿ → Ÿ
+
+    for (int b = 0; b < 256; ++b) {
+        const auto byte = static_cast<unsigned char>(b);
+        QVERIFY2(cp1252::upperByte(byte) == expected[b], qPrintable(QStringLiteral("byte 0x%1").arg(b, 2, 16)));
+        QVERIFY2(cp1252::upper(cp1252::toUnicode(byte)) == cp1252::toUnicode(expected[b]),
+                 qPrintable(QStringLiteral("character of byte 0x%1").arg(b, 2, 16)));
+    }
+}
+
+void tst_platform::upperCasesText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("upper");
+    QTest::newRow("ascii") << u"via Roma, 12"_s << u"VIA ROMA, 12"_s;
+    QTest::newRow("accents") << u"àèéìòùçñ"_s << u"ÀÈÉÌÒÙÇÑ"_s;
+    QTest::newRow("ends of the range") << u"àþ"_s << u"ÀÞ"_s;
+    QTest::newRow("division sign") << u"÷"_s << u"÷"_s;
+    QTest::newRow("sharp s stays") << u"straße"_s << u"STRAßE"_s;
+    QTest::newRow("micro stays") << u"5µm"_s << u"5µM"_s;
+    QTest::newRow("y diaeresis") << u"ÿ"_s << u"Ÿ"_s;
+    QTest::newRow("s z oe") << u"šžœ"_s << u"ŠŽŒ"_s;
+    QTest::newRow("outside the code page stays") << u"ωı"_s << u"ωı"_s;
+    QTest::newRow("already upper") << u"ÀŠ€"_s << u"ÀŠ€"_s;
+}
+
+void tst_platform::upperCasesText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, upper);
+    QCOMPARE(cp1252::upper(text), upper);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Numbers
+
+void tst_platform::val_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("hex") << u"&h10"_s << 16.0;
+    QTest::newRow("hex upper") << u"&H1f"_s << 31.0;
+    QTest::newRow("hex 24 bits") << u"&hFFFFFF"_s << 16777215.0;
+    QTest::newRow("octal") << u"&o17"_s << 15.0;
+    QTest::newRow("hex without digits") << u"&h"_s << 0.0;
+    QTest::newRow("hex bad digit") << u"&hz1"_s << 0.0;
+    QTest::newRow("trailing text") << u"  12.5abc"_s << 12.5;
+    QTest::newRow("leading blank") << u" 7"_s << 7.0;
+    QTest::newRow("leading tab") << u"\t7"_s << 7.0;
+    QTest::newRow("leading zeros") << u"007"_s << 7.0;
+    QTest::newRow("no number") << u"abc"_s << 0.0;
+    QTest::newRow("empty") << QString() << 0.0;
+    QTest::newRow("blanks only") << u"   "_s << 0.0;
+    QTest::newRow("negative") << u"-3"_s << -3.0;
+    QTest::newRow("plus") << u"+4"_s << 4.0;
+    QTest::newRow("sign alone") << u"-"_s << 0.0;
+    QTest::newRow("point alone") << u"."_s << 0.0;
+    QTest::newRow("leading point") << u".5"_s << 0.5;
+    QTest::newRow("comma is no decimal") << u"1,5"_s << 1.0;
+    QTest::newRow("second point") << u"3.14.15"_s << 3.14;
+    QTest::newRow("exponent") << u"1e3"_s << 1000.0;
+    QTest::newRow("negative exponent") << u"2.5E-1"_s << 0.25;
+    QTest::newRow("D exponent") << u"1d2"_s << 100.0;
+    QTest::newRow("exponent without digits") << u"1e"_s << 1.0;
+    QTest::newRow("point at the end") << u"12."_s << 12.0;
+    QTest::newRow("underflow") << u"1e-400"_s << 0.0;
+    QTest::newRow("zero, huge exponent") << u"0e999"_s << 0.0;
+    // A decimal text gives the same double as the literal, to the last bit.
+    QTest::newRow("0.3") << u"0.3"_s << 0.3;
+    QTest::newRow("1.15") << u"1.15"_s << 1.15;
+    QTest::newRow("-0.7") << u"-0.7"_s << -0.7;
+    QTest::newRow("12.34e1") << u"12.34e1"_s << 123.4;
+}
+
+void tst_platform::val()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    const double got = Val(text);
+    QVERIFY2(got == value, qPrintable(QStringLiteral("Val gave %1, expected %2").arg(got, 0, 'g', 17).arg(value, 0, 'g', 17)));
+}
+
+void tst_platform::roundsHalfToEven_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<qint64>("rounded");
+    QTest::newRow("0.5") << 0.5 << qint64(0);
+    QTest::newRow("1.5") << 1.5 << qint64(2);
+    QTest::newRow("2.5") << 2.5 << qint64(2);
+    QTest::newRow("3.5") << 3.5 << qint64(4);
+    QTest::newRow("-0.5") << -0.5 << qint64(0);
+    QTest::newRow("-1.5") << -1.5 << qint64(-2);
+    QTest::newRow("-2.5") << -2.5 << qint64(-2);
+    QTest::newRow("below half") << 2.49 << qint64(2);
+    QTest::newRow("above half") << 2.51 << qint64(3);
+    QTest::newRow("negative above half") << -2.51 << qint64(-3);
+    QTest::newRow("beyond 32 bits") << 1e10 << qint64(10000000000);
+}
+
+void tst_platform::roundsHalfToEven()
+{
+    QFETCH(double, value);
+    QFETCH(qint64, rounded);
+    QCOMPARE(qint64(roundHalfEven(value)), rounded);
+}
+
+void tst_platform::toIntegerClampsToSixteenBits_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("integer");
+    QTest::newRow("half to even") << 2.5 << 2;
+    QTest::newRow("top") << 32767.0 << 32767;
+    QTest::newRow("top, rounding up") << 32767.5 << 32767;
+    QTest::newRow("over the top") << 40000.0 << 32767;
+    QTest::newRow("bottom") << -32768.0 << -32768;
+    QTest::newRow("bottom, half") << -32768.5 << -32768;
+    QTest::newRow("under the bottom") << -1e6 << -32768;
+    QTest::newRow("huge") << 1e300 << 32767;
+    QTest::newRow("huge negative") << -1e300 << -32768;
+}
+
+void tst_platform::toIntegerClampsToSixteenBits()
+{
+    QFETCH(double, value);
+    QFETCH(int, integer);
+    QCOMPARE(int(toInteger(value)), integer);
+    QCOMPARE(int(IntVal(QString::number(value, 'f', 1))), integer);
+}
+
+void tst_platform::zeroPads()
+{
+    QCOMPARE(zeroPadded(7, 3), u"007"_s);
+    QCOMPARE(zeroPadded(0, 2), u"00"_s);
+    QCOMPARE(zeroPadded(1234, 3), u"1234"_s);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Fixed fields
+
+void tst_platform::littleEndianIntegers_data()
+{
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<qint64>("value");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("16: 1") << 16 << qint64(1) << QByteArray("\x01\x00", 2);
+    QTest::newRow("16: 0x1234") << 16 << qint64(0x1234) << QByteArray("\x34\x12", 2);
+    QTest::newRow("16: -1") << 16 << qint64(-1) << QByteArray("\xFF\xFF", 2);
+    QTest::newRow("16: -2") << 16 << qint64(-2) << QByteArray("\xFE\xFF", 2);
+    QTest::newRow("16: max") << 16 << qint64(32767) << QByteArray("\xFF\x7F", 2);
+    QTest::newRow("16: min") << 16 << qint64(-32768) << QByteArray("\x00\x80", 2);
+    QTest::newRow("32: 0x12345678") << 32 << qint64(0x12345678) << QByteArray("\x78\x56\x34\x12", 4);
+    QTest::newRow("32: -1") << 32 << qint64(-1) << QByteArray("\xFF\xFF\xFF\xFF", 4);
+    QTest::newRow("32: -300") << 32 << qint64(-300) << QByteArray("\xD4\xFE\xFF\xFF", 4);
+    QTest::newRow("32: max") << 32 << qint64(2147483647) << QByteArray("\xFF\xFF\xFF\x7F", 4);
+    QTest::newRow("32: min") << 32 << qint64(-2147483647 - 1) << QByteArray("\x00\x00\x00\x80", 4);
+}
+
+void tst_platform::littleEndianIntegers()
+{
+    QFETCH(int, bits);
+    QFETCH(qint64, value);
+    QFETCH(QByteArray, bytes);
+    if (bits == 16) {
+        LeInt16 out;
+        out = std::int16_t(value);
+        QCOMPARE(bytesOf(out), bytes);
+        LeInt16 in;
+        std::memcpy(in.b, bytes.constData(), 2);
+        QCOMPARE(qint64(std::int16_t(in)), value);
+    } else {
+        LeInt32 out;
+        out = std::int32_t(value);
+        QCOMPARE(bytesOf(out), bytes);
+        LeInt32 in;
+        std::memcpy(in.b, bytes.constData(), 4);
+        QCOMPARE(qint64(std::int32_t(in)), value);
+    }
+}
+
+void tst_platform::littleEndianDouble_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("1") << 1.0 << QByteArray("\x00\x00\x00\x00\x00\x00\xF0\x3F", 8);
+    QTest::newRow("-2.5") << -2.5 << QByteArray("\x00\x00\x00\x00\x00\x00\x04\xC0", 8);
+    QTest::newRow("0.1") << 0.1 << QByteArray("\x9A\x99\x99\x99\x99\x99\xB9\x3F", 8);
+    QTest::newRow("0") << 0.0 << QByteArray(8, '\0');
+}
+
+void tst_platform::littleEndianDouble()
+{
+    QFETCH(double, value);
+    QFETCH(QByteArray, bytes);
+    LeDouble out;
+    out = value;
+    QCOMPARE(bytesOf(out), bytes);
+    LeDouble in;
+    std::memcpy(in.b, bytes.constData(), 8);
+    QVERIFY(double(in) == value);
+}
+
+void tst_platform::fixedTextSetCutsAndPads_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("short") << u"abc"_s << QByteArray("abc   ");
+    QTest::newRow("long") << u"abcdefgh"_s << QByteArray("abcdef");
+    QTest::newRow("empty") << QString() << QByteArray("      ");
+    QTest::newRow("code page") << u"città€"_s << QByteArray("citt\xE0\x80");
+    QTest::newRow("unencodable") << u"αβ"_s << QByteArray("??    ");
+}
+
+void tst_platform::fixedTextSetCutsAndPads()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    FixedText<6> f;
+    f.fill('Z');  // what was there before must not show through
+    f.set(text);
+    QCOMPARE(bytesOf(f), bytes);
+    QCOMPARE(f.text(), cp1252::decode(bytes));
+}
+
+void tst_platform::fixedTextReading_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("trimmed");
+    QTest::addColumn<bool>("blank");
+    QTest::addColumn<bool>("nul");
+    QTest::addColumn<QByteArray>("afterNulToBlank");
+    QTest::newRow("blanks around") << QByteArray(" ab c ") << u"ab c"_s << false << false << QByteArray(" ab c ");
+    QTest::newRow("all blank") << QByteArray("      ") << QString() << true << false << QByteArray("      ");
+    QTest::newRow("all NUL") << QByteArray(6, '\0') << QString(6, QChar(0)) << false << true << QByteArray("      ");
+    QTest::newRow("NUL tail") << QByteArray("ab\0\0\0\0", 6) << u"ab"_s + QString(4, QChar(0)) << false << false
+                              << QByteArray("ab    ");
+    QTest::newRow("code page") << QByteArray("\xC8 qui ") << u"È qui"_s << false << false << QByteArray("\xC8 qui ");
+}
+
+void tst_platform::fixedTextReading()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, trimmed);
+    QFETCH(bool, blank);
+    QFETCH(bool, nul);
+    QFETCH(QByteArray, afterNulToBlank);
+    FixedText<6> f;
+    std::memcpy(f.b, raw.constData(), 6);
+    QCOMPARE(f.trimmed(), trimmed);
+    QCOMPARE(f.isBlank(), blank);
+    QCOMPARE(f.isNul(), nul);
+    f.nulToBlank();
+    QCOMPARE(bytesOf(f), afterNulToBlank);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Record channels
+
+void tst_platform::openCreatesMissingFile()
+{
+    testing::TestDrive drive;
+    const QString path = drive.data("nuovo.dat");
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(RecordChannels::open(5, path, kProbeLength));
+    QVERIFY(RecordChannels::isOpen(5));
+    QCOMPARE(RecordChannels::path(5), path);
+    QCOMPARE(RecordChannels::recordLength(5), kProbeLength);
+    QCOMPARE(RecordChannels::recordCount(5), qint64(0));
+    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(QFileInfo(path).size(), qint64(0));
+
+    // Opening the channel again on another file closes the first one and leaves the first file as it was.
+    QVERIFY(putRecord(5, 1, probe("abc", 258, -2, 1.0)));
+    QVERIFY(RecordChannels::open(5, drive.data("altro.dat"), kProbeLength));
+    QCOMPARE(RecordChannels::path(5), drive.data("altro.dat"));
+    QCOMPARE(RecordChannels::recordCount(5), qint64(0));
+    QCOMPARE(drive.bytes("nuovo.dat"), probeBytes());
+}
+
+void tst_platform::openRefusesWhatIsNoFile()
+{
+    testing::TestDrive drive;
+    QVERIFY(RecordChannels::open(1, drive.data("a.dat"), kProbeLength));
+
+    // A folder: the open fails and the channel, open before, is left closed.
+    QVERIFY(!RecordChannels::open(1, Paths::dataFolder(), kProbeLength));
+    QVERIFY(!RecordChannels::isOpen(1));
+    QVERIFY(RecordChannels::path(1).isEmpty());
+
+    // A file in a folder that does not exist is not created, nor is its folder.
+    const QString missing = drive.root() + "/manca/a.dat";
+    QVERIFY(!RecordChannels::open(2, missing, kProbeLength));
+    QVERIFY(!RecordChannels::isOpen(2));
+    QVERIFY(!QFileInfo::exists(drive.root() + "/manca"));
+
+    // Channel numbers and lengths out of range.
+    QVERIFY(!RecordChannels::open(-1, drive.data("b.dat"), kProbeLength));
+    QVERIFY(!RecordChannels::open(RecordChannels::MaxChannel + 1, drive.data("b.dat"), kProbeLength));
+    QVERIFY(!RecordChannels::open(3, drive.data("b.dat"), 0));
+    QVERIFY(!RecordChannels::isOpen(3));
+}
+
+void tst_platform::readsPastTheEndAsZeros()
+{
+    testing::TestDrive drive;
+    // One whole record and half of a second one.
+    drive.write("p.dat", probeBytes() + probeBytes().left(7));
+    QVERIFY(RecordChannels::open(2, drive.data("p.dat"), kProbeLength));
+    QCOMPARE(RecordChannels::recordCount(2), qint64(1));
+
+    bool ok = false;
+    const Probe first = getRecord<Probe>(2, 1, &ok);
+    QVERIFY(ok);
+    QCOMPARE(first.name.trimmed(), u"abc"_s);
+    QCOMPARE(int(first.count), 258);
+    QCOMPARE(int(first.total), -2);
+    QCOMPARE(double(first.amount), 1.0);
+
+    // The half record: what the file holds, then zeros.
+    QByteArray buf(kProbeLength, '\xAA');
+    QVERIFY(RecordChannels::read(2, 2, buf.data(), kProbeLength));
+    QCOMPARE(buf, probeBytes().left(7) + QByteArray(kProbeLength - 7, '\0'));
+
+    // Far past the end: all zeros, no error, and the file does not grow.
+    buf.fill('\xAA');
+    QVERIFY(RecordChannels::read(2, 50, buf.data(), kProbeLength));
+    QCOMPARE(buf, QByteArray(kProbeLength, '\0'));
+    const Probe beyond = getRecord<Probe>(2, 3, &ok);
+    QVERIFY(ok);
+    QVERIFY(beyond.name.isNul());
+    QCOMPARE(QFileInfo(drive.data("p.dat")).size(), qint64(kProbeLength + 7));
+}
+
+void tst_platform::failedReadGivesZeros_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<qint64>("record");
+    QTest::addColumn<int>("length");
+    QTest::newRow("closed channel") << 2 << qint64(1) << kProbeLength;
+    QTest::newRow("channel out of range") << RecordChannels::MaxChannel + 1 << qint64(1) << kProbeLength;
+    QTest::newRow("negative channel") << -1 << qint64(1) << kProbeLength;
+    QTest::newRow("record 0") << 1 << qint64(0) << kProbeLength;
+    QTest::newRow("record -1") << 1 << qint64(-1) << kProbeLength;
+    QTest::newRow("shorter length") << 1 << qint64(1) << kProbeLength - 1;
+    QTest::newRow("longer length") << 1 << qint64(1) << kProbeLength + 1;
+}
+
+void tst_platform::failedReadGivesZeros()
+{
+    QFETCH(int, channel);
+    QFETCH(qint64, record);
+    QFETCH(int, length);
+    testing::TestDrive drive;
+    drive.write("p.dat", probeBytes());
+    QVERIFY(RecordChannels::open(1, drive.data("p.dat"), kProbeLength));
+
+    QByteArray buf(length, '\xAA');  // the content of an earlier read must not survive
+    QVERIFY(!RecordChannels::read(channel, record, buf.data(), length));
+    QCOMPARE(buf, QByteArray(length, '\0'));
+}
+
+void tst_platform::writeExtendsWithZeros()
+{
+    testing::TestDrive drive;
+    QVERIFY(RecordChannels::open(15, drive.data("p.dat"), kProbeLength));
+    QVERIFY(putRecord(15, 3, probe("abc", 258, -2, 1.0)));
+
+    // The bytes are in the file while the channel is still open.
+    QCOMPARE(drive.bytes("p.dat"), QByteArray(2 * kProbeLength, '\0') + probeBytes());
+    QCOMPARE(RecordChannels::recordCount(15), qint64(3));
+
+    // Rewriting a record in the middle changes that record only.
+    QVERIFY(putRecord(15, 2, probe("xy", 1, 1, 0.0)));
+    QVERIFY(putRecord(15, 2, probe("de", 7, 0, -2.5)));
+    const QByteArray all = drive.bytes("p.dat");
+    QCOMPARE(all.size(), 3 * kProbeLength);
+    QCOMPARE(all.left(kProbeLength), QByteArray(kProbeLength, '\0'));
+    QCOMPARE(all.mid(kProbeLength, kProbeLength), bytesOf(probe("de", 7, 0, -2.5)));
+    QCOMPARE(all.mid(2 * kProbeLength), probeBytes());
+
+    bool ok = false;
+    const Probe back = getRecord<Probe>(15, 2, &ok);
+    QVERIFY(ok);
+    QCOMPARE(back.name.trimmed(), u"de"_s);
+    QCOMPARE(int(back.count), 7);
+    QCOMPARE(double(back.amount), -2.5);
+}
+
+void tst_platform::refusedWriteWritesNothing_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<qint64>("record");
+    QTest::addColumn<int>("length");
+    QTest::newRow("closed channel") << 2 << qint64(1) << kProbeLength;
+    QTest::newRow("channel out of range") << RecordChannels::MaxChannel + 1 << qint64(1) << kProbeLength;
+    QTest::newRow("record 0") << 1 << qint64(0) << kProbeLength;
+    QTest::newRow("record -3") << 1 << qint64(-3) << kProbeLength;
+    QTest::newRow("wrong length") << 1 << qint64(2) << kProbeLength - 1;
+}
+
+void tst_platform::refusedWriteWritesNothing()
+{
+    QFETCH(int, channel);
+    QFETCH(qint64, record);
+    QFETCH(int, length);
+    testing::TestDrive drive;
+    drive.write("p.dat", probeBytes());
+    QVERIFY(RecordChannels::open(1, drive.data("p.dat"), kProbeLength));
+
+    const QByteArray junk(length, 'Q');
+    QVERIFY(!RecordChannels::write(channel, record, junk.constData(), length));
+    QCOMPARE(drive.bytes("p.dat"), probeBytes());
+}
+
+void tst_platform::closeAllClosesEveryChannel()
+{
+    testing::TestDrive drive;
+    const int channels[] = {0, 1, 2, 21, RecordChannels::MaxChannel};
+    for (int c : channels)
+        QVERIFY(RecordChannels::open(c, drive.data(QStringLiteral("c%1.dat").arg(c)), kProbeLength));
+    QVERIFY(putRecord(21, 1, probe("abc", 258, -2, 1.0)));
+
+    RecordChannels::closeAll();
+    for (int c : channels) {
+        QVERIFY(!RecordChannels::isOpen(c));
+        QCOMPARE(RecordChannels::recordCount(c), qint64(0));
+    }
+    bool ok = true;
+    getRecord<Probe>(21, 1, &ok);
+    QVERIFY(!ok);
+    QVERIFY(!putRecord(21, 1, probe("x", 0, 0, 0)));
+    QCOMPARE(drive.bytes("c21.dat"), probeBytes());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Text files
+
+void tst_platform::readsLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("CR LF") << QByteArray("uno\r\ndue\r\n") << QStringList{"uno", "due"};
+    QTest::newRow("bare LF") << QByteArray("uno\ndue\n") << QStringList{"uno", "due"};
+    QTest::newRow("mixed") << QByteArray("uno\r\ndue\ntre\r\n") << QStringList{"uno", "due", "tre"};
+    QTest::newRow("last line without end") << QByteArray("uno\r\ndue") << QStringList{"uno", "due"};
+    QTest::newRow("single line without end") << QByteArray("uno") << QStringList{"uno"};
+    QTest::newRow("empty lines kept") << QByteArray("uno\r\n\r\n\ndue\r\n")
+                                      << QStringList{"uno", "", "", "due"};
+    QTest::newRow("one empty line") << QByteArray("\r\n") << QStringList{""};
+    QTest::newRow("empty file") << QByteArray() << QStringList{};
+    QTest::newRow("code page") << QByteArray("citt\xE0\r\n\x80 5\r\n") << QStringList{u"città"_s, u"€ 5"_s};
+    QTest::newRow("blanks kept") << QByteArray("  a  \r\n") << QStringList{"  a  "};
+}
+
+void tst_platform::readsLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    testing::TestDrive drive;
+    drive.write("t.txt", bytes);
+    QVERIFY(TextFile::canRead(drive.data("t.txt")));
+    const auto got = TextFile::readLines(drive.data("t.txt"));
+    QVERIFY(got.has_value());
+    QCOMPARE(*got, lines);
+}
+
+void tst_platform::readsNothingFromWhatCannotBeRead()
+{
+    testing::TestDrive drive;
+    QVERIFY(!TextFile::canRead(drive.data("manca.txt")));
+    QVERIFY(!TextFile::readLines(drive.data("manca.txt")).has_value());
+    QVERIFY(!TextFile::canRead(Paths::dataFolder()));
+    QVERIFY(!TextFile::readLines(Paths::dataFolder()).has_value());
+}
+
+void tst_platform::writesCp1252WithCrLf()
+{
+    testing::TestDrive drive;
+    const QString path = drive.data("t.txt");
+    QVERIFY(TextFile::writeLines(path, {u"città"_s, u"€ 5"_s, QString(), u"Ω"_s}));
+    QCOMPARE(drive.bytes("t.txt"), QByteArray("citt\xE0\r\n\x80 5\r\n\r\n?\r\n"));
+
+    // A CR or LF inside a value cannot split it into two lines.
+    QVERIFY(TextFile::writeLines(path, {u"a\r\nb"_s, u"c\nd"_s, u"e\rf"_s}));
+    QCOMPARE(drive.bytes("t.txt"), QByteArray("ab\r\ncd\r\nef\r\n"));
+    QCOMPARE(*TextFile::readLines(path), (QStringList{"ab", "cd", "ef"}));
+    QCOMPARE(TextFile::singleLine(u"x\r\ny\n"_s), u"xy"_s);
+
+    // A shorter content replaces the whole file; nothing of the temporary file stays.
+    QVERIFY(TextFile::writeLines(path, {u"z"_s}));
+    QCOMPARE(drive.bytes("t.txt"), QByteArray("z\r\n"));
+    QVERIFY(TextFile::writeLines(path, {}));
+    QCOMPARE(drive.bytes("t.txt"), QByteArray());
+    QCOMPARE(QDir(Paths::dataFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.txt"});
+}
+
+void tst_platform::failedWriteLeavesNothing_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::newRow("folder does not exist") << u"redazu/manca/t.txt"_s;
+    QTest::newRow("target is a folder") << u"redazu/brvsch"_s;
+}
+
+void tst_platform::failedWriteLeavesNothing()
+{
+    QFETCH(QString, relative);
+    testing::TestDrive drive;
+    drive.write("dentro.txt", "resta\r\n");
+    const auto tree = [&] {
+        QStringList all;
+        QDir root(drive.root());
+        for (const QString& d : {u"."_s, u"redazu"_s, u"redazu/brvsch"_s})
+            for (const QString& e : QDir(root.filePath(d)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+                all << d + '/' + e;
+        return all;
+    };
+    const QStringList before = tree();
+
+    QVERIFY(!TextFile::writeLines(drive.root() + '/' + relative, {u"nuovo"_s}));
+    QCOMPARE(tree(), before);
+    QCOMPARE(drive.bytes("dentro.txt"), QByteArray("resta\r\n"));
+    QVERIFY(MessageScript::shown().isEmpty());  // writeLines itself asks nothing
+}
+
+void tst_platform::saveLinesTellsOfFailure()
+{
+    testing::TestDrive drive;
+    QVERIFY(TextFile::saveLines(drive.data("ok.txt"), {u"uno"_s}));
+    QVERIFY(MessageScript::shown().isEmpty());
+    QCOMPARE(drive.bytes("ok.txt"), QByteArray("uno\r\n"));
+
+    const QString bad = drive.root() + "/manca/t.txt";
+    QVERIFY(!TextFile::saveLines(bad, {u"uno"_s}));
+    const auto shown = MessageScript::shown();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].title, u"Attenzione"_s);
+    QCOMPARE(shown[0].icon, Icon::Critical);
+    QCOMPARE(shown[0].buttons, Buttons::Ok);
+    QVERIFY2(shown[0].text.contains(bad), qPrintable(shown[0].text));
+    QVERIFY(!QFileInfo::exists(drive.root() + "/manca"));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Paths
+
+void tst_platform::resolvesCaseInsensitively_data()
+{
+    QTest::addColumn<QString>("drivePath");
+    QTest::addColumn<QString>("relative");
+    QTest::newRow("existing folders, other case") << u"\\REDAZU\\BRVSCH\\x.txt"_s << u"redazu/brvsch/x.txt"_s;
+    QTest::newRow("existing file, other case") << u"\\redazu\\brvsch\\BRVSCH.tot"_s << u"redazu/brvsch/Brvsch.TOT"_s;
+    QTest::newRow("existing folder, trailing") << u"\\Redazu\\pdf\\"_s << u"redazu/PDF/"_s;
+    QTest::newRow("new names keep their spelling") << u"\\REDAZU\\Nuova\\Doc.RTF"_s << u"redazu/Nuova/Doc.RTF"_s;
+    QTest::newRow("drive letter") << u"C:\\redazu\\"_s << u"redazu/"_s;
+    QTest::newRow("forward slashes") << u"/redazu/BRVSCH"_s << u"redazu/brvsch"_s;
+    QTest::newRow("doubled separators") << u"\\\\redazu\\\\brvsch\\"_s << u"redazu/brvsch/"_s;
+}
+
+void tst_platform::resolvesCaseInsensitively()
+{
+    QFETCH(QString, drivePath);
+    QFETCH(QString, relative);
+    testing::TestDrive drive;
+    QVERIFY(QDir(drive.root()).mkpath("redazu/PDF"));
+    drive.write("Brvsch.TOT", "x");
+    QCOMPARE(Paths::resolve(drivePath), drive.root() + '/' + relative);
+}
+
+void tst_platform::programFolders()
+{
+    testing::TestDrive drive;
+    QCOMPARE(Paths::currentDrive(), drive.root());
+    QCOMPARE(Paths::dataFolder(), drive.root() + "/redazu/brvsch/");
+    QCOMPARE(Paths::programFolder(), drive.root() + "/redazu/");
+    QCOMPARE(Paths::dataFile("brvsch.tot"), drive.root() + "/redazu/brvsch/brvsch.tot");
+    QCOMPARE(Paths::programFile("avvio.txt"), drive.root() + "/redazu/avvio.txt");
+    QVERIFY(QFileInfo(Paths::dataFolder()).isDir());
+
+    // A trailing '/' on the drive's folder does not double the separator.
+    qputenv("BRIVOLA_ROOT", (drive.root() + "//").toLocal8Bit());
+    QCOMPARE(Paths::currentDrive(), drive.root());
+    QCOMPARE(Paths::dataFolder(), drive.root() + "/redazu/brvsch/");
+}
+
+void tst_platform::currentDriveWithoutRoot()
+{
+    testing::TestDrive drive;
+    const QByteArray oldXdg = qgetenv("XDG_DATA_HOME");
+    const bool hadXdg = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    qunsetenv("BRIVOLA_ROOT");
+    qputenv("XDG_DATA_HOME", drive.root().toLocal8Bit());
+    const QString drivePath = Paths::currentDrive();
+    const QString data = Paths::dataFolder();
+    if (hadXdg)
+        qputenv("XDG_DATA_HOME", oldXdg);
+    else
+        qunsetenv("XDG_DATA_HOME");
+    qputenv("BRIVOLA_ROOT", drive.root().toLocal8Bit());
+
+    QCOMPARE(drivePath, drive.root() + "/brivola");
+    QCOMPARE(data, drive.root() + "/brivola/redazu/brvsch/");
+}
+
+void tst_platform::installKeepsExistingSpelling()
+{
+    testing::TestDrive drive;
+    QTemporaryDir other;
+    QVERIFY(QDir(other.path()).mkpath("REDAZU/BrvSch"));
+    qputenv("BRIVOLA_ROOT", other.path().toLocal8Bit());
+    const bool installed = Paths::install();
+    const QString data = Paths::dataFolder();
+    qputenv("BRIVOLA_ROOT", drive.root().toLocal8Bit());
+
+    QVERIFY(installed);
+    QCOMPARE(data, other.path() + "/REDAZU/BrvSch/");
+    QCOMPARE(QDir(other.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"REDAZU"});
+    QCOMPARE(QDir(other.path() + "/REDAZU").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"BrvSch"});
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Clock
+
+void tst_platform::clockIsFixedAndMovesByDays()
+{
+    testing::TestDrive drive;  // fixes the clock at 07/03/2004 09:30
+    QCOMPARE(Clock::now(), QDateTime(QDate(2004, 3, 7), QTime(9, 30)));
+    QCOMPARE(Clock::today(), QDate(2004, 3, 7));
+    QCOMPARE(Clock::dateText(Clock::today()), u"07/03/2004"_s);
+
+    Clock::setDayOffset(3);
+    QCOMPARE(Clock::dayOffset(), qint64(3));
+    QCOMPARE(Clock::today(), QDate(2004, 3, 10));
+    QCOMPARE(Clock::now().time(), QTime(9, 30));
+
+    Clock::setDayOffset(-7);
+    QCOMPARE(Clock::today(), QDate(2004, 2, 29));  // a leap year
+    Clock::setFixed(QDateTime(QDate(2004, 1, 3), QTime(23, 59)));
+    QCOMPARE(Clock::today(), QDate(2003, 12, 27));
+    QCOMPARE(Clock::dateText(Clock::today()), u"27/12/2003"_s);
+    Clock::setDayOffset(0);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Messages
+
+void tst_platform::scriptRecordsAndAnswers()
+{
+    testing::TestDrive drive;
+    MessageScript::answer(Answer::Yes);
+    MessageScript::answer(Answer::Cancel);
+    QCOMPARE(msgBox(u"Uno?"_s, Buttons::YesNo, Icon::Question, u"Primo"_s), Answer::Yes);
+    QCOMPARE(msgBox(u"Due!"_s, Buttons::YesNoCancel, Icon::Exclamation, u"Secondo"_s), Answer::Cancel);
+    QCOMPARE(msgBox(u"Tre?"_s, Buttons::YesNo, Icon::Question, u"Terzo"_s), Answer::No);  // queue used up
+
+    const auto shown = MessageScript::shown();
+    QCOMPARE(shown.size(), 3);
+    QCOMPARE(shown[0].text, u"Uno?"_s);
+    QCOMPARE(shown[0].title, u"Primo"_s);
+    QCOMPARE(shown[0].icon, Icon::Question);
+    QCOMPARE(shown[0].buttons, Buttons::YesNo);
+    QCOMPARE(shown[0].answer, Answer::Yes);
+    QCOMPARE(shown[1].text, u"Due!"_s);
+    QCOMPARE(shown[1].title, u"Secondo"_s);
+    QCOMPARE(shown[1].icon, Icon::Exclamation);
+    QCOMPARE(shown[1].buttons, Buttons::YesNoCancel);
+    QCOMPARE(shown[1].answer, Answer::Cancel);
+    QCOMPARE(shown[2].answer, Answer::No);
+
+    QCOMPARE(MessageScript::take().size(), 3);
+    QVERIFY(MessageScript::shown().isEmpty());
+
+    // clear() forgets queued answers too.
+    MessageScript::answer(Answer::Yes);
+    MessageScript::clear();
+    QCOMPARE(msgBox(u"Quattro?"_s, Buttons::YesNo, Icon::Question, u"Quarto"_s), Answer::No);
+}
+
+void tst_platform::unansweredBoxGetsTheCautiousAnswer_data()
+{
+    QTest::addColumn<Buttons>("buttons");
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("Ok") << Buttons::Ok << Answer::Ok;
+    QTest::newRow("Ok/Cancel") << Buttons::OkCancel << Answer::Cancel;
+    QTest::newRow("Yes/No") << Buttons::YesNo << Answer::No;
+    QTest::newRow("Yes/No/Cancel") << Buttons::YesNoCancel << Answer::Cancel;
+}
+
+void tst_platform::unansweredBoxGetsTheCautiousAnswer()
+{
+    QFETCH(Buttons, buttons);
+    QFETCH(Answer, answer);
+    testing::TestDrive drive;
+    QCOMPARE(msgBox(u"?"_s, buttons, Icon::Question, u"Domanda"_s), answer);
+    QCOMPARE(MessageScript::shown().size(), 1);
+    QCOMPARE(MessageScript::shown()[0].answer, answer);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Forms and controls
+
+void tst_platform::twipsToPixels_data()
+{
+    QTest::addColumn<int>("twips");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("0") << 0 << 0;
+    QTest::newRow("15") << 15 << 1;
+    QTest::newRow("7 rounds down") << 7 << 0;
+    QTest::newRow("8 rounds up") << 8 << 1;
+    QTest::newRow("22") << 22 << 1;
+    QTest::newRow("23") << 23 << 2;
+    QTest::newRow("1200") << 1200 << 80;
+    QTest::newRow("-15") << -15 << -1;
+    QTest::newRow("-7") << -7 << 0;
+    QTest::newRow("-8") << -8 << -1;
+}
+
+void tst_platform::twipsToPixels()
+{
+    QFETCH(int, twips);
+    QFETCH(int, pixels);
+    QCOMPARE(px(twips), pixels);
+    if (twips % TwipsPerPixel == 0)
+        QCOMPARE(platform::twips(pixels), twips);
+}
+
+void tst_platform::placesInTwips()
+{
+    QWidget parent;
+    QWidget child(&parent);
+    placeTwips(&child, 150, 300, 1200, 375);
+    QCOMPARE(child.geometry(), QRect(10, 20, 80, 25));
+    QCOMPARE(leftTwips(&child), 150);
+    QCOMPARE(topTwips(&child), 300);
+    QCOMPARE(widthTwips(&child), 1200);
+    QCOMPARE(heightTwips(&child), 375);
+    moveTwips(&child, -30, 45);
+    QCOMPARE(child.pos(), QPoint(-2, 3));
+    QCOMPARE(arrayName(u"copi"_s, 0), u"copi(0)"_s);
+}
+
+void tst_platform::registryShowsEachWindowOnce()
+{
+    testing::TestDrive drive;
+    ProbeForm::loads = 0;
+    WindowRegistry::registerWindow(u"prova"_s, [] { return new ProbeForm(u"prova"_s); });
+    QVERIFY(WindowRegistry::isRegistered(u"prova"_s));
+
+    QPointer<Form> first = WindowRegistry::show(u"prova"_s);
+    QVERIFY(first);
+    QCOMPARE(first->objectName(), u"prova"_s);
+    QVERIFY(first->isVisible());
+    QCOMPARE(ProbeForm::loads, 1);
+
+    QCOMPARE(WindowRegistry::show(u"prova"_s), first.data());
+    QCOMPARE(ProbeForm::loads, 1);
+    QCOMPARE(WindowRegistry::find(u"prova"_s), first.data());
+
+    QVERIFY(!WindowRegistry::isRegistered(u"nessuna"_s));
+    QCOMPARE(WindowRegistry::show(u"nessuna"_s), nullptr);
+    QCOMPARE(WindowRegistry::find(u"nessuna"_s), nullptr);
+
+    // Once closed, the window is gone and the next show builds and loads a new one.
+    first->unload();
+    QCOMPARE(WindowRegistry::find(u"prova"_s), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(first.isNull());
+    Form* second = WindowRegistry::show(u"prova"_s);
+    QVERIFY(second);
+    QVERIFY(second->isVisible());
+    QCOMPARE(ProbeForm::loads, 2);
+
+    WindowRegistry::closeAll();
+    QCOMPARE(WindowRegistry::find(u"prova"_s), nullptr);
+}
+
+void tst_platform::closeBoxAsksTheForm()
+{
+    testing::TestDrive drive;
+    WindowRegistry::registerWindow(u"chiede"_s, [] { return new ProbeForm(u"chiede"_s); });
+    auto* form = static_cast<ProbeForm*>(WindowRegistry::show(u"chiede"_s));
+    QVERIFY(form);
+    QPointer<Form> guard = form;
+
+    form->refuseClose = true;
+    QVERIFY(!form->close());
+    QVERIFY(form->isVisible());
+    QCOMPARE(WindowRegistry::find(u"chiede"_s), static_cast<Form*>(form));
+
+    form->unload();  // the window's own buttons close it without asking
+    QVERIFY(!form->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(guard.isNull());
+}
+
+void tst_platform::waitUntilReturnsOnChange()
+{
+    testing::TestDrive drive;
+    int value = 0;
+    bool gaveUp = false;
+    QTimer::singleShot(30, [&] { value = 1; });
+    QTimer::singleShot(10000, [&] { gaveUp = true; });
+    Program::waitUntil([&] { return value != 0 || gaveUp; });
+    QVERIFY(!gaveUp);
+    QCOMPARE(value, 1);
+}
+
+void tst_platform::waitUntilReturnsOnEnd()
+{
+    testing::TestDrive drive;
+    QVERIFY(RecordChannels::open(1, drive.data("a.dat"), kProbeLength));
+    bool gaveUp = false;
+    QTimer::singleShot(30, [] { Program::end(4); });
+    QTimer::singleShot(10000, [&] { gaveUp = true; });
+    Program::waitUntil([&] { return gaveUp; });
+    QVERIFY(!gaveUp);
+    QVERIFY(Program::ended());
+    QCOMPARE(drive.endCode(), 4);
+    QVERIFY(!RecordChannels::isOpen(1));  // the end closes every channel
+}
+
+void tst_platform::textBoxSwallowsEnter()
+{
+    TextBox box(nullptr);
+    QSignalSpy enter(&box, &TextBox::enterPressed);
+    QSignalSpy returned(&box, &QLineEdit::returnPressed);
+    type(&box, u"Roma"_s);
+    QTest::keyClick(&box, Qt::Key_Return);
+    QTest::keyClick(&box, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(enter.count(), 2);
+    QCOMPARE(returned.count(), 0);
+    QCOMPARE(box.text(), u"Roma"_s);
+}
+
+void tst_platform::textBoxTakesOnlyCp1252_data()
+{
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("code page") << 32767 << u"Città € ÿ"_s << u"Città € ÿ"_s;
+    QTest::newRow("greek refused") << 32767 << u"aΩb"_s << u"ab"_s;
+    QTest::newRow("outside the BMP refused") << 32767 << u"a😀b"_s << u"ab"_s;
+    QTest::newRow("max length") << 3 << u"abcdef"_s << u"abc"_s;
+    QTest::newRow("max length, refused not counted") << 3 << u"aΩbΩcd"_s << u"abc"_s;
+}
+
+void tst_platform::textBoxTakesOnlyCp1252()
+{
+    QFETCH(int, maxLength);
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    TextBox box(nullptr, maxLength);
+    QCOMPARE(box.maxLength(), maxLength);
+    type(&box, typed);
+    QCOMPARE(box.text(), text);
+}
+
+void tst_platform::pictureButton()
+{
+    QWidget window;
+    window.resize(300, 200);
+    PictureButton* button = addPictureButton(&window, u"bottone"_s, u"copi"_s, 2, u"Conferma"_s, 150, 300, 1200, 375);
+    QVERIFY(button);
+    QCOMPARE(button->objectName(), u"copi(2)"_s);
+    auto* picture = window.findChild<QWidget*>(u"bottone(2)"_s);
+    QVERIFY(picture);
+    QCOMPARE(button->parentWidget(), picture);
+    QCOMPARE(picture->geometry(), QRect(10, 20, 80, 25));
+    QCOMPARE(button->geometry(), QRect(0, 0, 80, 25));
+
+    QVERIFY(qobject_cast<QAbstractButton*>(button));
+    QCOMPARE(button->text(), u"Conferma"_s);
+    QCOMPARE(button->accessibleName(), u"Conferma"_s);
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(button);
+    QVERIFY(access);
+    QCOMPARE(access->role(), QAccessible::Button);
+    QCOMPARE(access->text(QAccessible::Name), u"Conferma"_s);
+    QVERIFY(access->actionInterface());
+    QVERIFY(access->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+
+    // The press action of a screen reader clicks it as well.
+    access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(clicked.count(), 2);
+}
+
+void tst_platform::captionNamesItsBox()
+{
+    QWidget window;
+    auto* box = new TextBox(&window, 30);
+    QLabel* caption = addCaption(&window, u"Cognome"_s, box, 0, 0, 1200, 300);
+    QCOMPARE(caption->buddy(), box);
+    QCOMPARE(box->accessibleName(), u"Cognome"_s);
+    QCOMPARE(caption->textFormat(), Qt::PlainText);
+
+    DataLabel data(u"<b>Rossi</b>"_s, &window);
+    QCOMPARE(data.textFormat(), Qt::PlainText);
+    QCOMPARE(data.text(), u"<b>Rossi</b>"_s);
+}
+
+QTEST_MAIN(tst_platform)
+#include "tst_platform.moc"

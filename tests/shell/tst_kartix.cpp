@@ -1,0 +1,188 @@
+// The main window: first start, later starts and the end of the program.
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/Controls.h"
+#include "platform/Program.h"
+#include "platform/RecordChannels.h"
+#include "platform/WindowRegistry.h"
+#include "shell/ShellWindows.h"
+#include "shell/kartix.h"
+#include "store/ArchiveStore.h"
+#include "store/CurrentArchive.h"
+#include "store/StoreWindows.h"
+#include "support/TestSupport.h"
+
+using platform::RecordChannels;
+using platform::WindowRegistry::find;
+
+namespace {
+
+QString labelText(QWidget* w, const char* name) { return w->findChild<QLabel*>(QLatin1String(name))->text(); }
+
+QLineEdit* box(QWidget* w, int i) { return w->findChild<QLineEdit*>(platform::arrayName(QStringLiteral("Text1"), i)); }
+
+void click(QWidget* w, int i)
+{
+    QTest::mouseClick(w->findChild<QAbstractButton*>(platform::arrayName(QStringLiteral("copi"), i)), Qt::LeftButton);
+}
+
+kartix* start() { return qobject_cast<kartix*>(platform::WindowRegistry::show(QStringLiteral("kartix"))); }
+
+// Answers the creation window of the first run once the main window waits for it.
+struct FirstRunAnswer {
+    bool sawWindow = false;
+    QString stabiliWhileWaiting;
+    bool tryCancelFirst = false;
+    QList<platform::ShownMessage> cancelMessages;
+    QTimer poll;
+
+    void arm()
+    {
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            QWidget* w = find(QStringLiteral("zefcrea"));
+            if (!w)
+                return;
+            poll.stop();
+            sawWindow = true;
+            stabiliWhileWaiting = labelText(find(QStringLiteral("kartix")), "stabili");
+            if (tryCancelFirst) {
+                click(w, 1);
+                cancelMessages = platform::MessageScript::take();
+            }
+            QTest::keyClicks(box(w, 0), QStringLiteral("Clienti"));
+            QTest::keyClicks(box(w, 5), QStringLiteral("Gestione clienti"));
+            click(w, 0);
+        });
+        poll.start();
+    }
+};
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        store::registerWindows();
+        shell::registerWindows();
+    }
+
+    void firstRunCreatesTheFirstArchive()
+    {
+        testing::TestDrive drive;
+        FirstRunAnswer answer;
+        answer.arm();
+        QPointer<kartix> w = start();
+        QVERIFY(answer.sawWindow);
+        QCOMPARE(answer.stabiliWhileWaiting, QStringLiteral("000 Nessuno archivio selezionato"));
+        QVERIFY(!find(QStringLiteral("zefcrea")));
+
+        QCOMPARE(w->windowTitle(), QStringLiteral("Brivola per Windows - Cartalume"));
+        QCOMPARE(labelText(w, "stabili"), QStringLiteral("001 Clienti") + QString(33, QLatin1Char(' ')));
+        QCOMPARE(labelText(w, "Label2").trimmed(), QStringLiteral("Gestione clienti"));
+        QCOMPARE(labelText(w, "nuser"), QStringLiteral(" 00 Utente non identificato"));
+        QCOMPARE(labelText(w, "rete"), QString());
+        QCOMPARE(drive.bytes(QStringLiteral("brvsch.chk")), QByteArray("brv\r\n"));
+        QCOMPARE(drive.bytes(QStringLiteral("brvsch.tot")).size(), 999 * 1125);
+        QCOMPARE(drive.bytes(QStringLiteral("brvsch.tt2")).size(), 999 * 2862);
+        QCOMPARE(drive.bytes(QStringLiteral("brv001.tot")), QByteArray(16, '\0'));
+        QVERIFY(RecordChannels::path(store::CardChannel).endsWith(QStringLiteral("brv001.dat")));
+        QVERIFY(platform::MessageScript::shown().isEmpty());
+
+        // The next start opens archive 001 without asking.
+        testing::resetProgramState();
+        QVERIFY(!w);
+        FirstRunAnswer second;
+        second.arm();
+        w = start();
+        QVERIFY(!second.sawWindow);
+        QCOMPARE(labelText(w, "stabili"), QStringLiteral("001 Clienti") + QString(33, QLatin1Char(' ')));
+        QVERIFY(RecordChannels::isOpen(store::HeaderChannel));
+        QVERIFY(RecordChannels::isOpen(store::DirectoryChannel));
+    }
+
+    void cancelAtTheFirstRunKeepsWaiting()
+    {
+        testing::TestDrive drive;
+        FirstRunAnswer answer;
+        answer.tryCancelFirst = true;
+        answer.arm();
+        kartix* w = start();
+        QCOMPARE(answer.cancelMessages.size(), 1);
+        QCOMPARE(answer.cancelMessages[0].text, QStringLiteral("E' obbligatorio creare almeno uno schedario"));
+        QCOMPARE(store::CurrentArchive::instance().number(), QStringLiteral("001"));
+        QVERIFY(labelText(w, "stabili").startsWith(QStringLiteral("001 Clienti")));
+    }
+
+    void endOfWork_data()
+    {
+        QTest::addColumn<platform::Answer>("answer");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("no") << platform::Answer::No << false;
+        QTest::newRow("yes") << platform::Answer::Yes << true;
+    }
+    void endOfWork()
+    {
+        QFETCH(platform::Answer, answer);
+        QFETCH(bool, ends);
+        testing::TestDrive drive;
+        FirstRunAnswer first;
+        first.arm();
+        kartix* w = start();
+        platform::MessageScript::clear();
+
+        platform::MessageScript::answer(answer);
+        w->findChild<QAction*>(QStringLiteral("t_fin"))->trigger();
+        const auto shown = platform::MessageScript::shown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("Sei proprio sicuro?"));
+        QCOMPARE(shown[0].title, QStringLiteral("Fine lavoro"));
+        QCOMPARE(shown[0].icon, platform::Icon::Question);
+        QCOMPARE(shown[0].buttons, platform::Buttons::YesNo);
+        QCOMPARE(drive.ended(), ends);
+        for (int ch : {store::CardChannel, store::SortIndexChannel, store::CardExtraChannel, store::HeaderChannel,
+                       store::DirectoryChannel, store::DirectoryExtChannel})
+            QCOMPARE(RecordChannels::isOpen(ch), !ends);
+        QVERIFY(w->isVisible());
+    }
+
+    void closeBoxEndsWithoutAsking()
+    {
+        testing::TestDrive drive;
+        FirstRunAnswer first;
+        first.arm();
+        QPointer<kartix> w = start();
+        platform::MessageScript::clear();
+        w->close();
+        QVERIFY(drive.ended());
+        QCOMPARE(drive.endCode(), 0);
+        QVERIFY(platform::MessageScript::shown().isEmpty());
+        QVERIFY(!RecordChannels::isOpen(store::DirectoryChannel));
+    }
+
+    void closingTheMainWindowDuringTheFirstRunEnds()
+    {
+        testing::TestDrive drive;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&poll] {
+            if (find(QStringLiteral("zefcrea"))) {
+                poll.stop();
+                find(QStringLiteral("kartix"))->close();
+            }
+        });
+        poll.start(5);
+        start();
+        QVERIFY(drive.ended());
+        QVERIFY(!QFile::exists(drive.data(QStringLiteral("brvsch.chk"))));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_kartix.moc"

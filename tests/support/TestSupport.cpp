@@ -1,0 +1,75 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/Program.h"
+#include "platform/RecordChannels.h"
+#include "platform/WindowRegistry.h"
+#include "store/CurrentArchive.h"
+#include "store/Globals.h"
+
+namespace testing {
+
+TestDrive::TestDrive()
+{
+    resetProgramState();
+    qputenv("BRIVOLA_ROOT", m_dir.path().toLocal8Bit());
+    platform::Paths::install();
+    platform::MessageScript::enable();
+    platform::MessageScript::clear();
+    platform::Clock::setFixed(QDateTime(QDate(2004, 3, 7), QTime(9, 30)));
+    platform::Clock::setDayOffset(0);
+    platform::Program::reset();
+    platform::Program::setEndHandler([this](int code) { m_endCode = code; });
+}
+
+TestDrive::~TestDrive()
+{
+    resetProgramState();
+    platform::Program::setEndHandler({});
+    platform::Program::reset();
+    platform::MessageScript::clear();
+    qunsetenv("BRIVOLA_ROOT");
+}
+
+QString TestDrive::data(const QString& name) const { return platform::Paths::dataFile(name); }
+
+QByteArray TestDrive::bytes(const QString& name) const
+{
+    QFile f(data(name));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void TestDrive::write(const QString& name, const QByteArray& bytes) const
+{
+    QFile f(data(name));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+bool TestDrive::ended() const { return platform::Program::ended(); }
+
+void resetProgramState()
+{
+    platform::WindowRegistry::closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::RecordChannels::closeAll();
+    store::CurrentArchive::instance().reset();
+    store::DialogResult = 0;
+    store::CallMode = 0;
+}
+
+QByteArray field(const QByteArray& text, int width, char pad)
+{
+    QByteArray f = text.left(width);
+    f.append(QByteArray(width - f.size(), pad));
+    return f;
+}
+
+}  // namespace testing

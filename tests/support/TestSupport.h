@@ -1,0 +1,49 @@
+#pragma once
+// What every test needs: its own temporary drive, scripted message boxes, a fixed clock, the program's end
+// recorded instead of taken, and the store's state cleared between tests.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+
+#include "platform/Messages.h"
+
+namespace testing {
+
+class TestDrive {
+public:
+    // A fresh drive with the program's folders, as the installation leaves them.
+    TestDrive();
+    ~TestDrive();
+    TestDrive(const TestDrive&) = delete;
+    TestDrive& operator=(const TestDrive&) = delete;
+
+    QString root() const { return m_dir.path(); }
+    QString data(const QString& name) const;
+    QByteArray bytes(const QString& name) const;
+    void write(const QString& name, const QByteArray& bytes) const;
+    int endCode() const { return m_endCode; }
+    bool ended() const;
+
+private:
+    QTemporaryDir m_dir;
+    int m_endCode = -1;
+};
+
+// Clears everything a run leaves behind: open channels, open windows, the current archive.
+void resetProgramState();
+
+// The control of a window by its object name; fails the test when missing.
+template <typename T>
+T* control(QWidget* window, const QString& name)
+{
+    return window->findChild<T*>(name);
+}
+
+// A blank field of `width` bytes holding `text`.
+QByteArray field(const QByteArray& text, int width, char pad = ' ');
+
+}  // namespace testing

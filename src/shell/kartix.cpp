@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "platform/Clock.h"
@@ -70,6 +72,7 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
     pal.setColor(QPalette::Window, legacyColour(BackColour));
     m_client->setPalette(pal);
     layout->addWidget(m_client);
+    m_client->setMinimumSize(px(6000), px(BarHeight));
 
     QMenu* t_cas = m_menu->addMenu(QStringLiteral("Schedario"));
     t_cas->setObjectName(QStringLiteral("t_cas"));
@@ -139,6 +142,8 @@ void kartix::showArchiveLabels()
 
 void kartix::LayoutMainWindow()
 {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());  // where no window manager maximises it
     showMaximized();
     const int w = widthTwips(m_client);
     placeTwips(barra1, 0, 0, w, BarHeight);

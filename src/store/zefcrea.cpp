@@ -14,36 +14,36 @@ using namespace platform;
 zefcrea::zefcrea(QWidget* parent) : Form(QStringLiteral("zefcrea"), parent)
 {
     setWindowTitle(QStringLiteral("Creazione nuovo schedario"));
-    resizeTwips(7200, 4680);
+    resizeTwips(7200, 4800);
 
     auto* frame = new QGroupBox(QStringLiteral("Intestazione schedario"), this);
-    placeTwips(frame, 120, 60, 6960, 3600);
+    placeTwips(frame, 120, 60, 6960, 3720);
 
     static const int widths[6] = {40, 40, 40, 16, 60, 30};
     static const int boxWidths[6] = {4200, 4200, 4200, 1800, 6000, 3300};
-    static const int tops[6] = {480, 1140, 1440, 1740, 2040, 2700};
+    static const int tops[6] = {600, 1260, 1560, 1860, 2160, 2820};
     for (int i = 0; i < 6; ++i) {
         Text1[i] = new TextBox(frame, widths[i]);
         Text1[i]->setObjectName(arrayName(QStringLiteral("Text1"), i));
         placeTwips(Text1[i], 480, tops[i], boxWidths[i], 285);
         connect(Text1[i], &TextBox::enterPressed, this, [this, i] { Text1_KeyPress(i); });
     }
-    addCaption(frame, QStringLiteral("Denominazione schedario"), Text1[0], 480, 240, 4200, 240);
-    addCaption(frame, QStringLiteral("Note"), Text1[1], 480, 900, 4200, 240);
+    addCaption(frame, QStringLiteral("Denominazione schedario"), Text1[0], 480, 360, 4200, 240);
+    addCaption(frame, QStringLiteral("Note"), Text1[1], 480, 1020, 4200, 240);
     for (int i = 2; i <= 4; ++i)
         Text1[i]->setAccessibleName(QStringLiteral("Note %1").arg(i));
-    addCaption(frame, QStringLiteral("Descrizione gestione"), Text1[5], 480, 2460, 4200, 240);
+    addCaption(frame, QStringLiteral("Descrizione gestione"), Text1[5], 480, 2580, 4200, 240);
 
     auto* confirm = addPictureButton(this, QStringLiteral("bottone"), QStringLiteral("copi"), 0,
-                                     QStringLiteral("Conferma"), 3600, 3840, 1560, 420);
+                                     QStringLiteral("Conferma"), 3600, 3960, 1560, 420);
     auto* cancelButton = addPictureButton(this, QStringLiteral("bottone"), QStringLiteral("copi"), 1,
-                                          QStringLiteral("Annulla"), 5400, 3840, 1560, 420);
+                                          QStringLiteral("Annulla"), 5400, 3960, 1560, 420);
     connect(confirm, &QAbstractButton::clicked, this, [this] { copi_Click(0); });
     connect(cancelButton, &QAbstractButton::clicked, this, [this] { copi_Click(1); });
 
     auto* version = new DataLabel(store::VersionCaption, this);
     version->setObjectName(QStringLiteral("xx_versione"));
-    placeTwips(version, 120, 3960, 1500, 240);
+    placeTwips(version, 120, 4080, 1500, 240);
 }
 
 void zefcrea::Form_Load()

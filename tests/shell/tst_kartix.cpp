@@ -85,6 +85,7 @@ private slots:
         QVERIFY(!find(QStringLiteral("zefcrea")));
 
         QCOMPARE(w->windowTitle(), QStringLiteral("Brivola per Windows - Cartalume"));
+        QVERIFY(w->isVisible() && w->width() > 0 && w->height() > 0);  // a window of no size is never mapped
         QCOMPARE(labelText(w, "stabili"), QStringLiteral("001 Clienti") + QString(33, QLatin1Char(' ')));
         QCOMPARE(labelText(w, "Label2").trimmed(), QStringLiteral("Gestione clienti"));
         QCOMPARE(labelText(w, "nuser"), QStringLiteral(" 00 Utente non identificato"));

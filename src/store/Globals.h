@@ -12,7 +12,7 @@ inline int CallMode = 0;
 // The value a caller hands to the next window.
 inline QString CallValue;
 // Program parameters (element 14: the program's version text).
-inline QStringList ProgramParameters = QStringList(20);
+inline QStringList ProgramParameters = QStringList(21);
 
 inline const QString VersionCaption = QStringLiteral("Ver. 13.1.1");
 inline const QString VersionText = QStringLiteral("Brivola per Windows - Cartalume Ver. 13.1.1");

@@ -2,12 +2,16 @@
 
 #include "platform/WindowRegistry.h"
 #include "zefcrea.h"
+#include "zefdef.h"
+#include "zefsch.h"
 
 namespace store {
 
 void registerWindows()
 {
     platform::WindowRegistry::registerWindow(QStringLiteral("zefcrea"), [] { return new zefcrea; });
+    platform::WindowRegistry::registerWindow(QStringLiteral("zefsch"), [] { return new zefsch; });
+    platform::WindowRegistry::registerWindow(QStringLiteral("zefdef"), [] { return new zefdef; });
 }
 
 }  // namespace store

@@ -1,0 +1,3 @@
+#include "zefdef.h"
+
+zefdef::zefdef(QWidget* parent) : Form(QStringLiteral("zefdef"), parent) {}

@@ -1,0 +1,3 @@
+#include "zefsch.h"
+
+zefsch::zefsch(QWidget* parent) : Form(QStringLiteral("zefsch"), parent) {}

@@ -67,10 +67,15 @@ bool saveLines(const QString& path, const QStringList& lines)
 {
     if (writeLines(path, lines))
         return true;
+    reportSaveFailure(path);
+    return false;
+}
+
+void reportSaveFailure(const QString& path)
+{
     msgBox(QStringLiteral("Impossibile salvare il file %1.\nVerificare lo spazio libero e i permessi della cartella.")
                .arg(QDir::toNativeSeparators(path)),
            Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
-    return false;
 }
 
 }  // namespace platform::TextFile

@@ -17,6 +17,8 @@ std::optional<QStringList> readLines(const QString& path);
 bool writeLines(const QString& path, const QStringList& lines);
 // As writeLines, and on failure tells the user that the file could not be saved.
 bool saveLines(const QString& path, const QStringList& lines);
+// Tells the user that the file could not be saved.
+void reportSaveFailure(const QString& path);
 // A value as it may stand on one line.
 QString singleLine(const QString& value);
 

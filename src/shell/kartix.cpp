@@ -2,6 +2,7 @@
 
 #include <QDateEdit>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -10,13 +11,17 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "MenuTree.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Numbers.h"
 #include "platform/Controls.h"
 #include "platform/Messages.h"
 #include "platform/Program.h"
 #include "platform/WindowRegistry.h"
 #include "store/CurrentArchive.h"
 #include "store/Globals.h"
+#include "store/PrintSettings.h"
 
 using namespace platform;
 
@@ -74,14 +79,7 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
     layout->addWidget(m_client);
     m_client->setMinimumSize(px(6000), px(BarHeight));
 
-    QMenu* t_cas = m_menu->addMenu(QStringLiteral("Schedario"));
-    t_cas->setObjectName(QStringLiteral("t_cas"));
-    QAction* t_cre = t_cas->addAction(QStringLiteral("Crea nuovo schedario"));
-    t_cre->setObjectName(QStringLiteral("t_cre"));
-    connect(t_cre, &QAction::triggered, this, &kartix::t_cre_Click);
-    QAction* t_fin = m_menu->addAction(QStringLiteral("Fine lavoro"));
-    t_fin->setObjectName(QStringLiteral("t_fin"));
-    connect(t_fin, &QAction::triggered, this, &kartix::t_fin_Click);
+    buildMenus();
 
     barra1 = new QLabel(m_client);
     barra1->setObjectName(QStringLiteral("barra1"));
@@ -205,7 +203,100 @@ void kartix::OpenArchiveList()
 
 void kartix::OpenArchive() { store::OpenArchive(); }
 
+void kartix::buildMenus()
+{
+    QHash<QString, QMenu*> byName;
+    for (const shell::Menu& m : shell::menus()) {
+        QMenu* parent = m.parent.isEmpty() ? nullptr : byName.value(m.parent);
+        QMenu* menu = parent ? parent->addMenu(m.caption) : m_menu->addMenu(m.caption);
+        menu->setObjectName(m.name);
+        menu->menuAction()->setObjectName(m.name);
+        byName.insert(m.name, menu);
+    }
+    for (const shell::MenuItem& item : shell::menuItems()) {
+        QAction* a = new QAction(item.caption, this);
+        a->setObjectName(item.name);
+        connect(a, &QAction::triggered, this, [this, &item] { menuClick(item); });
+        byName.value(item.menu)->addAction(a);
+    }
+    // The submenu "Aggiorna schedario" follows "Crea nuovo schedario".
+    QMenu* schedario = byName.value(QStringLiteral("t_cas"));
+    QAction* submenu = byName.value(QStringLiteral("t_mova"))->menuAction();
+    schedario->removeAction(submenu);
+    const QList<QAction*> actions = schedario->actions();
+    schedario->insertAction(actions.size() > 1 ? actions.at(1) : nullptr, submenu);
+
+    QAction* t_fin = m_menu->addAction(QStringLiteral("Fine lavoro"));
+    t_fin->setObjectName(QStringLiteral("t_fin"));
+    connect(t_fin, &QAction::triggered, this, &kartix::t_fin_Click);
+}
+
+int kartix::userNumber() const { return platform::IntVal(QStringView(nuser->text()).mid(1, 2)); }
+
+void kartix::menuClick(const shell::MenuItem& item)
+{
+    switch (item.gate) {
+    case shell::Gate::None:
+        break;
+    case shell::Gate::CurrentArchive:
+        if (!shell::CheckCurrentArchive())
+            return;
+        break;
+    case shell::Gate::UsersTable:
+        if (userNumber() > 1) {
+            msgBox(QStringLiteral("Solo l'amministratore del sistema può impostare la tabella degli utenti"),
+                   Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
+            return;
+        }
+        break;
+    case shell::Gate::PasswordChange: {
+        const int u = userNumber();
+        if (u == 0) {
+            msgBox(QStringLiteral("Per modificare la password di accesso è necessario che l'amministratore del "
+                                  "sistema abbia prima assegnato un accesso all'utente"),
+                   Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
+            return;
+        }
+        if (u == 1) {
+            msgBox(QStringLiteral("La password di accesso dell'amministratore del sistema si modifica nella "
+                                  "tabella degli utenti"),
+                   Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
+            return;
+        }
+        break;
+    }
+    }
+
+    switch (item.action) {
+    case shell::Action::ShowWindow:
+    case shell::Action::CreateArchive:
+        if (!WindowRegistry::isRegistered(item.window))
+            break;
+        if (item.callMode > 0)
+            store::CallMode = item.callMode;
+        WindowRegistry::show(item.window);
+        return;
+    case shell::Action::PrinterSetup:
+        t_sta_Click();
+        return;
+    case shell::Action::DeleteArchive:
+    case shell::Action::VerifyArchiveList:
+    case shell::Action::Internet:
+        break;
+    }
+    msgBox(QStringLiteral("La funzione \"%1\" non è ancora disponibile in questa versione del programma.")
+               .arg(item.caption),
+           Buttons::Ok, Icon::Information, QStringLiteral("Attenzione"));
+}
+
 void kartix::t_cre_Click() { WindowRegistry::show(QStringLiteral("zefcrea")); }
+
+void kartix::t_sta_Click()
+{
+    // Cancelling keeps the orientation the dialog was opened on.
+    if (const auto chosen = printerSetupDialog(printerOrientation()))
+        setPrinterOrientation(*chosen);
+}
 
 void kartix::t_fin_Click()
 {

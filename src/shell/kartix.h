@@ -9,6 +9,10 @@ class QLineEdit;
 class QMenuBar;
 class QFrame;
 
+namespace shell {
+struct MenuItem;
+}
+
 class kartix : public platform::Form {
     Q_OBJECT
 public:
@@ -20,6 +24,10 @@ public:
     void t_fin_Click();
     // "Crea nuovo schedario".
     void t_cre_Click();
+    // "Imposta stampante": the orientation chosen becomes the one of every later printout.
+    void t_sta_Click();
+    // The logged-in user's number (0 not identified, 1 administrator, 2 to 99 other users).
+    int userNumber() const;
 
     void OpenArchiveList();
     void OpenArchive();
@@ -29,6 +37,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void buildMenus();
+    void menuClick(const shell::MenuItem& item);
     void LayoutMainWindow();
     void showArchiveLabels();
 

@@ -3,6 +3,7 @@
 #include "platform/WindowRegistry.h"
 #include "zefcrea.h"
 #include "zefdef.h"
+#include "zefint.h"
 #include "zefsch.h"
 
 namespace store {
@@ -12,6 +13,7 @@ void registerWindows()
     platform::WindowRegistry::registerWindow(QStringLiteral("zefcrea"), [] { return new zefcrea; });
     platform::WindowRegistry::registerWindow(QStringLiteral("zefsch"), [] { return new zefsch; });
     platform::WindowRegistry::registerWindow(QStringLiteral("zefdef"), [] { return new zefdef; });
+    platform::WindowRegistry::registerWindow(QStringLiteral("zefint"), [] { return new zefint; });
 }
 
 }  // namespace store

@@ -1,3 +1,134 @@
 #include "zefdef.h"
 
-zefdef::zefdef(QWidget* parent) : Form(QStringLiteral("zefdef"), parent) {}
+#include <QGroupBox>
+#include <QScrollBar>
+#include <QValidator>
+
+#include "ArchiveStore.h"
+#include "CategoryList.h"
+#include "CurrentArchive.h"
+#include "Globals.h"
+#include "platform/Controls.h"
+#include "platform/TextFile.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int FirstTop = store::CategoryCount - zefdef::BoxCount + 1;  // 82: the last 18 names in view
+constexpr int BoxTop = 360;
+constexpr int BoxPitch = 300;
+
+// Drops CR and LF (a pasted text of several lines) before the box's own check, so a name stays one line.
+class LineBreakFilter : public QValidator {
+public:
+    LineBreakFilter(const QValidator* inner, QObject* parent) : QValidator(parent), m_inner(inner) {}
+
+    State validate(QString& input, int& pos) const override
+    {
+        for (qsizetype i = input.size() - 1; i >= 0; --i)
+            if (input[i] == QLatin1Char('\r') || input[i] == QLatin1Char('\n')) {
+                input.remove(i, 1);
+                if (pos > i)
+                    --pos;
+            }
+        return m_inner ? m_inner->validate(input, pos) : Acceptable;
+    }
+    void fixup(QString& input) const override
+    {
+        input = TextFile::singleLine(input);
+        if (m_inner)
+            m_inner->fixup(input);
+    }
+
+private:
+    const QValidator* m_inner;
+};
+
+}  // namespace
+
+zefdef::zefdef(QWidget* parent) : Form(QStringLiteral("zefdef"), parent)
+{
+    setWindowTitle(QStringLiteral("Definizione categorie schede"));
+    resizeTwips(6000, 6720);
+
+    auto* frame = new QGroupBox(QStringLiteral("Definizione categorie schede"), this);
+    placeTwips(frame, 120, 60, 5760, BoxTop + BoxCount * BoxPitch + 120);
+
+    for (int j = 0; j < BoxCount; ++j) {
+        sc4[j] = new TextBox(frame);
+        sc4[j]->setObjectName(arrayName(QStringLiteral("sc4"), j));
+        sc4[j]->setValidator(new LineBreakFilter(sc4[j]->validator(), sc4[j]));
+        placeTwips(sc4[j], 240, BoxTop + j * BoxPitch, 5040, 285);
+        connect(sc4[j], &QLineEdit::textEdited, this, [this, j] { sc4_Change(j); });
+        connect(sc4[j], &TextBox::enterPressed, this, [this, j] { sc4_KeyPress(j); });
+    }
+
+    selpag = new QScrollBar(Qt::Vertical, frame);
+    selpag->setObjectName(QStringLiteral("selpag"));
+    selpag->setAccessibleName(QStringLiteral("Scorrimento categorie"));
+    selpag->setRange(1, FirstTop);
+    selpag->setSingleStep(1);
+    selpag->setPageStep(BoxCount);
+    placeTwips(selpag, 5340, BoxTop, 255, BoxCount * BoxPitch - 15);
+    connect(selpag, &QScrollBar::valueChanged, this, [this] { selpag_Change(); });
+
+    const int buttonTop = 60 + BoxTop + BoxCount * BoxPitch + 240;
+    auto* confirm = addPictureButton(this, QStringLiteral("bottone"), QStringLiteral("copi"), 0,
+                                     QStringLiteral("Conferma"), 2520, buttonTop, 1560, 420);
+    auto* cancelButton = addPictureButton(this, QStringLiteral("bottone"), QStringLiteral("copi"), 1,
+                                          QStringLiteral("Annulla"), 4320, buttonTop, 1560, 420);
+    connect(confirm, &QAbstractButton::clicked, this, [this] { copi_Click(0); });
+    connect(cancelButton, &QAbstractButton::clicked, this, [this] { copi_Click(1); });
+
+    auto* version = new DataLabel(store::VersionCaption, this);
+    version->setObjectName(QStringLiteral("xx_versione"));
+    placeTwips(version, 120, buttonTop + 120, 1500, 240);
+
+    m_names = QStringList(store::CategoryCount);
+}
+
+void zefdef::Form_Load()
+{
+    centreOnScreen();
+    show();
+    m_number = store::CurrentArchive::instance().number();
+    // Another archive becoming current closes the window as "Annulla" does, before its files are opened.
+    store::bindToCurrentArchive(this, [this] { copi_Click(1); });
+    m_names = store::LoadCategoryList(m_number);
+    if (selpag->value() == 1)
+        selpag_Change();
+    else
+        selpag->setValue(1);
+    sc4[0]->setFocus();
+}
+
+void zefdef::selpag_Change()
+{
+    const int v = selpag->value();
+    for (int j = 0; j < BoxCount; ++j) {
+        sc4[j]->setText(m_names[v + j - 1]);
+        sc4[j]->setAccessibleName(QStringLiteral("Categoria %1").arg(v + j));
+    }
+}
+
+void zefdef::sc4_Change(int index) { m_names[selpag->value() + index - 1] = sc4[index]->text(); }
+
+void zefdef::sc4_KeyPress(int index)
+{
+    if (index < BoxCount - 1)
+        sc4[index + 1]->setFocus();
+    else if (selpag->value() < FirstTop)
+        selpag->setValue(selpag->value() + 1);
+}
+
+void zefdef::copi_Click(int index)
+{
+    // With no archive current at load there is no category file to write.
+    if (index == 0 && store::ArchiveNumberValue(m_number) >= 1) {
+        WaitCursor hourglass;
+        if (!store::SaveCategoryList(m_number, m_names))
+            return;  // the save has told the user; the window keeps what was typed
+    }
+    unload();
+}

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/Program.h"
 #include "platform/RecordChannels.h"
@@ -21,6 +22,9 @@ TestDrive::TestDrive()
     platform::Paths::install();
     platform::MessageScript::enable();
     platform::MessageScript::clear();
+    platform::DialogScript::disable();
+    platform::DialogScript::enable();
+    platform::setPrinterOrientation(platform::Orientation::Portrait);
     platform::Clock::setFixed(QDateTime(QDate(2004, 3, 7), QTime(9, 30)));
     platform::Clock::setDayOffset(0);
     platform::Program::reset();

@@ -1,0 +1,226 @@
+#include "PrintSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <optional>
+
+#include "Globals.h"
+#include "platform/Numbers.h"
+#include "platform/Paths.h"
+#include "platform/RecordChannels.h"
+#include "platform/TextFile.h"
+
+using platform::Val;
+
+namespace store {
+
+QString GeneralSettingsRecord::pdfFolder() const
+{
+    QString s = PdfFolder.text();
+    s.replace(QChar(0), QLatin1Char(' '));
+    return s.trimmed();
+}
+
+}  // namespace store
+
+namespace {
+
+using namespace store;
+
+// Reads a line file the way the settings files were written: fields separated by commas or line ends for
+// numbers, whole lines for text. A read past the end fails and leaves its target alone.
+class LineReader {
+public:
+    explicit LineReader(std::optional<QStringList> lines) : m_lines(std::move(lines)) {}
+
+    bool failed() const { return m_failed; }
+    void clearError() { m_failed = false; }
+
+    // The rest of the current line.
+    std::optional<QString> line()
+    {
+        if (!m_lines || m_row >= m_lines->size()) {
+            m_failed = true;
+            return std::nullopt;
+        }
+        const QString s = m_lines->at(m_row).mid(m_column);
+        ++m_row;
+        m_column = 0;
+        return s;
+    }
+
+    // A number ending at a comma or at the end of the line; an empty field reads as 0 and text that is not
+    // a number is an error.
+    std::optional<double> number()
+    {
+        if (!m_lines || m_row >= m_lines->size()) {
+            m_failed = true;
+            return std::nullopt;
+        }
+        const QString& row = m_lines->at(m_row);
+        const qsizetype comma = row.indexOf(QLatin1Char(','), m_column);
+        const QString fieldText = (comma < 0 ? row.mid(m_column) : row.mid(m_column, comma - m_column)).trimmed();
+        if (comma < 0) {
+            ++m_row;
+            m_column = 0;
+        } else {
+            m_column = comma + 1;
+        }
+        static const QRegularExpression numeric(
+            QStringLiteral("^([+-]?(\\d+\\.?\\d*|\\.\\d+)([eEdD][+-]?\\d+)?|&[hH][0-9a-fA-F]+|&[oO][0-7]+)$"));
+        if (fieldText.isEmpty())
+            return 0.0;
+        if (!numeric.match(fieldText).hasMatch()) {
+            m_failed = true;
+            return std::nullopt;
+        }
+        return Val(fieldText);
+    }
+
+private:
+    std::optional<QStringList> m_lines;
+    qsizetype m_row = 0;
+    qsizetype m_column = 0;
+    bool m_failed = false;
+};
+
+std::optional<QStringList> readDataFile(const QString& name)
+{
+    return platform::TextFile::readLines(platform::Paths::dataFile(name));
+}
+
+void loadUserHeading()
+{
+    LineReader in(readDataFile(QStringLiteral("brvsch.int")));
+    for (int k = 1; k <= 16; ++k)
+        if (const auto l = in.line())
+            UserHeaderLines[k] = *l;
+}
+
+void loadCurrencySettings()
+{
+    LineReader in(readDataFile(QStringLiteral("brivola.eur")));
+    for (int k = 1; k <= 10; ++k)
+        if (const auto l = in.line())
+            ProgramParameters[k] = *l;
+    ProgramParameters[1] = QStringLiteral("1");
+    if (in.failed()) {
+        for (int k = 1; k <= 10; ++k)
+            ProgramParameters[k].clear();
+        ProgramParameters[1] = QStringLiteral("1");
+        ProgramParameters[2] = QStringLiteral("1936.27");
+    }
+}
+
+int whole(double v) { return platform::toInteger(v); }
+
+void loadListingStyle()
+{
+    LineReader in(readDataFile(QStringLiteral("brivola.tbl")));
+    PrintLayoutEntry& page = PrintLayoutTable[0];
+
+    int* const marginFields[5] = {&page.MarginLeft, &page.MarginRight, &page.MarginTop, &page.MarginBottom,
+                                  &page.FrameType};
+    for (int* target : marginFields)
+        if (const auto v = in.number())
+            *target = whole(*v);
+    if (in.failed()) {
+        page.MarginLeft = 30;
+        page.MarginRight = 950;
+        page.MarginTop = 30;
+        page.MarginBottom = 950;
+        page.FrameType = 2;
+    }
+
+    in.clearError();
+    double spacing = 0;
+    for (int s = 0; s <= 5; ++s) {
+        PrintLayoutEntry& e = PrintLayoutTable[s];
+        if (const auto l = in.line(); l && s == 0)
+            spacing = Val(*l);
+        if (const auto l = in.line())
+            e.FontName = l->left(30).leftJustified(30, QLatin1Char(' '));
+        if (const auto l = in.line())
+            e.FontSize = whole(Val(*l));
+        if (const auto l = in.line())
+            e.FontBold = whole(Val(*l));
+        if (const auto l = in.line())
+            e.FontItalic = whole(Val(*l));
+        if (const auto l = in.line())
+            e.FontColour = Val(*l);
+    }
+    if (in.failed()) {
+        for (int s = 1; s <= 5; ++s) {
+            PrintLayoutEntry& e = PrintLayoutTable[s];
+            e.FontName = QStringLiteral("Arial").leftJustified(30, QLatin1Char(' '));
+            e.FontSize = 9;
+            e.FontBold = 0;
+            e.FontItalic = 0;
+            e.FontColour = 0;
+        }
+        spacing = 4;
+        PrintLayoutTable[1].FontSize = 14;
+    }
+
+    std::optional<QString> shading;
+    for (int k = 42; k <= 47; ++k)
+        shading = in.line();
+    page.ShadingColour = in.failed() || !shading ? NoShading : Val(*shading);
+    page.RowHeight = int(platform::roundHalfEven(140 + 25 * spacing));
+}
+
+void makePdfFolder() { QDir().mkpath(platform::Paths::resolve(DefaultPdfFolder)); }
+
+void loadGeneralSettings()
+{
+    const QString path = platform::Paths::dataFile(QStringLiteral("brivola.gnr"));
+    if (QFileInfo(path).isFile()) {
+        constexpr int channel = 99;
+        if (platform::RecordChannels::open(channel, path, int(sizeof(GeneralSettingsRecord)))) {
+            GeneralSettings = platform::getRecord<GeneralSettingsRecord>(channel, 1);
+            platform::RecordChannels::close(channel);
+        }
+        if (GeneralSettings.pdfFolder().isEmpty()) {
+            makePdfFolder();
+            GeneralSettings.PdfFolder.set(DefaultPdfFolder);
+            PRINT::salvagenerali();
+        }
+        return;
+    }
+    static const double colours[14] = {0,     8454143, 16777215, 0,   65535,    0,       65535,
+                                       0, 16711680, 255,      16711680, 255, 8421376, 16711680};
+    makePdfFolder();
+    GeneralSettings.PdfFolder.set(DefaultPdfFolder);
+    for (auto& o : GeneralSettings.Options)
+        o = 0;
+    for (int i = 0; i < 14; ++i)
+        GeneralSettings.Colours[i] = colours[i];
+    PRINT::salvagenerali();
+}
+
+}  // namespace
+
+namespace PRINT {
+
+void caricaparametri()
+{
+    loadUserHeading();
+    loadCurrencySettings();
+    loadListingStyle();
+    loadGeneralSettings();
+}
+
+bool salvagenerali()
+{
+    constexpr int channel = 99;
+    const QString path = platform::Paths::dataFile(QStringLiteral("brivola.gnr"));
+    if (!platform::RecordChannels::open(channel, path, int(sizeof(GeneralSettingsRecord))))
+        return false;
+    const bool ok = platform::putRecord(channel, 1, GeneralSettings);
+    platform::RecordChannels::close(channel);
+    return ok;
+}
+
+}  // namespace PRINT

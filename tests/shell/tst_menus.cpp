@@ -1,0 +1,201 @@
+// The menu tree: order and captions, the current-archive check, rights by user number, the printer set-up.
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <memory>
+
+#include "../store/StoreFixtures.h"
+#include "platform/Dialogs.h"
+#include "platform/Form.h"
+#include "platform/WindowRegistry.h"
+#include "shell/ShellWindows.h"
+#include "shell/kartix.h"
+#include "store/CurrentArchive.h"
+#include "store/Globals.h"
+#include "store/StoreWindows.h"
+#include "support/TestSupport.h"
+
+using platform::WindowRegistry::find;
+
+namespace {
+
+// A stand-in for a window that another part of the program provides, recording the CallMode it saw.
+class Recorder : public platform::Form {
+public:
+    explicit Recorder(const QString& name) : Form(name) {}
+    void Form_Load() override { callMode = store::CallMode; }
+    int callMode = -1;
+};
+
+const QStringList dispatchWindows = {QStringLiteral("zefcrea"), QStringLiteral("zefsch"), QStringLiteral("zefdef"),
+                                     QStringLiteral("zefint"), QStringLiteral("zeflay")};
+
+// The main window as the start-up leaves it, with or without a current archive.
+std::unique_ptr<kartix> mainWindow(bool withArchive, int user)
+{
+    if (withArchive) {
+        testing::makeDirectory({1}, 2);
+        store::OpenArchiveList();
+    }
+    std::unique_ptr<kartix> w(new kartix);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->show();
+    w->findChild<QLabel*>(QStringLiteral("nuser"))->setText(QStringLiteral(" %1 Utente").arg(user, 2, 10, QLatin1Char('0')));
+    platform::MessageScript::clear();
+    return w;
+}
+
+QString outcome()
+{
+    const auto shown = platform::MessageScript::take();
+    if (!shown.isEmpty()) {
+        const QString t = shown.first().text;
+        if (t == QLatin1String("Nessun archivio selezionato"))
+            return QStringLiteral("N");
+        if (t.startsWith(QLatin1String("La funzione")))
+            return QStringLiteral("na");
+        return QStringLiteral("R");
+    }
+    for (const QString& name : dispatchWindows)
+        if (find(name))
+            return QStringLiteral("W");
+    if (!platform::DialogScript::take().isEmpty())
+        return QStringLiteral("P");
+    return QStringLiteral("-");
+}
+
+}  // namespace
+
+class TestMenus : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        store::registerWindows();
+        shell::registerWindows();
+        platform::WindowRegistry::registerWindow(QStringLiteral("zeflay"), [] { return new Recorder(QStringLiteral("zeflay")); });
+    }
+
+    void menuTree()
+    {
+        testing::TestDrive drive;
+        auto w = mainWindow(true, 0);
+        auto* bar = w->findChild<QMenuBar*>();
+        QStringList top;
+        for (QAction* a : bar->actions())
+            top << a->text();
+        QCOMPARE(top, QStringList({"Schede", "Stampe", "Schedario", "Utilità", "Internet", "Fine lavoro"}));
+
+        auto captions = [&w](const char* menu) {
+            QStringList c;
+            for (QAction* a : w->findChild<QMenu*>(QLatin1String(menu))->actions())
+                c << a->text();
+            return c;
+        };
+        QCOMPARE(captions("t_cas"), QStringList({"Crea nuovo schedario", "Aggiorna schedario", "Duplicazione schedario",
+                                                 "Eliminazione schedario"}));
+        QCOMPARE(captions("t_mova"),
+                 QStringList({"Modifica intestazione schedario", "Definizione campi scheda",
+                              "Definizione categorie schede", "Definizione forma di stampa schede",
+                              "Definizione forma di stampa etichette", "Variazione indici schede"}));
+        QCOMPARE(captions("t_uti").size(), 11);
+        QCOMPARE(captions("t_inx").size(), 6);
+        QVERIFY(w->findChild<QAction*>(QStringLiteral("x_zef(7)")));
+        QVERIFY(w->findChild<QAction*>(QStringLiteral("t_mod(1)")));
+    }
+
+    // Outcomes: W a window opens, N "Nessun archivio selezionato", R refused by rights, na not available
+    // yet, P the printer set-up dialog. Columns: no archive for users 0, 1, 5, then an archive for 0, 1, 5.
+    void dispatch_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("outcomes");
+        QTest::newRow("card window") << "t_ana" << "N N N na na na";
+        QTest::newRow("list print") << "t_st1" << "N N N na na na";
+        QTest::newRow("create") << "t_cre" << "W W W W W W";
+        QTest::newRow("heading change") << "t_mod(1)" << "N N N na na na";
+        QTest::newRow("field definitions") << "t_sch(0)" << "N N N W W W";
+        QTest::newRow("categories") << "t_cat" << "N N N W W W";
+        QTest::newRow("card print form") << "t_for" << "N N N W W W";
+        QTest::newRow("counters") << "t_ind" << "N N N na na na";
+        QTest::newRow("delete") << "t_eli" << "na na na na na na";
+        QTest::newRow("agenda") << "x_age" << "na na na na na na";
+        QTest::newRow("backup") << "t_bak" << "N N N na na na";
+        QTest::newRow("user heading") << "t_int" << "W W W W W W";
+        QTest::newRow("listing margins") << "t_tbl" << "na na na na na na";
+        QTest::newRow("printer") << "t_sta" << "P P P P P P";
+        QTest::newRow("background") << "t_bgr" << "N N N na na na";
+        QTest::newRow("users table") << "t_ute" << "na na R na na R";
+        QTest::newRow("password") << "t_pass" << "R R na R R na";
+        QTest::newRow("mail parameters") << "x_mai" << "N N N na na na";
+        QTest::newRow("internet") << "x_zef(0)" << "na na na na na na";
+    }
+    void dispatch()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, outcomes);
+        const QStringList expected = outcomes.split(QLatin1Char(' '));
+        QStringList seen;
+        for (bool archive : {false, true})
+            for (int user : {0, 1, 5}) {
+                testing::TestDrive drive;
+                auto w = mainWindow(archive, user);
+                QAction* a = w->findChild<QAction*>(item);
+                QVERIFY2(a, qPrintable(item));
+                a->trigger();
+                seen << outcome();
+            }
+        QCOMPARE(seen, expected);
+    }
+
+    void callModeIsSetBeforeTheLayoutWindow()
+    {
+        testing::TestDrive drive;
+        auto w = mainWindow(true, 0);
+        store::CallMode = 0;
+        w->findChild<QAction*>(QStringLiteral("t_for"))->trigger();
+        auto* shown = static_cast<Recorder*>(find(QStringLiteral("zeflay")));
+        QVERIFY(shown);
+        QCOMPARE(shown->callMode, 1);
+    }
+
+    void windowsOpenOnce()
+    {
+        testing::TestDrive drive;
+        auto w = mainWindow(true, 0);
+        w->findChild<QAction*>(QStringLiteral("t_int"))->trigger();
+        QWidget* first = find(QStringLiteral("zefint"));
+        w->findChild<QAction*>(QStringLiteral("t_int"))->trigger();
+        QCOMPARE(find(QStringLiteral("zefint")), first);
+    }
+
+    void printerSetup_data()
+    {
+        QTest::addColumn<int>("answer");  // -1 cancelled
+        QTest::addColumn<int>("orientation");
+        QTest::newRow("landscape") << int(platform::Orientation::Landscape) << int(platform::Orientation::Landscape);
+        QTest::newRow("portrait") << int(platform::Orientation::Portrait) << int(platform::Orientation::Portrait);
+        QTest::newRow("cancelled") << -1 << int(platform::Orientation::Landscape);
+    }
+    void printerSetup()
+    {
+        QFETCH(int, answer);
+        QFETCH(int, orientation);
+        testing::TestDrive drive;
+        auto w = mainWindow(false, 0);
+        platform::setPrinterOrientation(platform::Orientation::Landscape);
+        if (answer < 0)
+            platform::DialogScript::answerPrinterSetup(std::nullopt);
+        else
+            platform::DialogScript::answerPrinterSetup(platform::Orientation(answer));
+        w->findChild<QAction*>(QStringLiteral("t_sta"))->trigger();
+        QCOMPARE(platform::DialogScript::take(), QStringList({QStringLiteral("printer setup")}));
+        QCOMPARE(int(platform::printerOrientation()), orientation);
+    }
+};
+
+QTEST_MAIN(TestMenus)
+#include "tst_menus.moc"

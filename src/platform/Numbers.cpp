@@ -9,8 +9,6 @@
 namespace platform {
 namespace {
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
-
 int digitValue(QChar c, int base)
 {
     int d = -1;
@@ -25,12 +23,17 @@ int digitValue(QChar c, int base)
 
 }  // namespace
 
-double Val(QStringView s)
+double Val(QStringView text)
 {
+    // Blanks, tabs and line feeds count for nothing wherever they stand ("1 000" is 1000).
+    QString compact;
+    compact.reserve(text.size());
+    for (QChar c : text)
+        if (c != u' ' && c != u'\t' && c != u'\n')
+            compact += c;
+    const QStringView s(compact);
     qsizetype i = 0;
     const qsizetype n = s.size();
-    while (i < n && isBlank(s[i]))
-        ++i;
     if (i + 1 < n && s[i] == u'&') {
         const QChar k = s[i + 1].toLower();
         int base = 0;
@@ -132,6 +135,52 @@ std::int16_t IntVal(QStringView text) { return toInteger(Val(text)); }
 QString zeroPadded(std::int64_t value, int digits)
 {
     return QStringLiteral("%1").arg(value, digits, 10, QLatin1Char('0'));
+}
+
+}  // namespace platform
+
+namespace platform {
+
+QString formatPattern(double value, QStringView pattern)
+{
+    const qsizetype point = pattern.indexOf(u'.');
+    const QStringView intPattern = point < 0 ? pattern : pattern.left(point);
+    const QStringView decPattern = point < 0 ? QStringView() : pattern.mid(point + 1);
+    const bool grouping = intPattern.contains(u',');
+    const qsizetype minInt = intPattern.count(u'0');
+    qsizetype decimals = 0, minDec = 0;
+    for (qsizetype i = 0; i < decPattern.size(); ++i) {
+        if (decPattern[i] == u'#' || decPattern[i] == u'0')
+            ++decimals;
+        if (decPattern[i] == u'0')
+            minDec = decimals;
+    }
+
+    // Halves round away from zero, as amounts are rounded on paper.
+    const double scale = std::pow(10.0, double(decimals));
+    const double magnitude = std::round(std::abs(value) * scale) / scale;
+    const QString digits = QString::number(magnitude, 'f', int(decimals));
+    const qsizetype dot = digits.indexOf(QLatin1Char('.'));
+    QString whole = dot < 0 ? digits : digits.left(dot);
+    QString fraction = dot < 0 ? QString() : digits.mid(dot + 1);
+
+    while (whole.size() > minInt && whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    while (whole.size() < minInt)
+        whole.prepend(QLatin1Char('0'));
+    while (fraction.size() > minDec && fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (grouping)
+        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+            whole.insert(i, QLatin1Char('.'));
+
+    QString out = whole;
+    if (!fraction.isEmpty())
+        out += QLatin1Char(',') + fraction;
+    const bool nonZero = std::any_of(out.cbegin(), out.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
+    if (value < 0 && nonZero)
+        out.prepend(QLatin1Char('-'));
+    return out;
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "Globals.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
+#include "platform/Printer.h"
 #include "platform/RecordChannels.h"
 #include "platform/TextFile.h"
 
@@ -210,6 +211,7 @@ void caricaparametri()
     loadCurrencySettings();
     loadListingStyle();
     loadGeneralSettings();
+    platform::Printer::setPdfFolder(platform::Paths::resolve(GeneralSettings.pdfFolder()));
 }
 
 bool salvagenerali()

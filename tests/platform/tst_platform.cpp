@@ -336,6 +336,8 @@ void tst_platform::val_data()
     QTest::newRow("trailing text") << u"  12.5abc"_s << 12.5;
     QTest::newRow("leading blank") << u" 7"_s << 7.0;
     QTest::newRow("leading tab") << u"\t7"_s << 7.0;
+    QTest::newRow("blanks inside") << u"1 000,5"_s << 1000.0;
+    QTest::newRow("blank after sign") << u"- 3\t2"_s << -32.0;
     QTest::newRow("leading zeros") << u"007"_s << 7.0;
     QTest::newRow("no number") << u"abc"_s << 0.0;
     QTest::newRow("empty") << QString() << 0.0;

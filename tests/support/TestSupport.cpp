@@ -7,6 +7,8 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
+#include "platform/Printer.h"
+#include "platform/Shell.h"
 #include "platform/Program.h"
 #include "platform/RecordChannels.h"
 #include "platform/WindowRegistry.h"
@@ -24,6 +26,11 @@ TestDrive::TestDrive()
     platform::MessageScript::clear();
     platform::DialogScript::disable();
     platform::DialogScript::enable();
+    platform::Shell::Script::disable();
+    platform::Shell::Script::enable();
+    platform::PrintRecording::install();
+    platform::Printer::instance().KillDoc();
+    platform::Printer::setPdfFolder(QString());
     platform::setPrinterOrientation(platform::Orientation::Portrait);
     platform::Clock::setFixed(QDateTime(QDate(2004, 3, 7), QTime(9, 30)));
     platform::Clock::setDayOffset(0);

@@ -1,0 +1,147 @@
+#pragma once
+// The program's printer: a drawing surface with the legacy model (current position, font, colour, line style,
+// text, lines and boxes, new page, end of document) in twips or millimetres. The document starts with the
+// first thing drawn: a job that draws nothing produces no output, and a new page that nothing is drawn on
+// produces no sheet. Where the output goes is the backend's business: the system printer, a PDF file when
+// the system has no printer, or a recording for tests.
+#include <QColor>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "Dialogs.h"
+
+namespace platform {
+
+enum class ScaleMode { Twips, Millimetres };
+enum class DrawStyle { Solid, Dot };
+
+constexpr double TwipsPerMillimetre = 1440.0 / 25.4;
+
+struct PrintFont {
+    QString name = QStringLiteral("Arial");
+    double size = 10;
+    bool bold = false;
+    bool italic = false;
+};
+
+// A colour as the legacy number R + 256 G + 65536 B.
+QColor legacyColour(qint64 rgb);
+
+// Where the drawing goes. Coordinates are twips from the sheet's top-left corner.
+class PrinterBackend {
+public:
+    virtual ~PrinterBackend() = default;
+    // Starts the document; false when it cannot be started.
+    virtual bool begin(const QString& title, Orientation orientation) = 0;
+    // The sheet's width and height in twips for that orientation.
+    virtual QSizeF pageSize(Orientation orientation) const = 0;
+    virtual void newSheet() = 0;
+    // Text with its top-left corner at (x, y).
+    virtual void text(double x, double y, const QString& text, const PrintFont& font, qint64 colour) = 0;
+    virtual void line(double x1, double y1, double x2, double y2, qint64 colour, int width, DrawStyle style) = 0;
+    virtual void box(double x1, double y1, double x2, double y2, qint64 colour, int width, DrawStyle style) = 0;
+    virtual void filledBox(double x1, double y1, double x2, double y2, qint64 colour) = 0;
+    virtual double textWidth(const QString& text, const PrintFont& font) = 0;
+    virtual double textHeight(const PrintFont& font) = 0;
+    // Ends the document; false when the output could not be completed.
+    virtual bool end() = 0;
+};
+
+class Printer {
+public:
+    static Printer& instance();
+
+    // The backend of the next job (tests install the recording one); nothing restores the normal choice.
+    static void setBackendFactory(std::function<std::unique_ptr<PrinterBackend>()> factory);
+    // The folder of the PDF files made when the system has no printer.
+    static void setPdfFolder(const QString& folder);
+    static QString pdfFolder();
+
+    void setDocumentTitle(const QString& title) { m_title = title; }
+    // The orientation of the current job; the end of the document returns to the program-wide one.
+    Orientation orientation() const { return m_orientation; }
+    void setOrientation(Orientation o);
+
+    ScaleMode scaleMode() const { return m_scale; }
+    void setScaleMode(ScaleMode mode) { m_scale = mode; }
+    // Page width and height in the current unit.
+    double ScaleWidth() const;
+    double ScaleHeight() const;
+
+    double CurrentX = 0;
+    double CurrentY = 0;
+    PrintFont Font;
+    qint64 ForeColor = 0;
+    int DrawWidth = 1;
+    DrawStyle Style = DrawStyle::Solid;
+
+    // Prints the text with its top-left corner at the current position; the position then moves to the start
+    // of the next line, one line height of the font lower.
+    void Print(const QString& text);
+    double TextWidth(const QString& text);
+    double TextHeight();
+    void Line(double x1, double y1, double x2, double y2, qint64 colour);
+    void Box(double x1, double y1, double x2, double y2, qint64 colour);
+    void FilledBox(double x1, double y1, double x2, double y2, qint64 colour);
+    void NewPage();
+    // Ends the document. True when the output is complete (or there was none); a failure has been reported.
+    bool EndDoc();
+    // Drops the current job without output.
+    void KillDoc();
+
+    // True once the current job could not be started or completed (reported to the user once).
+    bool failed() const { return m_failed; }
+
+private:
+    Printer();
+    bool ensureSheet();
+    double toTwips(double v) const { return m_scale == ScaleMode::Millimetres ? v * TwipsPerMillimetre : v; }
+    double fromTwips(double v) const { return m_scale == ScaleMode::Millimetres ? v / TwipsPerMillimetre : v; }
+    PrinterBackend& measuring();
+    void reset();
+
+    std::unique_ptr<PrinterBackend> m_backend;  // the job's backend, once something is drawn
+    std::unique_ptr<PrinterBackend> m_measure;  // measures text before the job starts
+    QString m_title;
+    Orientation m_orientation;
+    ScaleMode m_scale = ScaleMode::Twips;
+    bool m_started = false;
+    bool m_sheetPending = false;
+    bool m_failed = false;
+};
+
+// The recording backend: every drawing operation with its page and the state in force, and fixed metrics
+// (a character is size x 10 twips wide, a line size x 24 twips high), A4 sheets.
+struct PrintedItem {
+    enum Kind { Text, Line, Box, FilledBox } kind;
+    int page;
+    double x1, y1, x2, y2;
+    QString text;
+    PrintFont font;
+    qint64 colour;
+    int width;
+    DrawStyle style;
+};
+
+struct PrintedJob {
+    QString title;
+    Orientation orientation;
+    int pages = 0;
+    QList<PrintedItem> items;
+    bool ended = false;
+};
+
+namespace PrintRecording {
+// Installs the recording backend for every later job and forgets the jobs recorded so far.
+void install();
+// Makes the next job fail to start (a printer that cannot start a document).
+void failNextStart();
+QList<PrintedJob> jobs();
+QList<PrintedJob> take();
+}  // namespace PrintRecording
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#include "Shell.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace platform::Shell {
+namespace {
+bool g_script = false;
+QStringList g_opened;
+}  // namespace
+
+bool openDocument(const QString& pathOrUrl)
+{
+    if (g_script) {
+        g_opened << pathOrUrl;
+        return true;
+    }
+    const QUrl url = QFileInfo::exists(pathOrUrl) ? QUrl::fromLocalFile(pathOrUrl) : QUrl(pathOrUrl);
+    return QDesktopServices::openUrl(url);
+}
+
+namespace Script {
+void enable() { g_script = true; }
+void disable()
+{
+    g_script = false;
+    g_opened.clear();
+}
+QStringList take()
+{
+    QStringList s;
+    s.swap(g_opened);
+    return s;
+}
+}  // namespace Script
+
+}  // namespace platform::Shell

@@ -240,6 +240,8 @@ QString g_pdfFolder;
 
 }  // namespace
 
+std::unique_ptr<PrinterBackend> makePdfBackend(const QString& path) { return std::make_unique<PdfBackend>(path); }
+
 void Printer::setBackendFactory(std::function<std::unique_ptr<PrinterBackend>()> factory)
 {
     g_factory = std::move(factory);

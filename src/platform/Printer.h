@@ -114,6 +114,9 @@ private:
     bool m_failed = false;
 };
 
+// A backend writing a PDF file at 1440 dots per inch on A4 sheets, one unit a twip.
+std::unique_ptr<PrinterBackend> makePdfBackend(const QString& path);
+
 // The recording backend: every drawing operation with its page and the state in force, and fixed metrics
 // (a character is size x 10 twips wide, a line size x 24 twips high), A4 sheets.
 struct PrintedItem {

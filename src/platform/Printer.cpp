@@ -79,11 +79,11 @@ public:
     }
     double textWidth(const QString& text, const PrintFont& font) override
     {
-        return QFontMetricsF(qtFont(font), m_device).horizontalAdvance(text) * twipsPerDot();
+        return QFontMetricsF(qtFont(font), device()).horizontalAdvance(text) * twipsPerDot();
     }
     double textHeight(const PrintFont& font) override
     {
-        return QFontMetricsF(qtFont(font), m_device).height() * twipsPerDot();
+        return QFontMetricsF(qtFont(font), device()).height() * twipsPerDot();
     }
     bool end() override
     {
@@ -102,7 +102,19 @@ protected:
         m_painter.scale(resolution / 1440.0, resolution / 1440.0);
         return true;
     }
-    double twipsPerDot() const { return 1440.0 / m_resolution; }
+    double twipsPerDot() const { return m_device ? 1440.0 / m_resolution : 1.0; }
+    // The device that measures text: the job's, or before the job a PDF device of 1440 dots per inch.
+    QPaintDevice* device() const
+    {
+        if (m_device)
+            return m_device;
+        static QByteArray bytes;
+        static QBuffer buffer(&bytes);
+        static QPdfWriter measure(&buffer);
+        static const bool ready = (measure.setResolution(1440), true);
+        Q_UNUSED(ready);
+        return &measure;
+    }
 
 private:
     static QPen pen(qint64 colour, int width, DrawStyle style)
@@ -187,33 +199,6 @@ private:
     std::unique_ptr<QPrinter> m_printer;
 };
 
-// Measures text with the PDF metrics before a job has started.
-class MeasureBackend : public PainterBackend {
-public:
-    bool begin(const QString&, Orientation) override { return true; }
-    double textWidth(const QString& text, const PrintFont& font) override
-    {
-        return QFontMetricsF(qtFont(font), &m_pdf()).horizontalAdvance(text) * (1440.0 / m_pdf().resolution());
-    }
-    double textHeight(const PrintFont& font) override
-    {
-        return QFontMetricsF(qtFont(font), &m_pdf()).height() * (1440.0 / m_pdf().resolution());
-    }
-
-private:
-    QPdfWriter& m_pdf()
-    {
-        if (!m_writer) {
-            m_writer = std::make_unique<QPdfWriter>(&m_buffer);
-            m_writer->setResolution(1440);
-        }
-        return *m_writer;
-    }
-    QByteArray m_bytes;
-    QBuffer m_buffer{&m_bytes};
-    std::unique_ptr<QPdfWriter> m_writer;
-};
-
 QString safeFileName(const QString& title)
 {
     QString t = title.trimmed();
@@ -273,7 +258,7 @@ PrinterBackend& Printer::measuring()
     if (m_backend)
         return *m_backend;
     if (!m_measure)
-        m_measure = g_factory ? g_factory() : std::make_unique<MeasureBackend>();
+        m_measure = g_factory ? g_factory() : makePdfBackend(QString());  // measures before the job starts
     return *m_measure;
 }
 

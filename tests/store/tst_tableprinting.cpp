@@ -1,0 +1,425 @@
+// Table printing on the recording printer (fixed metrics: a character is size x 10 twips wide, a line
+// size x 24 twips high, A4 sheets of 11906 x 16838 twips) and once through a real PDF file.
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "StoreFixtures.h"
+#include "platform/Printer.h"
+#include "store/CurrentArchive.h"
+#include "store/Globals.h"
+#include "store/PrintSettings.h"
+#include "store/TablePrinting.h"
+#include "support/TestSupport.h"
+
+using namespace store;
+using platform::PrintedItem;
+
+namespace {
+
+// The default style (margins 30/950/30/950, frame 2, data font 9 points, row height 240) and a table of
+// three text columns 5 : 60 : 20.
+void setUpTable(int rowsPerEntry = 1, QList<int> widths = {5, 60, 20}, QList<int> formats = {0, 0, 0})
+{
+    PRINT::caricaparametri();
+    PrintLayoutEntry& page = PrintLayoutTable[0];
+    page.ColumnCount = int(widths.size());
+    page.RowsPerEntry = rowsPerEntry;
+    page.Reserved = 9;
+    page.Heading = QStringLiteral("Elenco schedari");
+    static const char* const headings[] = {"Codice", "Descrizione", "Gestione", "Quarta", "Quinta"};
+    for (int k = 1; k <= widths.size(); ++k) {
+        PrintLayoutTable[k].Heading = QString::fromLatin1(headings[(k - 1) % 5]);
+        PrintLayoutTable[k].ColumnWidth = widths[k - 1];
+        PrintLayoutTable[k].ColumnFormat = formats[k - 1];
+        PrintLayoutTable[widths.size() + k].Heading = QStringLiteral("Sotto %1").arg(k);
+        PrintLayoutTable[widths.size() + k].ColumnWidth = widths[k - 1];
+        PrintLayoutTable[widths.size() + k].ColumnFormat = 0;
+    }
+    ReportRow = 0;
+    ReportPage = -1;
+}
+
+void printEntries(int count, int rowsPerEntry = 1)
+{
+    const int n = PrintLayoutTable[0].ColumnCount;
+    for (int e = 1; e <= count; ++e) {
+        for (int k = 1; k <= n * rowsPerEntry; ++k)
+            PrintLayoutTable[k].CellText = QStringLiteral("r%1c%2").arg(e).arg(k);
+        ReportRow = PRINT::stamparigatab(ReportRow);
+    }
+}
+
+QList<PrintedItem> items(const platform::PrintedJob& job, PrintedItem::Kind kind, int page = -1)
+{
+    QList<PrintedItem> out;
+    for (const PrintedItem& i : job.items)
+        if (i.kind == kind && (page < 0 || i.page == page))
+            out << i;
+    return out;
+}
+
+QStringList texts(const platform::PrintedJob& job, int page = -1)
+{
+    QStringList out;
+    for (const PrintedItem& i : items(job, PrintedItem::Text, page))
+        out << i.text;
+    return out;
+}
+
+int entriesOnPage(const platform::PrintedJob& job, int page)
+{
+    int n = 0;
+    for (const QString& t : texts(job, page))
+        if (t.startsWith(QLatin1Char('r')) && t.endsWith(QLatin1String("c1")))
+            ++n;
+    return n;
+}
+
+}  // namespace
+
+class TestTablePrinting : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { ProgramParameters = QStringList(21); }
+
+    void pageAreaAndColumnScale_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QList<int>>("area");  // left, right, top, bottom
+        QTest::newRow("portrait") << int(platform::Orientation::Portrait) << QList<int>({357, 11310, 505, 15996});
+        QTest::newRow("landscape") << int(platform::Orientation::Landscape) << QList<int>({505, 15996, 357, 11310});
+    }
+    void pageAreaAndColumnScale()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QList<int>, area);
+        testing::TestDrive drive;
+        setUpTable();
+        platform::Printer::instance().setOrientation(platform::Orientation(orientation));
+        printEntries(1);
+        QCOMPARE(QList<int>({PageLeft, PageRight, PageTop, PageBottom}), area);
+        QCOMPARE(ColumnScale, double(area[1] - area[0]) / 85);
+        PRINT::endTable();
+
+        // The cells start 50 twips inside their columns.
+        const auto job = platform::PrintRecording::jobs().value(0);
+        const auto cells = items(job, PrintedItem::Text);
+        QCOMPARE(cells[0].x1, area[0] + 50.0);
+        QCOMPARE(cells[1].x1, area[0] + 5 * ColumnScale + 50);
+        QCOMPARE(cells[0].y1, area[2] + 1300.0);
+    }
+
+    void rowsPerPage_data()
+    {
+        QTest::addColumn<int>("rowsPerEntry");
+        QTest::addColumn<int>("perPage");
+        // One row: the entry at counter 57 is the last that fits (its bottom crosses PageBottom - 340).
+        QTest::newRow("one row") << 1 << 58;
+        // Two rows: the counter goes 0, 2, ... 56.
+        QTest::newRow("two rows") << 2 << 29;
+    }
+    void rowsPerPage()
+    {
+        QFETCH(int, rowsPerEntry);
+        QFETCH(int, perPage);
+        testing::TestDrive drive;
+        setUpTable(rowsPerEntry);
+        printEntries(perPage + 1, rowsPerEntry);
+        QCOMPARE(ReportRow, rowsPerEntry);
+        QVERIFY(PRINT::endTable());
+        const auto jobs = platform::PrintRecording::jobs();
+        QCOMPARE(jobs.size(), 1);
+        QCOMPARE(jobs[0].pages, 2);
+        QCOMPARE(entriesOnPage(jobs[0], 1), perPage);
+        QCOMPARE(entriesOnPage(jobs[0], 2), 1);
+        QCOMPARE(ReportPage, 2);
+    }
+
+    void exactlyFullPageEndsWithoutAnEmptySheet()
+    {
+        testing::TestDrive drive;
+        setUpTable();
+        printEntries(58);
+        QCOMPARE(ReportRow, 0);
+        QVERIFY(PRINT::endTable());
+        const auto jobs = platform::PrintRecording::jobs();
+        QCOMPARE(jobs.size(), 1);
+        QCOMPARE(jobs[0].pages, 1);
+        QVERIFY(jobs[0].ended);
+    }
+
+    void emptyJobPrintsNothing()
+    {
+        testing::TestDrive drive;
+        setUpTable();
+        QVERIFY(PRINT::endTable());
+        QVERIFY(platform::PrintRecording::jobs().isEmpty());
+    }
+
+    void frameBottom_data()
+    {
+        QTest::addColumn<int>("frameType");
+        QTest::addColumn<int>("rowsPerEntry");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("bottom");  // below PageTop, or -1 for PageBottom
+        QTest::newRow("none, one row") << 0 << 1 << 10 << 1200;
+        QTest::newRow("none, two rows") << 0 << 2 << 10 << 1400;
+        QTest::newRow("text, 30 rows") << 1 << 1 << 30 << 8500;
+        QTest::newRow("text, 30 rows of two") << 1 << 2 << 30 << 8640;
+        QTest::newRow("text, no row") << 1 << 1 << 0 << 1300;
+        QTest::newRow("text, no row of two") << 1 << 2 << 0 << 1440;
+        QTest::newRow("sheet") << 2 << 1 << 3 << -1;
+        QTest::newRow("unknown type") << 7 << 1 << 3 << 1200;
+        QTest::newRow("three rows per entry") << 0 << 3 << 3 << 1400;
+    }
+    void frameBottom()
+    {
+        QFETCH(int, frameType);
+        QFETCH(int, rowsPerEntry);
+        QFETCH(int, rows);
+        QFETCH(int, bottom);
+        testing::TestDrive drive;
+        setUpTable(rowsPerEntry);
+        PrintLayoutTable[0].FrameType = frameType;
+        ReportRow = rows;
+        QCOMPARE(PRINT::chiudipagina(), 0);
+        platform::Printer::instance().EndDoc();
+        const auto job = platform::PrintRecording::jobs().value(0);
+        const auto boxes = items(job, PrintedItem::Box);
+        QVERIFY(boxes.size() >= 2);
+        const double b = bottom < 0 ? PageBottom : PageTop + bottom;
+        QCOMPARE(boxes[0].y2, b);
+        QCOMPARE(boxes[1].y2, PageTop + (rowsPerEntry == 1 ? 1200.0 : 1400.0));
+        for (const PrintedItem& separator : items(job, PrintedItem::Line))
+            QCOMPARE(separator.y2, b);
+        QCOMPARE(items(job, PrintedItem::Line).size(), 2);
+        // The footer and product line only on framed pages; the page number then advances.
+        const bool footer = texts(job).filter(QStringLiteral("Stampato in data")).size() == 1;
+        QCOMPARE(footer, frameType > 0);
+        QCOMPARE(ReportPage, frameType > 0 ? 1 : -1);
+        // The second heading row only with exactly two rows per entry.
+        bool secondRow = false;
+        for (const PrintedItem& t : items(job, PrintedItem::Text))
+            secondRow |= t.y1 == PageTop + 1150.0;
+        QCOMPARE(secondRow, rowsPerEntry == 2);
+    }
+
+    void footerAndHeadings()
+    {
+        testing::TestDrive drive;
+        testing::makeDirectory({1}, 1);
+        OpenArchiveList();
+        UserHeaderLines[1] = QStringLiteral("Studio Rossi");
+        UserHeaderLines[2] = QStringLiteral("Via Roma 1");
+        UserHeaderLines[3] = QString();
+        setUpTable();
+        printEntries(70);
+        PRINT::endTable();
+        const auto job = platform::PrintRecording::jobs().value(0);
+        for (int page = 1; page <= 2; ++page) {
+            const auto t = items(job, PrintedItem::Text, page);
+            auto find = [&](const QString& s) {
+                for (const PrintedItem& i : t)
+                    if (i.text == s)
+                        return i;
+                return PrintedItem{};
+            };
+            const QString footerText = QStringLiteral("Stampato in data 07/03/2004 - Pagina %1").arg(page);
+            const PrintedItem footer = find(footerText);
+            QCOMPARE(footer.text, footerText);
+            QCOMPARE(footer.x1 + footerText.size() * 50, double(PageRight));  // right-aligned, Arial 5
+            QCOMPARE(footer.y1, PageBottom + 40.0);
+            QCOMPARE(find(QStringLiteral("Elenco schedari")).y1, PageTop + 100.0);
+            QCOMPARE(find(QStringLiteral("Archivio 001")).y1, PageTop + 500.0);
+            const PrintedItem heading = find(QStringLiteral("Studio Rossi"));
+            QCOMPARE(heading.x1, PageRight - 12 * 90 - 50.0);
+            QCOMPARE(find(QStringLiteral("Via Roma 1")).y1, PageTop + 300.0);
+            QCOMPARE(find(QStringLiteral("Descrizione")).y1, PageTop + 900.0);
+        }
+    }
+
+    void shadingOnOddRows_data()
+    {
+        QTest::addColumn<double>("shading");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("white means none") << 16777215.0 << 0;
+        QTest::newRow("almost white shades") << 16777214.0 << 2;
+    }
+    void shadingOnOddRows()
+    {
+        QFETCH(double, shading);
+        QFETCH(int, boxes);
+        testing::TestDrive drive;
+        setUpTable();
+        PrintLayoutTable[0].ShadingColour = shading;
+        printEntries(5);
+        PRINT::endTable();
+        const auto job = platform::PrintRecording::jobs().value(0);
+        const auto filled = items(job, PrintedItem::FilledBox);
+        QCOMPARE(filled.size(), boxes);
+        for (int i = 0; i < filled.size(); ++i) {
+            const double y = PageTop + 1300 + (2 * i + 1) * 240.0;  // counters 1 and 3
+            QCOMPARE(filled[i].y1, y - 24);
+            QCOMPARE(filled[i].y2, y + 204);
+            QCOMPARE(filled[i].colour, qint64(shading));
+        }
+    }
+
+    void longCellIsShortenedToItsColumn()
+    {
+        testing::TestDrive drive;
+        setUpTable(1, {5, 60, 20});
+        // Column 1 is 5 x 128.86 = 644 twips wide: six characters of 90 twips fit its trimmed width.
+        PrintLayoutTable[1].CellText = QStringLiteral("  ABCDEFGHIJ  ");
+        PrintLayoutTable[2].CellText = QStringLiteral("x");
+        PrintLayoutTable[3].CellText = QString();
+        ReportRow = PRINT::stamparigatab(ReportRow);
+        QCOMPARE(PrintLayoutTable[1].CellText, QStringLiteral("ABCDEFG"));
+        QCOMPARE(PrintLayoutTable[2].CellText, QStringLiteral("x"));
+        PRINT::endTable();
+    }
+
+    void numberCells_data()
+    {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("euro");  // ProgramParameters element 1
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("thousands and decimals") << "1.234,5" << 2 << "1" << "1.234,50";
+        QTest::newRow("comma to point") << "12,5" << 3 << "1" << "12,500";
+        QTest::newRow("point taken for thousands") << "1.5" << 2 << "1" << "15,00";
+        QTest::newRow("millions") << "1234567" << 4 << "1" << "1.234.567";
+        QTest::newRow("format 4 rounds") << "1234,7" << 4 << "1" << "1.235";
+        QTest::newRow("negative") << "-1.234,5" << 2 << "1" << "-1.234,50";
+        QTest::newRow("zero blank") << "0" << 2 << "1" << "";
+        QTest::newRow("empty") << "" << 2 << "1" << "";
+        QTest::newRow("no number") << "abc" << 3 << "1" << "";
+        QTest::newRow("dashes") << "-----" << 2 << "1" << "-----";
+        QTest::newRow("equals") << "=====" << 4 << "1" << "=====";
+        QTest::newRow("format 1 in euro") << "7" << 1 << "1" << "7,00";
+        QTest::newRow("format 1 in lire") << "7,4" << 1 << "0" << "7";
+        QTest::newRow("format 1 negative switch") << "0" << 1 << "-1" << "0";
+        QTest::newRow("format 5 converted only") << "1.234,5" << 5 << "1" << "1234.5";
+        QTest::newRow("text column untouched") << "1.234,5" << 0 << "1" << "1.234,5";
+    }
+    void numberCells()
+    {
+        QFETCH(QString, cell);
+        QFETCH(int, format);
+        QFETCH(QString, euro);
+        QFETCH(QString, printed);
+        ProgramParameters[1] = euro;
+        QCOMPARE(PRINT::formatCell(cell, format), printed);
+    }
+
+    void numberColumnsAreRightAligned()
+    {
+        testing::TestDrive drive;
+        setUpTable(1, {40, 40}, {2, 2});
+        PrintLayoutTable[1].CellText = QStringLiteral("12,5");
+        PrintLayoutTable[2].CellText = QStringLiteral("(");
+        ReportRow = PRINT::stamparigatab(ReportRow);
+        PRINT::endTable();
+        const auto cells = items(platform::PrintRecording::jobs().value(0), PrintedItem::Text);
+        const double w = ColumnScale * 40;
+        QCOMPARE(cells[0].text, QStringLiteral("12,50"));
+        QCOMPARE(cells[0].x1, PageLeft + w - 5 * 90 - 50);
+        QCOMPARE(cells[1].text, QStringLiteral("("));
+        QCOMPARE(cells[1].x1, PageLeft + 2 * w - 90 - 50);
+    }
+
+    void twoRowEntriesAreSeparatedByADottedLine()
+    {
+        testing::TestDrive drive;
+        setUpTable(2, {50, 50});
+        for (const char* first : {"Rossi", "Totale"}) {
+            PrintLayoutTable[1].CellText = QString::fromLatin1(first);
+            for (int k = 2; k <= 4; ++k)
+                PrintLayoutTable[k].CellText = QStringLiteral("x");
+            ReportRow = PRINT::stamparigatab(ReportRow);
+        }
+        PRINT::endTable();
+        const auto job = platform::PrintRecording::jobs().value(0);
+        QList<PrintedItem> dotted;
+        for (const PrintedItem& b : items(job, PrintedItem::Box))
+            if (b.style == platform::DrawStyle::Dot)
+                dotted << b;
+        QCOMPARE(dotted.size(), 1);
+        const double y = PageTop + 1300 + 240 - 50;
+        QCOMPARE(dotted[0].y1, y + 480 - 30);
+        QCOMPARE(dotted[0].y2, dotted[0].y1);
+    }
+
+    void headingTooWideIsShortened()
+    {
+        testing::TestDrive drive;
+        setUpTable(1, {5, 80});
+        PrintLayoutTable[1].Heading = QStringLiteral(" Codice lungo ");  // 644 twips hold 7 characters of 90
+        PrintLayoutTable[2].Heading = QStringLiteral("Nome ");
+        printEntries(1);
+        PRINT::endTable();
+        QCOMPARE(PrintLayoutTable[1].Heading, QStringLiteral("Codice "));
+        QCOMPARE(PrintLayoutTable[2].Heading, QStringLiteral("Nome "));
+    }
+
+    void zeroColumnWidthsPrintNothing()
+    {
+        testing::TestDrive drive;
+        setUpTable(1, {0, 0});
+        printEntries(3);
+        QCOMPARE(ReportRow, 0);
+        QCOMPARE(PRINT::chiudipagina(), 0);
+        QVERIFY(PRINT::endTable());
+        QVERIFY(platform::PrintRecording::jobs().isEmpty());
+    }
+
+    void printerThatCannotStartIsReported()
+    {
+        testing::TestDrive drive;
+        setUpTable();
+        platform::PrintRecording::failNextStart();
+        printEntries(3);
+        QVERIFY(!PRINT::endTable());
+        const auto shown = platform::MessageScript::shown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].icon, platform::Icon::Critical);
+        QCOMPARE(shown[0].title, QStringLiteral("Attenzione"));
+        QVERIFY(platform::PrintRecording::jobs().isEmpty());
+    }
+
+    void twoPagesThroughPdf()
+    {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        if (pdftotext.isEmpty())
+            QSKIP("pdftotext is not installed");
+        testing::TestDrive drive;
+        testing::makeDirectory({1}, 1);
+        OpenArchiveList();
+        const QString pdf = drive.root() + QStringLiteral("/tabella.pdf");
+        platform::Printer::setBackendFactory([pdf] { return platform::makePdfBackend(pdf); });
+        setUpTable();
+        printEntries(70);
+        QVERIFY(PRINT::endTable());
+
+        QProcess p;
+        p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        const QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(pages.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QString& page = pages[i];
+            QVERIFY2(page.contains(QStringLiteral("Elenco schedari")), qPrintable(page.left(400)));
+            QVERIFY(page.contains(QStringLiteral("Codice")));
+            QVERIFY(page.contains(QStringLiteral("Descrizione")));
+            QVERIFY(page.contains(QStringLiteral("Gestione")));
+            QVERIFY(page.contains(QStringLiteral("Stampato in data 07/03/2004 - Pagina %1").arg(i + 1)));
+        }
+        QVERIFY(pages[0].contains(QStringLiteral("r1c2")));
+        QVERIFY(pages[1].contains(QStringLiteral("r70c2")));
+    }
+};
+
+QTEST_MAIN(TestTablePrinting)
+#include "tst_tableprinting.moc"

@@ -1,6 +1,8 @@
 #include "kartix.h"
 
+#include <QAbstractButton>
 #include <QDateEdit>
+#include <QEvent>
 #include <QFrame>
 #include <QHash>
 #include <QLabel>
@@ -59,6 +61,44 @@ QFrame* box(QWidget* parent, const QString& name)
     return f;
 }
 
+// The archive selector: a small picture of a list of archives with an arrow, pressed like a button.
+class SelectorPicture : public QAbstractButton {
+public:
+    explicit SelectorPicture(QWidget* parent) : QAbstractButton(parent)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setMouseTracking(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        const double shift = isDown() ? 1 : 0;
+        p.setPen(QColor(90, 110, 150));
+        p.setBrush(underMouse() || hasFocus() ? QColor(255, 248, 220) : QColor(250, 250, 250));
+        p.drawRoundedRect(r, 3, 3);
+        // Three lines of a list on the left, an arrow pointing down on the right.
+        p.setPen(QPen(QColor(40, 70, 130), qMax(1.0, r.height() / 12)));
+        const double left = r.left() + r.width() * 0.18 + shift;
+        const double right = r.left() + r.width() * 0.55 + shift;
+        for (int i = 1; i <= 3; ++i) {
+            const double y = r.top() + r.height() * i / 4.0 + shift;
+            p.drawLine(QPointF(left, y), QPointF(right, y));
+        }
+        const double ax = r.left() + r.width() * 0.66 + shift;
+        const double aw = r.width() * 0.2;
+        const double ay = r.top() + r.height() * 0.4 + shift;
+        QPolygonF arrow{QPointF(ax, ay), QPointF(ax + aw, ay), QPointF(ax + aw / 2, ay + aw * 0.8)};
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 70, 130));
+        p.drawPolygon(arrow);
+    }
+};
+
 }  // namespace
 
 kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
@@ -96,6 +136,12 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
     stabili->setObjectName(QStringLiteral("stabili"));
     placeTwips(stabili, 120, 270, 3015, 195);
     stabili->setAccessibleName(QStringLiteral("Schedario corrente"));
+    Image2 = new SelectorPicture(selazienda0);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setAccessibleName(QStringLiteral("Seleziona un diverso schedario"));
+    placeTwips(Image2, 3285, 90, 375, 375);
+    connect(Image2, &QAbstractButton::clicked, this, &kartix::Image2_Click);
+    Image2->installEventFilter(this);
 
     user0 = box(m_client, QStringLiteral("user0"));
     placeTwips(user0, 0, 120, UserBoxWidth, BoxHeight);
@@ -118,6 +164,22 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
     rp.setColor(QPalette::WindowText, QColor(255, 0, 0));
     rete->setPalette(rp);
     placeTwips(rete, 120, BarHeight - 255 - 45, 10000, 255);
+
+    // The hint box, shown by the archive selector and hidden by the top bar.
+    Label = new QFrame(m_client);
+    Label->setObjectName(QStringLiteral("Label"));
+    Label->setFrameShape(QFrame::Box);
+    Label->setAutoFillBackground(true);
+    QPalette hp = Label->palette();
+    hp.setColor(QPalette::Window, QColor(255, 255, 225));
+    Label->setPalette(hp);
+    placeTwips(Label, 0, 0, 2700, 285);
+    llabel = new DataLabel(QString(), Label);
+    llabel->setObjectName(QStringLiteral("llabel"));
+    moveTwips(llabel, 90, 45);
+    Label->hide();
+    barra1->setMouseTracking(true);
+    barra1->installEventFilter(this);
 
     Text1 = new QLineEdit(m_client);
     Text1->setObjectName(QStringLiteral("Text1"));
@@ -202,6 +264,46 @@ void kartix::OpenArchiveList()
 }
 
 void kartix::OpenArchive() { store::OpenArchive(); }
+
+void kartix::Image2_Click()
+{
+    store::DialogResult = 9999;
+    if (!WindowRegistry::show(QStringLiteral("zefselazi"))) {
+        store::DialogResult = 0;
+        return;
+    }
+    Program::waitUntil([] { return store::DialogResult != 9999; });
+    if (Program::ended())
+        return;
+    // The selection window has already written the chosen archive into `stabili`.
+    if (store::DialogResult > 0)
+        OpenArchive();
+}
+
+void kartix::Image2_MouseMove()
+{
+    const int boxLeft = leftTwips(selazienda0);
+    if (Label->isVisible() && leftTwips(Label) == boxLeft + 1200)
+        return;
+    llabel->setText(QStringLiteral(" Seleziona un diverso schedario "));
+    llabel->adjustSize();
+    const int top = heightTwips(barra1) - 500;
+    const int left = leftTwips(Image2) + 500 - widthTwips(Label) + boxLeft;
+    placeTwips(Label, left, top, widthTwips(llabel) + 180, heightTwips(Label));
+    Label->show();
+    Label->raise();
+}
+
+bool kartix::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        if (watched == Image2)
+            Image2_MouseMove();
+        else if (watched == barra1)
+            Label->hide();
+    }
+    return Form::eventFilter(watched, event);
+}
 
 void kartix::buildMenus()
 {

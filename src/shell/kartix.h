@@ -3,6 +3,7 @@
 // menu bar and both ways of ending the program.
 #include "platform/Form.h"
 
+class QAbstractButton;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -31,10 +32,15 @@ public:
 
     void OpenArchiveList();
     void OpenArchive();
+    // The archive selector: shows the selection window, waits for its answer and opens the chosen archive.
+    void Image2_Click();
+    // The hint of the archive selector in the hint box.
+    void Image2_MouseMove();
 
 protected:
     bool Form_QueryUnload() override;
     void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
@@ -48,6 +54,9 @@ private:
     QFrame* selazienda0 = nullptr;
     QLabel* stabili = nullptr;
     QLabel* Label2 = nullptr;
+    QAbstractButton* Image2 = nullptr;
+    QFrame* Label = nullptr;  // the hint box
+    QLabel* llabel = nullptr;
     QFrame* user0 = nullptr;
     QLabel* nuser = nullptr;
     QDateEdit* datax = nullptr;

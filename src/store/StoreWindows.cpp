@@ -5,6 +5,7 @@
 #include "zefdef.h"
 #include "zefint.h"
 #include "zefsch.h"
+#include "zefselazi.h"
 
 namespace store {
 
@@ -14,6 +15,7 @@ void registerWindows()
     platform::WindowRegistry::registerWindow(QStringLiteral("zefsch"), [] { return new zefsch; });
     platform::WindowRegistry::registerWindow(QStringLiteral("zefdef"), [] { return new zefdef; });
     platform::WindowRegistry::registerWindow(QStringLiteral("zefint"), [] { return new zefint; });
+    platform::WindowRegistry::registerWindow(QStringLiteral("zefselazi"), [] { return new zefselazi; });
 }
 
 }  // namespace store

@@ -6,6 +6,7 @@
 #include "ArchiveCreation.h"
 #include "CurrentArchive.h"
 #include "Globals.h"
+#include "FormParts.h"
 #include "platform/Controls.h"
 #include "platform/Messages.h"
 
@@ -34,16 +35,8 @@ zefcrea::zefcrea(QWidget* parent) : Form(QStringLiteral("zefcrea"), parent)
         Text1[i]->setAccessibleName(QStringLiteral("Note %1").arg(i));
     addCaption(frame, QStringLiteral("Descrizione gestione"), Text1[5], 480, 2580, 4200, 240);
 
-    auto* confirm = addPictureButton(this, QStringLiteral("bottone"), QStringLiteral("copi"), 0,
-                                     QStringLiteral("Conferma"), 3600, 3960, 1560, 420);
-    auto* cancelButton = addPictureButton(this, QStringLiteral("bottone"), QStringLiteral("copi"), 1,
-                                          QStringLiteral("Annulla"), 5400, 3960, 1560, 420);
-    connect(confirm, &QAbstractButton::clicked, this, [this] { copi_Click(0); });
-    connect(cancelButton, &QAbstractButton::clicked, this, [this] { copi_Click(1); });
-
-    auto* version = new DataLabel(store::VersionCaption, this);
-    version->setObjectName(QStringLiteral("xx_versione"));
-    placeTwips(version, 120, 4080, 1500, 240);
+    store::addConfirmCancel(this, 3600, 3960, [this](int i) { copi_Click(i); });
+    store::addVersionLabel(this, 120, 4080);
 }
 
 void zefcrea::Form_Load()

@@ -8,6 +8,7 @@
 #include "CategoryList.h"
 #include "CurrentArchive.h"
 #include "Globals.h"
+#include "FormParts.h"
 #include "platform/Controls.h"
 #include "platform/TextFile.h"
 
@@ -74,16 +75,8 @@ zefdef::zefdef(QWidget* parent) : Form(QStringLiteral("zefdef"), parent)
     connect(selpag, &QScrollBar::valueChanged, this, [this] { selpag_Change(); });
 
     const int buttonTop = 60 + BoxTop + BoxCount * BoxPitch + 240;
-    auto* confirm = addPictureButton(this, QStringLiteral("bottone"), QStringLiteral("copi"), 0,
-                                     QStringLiteral("Conferma"), 2520, buttonTop, 1560, 420);
-    auto* cancelButton = addPictureButton(this, QStringLiteral("bottone"), QStringLiteral("copi"), 1,
-                                          QStringLiteral("Annulla"), 4320, buttonTop, 1560, 420);
-    connect(confirm, &QAbstractButton::clicked, this, [this] { copi_Click(0); });
-    connect(cancelButton, &QAbstractButton::clicked, this, [this] { copi_Click(1); });
-
-    auto* version = new DataLabel(store::VersionCaption, this);
-    version->setObjectName(QStringLiteral("xx_versione"));
-    placeTwips(version, 120, buttonTop + 120, 1500, 240);
+    store::addConfirmCancel(this, 2520, buttonTop, [this](int i) { copi_Click(i); });
+    store::addVersionLabel(this, 120, buttonTop + 120);
 
     m_names = QStringList(store::CategoryCount);
 }

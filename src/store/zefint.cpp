@@ -3,6 +3,7 @@
 #include <QGroupBox>
 
 #include "Globals.h"
+#include "FormParts.h"
 #include "platform/Controls.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
@@ -55,16 +56,8 @@ zefint::zefint(QWidget* parent) : Form(QStringLiteral("zefint"), parent)
         Text1[12 + i]->setAccessibleName(QStringLiteral("Note, riga %1").arg(i + 1));
     }
 
-    auto* confirm = addPictureButton(this, QStringLiteral("bottone"), QStringLiteral("copi"), 0,
-                                     QStringLiteral("Conferma"), 5640, 7200, 1560, 420);
-    auto* cancel = addPictureButton(this, QStringLiteral("bottone"), QStringLiteral("copi"), 1,
-                                    QStringLiteral("Annulla"), 7440, 7200, 1560, 420);
-    connect(confirm, &QAbstractButton::clicked, this, [this] { copi_Click(0); });
-    connect(cancel, &QAbstractButton::clicked, this, [this] { copi_Click(1); });
-
-    auto* version = new DataLabel(store::VersionCaption, this);
-    version->setObjectName(QStringLiteral("xx_versione"));
-    placeTwips(version, 120, 7320, 1500, 240);
+    store::addConfirmCancel(this, 5640, 7200, [this](int i) { copi_Click(i); });
+    store::addVersionLabel(this, 120, 7320);
 }
 
 void zefint::Form_Load()

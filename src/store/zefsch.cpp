@@ -5,6 +5,7 @@
 
 #include "CurrentArchive.h"
 #include "Globals.h"
+#include "FormParts.h"
 #include "platform/Controls.h"
 #include "platform/Messages.h"
 
@@ -51,16 +52,8 @@ zefsch::zefsch(QWidget* parent) : Form(QStringLiteral("zefsch"), parent)
         placeTwips(Combo2[i], 7200, top, 960, 285);
     }
 
-    auto* confirm = addPictureButton(this, QStringLiteral("bottone"), QStringLiteral("copi"), 0,
-                                     QStringLiteral("Conferma"), 4920, 6660, 1560, 420);
-    auto* cancel = addPictureButton(this, QStringLiteral("bottone"), QStringLiteral("copi"), 1,
-                                    QStringLiteral("Annulla"), 6720, 6660, 1560, 420);
-    connect(confirm, &QAbstractButton::clicked, this, [this] { copi_Click(0); });
-    connect(cancel, &QAbstractButton::clicked, this, [this] { copi_Click(1); });
-
-    auto* version = new DataLabel(store::VersionCaption, this);
-    version->setObjectName(QStringLiteral("xx_versione"));
-    placeTwips(version, 120, 6780, 1500, 240);
+    store::addConfirmCancel(this, 4920, 6660, [this](int i) { copi_Click(i); });
+    store::addVersionLabel(this, 120, 6780);
 }
 
 void zefsch::Form_Load()

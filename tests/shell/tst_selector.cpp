@@ -1,0 +1,177 @@
+// The main window's archive selector: the selection window it opens, the archive it then opens, and its hint.
+#include <QAbstractButton>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/Form.h"
+#include "platform/RecordChannels.h"
+#include "platform/WindowRegistry.h"
+#include "shell/ShellWindows.h"
+#include "shell/kartix.h"
+#include "store/ArchiveStore.h"
+#include "store/CurrentArchive.h"
+#include "store/Globals.h"
+#include "store/StoreFixtures.h"
+#include "store/StoreWindows.h"
+#include "support/TestSupport.h"
+
+using platform::RecordChannels;
+using platform::WindowRegistry::find;
+
+namespace {
+
+// The main window on a directory with archives 1 and 5; archive 001 is current.
+kartix* start()
+{
+    testing::makeDirectory({1, 5}, 10);
+    RecordChannels::closeAll();
+    return qobject_cast<kartix*>(platform::WindowRegistry::show(QStringLiteral("kartix")));
+}
+
+QString labelText(QWidget* w, const char* name) { return w->findChild<QLabel*>(QLatin1String(name))->text(); }
+
+QAbstractButton* selector(QWidget* w) { return w->findChild<QAbstractButton*>(QStringLiteral("Image2")); }
+
+// Acts on the selection window once the main window waits for it.
+struct SelectionAnswer {
+    std::function<void(QWidget*)> act;
+    bool sawWindow = false;
+    QTimer poll;
+
+    void arm()
+    {
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            QWidget* w = find(QStringLiteral("zefselazi"));
+            if (!w)
+                return;
+            poll.stop();
+            sawWindow = true;
+            act(w);
+        });
+        poll.start();
+    }
+};
+
+void clickRow(QWidget* w, int row)
+{
+    auto* g = w->findChild<QTableWidget*>(QStringLiteral("elenco"));
+    const QModelIndex index = g->model()->index(row, 0);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(index).center());
+}
+
+void moveOver(QWidget* w)
+{
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+}
+
+}  // namespace
+
+class TestArchiveSelector : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        store::registerWindows();
+        shell::registerWindows();
+    }
+
+    void choosingOpensTheArchive()
+    {
+        testing::TestDrive drive;
+        QPointer<kartix> w = start();
+        QVERIFY(labelText(w, "stabili").startsWith(QStringLiteral("001 ")));
+        QVERIFY(!QFile::exists(drive.data(QStringLiteral("brv005.dte"))));
+
+        SelectionAnswer answer;
+        answer.act = [](QWidget* s) { clickRow(s, 1); };
+        answer.arm();
+        QTest::mouseClick(selector(w), Qt::LeftButton);
+        QVERIFY(answer.sawWindow);
+        QVERIFY(!find(QStringLiteral("zefselazi")));
+        QCOMPARE(store::DialogResult, 5);
+        QCOMPARE(store::CallMode, 0);
+        QCOMPARE(labelText(w, "stabili"), QStringLiteral("005 ") + QStringLiteral("Archivio 005").leftJustified(40));
+        QCOMPARE(labelText(w, "Label2"), QStringLiteral("Gestione 005").leftJustified(30));
+        const QList<QPair<int, QString>> files{{store::CardChannel, "brv005.dat"},
+                                               {store::SortIndexChannel, "brv005.srt"},
+                                               {store::CardExtraChannel, "brv005.dte"},
+                                               {store::HeaderChannel, "brv005.tot"}};
+        for (const auto& [channel, file] : files)
+            QVERIFY2(RecordChannels::path(channel).endsWith(file), qPrintable(RecordChannels::path(channel)));
+        QCOMPARE(store::CurrentArchive::instance().openNumber(), QStringLiteral("005"));
+        QVERIFY(RecordChannels::isOpen(store::DirectoryChannel));
+    }
+
+    void leavingKeepsTheArchive_data()
+    {
+        QTest::addColumn<bool>("closeBox");
+        QTest::newRow("Esci") << false;
+        QTest::newRow("close box") << true;
+    }
+    void leavingKeepsTheArchive()
+    {
+        QFETCH(bool, closeBox);
+        testing::TestDrive drive;
+        QPointer<kartix> w = start();
+        const QString stabili = labelText(w, "stabili");
+        // Opening the archive again would bring its extension record up to date: it must stay as it is.
+        auto ext = platform::getRecord<store::ArchiveDefinitionExt>(store::DirectoryExtChannel, 1);
+        ext.Marker = 0;
+        platform::putRecord(store::DirectoryExtChannel, 1, ext);
+
+        SelectionAnswer answer;
+        answer.act = [closeBox](QWidget* s) {
+            if (closeBox)
+                s->close();
+            else
+                QTest::mouseClick(s->findChild<QAbstractButton*>(QStringLiteral("command3d2")), Qt::LeftButton);
+        };
+        answer.arm();
+        QTest::mouseClick(selector(w), Qt::LeftButton);
+        QVERIFY(answer.sawWindow);
+        QCOMPARE(store::DialogResult, 0);
+        QCOMPARE(labelText(w, "stabili"), stabili);
+        QCOMPARE(int(platform::getRecord<store::ArchiveDefinitionExt>(store::DirectoryExtChannel, 1).Marker), 0);
+        QVERIFY(RecordChannels::path(store::CardChannel).endsWith(QStringLiteral("brv001.dat")));
+        QVERIFY(RecordChannels::isOpen(store::HeaderChannel));
+    }
+
+    void hint()
+    {
+        testing::TestDrive drive;
+        QPointer<kartix> w = start();
+        QAbstractButton* image = selector(w);
+        QCOMPARE(image->accessibleName(), QStringLiteral("Seleziona un diverso schedario"));
+        auto* box = w->findChild<QFrame*>(QStringLiteral("Label"));
+        auto* text = box->findChild<QLabel*>(QStringLiteral("llabel"));
+        QVERIFY(!box->isVisible());
+
+        moveOver(image);
+        QVERIFY(box->isVisible());
+        QCOMPARE(text->text(), QStringLiteral(" Seleziona un diverso schedario "));
+        QCOMPARE(text->textFormat(), Qt::PlainText);
+        QWidget* archiveBox = w->findChild<QWidget*>(QStringLiteral("selazienda0"));
+        QWidget* bar = w->findChild<QWidget*>(QStringLiteral("barra1"));
+        const int widthBefore = platform::widthTwips(box);
+        moveOver(image);
+        using platform::leftTwips;
+        QVERIFY(qAbs(platform::topTwips(box) - (platform::heightTwips(bar) - 500)) <= 15);
+        QVERIFY(qAbs(platform::widthTwips(box) - (platform::widthTwips(text) + 180)) <= 15);
+        QVERIFY(qAbs(leftTwips(box) - (leftTwips(image) + 500 - widthBefore + leftTwips(archiveBox))) <= 15);
+        QVERIFY(text->width() >= text->sizeHint().width());
+
+        moveOver(bar);
+        QVERIFY(!box->isVisible());
+    }
+};
+
+QTEST_MAIN(TestArchiveSelector)
+#include "tst_selector.moc"

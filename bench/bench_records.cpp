@@ -3,6 +3,8 @@
 // the same bytes. After the Google Benchmark runs, one timed pass of each (best of a few) gives the ratio.
 #include <benchmark/benchmark.h>
 
+#include "BenchDrive.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -261,12 +263,9 @@ int main(int argc, char** argv)
         return 1;
 
     QTemporaryDir root;
-    if (!root.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
+    if (!setUpBenchDrive(root))
         return 1;
-    }
-    qputenv("BRIVOLA_ROOT", QFile::encodeName(root.path()));
-    if (!platform::Paths::install() || !createArchive()) {
+    if (!createArchive()) {
         std::fprintf(stderr, "cannot create the archive in %s\n", qPrintable(platform::Paths::dataFolder()));
         return 1;
     }

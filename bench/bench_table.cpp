@@ -6,6 +6,8 @@
 // the ratio of their times per page.
 #include <benchmark/benchmark.h>
 
+#include "BenchDrive.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -301,15 +303,8 @@ int main(int argc, char** argv)
         return 1;
 
     QTemporaryDir root;
-    if (!root.isValid()) {
-        std::fprintf(stderr, "cannot create a temporary folder\n");
+    if (!setUpBenchDrive(root))
         return 1;
-    }
-    qputenv("BRIVOLA_ROOT", QFile::encodeName(root.path()));
-    if (!platform::Paths::install()) {
-        std::fprintf(stderr, "cannot create the data folder below %s\n", qPrintable(root.path()));
-        return 1;
-    }
     g_folder = root.path();
     platform::MessageScript::enable();
     PRINT::caricaparametri();

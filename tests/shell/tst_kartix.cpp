@@ -35,32 +35,20 @@ kartix* start() { return qobject_cast<kartix*>(platform::WindowRegistry::show(QS
 
 // Answers the creation window of the first run once the main window waits for it.
 struct FirstRunAnswer {
-    bool sawWindow = false;
     QString stabiliWhileWaiting;
     bool tryCancelFirst = false;
     QList<platform::ShownMessage> cancelMessages;
-    QTimer poll;
-
-    void arm()
-    {
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [this] {
-            QWidget* w = find(QStringLiteral("zefcrea"));
-            if (!w)
-                return;
-            poll.stop();
-            sawWindow = true;
-            stabiliWhileWaiting = labelText(find(QStringLiteral("kartix")), "stabili");
-            if (tryCancelFirst) {
-                click(w, 1);
-                cancelMessages = platform::MessageScript::take();
-            }
-            QTest::keyClicks(box(w, 0), QStringLiteral("Clienti"));
-            QTest::keyClicks(box(w, 5), QStringLiteral("Gestione clienti"));
-            click(w, 0);
-        });
-        poll.start();
-    }
+    testing::WhenShown shown{QStringLiteral("zefcrea"), [this](QWidget* w) {
+                                 stabiliWhileWaiting = labelText(find(QStringLiteral("kartix")), "stabili");
+                                 if (tryCancelFirst) {
+                                     click(w, 1);
+                                     cancelMessages = platform::MessageScript::take();
+                                 }
+                                 QTest::keyClicks(box(w, 0), QStringLiteral("Clienti"));
+                                 QTest::keyClicks(box(w, 5), QStringLiteral("Gestione clienti"));
+                                 click(w, 0);
+                             }};
+    bool sawWindow() const { return shown.seen(); }
 };
 
 }  // namespace
@@ -78,9 +66,8 @@ private slots:
     {
         testing::TestDrive drive;
         FirstRunAnswer answer;
-        answer.arm();
         QPointer<kartix> w = start();
-        QVERIFY(answer.sawWindow);
+        QVERIFY(answer.sawWindow());
         QCOMPARE(answer.stabiliWhileWaiting, QStringLiteral("000 Nessuno archivio selezionato"));
         QVERIFY(!find(QStringLiteral("zefcrea")));
 
@@ -101,9 +88,8 @@ private slots:
         testing::resetProgramState();
         QVERIFY(!w);
         FirstRunAnswer second;
-        second.arm();
         w = start();
-        QVERIFY(!second.sawWindow);
+        QVERIFY(!second.sawWindow());
         QCOMPARE(labelText(w, "stabili"), QStringLiteral("001 Clienti") + QString(33, QLatin1Char(' ')));
         QVERIFY(RecordChannels::isOpen(store::HeaderChannel));
         QVERIFY(RecordChannels::isOpen(store::DirectoryChannel));
@@ -114,7 +100,6 @@ private slots:
         testing::TestDrive drive;
         FirstRunAnswer answer;
         answer.tryCancelFirst = true;
-        answer.arm();
         kartix* w = start();
         QCOMPARE(answer.cancelMessages.size(), 1);
         QCOMPARE(answer.cancelMessages[0].text, QStringLiteral("E' obbligatorio creare almeno uno schedario"));
@@ -135,7 +120,6 @@ private slots:
         QFETCH(bool, ends);
         testing::TestDrive drive;
         FirstRunAnswer first;
-        first.arm();
         kartix* w = start();
         platform::MessageScript::clear();
 
@@ -158,7 +142,6 @@ private slots:
     {
         testing::TestDrive drive;
         FirstRunAnswer first;
-        first.arm();
         QPointer<kartix> w = start();
         platform::MessageScript::clear();
         w->close();
@@ -171,14 +154,7 @@ private slots:
     void closingTheMainWindowDuringTheFirstRunEnds()
     {
         testing::TestDrive drive;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&poll] {
-            if (find(QStringLiteral("zefcrea"))) {
-                poll.stop();
-                find(QStringLiteral("kartix"))->close();
-            }
-        });
-        poll.start(5);
+        testing::WhenShown closeMain(QStringLiteral("zefcrea"), [](QWidget*) { find(QStringLiteral("kartix"))->close(); });
         start();
         QVERIFY(drive.ended());
         QVERIFY(!QFile::exists(drive.data(QStringLiteral("brvsch.chk"))));

@@ -37,27 +37,6 @@ QString labelText(QWidget* w, const char* name) { return w->findChild<QLabel*>(Q
 
 QAbstractButton* selector(QWidget* w) { return w->findChild<QAbstractButton*>(QStringLiteral("Image2")); }
 
-// Acts on the selection window once the main window waits for it.
-struct SelectionAnswer {
-    std::function<void(QWidget*)> act;
-    bool sawWindow = false;
-    QTimer poll;
-
-    void arm()
-    {
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [this] {
-            QWidget* w = find(QStringLiteral("zefselazi"));
-            if (!w)
-                return;
-            poll.stop();
-            sawWindow = true;
-            act(w);
-        });
-        poll.start();
-    }
-};
-
 void clickRow(QWidget* w, int row)
 {
     auto* g = w->findChild<QTableWidget*>(QStringLiteral("elenco"));
@@ -90,11 +69,9 @@ private slots:
         QVERIFY(labelText(w, "stabili").startsWith(QStringLiteral("001 ")));
         QVERIFY(!QFile::exists(drive.data(QStringLiteral("brv005.dte"))));
 
-        SelectionAnswer answer;
-        answer.act = [](QWidget* s) { clickRow(s, 1); };
-        answer.arm();
+        testing::WhenShown answer(QStringLiteral("zefselazi"), [](QWidget* s) { clickRow(s, 1); });
         QTest::mouseClick(selector(w), Qt::LeftButton);
-        QVERIFY(answer.sawWindow);
+        QVERIFY(answer.seen());
         QVERIFY(!find(QStringLiteral("zefselazi")));
         QCOMPARE(store::DialogResult, 5);
         QCOMPARE(store::CallMode, 0);
@@ -127,16 +104,14 @@ private slots:
         ext.Marker = 0;
         platform::putRecord(store::DirectoryExtChannel, 1, ext);
 
-        SelectionAnswer answer;
-        answer.act = [closeBox](QWidget* s) {
+        testing::WhenShown answer(QStringLiteral("zefselazi"), [closeBox](QWidget* s) {
             if (closeBox)
                 s->close();
             else
                 QTest::mouseClick(s->findChild<QAbstractButton*>(QStringLiteral("command3d2")), Qt::LeftButton);
-        };
-        answer.arm();
+        });
         QTest::mouseClick(selector(w), Qt::LeftButton);
-        QVERIFY(answer.sawWindow);
+        QVERIFY(answer.seen());
         QCOMPARE(store::DialogResult, 0);
         QCOMPARE(labelText(w, "stabili"), stabili);
         QCOMPARE(int(platform::getRecord<store::ArchiveDefinitionExt>(store::DirectoryExtChannel, 1).Marker), 0);

@@ -6,6 +6,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Form.h"
 #include "platform/Paths.h"
 #include "platform/Printer.h"
 #include "platform/Shell.h"
@@ -65,6 +66,21 @@ void TestDrive::write(const QString& name, const QByteArray& bytes) const
 }
 
 bool TestDrive::ended() const { return platform::Program::ended(); }
+
+WhenShown::WhenShown(const QString& window, std::function<void(QWidget*)> act)
+    : m_window(window), m_act(std::move(act))
+{
+    m_poll.setInterval(5);
+    QObject::connect(&m_poll, &QTimer::timeout, [this] {
+        QWidget* w = platform::WindowRegistry::find(m_window);
+        if (!w)
+            return;
+        m_poll.stop();
+        m_seen = true;
+        m_act(w);
+    });
+    m_poll.start();
+}
 
 void resetProgramState()
 {

@@ -5,8 +5,10 @@
 #include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "platform/Messages.h"
@@ -31,6 +33,20 @@ public:
 private:
     QTemporaryDir m_dir;
     int m_endCode = -1;
+};
+
+// Acts on a window as soon as it is open, from inside the wait of whoever opened it: the window registry is
+// polled while the event loop runs.
+class WhenShown {
+public:
+    WhenShown(const QString& window, std::function<void(QWidget*)> act);
+    bool seen() const { return m_seen; }
+
+private:
+    QString m_window;
+    std::function<void(QWidget*)> m_act;
+    QTimer m_poll;
+    bool m_seen = false;
 };
 
 // Clears everything a run leaves behind: open channels, open windows, the current archive.

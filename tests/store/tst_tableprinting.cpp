@@ -1,12 +1,14 @@
 // Table printing on the recording printer (fixed metrics: a character is size x 10 twips wide, a line
 // size x 24 twips high, A4 sheets of 11906 x 16838 twips) and once through a real PDF file.
 #include <QDir>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 
 #include "StoreFixtures.h"
 #include "platform/Printer.h"
+#include "platform/Shell.h"
 #include "store/CurrentArchive.h"
 #include "store/Globals.h"
 #include "store/PrintSettings.h"
@@ -387,6 +389,21 @@ private slots:
         QCOMPARE(shown[0].icon, platform::Icon::Critical);
         QCOMPARE(shown[0].title, QStringLiteral("Attenzione"));
         QVERIFY(platform::PrintRecording::jobs().isEmpty());
+    }
+
+    void withoutAPrinterTheJobBecomesAPdfFile()
+    {
+        if (!qEnvironmentVariableIsEmpty("BRIVOLA_PRINTER") || !QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("this machine has a printer");
+        testing::TestDrive drive;
+        platform::Printer::setBackendFactory({});
+        setUpTable();
+        platform::Printer::instance().setDocumentTitle(QStringLiteral("Elenco schedari"));
+        printEntries(3);
+        QVERIFY(PRINT::endTable());
+        const QString pdf = drive.root() + QStringLiteral("/redazu/PDF/20040307-093000 Elenco schedari.pdf");
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QCOMPARE(platform::Shell::Script::take(), QStringList({pdf}));
     }
 
     void twoPagesThroughPdf()

@@ -26,11 +26,6 @@ QString labelText(QWidget* w, const char* name) { return w->findChild<QLabel*>(Q
 
 QLineEdit* box(QWidget* w, int i) { return w->findChild<QLineEdit*>(platform::arrayName(QStringLiteral("Text1"), i)); }
 
-void click(QWidget* w, int i)
-{
-    QTest::mouseClick(w->findChild<QAbstractButton*>(platform::arrayName(QStringLiteral("copi"), i)), Qt::LeftButton);
-}
-
 kartix* start() { return qobject_cast<kartix*>(platform::WindowRegistry::show(QStringLiteral("kartix"))); }
 
 // Answers the creation window of the first run once the main window waits for it.
@@ -41,12 +36,12 @@ struct FirstRunAnswer {
     testing::WhenShown shown{QStringLiteral("zefcrea"), [this](QWidget* w) {
                                  stabiliWhileWaiting = labelText(find(QStringLiteral("kartix")), "stabili");
                                  if (tryCancelFirst) {
-                                     click(w, 1);
+                                     testing::clickCopi(w, 1);
                                      cancelMessages = platform::MessageScript::take();
                                  }
                                  QTest::keyClicks(box(w, 0), QStringLiteral("Clienti"));
                                  QTest::keyClicks(box(w, 5), QStringLiteral("Gestione clienti"));
-                                 click(w, 0);
+                                 testing::clickCopi(w, 0);
                              }};
     bool sawWindow() const { return shown.seen(); }
 };

@@ -37,13 +37,6 @@ QString labelText(QWidget* w, const char* name) { return w->findChild<QLabel*>(Q
 
 QAbstractButton* selector(QWidget* w) { return w->findChild<QAbstractButton*>(QStringLiteral("Image2")); }
 
-void clickRow(QWidget* w, int row)
-{
-    auto* g = w->findChild<QTableWidget*>(QStringLiteral("elenco"));
-    const QModelIndex index = g->model()->index(row, 0);
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(index).center());
-}
-
 void moveOver(QWidget* w)
 {
     const QPointF at(w->width() / 2.0, w->height() / 2.0);
@@ -69,7 +62,9 @@ private slots:
         QVERIFY(labelText(w, "stabili").startsWith(QStringLiteral("001 ")));
         QVERIFY(!QFile::exists(drive.data(QStringLiteral("brv005.dte"))));
 
-        testing::WhenShown answer(QStringLiteral("zefselazi"), [](QWidget* s) { clickRow(s, 1); });
+        testing::WhenShown answer(QStringLiteral("zefselazi"), [](QWidget* s) {
+            testing::clickRow(s->findChild<QTableWidget*>(QStringLiteral("elenco")), 1);
+        });
         QTest::mouseClick(selector(w), Qt::LeftButton);
         QVERIFY(answer.seen());
         QVERIFY(!find(QStringLiteral("zefselazi")));

@@ -25,13 +25,6 @@ zefcrea* openWindow()
 
 QLineEdit* box(QWidget* w, int i) { return w->findChild<QLineEdit*>(platform::arrayName(QStringLiteral("Text1"), i)); }
 
-void click(QWidget* w, int i)
-{
-    auto* b = w->findChild<QAbstractButton*>(platform::arrayName(QStringLiteral("copi"), i));
-    QVERIFY(b);
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
 void fill(QWidget* w, const QStringList& texts)
 {
     for (int i = 0; i < texts.size(); ++i)
@@ -64,7 +57,7 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Creazione nuovo schedario"));
         fill(w, {QStringLiteral("Clienti"), QStringLiteral("Via Roma 1"), QString(), QStringLiteral("12345678901234567890"),
                  QString(), QStringLiteral("Gestione clienti")});
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QTRY_VERIFY(!w);
         QCOMPARE(DialogResult, 1);
 
@@ -116,7 +109,7 @@ private slots:
         testing::TestDrive drive;
         OpenArchiveList();
         QPointer<zefcrea> w = openWindow();
-        click(w, 1);
+        testing::clickCopi(w, 1);
         QVERIFY(!w->close());  // the close box answers the same
         QVERIFY(w && w->isVisible());
         const auto shown = platform::MessageScript::shown();
@@ -139,7 +132,7 @@ private slots:
         QPointer<zefcrea> w = openWindow();
         QTest::keyClicks(box(w, 0), QStringLiteral("Nuovo"));
         DialogResult = 9999;
-        click(w, 1);
+        testing::clickCopi(w, 1);
         QTRY_VERIFY(!w);
         QCOMPARE(DialogResult, 1);
         QCOMPARE(drive.bytes(QStringLiteral("brvsch.tot")), before);
@@ -158,7 +151,7 @@ private slots:
 
         QPointer<zefcrea> w = openWindow();
         fill(w, {QStringLiteral("Terzo")});
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QTRY_VERIFY(!w);
         QCOMPARE(CurrentArchive::instance().number(), QStringLiteral("003"));
         QCOMPARE(CurrentArchive::instance().labels().label2, QStringLiteral("Schedario:"));
@@ -184,7 +177,7 @@ private slots:
 
         QPointer<zefcrea> w = openWindow();
         fill(w, {QStringLiteral("Mille")});
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QVERIFY(w && w->isVisible());
         const auto shown = platform::MessageScript::shown();
         QCOMPARE(shown.size(), 1);
@@ -207,7 +200,7 @@ private slots:
 
         QPointer<zefcrea> w = openWindow();
         fill(w, {QStringLiteral("Secondo")});
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QVERIFY(w && w->isVisible());
         QCOMPARE(box(w, 0)->text(), QStringLiteral("Secondo"));
         const auto shown = platform::MessageScript::shown();
@@ -229,7 +222,7 @@ private slots:
         QVERIFY(!OpenArchiveList());
         QPointer<zefcrea> w = openWindow();
         fill(w, {QStringLiteral("Primo"), QString(), QString(), QString(), QString(), QStringLiteral("Nuova")});
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QTRY_VERIFY(!w);
         QCOMPARE(CurrentArchive::instance().number(), QStringLiteral("001"));
         QCOMPARE(record(drive.bytes(QStringLiteral("brvsch.tot")), 2, 1125), slot2);

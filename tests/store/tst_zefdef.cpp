@@ -38,13 +38,6 @@ void type(QWidget* w, const QString& text)
     }
 }
 
-void click(QWidget* w, int i)
-{
-    auto* b = w->findChild<QAbstractButton*>(platform::arrayName(QStringLiteral("copi"), i));
-    QVERIFY(b);
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
 // Archives 001 and 002 in the directory, 001 current.
 void openArchive001()
 {
@@ -109,7 +102,7 @@ private slots:
             drive.write(Cat001, before);
         QPointer<zefdef> w = openWindow();
         QVERIFY(w);
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QTRY_VERIFY(!w);
         QCOMPARE(drive.bytes(Cat001), after);
         QVERIFY(platform::MessageScript::shown().isEmpty());
@@ -164,7 +157,7 @@ private slots:
         zefdef* w = openWindow();
         selpag(w)->setValue(v);
         type(box(w, j), typed);
-        click(w, 0);
+        testing::clickCopi(w, 0);
 
         QList<QByteArray> lines(line);
         lines[line - 1] = stored;
@@ -186,7 +179,7 @@ private slots:
         QCOMPARE(box(w, 4)->text(), QStringLiteral("Cat 5 bis"));
         selpag(w)->setValue(25);
         QCOMPARE(box(w, 5)->text(), QStringLiteral("Trenta"));
-        click(w, 0);
+        testing::clickCopi(w, 0);
 
         QList<QByteArray> expected = numbered("Cat ", 99);
         expected[4] = "Cat 5 bis";
@@ -203,7 +196,7 @@ private slots:
         box(w, 1)->insert(QStringLiteral("A\nB\rC"));
         QCOMPARE(box(w, 0)->text(), QStringLiteral("Duerighe"));
         QCOMPARE(box(w, 1)->text(), QStringLiteral("ABC"));
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QCOMPARE(drive.bytes(Cat001), catFile({"Duerighe", "ABC"}));
     }
 
@@ -234,7 +227,7 @@ private slots:
         QCOMPARE(box(w, 17)->text(), QStringLiteral("Cat 99"));
         QCOMPARE(box(w, 0)->text(), QStringLiteral("Cat 82"));
 
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QCOMPARE(drive.bytes(Cat001), joined(numbered("Cat ", 99), "\r\n"));  // Enter typed nothing
     }
 
@@ -258,7 +251,7 @@ private slots:
         if (closeBox)
             QVERIFY(w->close());
         else
-            click(w, 1);
+            testing::clickCopi(w, 1);
         QTRY_VERIFY(!w);
         QCOMPARE(drive.bytes(Cat001), before);
         QCOMPARE(QDir(drive.data(QString())).entryList({QStringLiteral("brv001.cat*")}, QDir::Files | QDir::Hidden),
@@ -274,7 +267,7 @@ private slots:
         QTest::keyClicks(box(w, 0), QStringLiteral("Clienti"));
         selpag(w)->setValue(40);
         QTest::keyClicks(box(w, 3), QStringLiteral("Quarantatre"));
-        click(w, 0);
+        testing::clickCopi(w, 0);
 
         QVERIFY(w && w->isVisible());
         QCOMPARE(platform::WindowRegistry::find(QStringLiteral("zefdef")), w.data());
@@ -288,7 +281,7 @@ private slots:
 
         // Once the way is clear, the same input is saved whole.
         QVERIFY(QDir(drive.data(Cat001)).removeRecursively());
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QTRY_VERIFY(!w);
         QList<QByteArray> expected(43);
         expected[0] = "Clienti";
@@ -319,7 +312,7 @@ private slots:
         // Opened again, it shows and writes the new archive's categories.
         w = openWindow();
         QCOMPARE(box(w, 0)->text(), QStringLiteral("Due"));
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QCOMPARE(drive.bytes(Cat001), cat1);
         QCOMPARE(drive.bytes(QStringLiteral("brv002.cat")), catFile({"Due"}));
     }
@@ -332,7 +325,7 @@ private slots:
         QPointer<zefdef> w = openWindow();
         QTest::keyClicks(box(w, 0), QStringLiteral("Clienti"));
         CurrentArchive::instance().SetArchiveLabels(QStringLiteral("002"), QStringLiteral("Archivio 002"), QString());
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QCOMPARE(drive.bytes(Cat001), catFile({"Clienti"}));
         QVERIFY(!QFile::exists(drive.data(QStringLiteral("brv002.cat"))));
     }
@@ -342,7 +335,7 @@ private slots:
         testing::TestDrive drive;
         QPointer<zefdef> w = openWindow();
         QTest::keyClicks(box(w, 0), QStringLiteral("Clienti"));
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QTRY_VERIFY(!w);
         QVERIFY(!QFile::exists(drive.data(QStringLiteral("brv000.cat"))));
     }

@@ -15,11 +15,6 @@ zefint* openWindow() { return qobject_cast<zefint*>(platform::WindowRegistry::sh
 
 QLineEdit* box(QWidget* w, int i) { return w->findChild<QLineEdit*>(platform::arrayName(QStringLiteral("Text1"), i)); }
 
-void click(QWidget* w, int i)
-{
-    QTest::mouseClick(w->findChild<QAbstractButton*>(platform::arrayName(QStringLiteral("copi"), i)), Qt::LeftButton);
-}
-
 }  // namespace
 
 class TestUserHeading : public QObject {
@@ -34,7 +29,7 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Intestazione dell'utilizzatore"));
         for (int i = 0; i < 16; ++i)
             QVERIFY(box(w, i)->text().isEmpty());
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QTRY_VERIFY(!w);
         QCOMPARE(drive.bytes(QStringLiteral("brvsch.int")), QByteArray("\r\n").repeated(16));
     }
@@ -52,7 +47,7 @@ private slots:
         box(w, 0)->clear();
         box(w, 0)->insert(QStringLiteral("Studio Società  "));  // typed blanks are kept
         box(w, 2)->setText(QStringLiteral("Udine\r\nX"));                // a line end cannot split the line
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QTRY_VERIFY(!w);
 
         QByteArray expected = "Studio Societ\xe0  \r\nriga 2\r\nUdineX\r\nriga 4\r\nriga 5\r\n0432 123456\r\n";
@@ -68,7 +63,7 @@ private slots:
         drive.write(QStringLiteral("brvsch.int"), file);
         QPointer<zefint> w = openWindow();
         QTest::keyClicks(box(w, 0), QStringLiteral("cambiato"));
-        click(w, 1);
+        testing::clickCopi(w, 1);
         QTRY_VERIFY(!w);
         QCOMPARE(drive.bytes(QStringLiteral("brvsch.int")), file);
     }
@@ -90,7 +85,7 @@ private slots:
         QVERIFY(QDir().mkpath(drive.data(QStringLiteral("brvsch.int"))));  // a folder in the file's place
         QPointer<zefint> w = openWindow();
         QTest::keyClicks(box(w, 0), QStringLiteral("Studio"));
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QVERIFY(w && w->isVisible());
         QCOMPARE(box(w, 0)->text(), QStringLiteral("Studio"));
         const auto shown = platform::MessageScript::shown();

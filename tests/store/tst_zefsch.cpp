@@ -38,13 +38,6 @@ QLineEdit* text(QWidget* w, int i) { return ctl<QLineEdit>(w, "Text1", i); }
 QComboBox* type(QWidget* w, int i) { return ctl<QComboBox>(w, "Combo1", i); }
 QComboBox* length(QWidget* w, int i) { return ctl<QComboBox>(w, "Combo2", i); }
 
-void click(QWidget* w, int i)
-{
-    auto* b = ctl<QAbstractButton>(w, "copi", i);
-    QVERIFY(b);
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
 QByteArray le16(int v) { return QByteArray(1, char(v & 0xFF)) + QByteArray(1, char((v >> 8) & 0xFF)); }
 
 QByteArray group(const QByteArray& label, int type, int length, const QByteArray& reserved = field("", 20))
@@ -245,7 +238,7 @@ private slots:
         QCOMPARE(type(w, k - 1)->currentIndex(), typeIndex);
         QCOMPARE(length(w, k - 1)->currentIndex(), lengthIndex);
 
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QTRY_VERIFY(!w);
         QCOMPARE(storedGroup(drive, 1, k), saved);
         QCOMPARE(record(drive, Ext, 1).mid(2860), le16(99));
@@ -288,7 +281,7 @@ private slots:
         QTest::keyClicks(text(w, k - 1), label);
         type(w, k - 1)->setCurrentIndex(typeIndex);
         length(w, k - 1)->setCurrentIndex(lengthIndex);
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QTRY_VERIFY(!w);
 
         QCOMPARE(storedGroup(drive, 1, k), saved);
@@ -320,7 +313,7 @@ private slots:
         if (closeBox)
             QVERIFY(w->close());
         else
-            click(w, 1);
+            testing::clickCopi(w, 1);
         QTRY_VERIFY(!w);
         QCOMPARE(drive.bytes(Dir), dir);
         QCOMPARE(drive.bytes(Ext), ext);
@@ -347,12 +340,12 @@ private slots:
         length(w, 0)->setCurrentIndex(9);
         if (channelClosed) {
             RecordChannels::close(DirectoryExtChannel);
-            click(w, 0);
+            testing::clickCopi(w, 0);
         } else {
             // Record 2 of the directory file is rewritten in place, record 2 of the extension file lies past
             // the limit: the first write succeeds, the second fails.
             FileSizeLimit limit(2 * 1125);
-            click(w, 0);
+            testing::clickCopi(w, 0);
         }
 
         QVERIFY(w && w->isVisible());
@@ -371,7 +364,7 @@ private slots:
         // Once the files can be written again, the same input is saved.
         if (channelClosed)
             QVERIFY(OpenDirectory());
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QTRY_VERIFY(!w);
         QCOMPARE(storedGroup(drive, 2, 1), group("Nuovo", 2, 10));
         QVERIFY(platform::MessageScript::shown().isEmpty());
@@ -405,7 +398,7 @@ private slots:
         // The main window's label names another archive, but its files have not been opened yet.
         CurrentArchive::instance().SetArchiveLabels(QStringLiteral("002"), QStringLiteral("Archivio 002"), QString());
         QTest::keyClicks(text(w, 0), QStringLiteral("Nome"));
-        click(w, 0);
+        testing::clickCopi(w, 0);
         QTRY_VERIFY(!w);
         QCOMPARE(storedGroup(drive, 1, 1), group("Nome", 0, 0));
         QCOMPARE(record(drive, Dir, 2) + record(drive, Ext, 2), slot2);

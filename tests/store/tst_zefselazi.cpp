@@ -61,22 +61,6 @@ QStringList column(QWidget* w, int c)
     return texts;
 }
 
-void click(QWidget* w, const QString& name)
-{
-    auto* b = w->findChild<QAbstractButton*>(name);
-    QVERIFY2(b, qPrintable(name));
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
-// A mouse click on the row, where the grid shows it.
-void clickRow(QWidget* w, int row)
-{
-    QTableWidget* g = grid(w);
-    const QModelIndex index = g->model()->index(row, 1);
-    g->scrollTo(index);
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(index).center());
-}
-
 QStringList padded(const QStringList& texts, int rows)
 {
     QStringList out = texts;
@@ -242,8 +226,8 @@ private slots:
         CurrentArchive::instance().SetArchiveLabels(QStringLiteral("005"), QStringLiteral("Archivio 005"), QString());
         const ArchiveLabels before = CurrentArchive::instance().labels();
         QPointer<zefselazi> w = openWindow();
-        clickRow(w, 3);
-        clickRow(w, 24);
+        testing::clickRow(grid(w), 3);
+        testing::clickRow(grid(w), 24);
         QCOMPARE(DialogResult, 9999);
         QVERIFY(w && w->isVisible());
         QCOMPARE(CurrentArchive::instance().stabili(), before.stabili);
@@ -275,7 +259,7 @@ private slots:
         CurrentArchive::instance().SetArchiveLabels(QStringLiteral("005"), QStringLiteral("Archivio 005"), QString());
 
         QPointer<zefselazi> w = openWindow();
-        clickRow(w, row);
+        testing::clickRow(grid(w), row);
         QTRY_VERIFY(!w);
         QCOMPARE(DialogResult, number);
         const ArchiveLabels& l = CurrentArchive::instance().labels();
@@ -306,7 +290,7 @@ private slots:
         if (closeBox)
             w->close();
         else
-            click(w, QStringLiteral("command3d2"));
+            testing::clickButton(w, QStringLiteral("command3d2"));
         QTRY_VERIFY(!w);
         QCOMPARE(DialogResult, 0);
         QCOMPARE(CurrentArchive::instance().stabili(), before.stabili);
@@ -327,21 +311,21 @@ private slots:
 
         QPointer<zefselazi> w = openWindow();
         const QStringList names{QStringLiteral("Bianchi"), QStringLiteral("Rossi"), QStringLiteral("Verdi")};
-        click(w, platform::arrayName(QStringLiteral("srx"), 1));
+        testing::clickButton(w, platform::arrayName(QStringLiteral("srx"), 1));
         QCOMPARE(column(w, 1), padded(names, 25));
         QCOMPARE(column(w, 0), padded({"002", "001", "003"}, 25));
         // The highlight of the current archive moves with its row.
         QCOMPARE(grid(w)->item(1, 0)->background().color(), platform::legacyColour(Highlight));
         QVERIFY(grid(w)->item(0, 0)->background().style() == Qt::NoBrush);
 
-        click(w, platform::arrayName(QStringLiteral("srx"), 2));
+        testing::clickButton(w, platform::arrayName(QStringLiteral("srx"), 2));
         QCOMPARE(column(w, 0), padded({"002", "003", "001"}, 25));  // blank, "Alfa", "Zeta"
-        click(w, platform::arrayName(QStringLiteral("srx"), 0));
+        testing::clickButton(w, platform::arrayName(QStringLiteral("srx"), 0));
         QCOMPARE(column(w, 0), padded({"001", "002", "003"}, 25));
-        click(w, platform::arrayName(QStringLiteral("srx"), 1));
+        testing::clickButton(w, platform::arrayName(QStringLiteral("srx"), 1));
 
         answer(platform::Answer::Yes);
-        click(w, QStringLiteral("Label2(0)"));
+        testing::clickButton(w, QStringLiteral("Label2(0)"));
         const auto shown = platform::MessageScript::take();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, QStringLiteral("Iniziare la stampa?"));
@@ -366,7 +350,7 @@ private slots:
         QCOMPARE(DialogResult, 9999);
 
         // A click reads the row where the grid now shows it.
-        clickRow(w, 0);
+        testing::clickRow(grid(w), 0);
         QTRY_VERIFY(!w);
         QCOMPARE(DialogResult, 2);
         QVERIFY(CurrentArchive::instance().stabili().startsWith(QStringLiteral("002 Bianchi ")));
@@ -382,7 +366,7 @@ private slots:
         // The directory changes after the list was read: the print reads the record again, number included.
         setSlot(12, QStringLiteral("Soci 2005"), QStringLiteral("Circolo"), QStringLiteral("7"));
         answer(platform::Answer::Yes);
-        click(w, QStringLiteral("Label2(0)"));
+        testing::clickButton(w, QStringLiteral("Label2(0)"));
         QCOMPARE(jobs().size(), 1);
         QCOMPARE(printed(jobs()[0], {"012", "7", "Soci", "Soci 2005", "Circolo"}),
                  QStringList({"7", "Soci 2005", "Circolo"}));
@@ -405,7 +389,7 @@ private slots:
         platform::Printer::instance().KillDoc();
         QPointer<zefselazi> w = openWindow();
         answer(reply);
-        click(w, QStringLiteral("Label2(0)"));
+        testing::clickButton(w, QStringLiteral("Label2(0)"));
         QCOMPARE(platform::MessageScript::take().size(), 1);
         QVERIFY(jobs().isEmpty());
         QCOMPARE(platform::Printer::instance().orientation(), Orientation::Landscape);

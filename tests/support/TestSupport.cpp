@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QAbstractButton>
+#include <QTableWidget>
 #include <QTest>
 
 #include "platform/Clock.h"
+#include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
 #include "platform/Paths.h"
@@ -90,6 +93,22 @@ void resetProgramState()
     store::CurrentArchive::instance().reset();
     store::DialogResult = 0;
     store::CallMode = 0;
+}
+
+void clickButton(QWidget* window, const QString& name)
+{
+    auto* b = window->findChild<QAbstractButton*>(name);
+    QVERIFY2(b, qPrintable(name));
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+void clickCopi(QWidget* window, int index) { clickButton(window, platform::arrayName(QStringLiteral("copi"), index)); }
+
+void clickRow(QTableWidget* grid, int row)
+{
+    const QModelIndex index = grid->model()->index(row, 1);
+    grid->scrollTo(index);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
 }
 
 QByteArray field(const QByteArray& text, int width, char pad)

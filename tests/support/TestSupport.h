@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+class QTableWidget;
+
 #include <functional>
 #include <memory>
 
@@ -58,6 +60,13 @@ T* control(QWidget* window, const QString& name)
 {
     return window->findChild<T*>(name);
 }
+
+// Clicks the button of that name with the mouse; the test fails when the window has none.
+void clickButton(QWidget* window, const QString& name);
+// Clicks "Conferma" (0) or "Annulla" (1): the captions copi(0) and copi(1) of an editing window.
+void clickCopi(QWidget* window, int index);
+// Clicks a row of a grid where the grid shows it.
+void clickRow(QTableWidget* grid, int row);
 
 // A blank field of `width` bytes holding `text`.
 QByteArray field(const QByteArray& text, int width, char pad = ' ');

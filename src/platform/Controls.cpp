@@ -84,6 +84,41 @@ void TextBox::keyPressEvent(QKeyEvent* e)
     QLineEdit::keyPressEvent(e);
 }
 
+namespace {
+
+class LostFocusFilter : public QObject {
+public:
+    LostFocusFilter(QWidget* box, std::function<void()> check) : QObject(box), m_check(std::move(check))
+    {
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut && !m_running) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            auto* box = static_cast<QWidget*>(watched);
+            const QWidget* window = box->window();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && window->isVisible() &&
+                !(qobject_cast<const Form*>(window) && static_cast<const Form*>(window)->unloading())) {
+                m_running = true;
+                m_check();
+                m_running = false;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_check;
+    bool m_running = false;
+};
+
+}  // namespace
+
+void onLostFocus(QWidget* box, std::function<void()> check) { new LostFocusFilter(box, std::move(check)); }
+
 DataLabel::DataLabel(const QString& text, QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);

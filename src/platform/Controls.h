@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <functional>
+
 namespace platform {
 
 // The label-over-picture button: a caption drawn over a raised picture. While the mouse button is held down
@@ -35,6 +37,10 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 };
+
+// Runs check() when the box loses the focus to another control of its window. A focus lost because another
+// window (a message box, a dialog) became active does not count, nor does one lost while check() runs.
+void onLostFocus(QWidget* box, std::function<void()> check);
 
 // A label showing data: always plain text.
 class DataLabel : public QLabel {

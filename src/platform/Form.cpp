@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 namespace platform {
 
@@ -46,6 +47,21 @@ void Form::unload()
 {
     m_unloading = true;
     close();
+}
+
+void Form::closeOnDeactivate()
+{
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (!window || m_unloading || !isVisible())
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->windowHandle() == window) {
+                auto* other = qobject_cast<Form*>(w);
+                if (other && other != this)
+                    Form_Deactivate();
+                return;
+            }
+    });
 }
 
 void Form::closeEvent(QCloseEvent* event)

@@ -35,7 +35,13 @@ public:
     void unload();
     bool unloading() const { return m_unloading; }
 
+    // From now on the window runs Form_Deactivate when another window of this program becomes active. Its
+    // own message boxes and common dialogs are not windows of the program in this sense.
+    void closeOnDeactivate();
+
 protected:
+    // Runs when another window of the program becomes active (see closeOnDeactivate); closes the window.
+    virtual void Form_Deactivate() { unload(); }
     // Asked when the user closes the window with its close box; false keeps it open.
     virtual bool Form_QueryUnload() { return true; }
     void closeEvent(QCloseEvent* event) override;

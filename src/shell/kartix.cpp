@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDateEdit>
+#include <QDir>
 #include <QEvent>
 #include <QFrame>
 #include <QHash>
@@ -21,6 +22,7 @@
 #include "platform/Messages.h"
 #include "platform/Program.h"
 #include "platform/WindowRegistry.h"
+#include "store/ArchiveMaintenance.h"
 #include "store/CurrentArchive.h"
 #include "store/Globals.h"
 #include "store/PrintSettings.h"
@@ -382,13 +384,69 @@ void kartix::menuClick(const shell::MenuItem& item)
         t_sta_Click();
         return;
     case shell::Action::DeleteArchive:
+        t_eli_Click();
+        return;
     case shell::Action::VerifyArchiveList:
+        x_ver_Click();
+        return;
     case shell::Action::Internet:
         break;
     }
     msgBox(QStringLiteral("La funzione \"%1\" non è ancora disponibile in questa versione del programma.")
                .arg(item.caption),
            Buttons::Ok, Icon::Information, QStringLiteral("Attenzione"));
+}
+
+void kartix::t_eli_Click()
+{
+    store::CurrentArchive& current = store::CurrentArchive::instance();
+    const int n = current.numberValue();
+    if (n == 1) {
+        msgBox(QStringLiteral("Non è possibile eliminare l'archivio numero 001"), Buttons::Ok, Icon::Critical,
+               QStringLiteral("Attenzione"));
+        return;
+    }
+    if (n < 1) {
+        msgBox(QStringLiteral("Nessuno schedario selezionato"), Buttons::Ok, Icon::Critical,
+               QStringLiteral("Attenzione"));
+        return;
+    }
+    if (msgBox(QStringLiteral("Confermi l'eliminazione dello schedario ") + current.name() + QLatin1Char('?'),
+               Buttons::YesNo, Icon::Question, QStringLiteral("Attenzione")) != Answer::Yes)
+        return;
+    store::MaintenanceOutcome outcome;
+    {
+        WaitCursor hourglass;
+        outcome = store::DeleteArchive(n);
+    }
+    if (!outcome.done) {
+        msgBox(QStringLiteral("Impossibile eliminare lo schedario %1: errore di scrittura del file\n%2\n\n"
+                              "Lo schedario non è stato eliminato.")
+                   .arg(current.number(), QDir::toNativeSeparators(outcome.failedPath)),
+               Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
+        return;
+    }
+    OpenArchiveList();
+}
+
+void kartix::x_ver_Click()
+{
+    if (msgBox(QStringLiteral("Questa funzione verifica la coerenza della struttura dati della lista degli schedari "
+                              "correggendo automaticamente eventuali errori. Procedere?"),
+               Buttons::YesNo, Icon::Question, QStringLiteral("Verifica lista archivi")) != Answer::Yes)
+        return;
+    store::VerifyOutcome outcome;
+    {
+        WaitCursor hourglass;
+        outcome = store::VerifyArchiveDirectory();
+    }
+    if (!outcome.failedPath.isEmpty()) {
+        msgBox(QStringLiteral("Verifica interrotta: impossibile leggere o scrivere il file\n%1")
+                   .arg(QDir::toNativeSeparators(outcome.failedPath)),
+               Buttons::Ok, Icon::Critical, QStringLiteral("Verifica lista archivi"));
+        return;
+    }
+    msgBox(QStringLiteral("Verifica terminata"), Buttons::Ok, Icon::Information, QStringLiteral("Verifica lista archivi"));
 }
 
 void kartix::t_cre_Click() { WindowRegistry::show(QStringLiteral("zefcrea")); }

@@ -25,6 +25,10 @@ public:
     void t_fin_Click();
     // "Crea nuovo schedario".
     void t_cre_Click();
+    // "Eliminazione schedario": deletes the current archive (never 001) and makes archive 001 current.
+    void t_eli_Click();
+    // "Verifica lista archivi": gives every slot in use its own number again.
+    void x_ver_Click();
     // "Imposta stampante": the orientation chosen becomes the one of every later printout.
     void t_sta_Click();
     // The logged-in user's number (0 not identified, 1 administrator, 2 to 99 other users).

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "CurrentArchive.h"
 #include "platform/Cp1252.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
@@ -33,6 +34,14 @@ QString ArchiveFileName(const QString& nnn, const QString& extension)
 
 QString DirectoryPath(const QString& name) { return platform::Paths::dataFile(name); }
 
+QString CardNotesName(int record, const QString& nnn)
+{
+    return QStringLiteral("brv") + QString::number(record).rightJustified(3, QLatin1Char('0')) + QLatin1Char('.') +
+           nnn;
+}
+
+QString CardNotesFileName(int record, const QString& nnn) { return platform::Paths::dataFile(CardNotesName(record, nnn)); }
+
 bool OpenDirectory()
 {
     const bool a = RecordChannels::open(DirectoryChannel, DirectoryPath(DirectoryFileName), sizeof(ArchiveDefinition));
@@ -52,7 +61,12 @@ std::optional<int> FindFreeArchiveSlot()
 {
     if (!RecordChannels::isOpen(DirectoryChannel))
         return std::nullopt;
-    for (int n = 1; n <= MaxArchives; ++n) {
+    const int current = CurrentArchive::instance().numberValue();
+    // Slot 1 holds the first archive from the directory's initialisation on and is never deleted.
+    const int first = DirectoryMarkerExists() ? 2 : 1;
+    for (int n = first; n <= MaxArchives; ++n) {
+        if (n == current)
+            continue;
         const auto def = platform::getRecord<ArchiveDefinition>(DirectoryChannel, n);
         if (!def.inUse())
             return n;
@@ -85,6 +99,13 @@ void CloseArchiveFiles()
 {
     for (int ch : {CardChannel, SortIndexChannel, CardExtraChannel, HeaderChannel})
         RecordChannels::close(ch);
+}
+
+void CloseStoreChannels()
+{
+    CloseArchiveFiles();
+    RecordChannels::close(DirectoryChannel);
+    RecordChannels::close(DirectoryExtChannel);
 }
 
 std::optional<int> AppendCard(const CardRecord& card, const CardExtraRecord& extra)

@@ -32,19 +32,28 @@ int ArchiveNumberValue(const QString& text);
 // The local path of archive NNN's file with the given extension (".tot", ".dat", "p.tot" ...).
 QString ArchiveFileName(const QString& nnn, const QString& extension);
 QString DirectoryPath(const QString& name);
+// The name of a card's notes document: "brv", the record number with at least three digits, ".", the
+// archive's number ("brv007.003", "brv1000.003").
+QString CardNotesName(int record, const QString& nnn);
+// Its local path in the data folder.
+QString CardNotesFileName(int record, const QString& nnn);
 
 // Opens the two directory files on their channels (created empty when missing).
 bool OpenDirectory();
 bool DirectoryMarkerExists();
 bool WriteDirectoryMarker();
 
-// The first free slot of the directory, 1 to 999 in ascending order; nothing when all are in use.
+// The first free slot of the directory, 1 to 999 in ascending order; nothing when all are in use. The slot
+// of the current archive, and slot 1 once the directory is initialised, are never free, even when their
+// number reads as free (a damaged record).
 std::optional<int> FindFreeArchiveSlot();
 
 // Opens the four record files of archive NNN on channels 1, 2, 5 and 15, closing what they held.
 // Returns the local paths of the files that could not be opened (empty when all opened).
 QStringList OpenArchiveFiles(const QString& nnn);
 void CloseArchiveFiles();
+// Closes the store's own channels: the current archive's four record files and the directory.
+void CloseStoreChannels();
 
 // Appends a card after the last one: its record, its extra record and an index entry, then the header with
 // CardCount + 1 and NeedsSort 1. Refused (nothing written) when the archive already holds 32767 cards or a

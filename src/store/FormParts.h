@@ -6,11 +6,18 @@
 
 class QWidget;
 
+namespace platform {
+class TextBox;
+}
+
 namespace store {
 
 // "Conferma" and "Annulla": the captions copi(0) and copi(1) over the pictures bottone(0) and bottone(1),
 // side by side from `left` at `top`; a click calls click(0) or click(1).
 void addConfirmCancel(QWidget* form, int left, int top, std::function<void(int)> click);
+// The frame "Intestazione schedario" of the creation, heading and duplication windows with its six boxes
+// Text1(0) to Text1(5): name, four note lines, description. Enter moves from a box to the next one.
+void addHeadingBoxes(QWidget* form, platform::TextBox* (&boxes)[6]);
 // The version label xx_versione.
 void addVersionLabel(QWidget* form, int left, int top);
 

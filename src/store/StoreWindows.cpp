@@ -1,9 +1,12 @@
 #include "StoreWindows.h"
 
 #include "platform/WindowRegistry.h"
+#include "zefaind.h"
 #include "zefcrea.h"
 #include "zefdef.h"
+#include "zefdupl.h"
 #include "zefint.h"
+#include "zefmodi.h"
 #include "zefsch.h"
 #include "zefselazi.h"
 
@@ -16,6 +19,9 @@ void registerWindows()
     platform::WindowRegistry::registerWindow(QStringLiteral("zefdef"), [] { return new zefdef; });
     platform::WindowRegistry::registerWindow(QStringLiteral("zefint"), [] { return new zefint; });
     platform::WindowRegistry::registerWindow(QStringLiteral("zefselazi"), [] { return new zefselazi; });
+    platform::WindowRegistry::registerWindow(QStringLiteral("zefmodi"), [] { return new zefmodi; });
+    platform::WindowRegistry::registerWindow(QStringLiteral("zefdupl"), [] { return new zefdupl; });
+    platform::WindowRegistry::registerWindow(QStringLiteral("zefaind"), [] { return new zefaind; });
 }
 
 }  // namespace store

@@ -31,7 +31,8 @@ public:
 };
 
 const QStringList dispatchWindows = {QStringLiteral("zefcrea"), QStringLiteral("zefsch"), QStringLiteral("zefdef"),
-                                     QStringLiteral("zefint"), QStringLiteral("zeflay")};
+                                     QStringLiteral("zefint"), QStringLiteral("zeflay"), QStringLiteral("zefmodi"),
+                                     QStringLiteral("zefdupl"), QStringLiteral("zefaind")};
 
 // The main window as the start-up leaves it, with or without a current archive.
 std::unique_ptr<kartix> mainWindow(bool withArchive, int user)
@@ -57,6 +58,12 @@ QString outcome()
             return QStringLiteral("N");
         if (t.startsWith(QLatin1String("La funzione")))
             return QStringLiteral("na");
+        if (t == QLatin1String("Nessuno schedario selezionato"))
+            return QStringLiteral("N0");
+        if (t == QStringLiteral("Non è possibile eliminare l'archivio numero 001"))
+            return QStringLiteral("001");
+        if (t.startsWith(QLatin1String("Questa funzione verifica")))
+            return QStringLiteral("V");
         return QStringLiteral("R");
     }
     for (const QString& name : dispatchWindows)
@@ -108,7 +115,8 @@ private slots:
     }
 
     // Outcomes: W a window opens, N "Nessun archivio selezionato", R refused by rights, na not available
-    // yet, P the printer set-up dialog. Columns: no archive for users 0, 1, 5, then an archive for 0, 1, 5.
+    // yet, P the printer set-up dialog; the deletion's own refusals N0 (no archive) and 001, V the question
+    // of the directory check. Columns: no archive for users 0, 1, 5, then an archive for 0, 1, 5.
     void dispatch_data()
     {
         QTest::addColumn<QString>("item");
@@ -116,12 +124,14 @@ private slots:
         QTest::newRow("card window") << "t_ana" << "N N N na na na";
         QTest::newRow("list print") << "t_st1" << "N N N na na na";
         QTest::newRow("create") << "t_cre" << "W W W W W W";
-        QTest::newRow("heading change") << "t_mod(1)" << "N N N na na na";
+        QTest::newRow("heading change") << "t_mod(1)" << "N N N W W W";
         QTest::newRow("field definitions") << "t_sch(0)" << "N N N W W W";
         QTest::newRow("categories") << "t_cat" << "N N N W W W";
         QTest::newRow("card print form") << "t_for" << "N N N W W W";
-        QTest::newRow("counters") << "t_ind" << "N N N na na na";
-        QTest::newRow("delete") << "t_eli" << "na na na na na na";
+        QTest::newRow("counters") << "t_ind" << "N N N W W W";
+        QTest::newRow("duplication") << "t_dup" << "N N N W W W";
+        QTest::newRow("delete") << "t_eli" << "N0 N0 N0 001 001 001";
+        QTest::newRow("directory check") << "x_ver" << "V V V V V V";
         QTest::newRow("agenda") << "x_age" << "na na na na na na";
         QTest::newRow("backup") << "t_bak" << "N N N na na na";
         QTest::newRow("user heading") << "t_int" << "W W W W W W";

@@ -5,7 +5,9 @@
 
 #include "platform/RecordChannels.h"
 #include "store/ArchiveStore.h"
+#include "store/CurrentArchive.h"
 #include "store/Records.h"
+#include "support/TestSupport.h"
 
 namespace testing {
 
@@ -37,6 +39,23 @@ inline void writeHeader(const QString& nnn, int cardCount)
     h.CardCount = std::int16_t(cardCount);
     platform::putRecord(store::HeaderChannel, 1, h);
     platform::RecordChannels::close(store::HeaderChannel);
+}
+
+// Makes archive n of the open directory current, as the selector does, and opens its files.
+inline void makeCurrent(int n)
+{
+    const auto def = platform::getRecord<store::ArchiveDefinition>(store::DirectoryChannel, n);
+    const auto ext = platform::getRecord<store::ArchiveDefinitionExt>(store::DirectoryExtChannel, n);
+    store::CurrentArchive::instance().SetArchiveLabels(store::ArchiveNumber(n), def.Name.text(), ext.Description.text());
+    store::OpenArchive();
+}
+
+// Record n of the directory file ("brvsch.tot") or of its extension file ("brvsch.tt2") as stored.
+inline QByteArray slotRecord(const TestDrive& drive, const QString& file, int n)
+{
+    const int size = file.endsWith(QLatin1String(".tot")) ? int(sizeof(store::ArchiveDefinition))
+                                                          : int(sizeof(store::ArchiveDefinitionExt));
+    return drive.bytes(file).mid((n - 1) * size, size);
 }
 
 }  // namespace testing

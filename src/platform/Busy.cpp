@@ -1,0 +1,83 @@
+#include "Busy.h"
+
+#include <QApplication>
+#include <QEvent>
+
+namespace platform {
+namespace {
+
+int g_depth = 0;
+
+// Swallows every user input event of the program while work is busy: what comes from the window system
+// (mouse, keys, wheel, the close box), not what the program itself sends.
+class InputBlocker : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (!e->spontaneous())
+            return false;
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::Close:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
+InputBlocker* blocker()
+{
+    static InputBlocker* b = new InputBlocker;
+    return b;
+}
+
+}  // namespace
+
+Busy::Busy()
+{
+    if (g_depth++ == 0) {
+        qApp->installEventFilter(blocker());
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    m_since.start();
+}
+
+Busy::~Busy()
+{
+    if (--g_depth == 0) {
+        qApp->removeEventFilter(blocker());
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void Busy::progress()
+{
+    if (m_since.elapsed() < 50)
+        return;
+    repaintNow();
+    m_since.restart();
+}
+
+// Input that arrives meanwhile is delivered and swallowed, not kept for later.
+void Busy::repaintNow() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+bool Busy::active() { return g_depth > 0; }
+
+}  // namespace platform

@@ -21,6 +21,11 @@ int heightTwips(const QWidget* w);
 int screenWidthTwips();
 int screenHeightTwips();
 
+class Form;
+namespace Program {
+int waitForAnswer(Form* window);
+}
+
 class Form : public QWidget {
     Q_OBJECT
 public:
@@ -35,13 +40,29 @@ public:
     void unload();
     bool unloading() const { return m_unloading; }
 
+    // The answer of this window to the one that waits for it (Program::waitForAnswer). Only this window's
+    // answer ends a wait on it; a window that closes or is destroyed without answering answers 0 ("left
+    // without choosing"). The first answer counts; later ones are ignored.
+    void giveAnswer(int result);
+    bool answered() const { return m_answered; }
+    int answer() const { return m_answer; }
+    // Whether a wait on this window's answer is running now.
+    bool awaited() const { return m_waits > 0; }
+
+signals:
+    void answerGiven(int result);
+
 protected:
     // Asked when the user closes the window with its close box; false keeps it open.
     virtual bool Form_QueryUnload() { return true; }
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend int Program::waitForAnswer(Form* window);
     bool m_unloading = false;
+    bool m_answered = false;
+    int m_answer = 0;
+    int m_waits = 0;
 };
 
 // The hourglass pointer while it lives.

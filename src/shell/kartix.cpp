@@ -257,10 +257,11 @@ void kartix::OpenArchiveList()
 {
     if (store::OpenArchiveList())
         return;
-    // First run: the first archive is created before anything else.
-    WindowRegistry::show(QStringLiteral("zefcrea"));
+    // First run: the first archive is created before anything else. Only the creation window's own answer
+    // ends the wait.
+    Form* creation = WindowRegistry::show(QStringLiteral("zefcrea"));
     store::DialogResult = 0;
-    Program::waitUntil([] { return store::DialogResult != 0; });
+    Program::waitForAnswer(creation);
 }
 
 void kartix::OpenArchive() { store::OpenArchive(); }
@@ -268,15 +269,18 @@ void kartix::OpenArchive() { store::OpenArchive(); }
 void kartix::Image2_Click()
 {
     store::DialogResult = 9999;
-    if (!WindowRegistry::show(QStringLiteral("zefselazi"))) {
+    Form* selection = WindowRegistry::show(QStringLiteral("zefselazi"));
+    if (!selection) {
         store::DialogResult = 0;
         return;
     }
-    Program::waitUntil([] { return store::DialogResult != 9999; });
+    // The answer of the selection window alone ends the wait: another window's answer in DialogResult
+    // (a creation window left with "Annulla") does not.
+    const int chosen = Program::waitForAnswer(selection);
     if (Program::ended())
         return;
     // The selection window has already written the chosen archive into `stabili`.
-    if (store::DialogResult > 0)
+    if (chosen > 0)
         OpenArchive();
 }
 

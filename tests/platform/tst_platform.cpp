@@ -171,6 +171,8 @@ private slots:
     void closeBoxAsksTheForm();
     void waitUntilReturnsOnChange();
     void waitUntilReturnsOnEnd();
+    void waitForAnswerEndsOnlyOnThatWindow_data();
+    void waitForAnswerEndsOnlyOnThatWindow();
     void textBoxSwallowsEnter();
     void textBoxTakesOnlyCp1252_data();
     void textBoxTakesOnlyCp1252();
@@ -1106,6 +1108,66 @@ void tst_platform::waitUntilReturnsOnEnd()
     QVERIFY(Program::ended());
     QCOMPARE(drive.endCode(), 4);
     QVERIFY(!RecordChannels::isOpen(1));  // the end closes every channel
+}
+
+void tst_platform::waitForAnswerEndsOnlyOnThatWindow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("answer") << u"answer"_s << 7;
+    QTest::newRow("answer 0") << u"zero"_s << 0;
+    QTest::newRow("closed without answering") << u"close"_s << 0;
+    QTest::newRow("destroyed without answering") << u"delete"_s << 0;
+    QTest::newRow("answer, then close") << u"answer close"_s << 7;
+}
+
+void tst_platform::waitForAnswerEndsOnlyOnThatWindow()
+{
+    QFETCH(QString, how);
+    QFETCH(int, expected);
+    testing::TestDrive drive;
+    QPointer<ProbeForm> awaited = new ProbeForm(u"attesa"_s);
+    QPointer<ProbeForm> other = new ProbeForm(u"altra"_s);
+    awaited->show();
+    other->show();
+    QVERIFY(!awaited->awaited());
+
+    bool otherAnswered = false, stillWaiting = false, gaveUp = false;
+    QTimer::singleShot(10, [&] {
+        // Another window's answer, and its closing, do not end the wait.
+        other->giveAnswer(3);
+        other->unload();
+        otherAnswered = true;
+    });
+    QTimer::singleShot(60, [&] {
+        stillWaiting = awaited && awaited->awaited();
+        if (how == u"answer"_s || how == u"answer close"_s)
+            awaited->giveAnswer(7);
+        if (how == u"zero"_s)
+            awaited->giveAnswer(0);
+        if (how.endsWith(u"close"_s))
+            awaited->close();
+        if (how == u"delete"_s)
+            delete awaited.data();
+        if (awaited)
+            awaited->giveAnswer(9);  // a second answer is not taken
+    });
+    QTimer::singleShot(10000, [&] { gaveUp = true; Program::end(1); });
+    const int answer = Program::waitForAnswer(awaited);
+    QVERIFY(!gaveUp);
+    QVERIFY(otherAnswered);
+    QVERIFY(stillWaiting);
+    QCOMPARE(answer, expected);
+    if (awaited) {
+        QVERIFY(!awaited->awaited());
+        QCOMPARE(awaited->answer(), expected);
+        // A window that has answered answers a later wait at once.
+        QCOMPARE(Program::waitForAnswer(awaited), expected);
+        delete awaited.data();
+    }
+    QCOMPARE(Program::waitForAnswer(nullptr), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete other.data();
 }
 
 void tst_platform::textBoxSwallowsEnter()

@@ -135,7 +135,7 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
     stabili = new DataLabel(store::NoArchiveCaption, selazienda0);
     stabili->setObjectName(QStringLiteral("stabili"));
     placeTwips(stabili, 120, 270, 3015, 195);
-    stabili->setAccessibleName(QStringLiteral("Schedario corrente"));
+    stabili->setAccessibleDescription(QStringLiteral("Schedario corrente"));
     Image2 = new SelectorPicture(selazienda0);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setAccessibleName(QStringLiteral("Seleziona un diverso schedario"));
@@ -149,6 +149,7 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
     nuser = new DataLabel(QStringLiteral("00 Nessun utente selezionato"), user0);
     nuser->setObjectName(QStringLiteral("nuser"));
     placeTwips(nuser, 120, 270, 3495, 195);
+    nuser->setAccessibleDescription(QStringLiteral("Utente"));
     user0->hide();
 
     datax = new QDateEdit(m_client);

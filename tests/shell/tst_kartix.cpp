@@ -1,5 +1,7 @@
 // The main window: first start, later starts and the end of the program.
+#include <QAccessible>
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -88,6 +90,29 @@ private slots:
         QCOMPARE(labelText(w, "stabili"), QStringLiteral("001 Clienti") + QString(33, QLatin1Char(' ')));
         QVERIFY(RecordChannels::isOpen(store::HeaderChannel));
         QVERIFY(RecordChannels::isOpen(store::DirectoryChannel));
+    }
+
+    void archiveAndUserLabelsAreReadByTheirValues()
+    {
+        testing::TestDrive drive;
+        FirstRunAnswer first;
+        kartix* w = start();
+        const auto read = [w](const char* name) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w->findChild<QLabel*>(QLatin1String(name)));
+            return a ? a->text(QAccessible::Name) : QStringLiteral("(none)");
+        };
+        QCOMPARE(read("stabili"), labelText(w, "stabili"));
+        QVERIFY(read("stabili").startsWith(QStringLiteral("001 Clienti")));
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("stabili"))->accessibleDescription(),
+                 QStringLiteral("Schedario corrente"));
+        QCOMPARE(read("Label2"), labelText(w, "Label2"));
+        QCOMPARE(read("nuser"), QStringLiteral(" 00 Utente non identificato"));
+
+        // Another archive becoming current is read out as the box shows it.
+        store::CurrentArchive::instance().SetArchiveLabels(QStringLiteral("002"), QStringLiteral("Rossi & Figli"),
+                                                           QStringLiteral("Fornitori"));
+        QCOMPARE(read("stabili"), QStringLiteral("002 Rossi & Figli"));
+        QCOMPARE(read("Label2"), QStringLiteral("Fornitori"));
     }
 
     void cancelAtTheFirstRunKeepsWaiting()

@@ -127,6 +127,34 @@ private slots:
         QVERIFY(labelText(w, "stabili").startsWith(QStringLiteral("001 Clienti")));
     }
 
+    void unreadableDirectoryIsNoFirstRun()
+    {
+        // The extension file cannot be opened (a folder in its place): the user is told, archive 001 opens,
+        // and the creation window, which cannot be left without creating, is not shown.
+        testing::TestDrive drive;
+        FirstRunAnswer answer;
+        store::OpenDirectory();
+        store::ArchiveDefinition def = store::ArchiveDefinition::blank();
+        def.Name.set(QStringLiteral("Clienti"));
+        def.Number.set(QStringLiteral("001"));
+        platform::putRecord(store::DirectoryChannel, 1, def);
+        RecordChannels::closeAll();
+        QFile::remove(drive.data(QStringLiteral("brvsch.tt2")));
+        QVERIFY(QDir().mkpath(drive.data(QStringLiteral("brvsch.tt2"))));
+
+        kartix* w = start();
+        QTest::qWait(20);
+        QVERIFY(!answer.sawWindow());
+        const auto shown = platform::MessageScript::shown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QStringLiteral("Attenzione"));
+        QCOMPARE(shown[0].icon, platform::Icon::Critical);
+        QVERIFY(shown[0].text.contains(QStringLiteral("brvsch.tt2")));
+        QVERIFY(labelText(w, "stabili").startsWith(QStringLiteral("001 Clienti")));
+        QVERIFY(RecordChannels::path(store::CardChannel).endsWith(QStringLiteral("brv001.dat")));
+        QCOMPARE(drive.bytes(QStringLiteral("brvsch.chk")), QByteArray("brv\r\n"));  // the lost marker
+    }
+
     void endOfWork_data()
     {
         QTest::addColumn<platform::Answer>("answer");

@@ -377,6 +377,24 @@ private slots:
         QCOMPARE(storedGroup(drive, 1, 1), group("Nome", 0, 0));
         QCOMPARE(record(drive, Dir, 2) + record(drive, Ext, 2), slot2);
     }
+
+    void recordsPastTheEndAreSavedBlankNotNul()
+    {
+        // Slot 5 of a directory of 2 records reads as zero bytes; what is written back is blank text.
+        testing::TestDrive drive;
+        testing::makeDirectory({1, 2}, 2);
+        FieldDefinitionRows rows;
+        rows[0] = {QStringLiteral("Nome"), 1, 30};
+        QVERIFY(store::SaveFieldDefinitions(5, rows));
+        QByteArray def = field("", 40) + le16(0) + group("Nome", 1, 30);
+        for (int k = 2; k <= 15; ++k)
+            def += group("", 0, 0);
+        QCOMPARE(record(drive, Dir, 5), def + field("", 123));
+        QByteArray ext;
+        for (int k = 16; k <= 20; ++k)
+            ext += group("", 0, 0);
+        QCOMPARE(record(drive, Ext, 5), ext + field("", 9 * 60 + 30 + 1970) + le16(99));
+    }
 };
 
 QTEST_MAIN(TestFieldDefinitions)

@@ -1,8 +1,11 @@
 #include "Controls.h"
 
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QValidator>
+
+#include <algorithm>
 
 #include "Cp1252.h"
 #include "Form.h"
@@ -10,16 +13,32 @@
 namespace platform {
 namespace {
 
-// Accepts only what Windows-1252 can hold.
+// C0 controls (line breaks and tabs among them), DEL and the C1 controls: never part of a one-line value.
+bool isControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+}
+
+void controlsToBlanks(QString& input)
+{
+    for (QChar& c : input)
+        if (isControl(c))
+            c = QLatin1Char(' ');
+}
+
+// Accepts only what Windows-1252 can hold, each control character (typed or pasted) turned into a blank.
 class Cp1252Validator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override
     {
+        controlsToBlanks(input);
         return cp1252::canEncode(input) ? Acceptable : Invalid;
     }
     void fixup(QString& input) const override
     {
+        controlsToBlanks(input);
         QString out;
         for (QChar c : input)
             if (cp1252::canEncode(c))
@@ -27,6 +46,31 @@ public:
         input = out;
     }
 };
+
+// What screen readers see of a data label: static text named by the text it shows now, exactly as shown.
+class DataLabelAccessible : public QAccessibleWidget {
+public:
+    explicit DataLabelAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::StaticText) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const QLabel*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        return s;
+    }
+};
+
+QAccessibleInterface* dataLabelAccessible(const QString& className, QObject* object)
+{
+    if (object && object->isWidgetType() && className == QLatin1String(DataLabel::staticMetaObject.className()))
+        return new DataLabelAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
 
 }  // namespace
 
@@ -72,6 +116,16 @@ TextBox::TextBox(QWidget* parent, int maxLength) : QLineEdit(parent)
 {
     setMaxLength(maxLength);
     setValidator(new Cp1252Validator(this));
+    // What the validator did not see (setText, another validator) is put right once it is in the box.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (std::none_of(t.begin(), t.end(), isControl))
+            return;
+        QString clean = t;
+        controlsToBlanks(clean);
+        const int at = cursorPosition();
+        setText(clean);
+        setCursorPosition(at);
+    });
 }
 
 void TextBox::keyPressEvent(QKeyEvent* e)
@@ -121,6 +175,8 @@ void onLostFocus(QWidget* box, std::function<void()> check) { new LostFocusFilte
 
 DataLabel::DataLabel(const QString& text, QWidget* parent) : QLabel(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(dataLabelAccessible), true);
+    Q_UNUSED(accessible);
     setTextFormat(Qt::PlainText);
     setText(text);
 }

@@ -25,7 +25,9 @@ PictureButton* addPictureButton(QWidget* parent, const QString& pictureName, con
                                 const QString& caption, int left, int top, int width, int height);
 
 // A text box bound to a stored field: it takes only characters that Windows-1252 can hold, at most
-// maxLength of them, and Enter is swallowed and reported as enterPressed().
+// maxLength of them; a control character (a line break or tab in a pasted text, DEL, a C1 control) becomes a
+// blank, also in a text set by the program or through a validator a window puts in place of the box's own;
+// Enter is swallowed and reported as enterPressed().
 class TextBox : public QLineEdit {
     Q_OBJECT
 public:
@@ -42,7 +44,9 @@ protected:
 // window (a message box, a dialog) became active does not count, nor does one lost while check() runs.
 void onLostFocus(QWidget* box, std::function<void()> check);
 
-// A label showing data: always plain text.
+// A label showing data: always plain text. Screen readers read it by the value it shows: its accessible
+// name is its text, whatever text it is given and however; a caption that says what the value is can be its
+// accessible description.
 class DataLabel : public QLabel {
     Q_OBJECT
 public:

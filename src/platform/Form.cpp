@@ -64,11 +64,21 @@ void Form::closeOnDeactivate()
     });
 }
 
+void Form::giveAnswer(int result)
+{
+    if (m_answered)
+        return;
+    m_answered = true;
+    m_answer = result;
+    emit answerGiven(result);
+}
+
 void Form::closeEvent(QCloseEvent* event)
 {
     if (m_unloading || Form_QueryUnload()) {
         m_unloading = true;
         event->accept();
+        giveAnswer(0);  // no effect when the window has answered already
     } else {
         event->ignore();
     }

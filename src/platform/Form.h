@@ -21,6 +21,11 @@ int heightTwips(const QWidget* w);
 int screenWidthTwips();
 int screenHeightTwips();
 
+class Form;
+namespace Program {
+int waitForAnswer(Form* window);
+}
+
 class Form : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +44,18 @@ public:
     // own message boxes and common dialogs are not windows of the program in this sense.
     void closeOnDeactivate();
 
+    // The answer of this window to the one that waits for it (Program::waitForAnswer). Only this window's
+    // answer ends a wait on it; a window that closes or is destroyed without answering answers 0 ("left
+    // without choosing"). The first answer counts; later ones are ignored.
+    void giveAnswer(int result);
+    bool answered() const { return m_answered; }
+    int answer() const { return m_answer; }
+    // Whether a wait on this window's answer is running now.
+    bool awaited() const { return m_waits > 0; }
+
+signals:
+    void answerGiven(int result);
+
 protected:
     // Runs when another window of the program becomes active (see closeOnDeactivate); closes the window.
     virtual void Form_Deactivate() { unload(); }
@@ -47,7 +64,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    friend int Program::waitForAnswer(Form* window);
     bool m_unloading = false;
+    bool m_answered = false;
+    int m_answer = 0;
+    int m_waits = 0;
 };
 
 // The hourglass pointer while it lives.

@@ -46,10 +46,24 @@ QString resolve(const QString& drivePath)
     if (p.size() >= 2 && p[1] == QLatin1Char(':'))
         p = p.mid(2);  // a drive letter names the current drive
     const bool trailing = p.endsWith(QLatin1Char('/'));
-    QString out = currentDrive();
-    const QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& part : parts)
+    // Every path lies inside the current drive: "." stays where it is and ".." goes one folder up, but never
+    // above the drive's own folder.
+    const QString drive = currentDrive();
+    QList<qsizetype> ends;  // where the resolved path ends after each name, so that ".." can drop one
+    QString out = drive;
+    for (const QString& part : p.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (!ends.isEmpty()) {
+                ends.removeLast();
+                out.truncate(ends.isEmpty() ? drive.size() : ends.last());
+            }
+            continue;
+        }
         out += QLatin1Char('/') + matchEntry(out, part);
+        ends.append(out.size());
+    }
     if (trailing)
         out += QLatin1Char('/');
     return out;

@@ -2,7 +2,8 @@
 // The program's folders. "The current drive" is the folder named by BRIVOLA_ROOT, else
 // $XDG_DATA_HOME/brivola (~/.local/share/brivola). A path written with backslashes from the drive's root
 // ("\redazu\brvsch\brvsch.tot") maps below it; each name is matched case-insensitively against what exists,
-// and a name that does not exist yet keeps the spelling it was given.
+// and a name that does not exist yet keeps the spelling it was given. No path leads out of the current drive:
+// ".." above its folder stays at its folder.
 #include <QString>
 
 namespace platform::Paths {

@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "Form.h"
 #include "RecordChannels.h"
 
 namespace platform::Program {
@@ -39,6 +41,30 @@ void waitUntil(const std::function<bool()>& done)
     tick.start(100);
     while (!g_ended && !done())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+int waitForAnswer(Form* window)
+{
+    if (!window)
+        return 0;
+    if (window->answered())
+        return window->answer();
+    QPointer<Form> w = window;
+    bool answered = false;
+    int result = 0;
+    const QMetaObject::Connection c = QObject::connect(window, &Form::answerGiven, [&](int r) {
+        if (!answered) {
+            answered = true;
+            result = r;
+        }
+    });
+    ++window->m_waits;
+    waitUntil([&] { return answered || !w; });
+    if (w) {
+        --w->m_waits;
+        QObject::disconnect(c);
+    }
+    return result;
 }
 
 void doEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -2,6 +2,10 @@
 // The end of the program and the waits on a shared value.
 #include <functional>
 
+namespace platform {
+class Form;
+}
+
 namespace platform::Program {
 
 // Closes every record channel and ends the program at once, without any window's closing code.
@@ -14,6 +18,10 @@ void reset();
 
 // Runs the event loop until done() holds, or the program has ended. Every window stays usable meanwhile.
 void waitUntil(const std::function<bool()>& done);
+// Runs the event loop until `window` gives its answer (Form::giveAnswer), or closes or is destroyed without
+// one, or the program ends, and returns that answer: 0 when the window left without answering or there is no
+// window. The answers of other windows do not end it. Waits on one window may nest: its answer ends them all.
+int waitForAnswer(Form* window);
 // Lets the event loop run once.
 void doEvents();
 

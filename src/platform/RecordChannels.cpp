@@ -1,5 +1,6 @@
 #include "RecordChannels.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <array>
@@ -9,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "Messages.h"
 
 namespace platform {
 namespace {
@@ -143,6 +146,14 @@ bool RecordChannels::write(int channel, qint64 n, const void* buf, int length)
         left -= size_t(put);
     }
     return true;
+}
+
+void reportRecordWriteFailure(const QString& path)
+{
+    msgBox(QStringLiteral("Impossibile scrivere nel file %1.\nLa modifica non è stata salvata: verificare lo spazio "
+                          "libero e i permessi del file.")
+               .arg(QDir::toNativeSeparators(path)),
+           Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
 }
 
 }  // namespace platform

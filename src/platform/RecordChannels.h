@@ -46,4 +46,20 @@ bool putRecord(int channel, qint64 n, const R& r)
     return RecordChannels::write(channel, n, &r, int(sizeof(R)));
 }
 
+// Tells the user that a record could not be written into the file (one that could only be opened for
+// reading, a full disk ...).
+void reportRecordWriteFailure(const QString& path);
+
+// As putRecord; when the write fails on an open channel, tells the user, naming the file. A closed channel
+// is not told of again: the file could not be opened, and that was reported where it was opened.
+template <FixedRecord R>
+bool saveRecord(int channel, qint64 n, const R& r)
+{
+    if (putRecord(channel, n, r))
+        return true;
+    if (RecordChannels::isOpen(channel))
+        reportRecordWriteFailure(RecordChannels::path(channel));
+    return false;
+}
+
 }  // namespace platform

@@ -23,16 +23,16 @@ std::optional<QStringList> readLines(const QString& path)
         return std::nullopt;
     const QByteArray all = f.readAll();
     QStringList lines;
+    // CR LF, a bare LF and a bare CR each end a line.
+    const qsizetype size = all.size();
     qsizetype start = 0;
-    while (start < all.size()) {
-        qsizetype end = all.indexOf('\n', start);
-        const bool last = end < 0;
-        if (last)
-            end = all.size();
-        qsizetype stop = end;
-        if (stop > start && all[stop - 1] == '\r')
-            --stop;
-        lines.append(cp1252::decode(QByteArrayView(all.constData() + start, stop - start)));
+    while (start < size) {
+        qsizetype end = start;
+        while (end < size && all[end] != '\r' && all[end] != '\n')
+            ++end;
+        lines.append(cp1252::decode(QByteArrayView(all.constData() + start, end - start)));
+        if (end + 1 < size && all[end] == '\r' && all[end + 1] == '\n')
+            ++end;
         start = end + 1;
     }
     return lines;
@@ -56,7 +56,8 @@ bool writeLines(const QString& path, const QStringList& lines)
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    if (f.write(bytes) != bytes.size()) {
+    // A write that fails only when the buffer reaches the disk (a full disk) must not let the rename go on.
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
         f.cancelWriting();
         return false;
     }

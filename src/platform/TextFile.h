@@ -1,5 +1,6 @@
 #pragma once
-// Text files of one value per line: Windows-1252, lines ended by CR LF (a bare LF is accepted on reading).
+// Text files of one value per line: Windows-1252, lines ended by CR LF (a bare LF or a bare CR also ends a
+// line on reading).
 #include <QString>
 #include <QStringList>
 

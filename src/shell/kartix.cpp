@@ -137,7 +137,7 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
     stabili = new DataLabel(store::NoArchiveCaption, selazienda0);
     stabili->setObjectName(QStringLiteral("stabili"));
     placeTwips(stabili, 120, 270, 3015, 195);
-    stabili->setAccessibleName(QStringLiteral("Schedario corrente"));
+    stabili->setAccessibleDescription(QStringLiteral("Schedario corrente"));
     Image2 = new SelectorPicture(selazienda0);
     Image2->setObjectName(QStringLiteral("Image2"));
     Image2->setAccessibleName(QStringLiteral("Seleziona un diverso schedario"));
@@ -151,6 +151,7 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
     nuser = new DataLabel(QStringLiteral("00 Nessun utente selezionato"), user0);
     nuser->setObjectName(QStringLiteral("nuser"));
     placeTwips(nuser, 120, 270, 3495, 195);
+    nuser->setAccessibleDescription(QStringLiteral("Utente"));
     user0->hide();
 
     datax = new QDateEdit(m_client);
@@ -259,10 +260,11 @@ void kartix::OpenArchiveList()
 {
     if (store::OpenArchiveList())
         return;
-    // First run: the first archive is created before anything else.
-    WindowRegistry::show(QStringLiteral("zefcrea"));
+    // First run: the first archive is created before anything else. Only the creation window's own answer
+    // ends the wait.
+    Form* creation = WindowRegistry::show(QStringLiteral("zefcrea"));
     store::DialogResult = 0;
-    Program::waitUntil([] { return store::DialogResult != 0; });
+    Program::waitForAnswer(creation);
 }
 
 void kartix::OpenArchive() { store::OpenArchive(); }
@@ -270,15 +272,18 @@ void kartix::OpenArchive() { store::OpenArchive(); }
 void kartix::Image2_Click()
 {
     store::DialogResult = 9999;
-    if (!WindowRegistry::show(QStringLiteral("zefselazi"))) {
+    Form* selection = WindowRegistry::show(QStringLiteral("zefselazi"));
+    if (!selection) {
         store::DialogResult = 0;
         return;
     }
-    Program::waitUntil([] { return store::DialogResult != 9999; });
+    // The answer of the selection window alone ends the wait: another window's answer in DialogResult
+    // (a creation window left with "Annulla") does not.
+    const int chosen = Program::waitForAnswer(selection);
     if (Program::ended())
         return;
     // The selection window has already written the chosen archive into `stabili`.
-    if (store::DialogResult > 0)
+    if (chosen > 0)
         OpenArchive();
 }
 

@@ -37,6 +37,39 @@ bool InitArchiveDirectory(const QString& description, QString* failedPath)
     return true;
 }
 
+namespace {
+
+// The transient channel on which creation writes the new archive's files while the current archive keeps
+// channels 1, 2, 5 and 15.
+constexpr int CreationChannel = 9;
+
+// Writes the header of a new archive (no card) and makes sure that its card, index and extra files open;
+// the files are closed again. Returns the file that failed, or nothing.
+QString PrepareArchiveFiles(const QString& nnn)
+{
+    const struct {
+        const char* ext;
+        int length;
+    } files[] = {
+        {".tot", int(sizeof(ArchiveHeader))},
+        {".dat", int(sizeof(CardRecord))},
+        {".srt", int(sizeof(SortIndexRecord))},
+        {".dte", int(sizeof(CardExtraRecord))},
+    };
+    for (const auto& f : files) {
+        const QString path = ArchiveFileName(nnn, QLatin1String(f.ext));
+        bool ok = RecordChannels::open(CreationChannel, path, f.length);
+        if (ok && f.length == int(sizeof(ArchiveHeader)))
+            ok = platform::putRecord(CreationChannel, 1, ArchiveHeader::zero());
+        RecordChannels::close(CreationChannel);
+        if (!ok)
+            return path;
+    }
+    return {};
+}
+
+}  // namespace
+
 CreateOutcome CreateArchive(const NewArchive& input)
 {
     CreateOutcome out;
@@ -60,6 +93,7 @@ CreateOutcome CreateArchive(const NewArchive& input)
     const int n = *slot;
     const QString nnn = ArchiveNumber(n);
     ArchiveDefinition def = platform::getRecord<ArchiveDefinition>(DirectoryChannel, n);
+    def.nulToBlank();  // a slot past the end of a short directory reads as zero bytes: it is written blank
     def.Name.set(input.name);
     def.Field[0].Label.set(QStringLiteral("Schedario non impostato"));
     def.Field[0].Type = FieldAlphanumeric;
@@ -71,27 +105,16 @@ CreateOutcome CreateArchive(const NewArchive& input)
         ext.NoteLines[j].set(input.notes[j]);
     ext.Description.set(input.description);
 
-    CurrentArchive& cur = CurrentArchive::instance();
-    const QString previous = cur.openNumber();
-    cur.beginOpening(nnn);
-    for (int ch = 1; ch <= 8; ++ch)
-        RecordChannels::close(ch);
-
-    // The archive's own files first, its directory record last: until that record is written nothing
-    // names the new slot, so a failure leaves the directory as it was.
+    // Everything of the new archive is written while the current archive stays current, its files open and
+    // its windows with them: a failure leaves all as it was. The archive's own files first, its directory
+    // records last: until they are written nothing names the new slot.
     auto fail = [&](const QString& path) {
         out.result = CreateResult::WriteFailed;
         out.failedPath = path;
-        cur.beginOpening(previous);
-        if (!previous.isEmpty() && OpenArchiveFiles(previous).isEmpty())
-            cur.finishOpening(previous);
         return out;
     };
-    const QStringList failed = OpenArchiveFiles(nnn);
-    if (!failed.isEmpty())
-        return fail(failed.first());
-    if (!platform::putRecord(HeaderChannel, 1, ArchiveHeader::zero()))
-        return fail(ArchiveFileName(nnn, QStringLiteral(".tot")));
+    if (const QString failed = PrepareArchiveFiles(nnn); !failed.isEmpty())
+        return fail(failed);
     const QString cat = ArchiveFileName(nnn, QStringLiteral(".cat"));
     if (!platform::TextFile::writeLines(cat, QStringList(1000)))
         return fail(cat);
@@ -104,8 +127,15 @@ CreateOutcome CreateArchive(const NewArchive& input)
     if (!platform::putRecord(DirectoryChannel, n, def))
         return fail(DirectoryPath(DirectoryFileName));
 
-    cur.finishOpening(nnn);
+    // Now the new archive becomes current. The windows bound to the previous one close (always: it is
+    // another archive even under a number that was open) while its files are still open; then channels 1 to
+    // 8 are closed and the new archive's files are opened on their channels.
+    CurrentArchive& cur = CurrentArchive::instance();
+    cur.beginOpening(QString());
+    for (int ch = 1; ch <= 8; ++ch)
+        RecordChannels::close(ch);
     cur.SetArchiveLabels(nnn, def.Name.text(), ext.Description.text());
+    OpenArchive();  // reports any file that does not open
     out.result = CreateResult::Created;
     out.number = nnn;
     return out;

@@ -19,8 +19,10 @@ struct CreateOutcome {
 };
 
 // Creates the archive and makes it current. On the first run (no directory marker) the directory is
-// initialised first. When no slot is free nothing is closed or written; when a write fails the previous
-// current archive is opened again and nothing names the new slot.
+// initialised first. The new archive's files and directory records are all written before it becomes
+// current: only then are the windows bound to the previous archive closed and the new files opened. When no
+// slot is free nothing is written; when a write fails nothing names the new slot, and the current archive,
+// its open files and its windows stay as they were.
 CreateOutcome CreateArchive(const NewArchive& input);
 
 // Writes blank records into every slot of the directory that is not in use (the extension records with the

@@ -7,6 +7,7 @@
 #include "ArchiveStore.h"
 #include "platform/Messages.h"
 #include "platform/RecordChannels.h"
+#include "platform/TextFile.h"
 
 using platform::RecordChannels;
 
@@ -38,8 +39,13 @@ void CurrentArchive::reset()
     emit labelsChanged();
 }
 
-void CurrentArchive::SetArchiveLabels(const QString& nnn, const QString& name, const QString& description)
+void CurrentArchive::SetArchiveLabels(const QString& nnn, const QString& storedName, const QString& storedDescription)
 {
+    // A text read as NUL bytes (past the end of a short directory) shows as blanks.
+    QString name = storedName;
+    name.replace(QChar(0), QLatin1Char(' '));
+    QString description = storedDescription;
+    description.replace(QChar(0), QLatin1Char(' '));
     m_labels.stabili = nnn + QLatin1Char(' ') + name;
     if (description.trimmed().isEmpty()) {
         m_labels.label2 = QStringLiteral("Schedario:");
@@ -108,7 +114,7 @@ OpenOutcome OpenArchive()
 
     auto ext = platform::getRecord<ArchiveDefinitionExt>(DirectoryExtChannel, n);
     if (NormaliseArchiveExt(ext))
-        platform::putRecord(DirectoryExtChannel, n, ext);
+        platform::saveRecord(DirectoryExtChannel, n, ext);  // a failure is told, naming the file
 
     const QString extraPath = ArchiveFileName(nnn, QStringLiteral(".dte"));
     const bool extraExisted = QFileInfo::exists(extraPath);
@@ -144,16 +150,44 @@ OpenOutcome OpenArchive()
 
 bool OpenArchiveList()
 {
-    bool marker = DirectoryMarkerExists();
-    const bool directory = OpenDirectory();
-    if (!marker && directory) {
-        const auto first = platform::getRecord<ArchiveDefinition>(DirectoryChannel, 1);
-        if (first.inUse())
-            marker = WriteDirectoryMarker();  // the directory is initialised: only its marker was lost
-    }
-    if (!marker || !directory)
+    // A marker that is there but cannot be read still tells that the directory is initialised.
+    const QString markerPath = DirectoryPath(DirectoryMarkerName);
+    const bool markerRead = DirectoryMarkerExists();
+    const bool marker = markerRead || QFileInfo::exists(markerPath);
+    OpenDirectory();
+    QStringList failed;  // directory files that cannot be opened or read
+    if (!markerRead && marker)
+        failed << markerPath;
+    if (!RecordChannels::isOpen(DirectoryChannel))
+        failed << DirectoryPath(DirectoryFileName);
+    if (!RecordChannels::isOpen(DirectoryExtChannel))
+        failed << DirectoryPath(DirectoryExtFileName);
+    bool firstRead = false;
+    const auto def = platform::getRecord<ArchiveDefinition>(DirectoryChannel, 1, &firstRead);
+    if (!firstRead && RecordChannels::isOpen(DirectoryChannel))
+        failed << DirectoryPath(DirectoryFileName);
+
+    // A first run: no marker, and a directory that is absent, empty or has slot 1 free.
+    if (!marker && failed.isEmpty() && !def.inUse())
         return false;
-    const auto def = platform::getRecord<ArchiveDefinition>(DirectoryChannel, 1);
+
+    // Anything else is no first run, whatever failed: the creation window, which cannot be left without
+    // creating an archive, is never shown for it.
+    if (!failed.isEmpty()) {
+        for (QString& p : failed)
+            p = QDir::toNativeSeparators(p);
+        platform::msgBox(QStringLiteral("Impossibile aprire o leggere l'elenco degli schedari:\n%1\n\n"
+                                        "Verificare i permessi dei file; l'elenco non è stato modificato.")
+                             .arg(failed.join(QLatin1Char('\n'))),
+                         platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Attenzione"));
+    }
+    const bool firstInUse = firstRead && def.inUse();
+    // The directory is initialised: only its marker was lost.
+    if (!marker && firstInUse && !WriteDirectoryMarker())
+        platform::TextFile::reportSaveFailure(markerPath);
+    if (!firstRead || (!marker && !firstInUse))
+        return true;  // no archive 001 to open; the user has been told why
+
     auto ext = platform::getRecord<ArchiveDefinitionExt>(DirectoryExtChannel, 1);
     NormaliseArchiveExt(ext);  // a description read as NUL bytes shows as blank
     CurrentArchive::instance().SetArchiveLabels(QStringLiteral("001"), def.Name.text(), ext.Description.text());

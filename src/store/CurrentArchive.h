@@ -42,7 +42,8 @@ public:
     // Back to "no archive" (start of a run); closes the archive's files.
     void reset();
 
-    // The rule that writes `stabili` and `Label2`: number, name as stored, description as stored.
+    // The rule that writes `stabili` and `Label2`: number, name as stored, description as stored (NUL bytes
+    // show as blanks).
     void SetArchiveLabels(const QString& nnn, const QString& name, const QString& description);
 
     // Closes the current archive's files before the files of archive nnn are opened; when nnn is another
@@ -84,9 +85,11 @@ struct OpenOutcome {
 // that exists but cannot be opened is reported and left alone.
 OpenOutcome OpenArchive();
 
-// Opens the archive directory for the run and makes archive 001 current. Returns false on the first run
-// (no directory marker and slot 1 free, or a directory that cannot be opened): nothing is opened then.
-// A missing marker while slot 1 is in use is written again.
+// Opens the archive directory for the run and makes archive 001 current. Returns false only on a first run
+// (no directory marker, and slot 1 free or the directory absent or empty): nothing is opened then and the
+// caller shows the creation window. A missing marker while slot 1 is in use is written again. A directory
+// file or marker that is there but cannot be opened or read, or a marker that cannot be written again, is
+// reported (naming the file); archive 001 is still opened when slot 1 can be read, and true is returned.
 bool OpenArchiveList();
 
 }  // namespace store

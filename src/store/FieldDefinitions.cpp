@@ -55,7 +55,10 @@ bool SaveFieldDefinitions(int n, const FieldDefinitionRows& rows)
     if (!defRead || !extRead)
         return false;
 
+    // A record read past the end of a short file is written back as blank text, never as NUL bytes.
     ArchiveDefinition def = oldDef;
+    def.nulToBlank();
+    ext.nulToBlank();
     for (int k = 0; k < DirectoryFields; ++k)
         storeRow(def.Field[k], rows[k]);
     for (int k = DirectoryFields; k < CardFieldCount; ++k)

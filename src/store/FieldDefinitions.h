@@ -28,7 +28,8 @@ FieldDefinitionRows LoadFieldDefinitions(int n);
 
 // Stores the rows as the definitions of archive n: both directory records are read afresh, each label is
 // stored as given (cut or padded to 40 characters), with type and length 0 when it is blank, the extension
-// record's Marker becomes 99, and everything else in both records is written back as read. Returns false
+// record's Marker becomes 99, and everything else in both records is written back as read (NUL bytes in a
+// text as blanks, a group of zero bytes as the blank group). Returns false
 // when a record could not be read or written; then neither record has changed, as far as the files allow.
 bool SaveFieldDefinitions(int n, const FieldDefinitionRows& rows);
 

@@ -8,6 +8,14 @@
 
 namespace store {
 
+void giveAnswer(platform::Form* window, int result)
+{
+    if (window->answered())
+        return;  // its first answer counts
+    DialogResult = result;
+    window->giveAnswer(result);
+}
+
 void addConfirmCancel(QWidget* form, int left, int top, std::function<void(int)> click)
 {
     static const QString captions[2] = {QStringLiteral("Conferma"), QStringLiteral("Annulla")};

@@ -8,9 +8,14 @@ class QWidget;
 
 namespace platform {
 class TextBox;
+class Form;
 }
 
 namespace store {
+
+// A window's answer to the one waiting for it: ends that wait alone (platform::Program::waitForAnswer) and
+// is also left in the shared DialogResult for code that reads it.
+void giveAnswer(platform::Form* window, int result);
 
 // "Conferma" and "Annulla": the captions copi(0) and copi(1) over the pictures bottone(0) and bottone(1),
 // side by side from `left` at `top`; a click calls click(0) or click(1).

@@ -16,6 +16,39 @@ FieldDefinition FieldDefinition::blank()
     return f;
 }
 
+void FieldDefinition::nulToBlank()
+{
+    if (Label.isNul() && Type == 0 && Length == 0 && Reserved.isNul()) {
+        *this = blank();
+        return;
+    }
+    Label.nulToBlank();
+    Reserved.nulToBlank();
+}
+
+void ArchiveDefinition::nulToBlank()
+{
+    Name.nulToBlank();
+    for (FieldDefinition& f : Field)
+        f.nulToBlank();
+    Number.nulToBlank();
+    Reserved1.nulToBlank();
+    Reserved2.nulToBlank();
+    Reserved3.nulToBlank();
+}
+
+void ArchiveDefinitionExt::nulToBlank()
+{
+    for (FieldDefinition& f : Field)
+        f.nulToBlank();
+    for (auto& l : NoteLines)
+        l.nulToBlank();
+    for (auto& l : ReservedLines)
+        l.nulToBlank();
+    Description.nulToBlank();
+    Reserved.nulToBlank();
+}
+
 ArchiveDefinition ArchiveDefinition::blank()
 {
     ArchiveDefinition d;

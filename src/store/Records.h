@@ -28,6 +28,9 @@ struct FieldDefinition {
     FixedText<20> Reserved;
 
     static FieldDefinition blank();
+    // NUL bytes in the texts become blanks; a group that is all zero bytes (read past the end of its file)
+    // becomes the blank group.
+    void nulToBlank();
 };
 
 // Record of the directory file "brvsch.tot" (1125 bytes).
@@ -41,6 +44,9 @@ struct ArchiveDefinition {
     FixedText<40> Reserved3;
 
     static ArchiveDefinition blank();
+    // Every text of the record with its NUL bytes as blanks, groups of zero bytes as blank groups: a record
+    // read past the end of a short directory becomes the blank record. Writers never store NUL text.
+    void nulToBlank();
     // The numeric value of Number: above 0 when the slot is in use.
     int numberValue() const;
     bool inUse() const { return numberValue() > 0; }
@@ -57,6 +63,8 @@ struct ArchiveDefinitionExt {
 
     static constexpr std::int16_t Initialised = 99;
     static ArchiveDefinitionExt blank();
+    // As ArchiveDefinition::nulToBlank; the Marker stays as it is.
+    void nulToBlank();
 };
 
 // The single record of an archive's header file ".tot" (16 bytes).

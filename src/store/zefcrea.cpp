@@ -74,7 +74,7 @@ void zefcrea::copi_Click(int index)
     }
     switch (outcome.result) {
     case store::CreateResult::Created:
-        store::DialogResult = 1;
+        store::giveAnswer(this, 1);
         unload();
         return;
     case store::CreateResult::NoFreeSlot:
@@ -94,7 +94,7 @@ void zefcrea::copi_Click(int index)
 bool zefcrea::cancel()
 {
     if (store::CurrentArchive::instance().numberValue() >= 1) {
-        store::DialogResult = 1;
+        store::giveAnswer(this, 1);
         return true;
     }
     msgBox(QStringLiteral("E' obbligatorio creare almeno uno schedario"), Buttons::Ok, Icon::Critical,

@@ -2,7 +2,6 @@
 
 #include <QGroupBox>
 #include <QScrollBar>
-#include <QValidator>
 
 #include "ArchiveStore.h"
 #include "CategoryList.h"
@@ -10,7 +9,6 @@
 #include "Globals.h"
 #include "FormParts.h"
 #include "platform/Controls.h"
-#include "platform/TextFile.h"
 
 using namespace platform;
 
@@ -19,32 +17,6 @@ namespace {
 constexpr int FirstTop = store::CategoryCount - zefdef::BoxCount + 1;  // 82: the last 18 names in view
 constexpr int BoxTop = 360;
 constexpr int BoxPitch = 300;
-
-// Drops CR and LF (a pasted text of several lines) before the box's own check, so a name stays one line.
-class LineBreakFilter : public QValidator {
-public:
-    LineBreakFilter(const QValidator* inner, QObject* parent) : QValidator(parent), m_inner(inner) {}
-
-    State validate(QString& input, int& pos) const override
-    {
-        for (qsizetype i = input.size() - 1; i >= 0; --i)
-            if (input[i] == QLatin1Char('\r') || input[i] == QLatin1Char('\n')) {
-                input.remove(i, 1);
-                if (pos > i)
-                    --pos;
-            }
-        return m_inner ? m_inner->validate(input, pos) : Acceptable;
-    }
-    void fixup(QString& input) const override
-    {
-        input = TextFile::singleLine(input);
-        if (m_inner)
-            m_inner->fixup(input);
-    }
-
-private:
-    const QValidator* m_inner;
-};
 
 }  // namespace
 
@@ -59,7 +31,6 @@ zefdef::zefdef(QWidget* parent) : Form(QStringLiteral("zefdef"), parent)
     for (int j = 0; j < BoxCount; ++j) {
         sc4[j] = new TextBox(frame);
         sc4[j]->setObjectName(arrayName(QStringLiteral("sc4"), j));
-        sc4[j]->setValidator(new LineBreakFilter(sc4[j]->validator(), sc4[j]));
         placeTwips(sc4[j], 240, BoxTop + j * BoxPitch, 5040, 285);
         connect(sc4[j], &QLineEdit::textEdited, this, [this, j] { sc4_Change(j); });
         connect(sc4[j], &TextBox::enterPressed, this, [this, j] { sc4_KeyPress(j); });

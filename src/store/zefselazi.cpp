@@ -79,8 +79,9 @@ zefselazi::zefselazi(QWidget* parent) : Form(QStringLiteral("zefselazi"), parent
 
 zefselazi::~zefselazi()
 {
-    // However the window goes, its caller's wait ends.
-    if (!m_answered && store::DialogResult == 9999)
+    // However the window goes, its caller's wait ends (a window that leaves without answering answers 0);
+    // the shared value says so too.
+    if (Form::answer() == 0 && store::DialogResult == 9999)
         store::DialogResult = 0;
 }
 
@@ -139,12 +140,17 @@ void zefselazi::showRows()
 
 void zefselazi::elenco_Click(int row)
 {
-    if (m_answered)
+    if (answered())
         return;
     const QString code = trimBlanks(cellText(row, 0));
     const auto number = store::ChosenArchive(code);
     if (!number)
         return;  // an empty row
+    if (!awaited()) {
+        // Nobody would open the chosen archive: the archive box keeps naming the archive whose files are open.
+        answer(0);
+        return;
+    }
     m_current = *number;
     store::CurrentArchive::instance().SetArchiveLabels(code, cellText(row, 1), cellText(row, 2));
     answer(m_current);
@@ -181,15 +187,13 @@ void zefselazi::command3d2_Click() { answer(0); }
 
 void zefselazi::answer(int result)
 {
-    m_answered = true;
-    store::DialogResult = result;
+    store::giveAnswer(this, result);
     unload();
 }
 
 bool zefselazi::Form_QueryUnload()
 {
-    m_answered = true;
-    store::DialogResult = 0;
+    store::giveAnswer(this, 0);
     return true;
 }
 

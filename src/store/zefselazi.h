@@ -33,5 +33,4 @@ private:
     int ListedRows = 1;               // the heading and the listed archives
     int m_current = 0;                // the archive under the selection
     int m_highlighted = 0;            // the archive current when the window loaded
-    bool m_answered = false;
 };

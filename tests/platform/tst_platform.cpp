@@ -1,9 +1,12 @@
 // The platform layer: code page, numbers, record channels, fixed fields, text files, paths, clock, message
 // boxes, forms and the shared controls.
 #include <QAccessible>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -146,6 +149,7 @@ private slots:
     void writesCp1252WithCrLf();
     void failedWriteLeavesNothing_data();
     void failedWriteLeavesNothing();
+    void fullDiskWriteFailsAndKeepsTheFile();
     void saveLinesTellsOfFailure();
 
     // Paths
@@ -171,9 +175,13 @@ private slots:
     void closeBoxAsksTheForm();
     void waitUntilReturnsOnChange();
     void waitUntilReturnsOnEnd();
+    void waitForAnswerEndsOnlyOnThatWindow_data();
+    void waitForAnswerEndsOnlyOnThatWindow();
     void textBoxSwallowsEnter();
     void textBoxTakesOnlyCp1252_data();
     void textBoxTakesOnlyCp1252();
+    void textBoxTurnsControlsIntoBlanks_data();
+    void textBoxTurnsControlsIntoBlanks();
     void pictureButton();
     void captionNamesItsBox();
 };
@@ -732,6 +740,11 @@ void tst_platform::readsLines_data()
     QTest::newRow("CR LF") << QByteArray("uno\r\ndue\r\n") << QStringList{"uno", "due"};
     QTest::newRow("bare LF") << QByteArray("uno\ndue\n") << QStringList{"uno", "due"};
     QTest::newRow("mixed") << QByteArray("uno\r\ndue\ntre\r\n") << QStringList{"uno", "due", "tre"};
+    QTest::newRow("bare CR") << QByteArray("uno\rdue\rtre") << QStringList{"uno", "due", "tre"};
+    QTest::newRow("bare CR, CR LF and LF mixed") << QByteArray("uno\rdue\r\ntre\nquattro\r")
+                                                 << QStringList{"uno", "due", "tre", "quattro"};
+    QTest::newRow("CR CR LF: an empty line") << QByteArray("uno\r\r\ndue") << QStringList{"uno", "", "due"};
+    QTest::newRow("LF CR: two line ends") << QByteArray("uno\n\rdue") << QStringList{"uno", "", "due"};
     QTest::newRow("last line without end") << QByteArray("uno\r\ndue") << QStringList{"uno", "due"};
     QTest::newRow("single line without end") << QByteArray("uno") << QStringList{"uno"};
     QTest::newRow("empty lines kept") << QByteArray("uno\r\n\r\n\ndue\r\n")
@@ -812,6 +825,20 @@ void tst_platform::failedWriteLeavesNothing()
     QVERIFY(MessageScript::shown().isEmpty());  // writeLines itself asks nothing
 }
 
+void tst_platform::fullDiskWriteFailsAndKeepsTheFile()
+{
+    testing::TestDrive drive;
+    drive.write("t.txt", "resta\r\n");
+    bool written = true;
+    {
+        testing::FileSizeLimit fullDisk(0);
+        written = TextFile::writeLines(drive.data("t.txt"), {u"nuovo"_s});
+    }
+    QVERIFY(!written);
+    QCOMPARE(drive.bytes("t.txt"), QByteArray("resta\r\n"));
+    QCOMPARE(QDir(Paths::dataFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{"t.txt"});
+}
+
 void tst_platform::saveLinesTellsOfFailure()
 {
     testing::TestDrive drive;
@@ -844,6 +871,14 @@ void tst_platform::resolvesCaseInsensitively_data()
     QTest::newRow("drive letter") << u"C:\\redazu\\"_s << u"redazu/"_s;
     QTest::newRow("forward slashes") << u"/redazu/BRVSCH"_s << u"redazu/brvsch"_s;
     QTest::newRow("doubled separators") << u"\\\\redazu\\\\brvsch\\"_s << u"redazu/brvsch/"_s;
+    // ".." never climbs above the current drive; inside it, it goes one folder up.
+    QTest::newRow("up inside the drive") << u"\\REDAZU\\PDF\\..\\brvsch"_s << u"redazu/brvsch"_s;
+    QTest::newRow("up past the drive") << u"\\..\\..\\etc\\passwd"_s << u"etc/passwd"_s;
+    QTest::newRow("up past the drive, drive letter") << u"C:\\redazu\\..\\..\\..\\tmp\\"_s << u"tmp/"_s;
+    QTest::newRow("up past the drive, relative") << u"..\\fuori"_s << u"fuori"_s;
+    QTest::newRow("up past the drive, slashes") << u"/redazu/../../fuori/x.pdf"_s << u"fuori/x.pdf"_s;
+    QTest::newRow("only ups") << u"\\..\\..\\"_s << QString();
+    QTest::newRow("current folder") << u"\\redazu\\.\\pdf"_s << u"redazu/PDF"_s;
 }
 
 void tst_platform::resolvesCaseInsensitively()
@@ -1108,6 +1143,66 @@ void tst_platform::waitUntilReturnsOnEnd()
     QVERIFY(!RecordChannels::isOpen(1));  // the end closes every channel
 }
 
+void tst_platform::waitForAnswerEndsOnlyOnThatWindow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("answer") << u"answer"_s << 7;
+    QTest::newRow("answer 0") << u"zero"_s << 0;
+    QTest::newRow("closed without answering") << u"close"_s << 0;
+    QTest::newRow("destroyed without answering") << u"delete"_s << 0;
+    QTest::newRow("answer, then close") << u"answer close"_s << 7;
+}
+
+void tst_platform::waitForAnswerEndsOnlyOnThatWindow()
+{
+    QFETCH(QString, how);
+    QFETCH(int, expected);
+    testing::TestDrive drive;
+    QPointer<ProbeForm> awaited = new ProbeForm(u"attesa"_s);
+    QPointer<ProbeForm> other = new ProbeForm(u"altra"_s);
+    awaited->show();
+    other->show();
+    QVERIFY(!awaited->awaited());
+
+    bool otherAnswered = false, stillWaiting = false, gaveUp = false;
+    QTimer::singleShot(10, [&] {
+        // Another window's answer, and its closing, do not end the wait.
+        other->giveAnswer(3);
+        other->unload();
+        otherAnswered = true;
+    });
+    QTimer::singleShot(60, [&] {
+        stillWaiting = awaited && awaited->awaited();
+        if (how == u"answer"_s || how == u"answer close"_s)
+            awaited->giveAnswer(7);
+        if (how == u"zero"_s)
+            awaited->giveAnswer(0);
+        if (how.endsWith(u"close"_s))
+            awaited->close();
+        if (how == u"delete"_s)
+            delete awaited.data();
+        if (awaited)
+            awaited->giveAnswer(9);  // a second answer is not taken
+    });
+    QTimer::singleShot(10000, [&] { gaveUp = true; Program::end(1); });
+    const int answer = Program::waitForAnswer(awaited);
+    QVERIFY(!gaveUp);
+    QVERIFY(otherAnswered);
+    QVERIFY(stillWaiting);
+    QCOMPARE(answer, expected);
+    if (awaited) {
+        QVERIFY(!awaited->awaited());
+        QCOMPARE(awaited->answer(), expected);
+        // A window that has answered answers a later wait at once.
+        QCOMPARE(Program::waitForAnswer(awaited), expected);
+        delete awaited.data();
+    }
+    QCOMPARE(Program::waitForAnswer(nullptr), 0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete other.data();
+}
+
 void tst_platform::textBoxSwallowsEnter()
 {
     TextBox box(nullptr);
@@ -1142,6 +1237,47 @@ void tst_platform::textBoxTakesOnlyCp1252()
     QCOMPARE(box.maxLength(), maxLength);
     type(&box, typed);
     QCOMPARE(box.text(), text);
+}
+
+void tst_platform::textBoxTurnsControlsIntoBlanks_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("line feed") << u"Tel\nFax"_s << u"Tel Fax"_s;
+    QTest::newRow("CR LF") << u"Tel\r\nFax"_s << u"Tel  Fax"_s;
+    QTest::newRow("bare CR") << u"Tel\rFax"_s << u"Tel Fax"_s;
+    QTest::newRow("tab") << u"a\tb"_s << u"a b"_s;
+    QTest::newRow("NUL and escape") << u"a"_s + QChar(0) + u"b\x1B"_s << u"a b "_s;
+    QTest::newRow("DEL") << u"a\x7F"_s << u"a "_s;
+    QTest::newRow("C1 next line") << u"a\u0085b"_s << u"a b"_s;
+    QTest::newRow("C1 of an undefined code page byte") << u"a\u0081b\u009Dc"_s << u"a b c"_s;
+    QTest::newRow("last C1") << u"\u009Fz"_s << u" z"_s;
+    QTest::newRow("printable kept") << u"Ÿ€ ~"_s << u"Ÿ€ ~"_s;
+}
+
+void tst_platform::textBoxTurnsControlsIntoBlanks()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, text);
+    QWidget window;
+    TextBox box(&window, 30);
+
+    box.insert(input);  // what a paste does
+    QCOMPARE(box.text(), text);
+
+    box.clear();
+    QGuiApplication::clipboard()->setText(input);
+    box.paste();
+    QCOMPARE(box.text(), text);
+
+    box.clear();
+    QInputMethodEvent typed;  // typed through an input method
+    typed.setCommitString(input);
+    QCoreApplication::sendEvent(&box, &typed);
+    QCOMPARE(box.text(), text);
+
+    box.setText(u"x"_s + input);  // set by the program
+    QCOMPARE(box.text(), u"x"_s + text);
 }
 
 void tst_platform::pictureButton()
@@ -1190,6 +1326,20 @@ void tst_platform::captionNamesItsBox()
     DataLabel data(u"<b>Rossi</b>"_s, &window);
     QCOMPARE(data.textFormat(), Qt::PlainText);
     QCOMPARE(data.text(), u"<b>Rossi</b>"_s);
+
+    // A screen reader reads a data label by the value it shows now, however it was set, exactly as shown;
+    // what the value is can be its description.
+    data.setAccessibleDescription(u"Cliente"_s);
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(&data);
+    QVERIFY(access);
+    QCOMPARE(access->role(), QAccessible::StaticText);
+    QCOMPARE(access->text(QAccessible::Name), u"<b>Rossi</b>"_s);
+    QCOMPARE(access->text(QAccessible::Description), u"Cliente"_s);
+    QLabel* label = &data;
+    label->setText(u"Rossi & Figli"_s);
+    QCOMPARE(access->text(QAccessible::Name), u"Rossi & Figli"_s);
+    label->setText(QString());
+    QCOMPARE(access->text(QAccessible::Name), QString());
 }
 
 QTEST_MAIN(tst_platform)

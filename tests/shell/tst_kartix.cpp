@@ -1,5 +1,7 @@
 // The main window: first start, later starts and the end of the program.
+#include <QAccessible>
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -90,6 +92,29 @@ private slots:
         QVERIFY(RecordChannels::isOpen(store::DirectoryChannel));
     }
 
+    void archiveAndUserLabelsAreReadByTheirValues()
+    {
+        testing::TestDrive drive;
+        FirstRunAnswer first;
+        kartix* w = start();
+        const auto read = [w](const char* name) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w->findChild<QLabel*>(QLatin1String(name)));
+            return a ? a->text(QAccessible::Name) : QStringLiteral("(none)");
+        };
+        QCOMPARE(read("stabili"), labelText(w, "stabili"));
+        QVERIFY(read("stabili").startsWith(QStringLiteral("001 Clienti")));
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("stabili"))->accessibleDescription(),
+                 QStringLiteral("Schedario corrente"));
+        QCOMPARE(read("Label2"), labelText(w, "Label2"));
+        QCOMPARE(read("nuser"), QStringLiteral(" 00 Utente non identificato"));
+
+        // Another archive becoming current is read out as the box shows it.
+        store::CurrentArchive::instance().SetArchiveLabels(QStringLiteral("002"), QStringLiteral("Rossi & Figli"),
+                                                           QStringLiteral("Fornitori"));
+        QCOMPARE(read("stabili"), QStringLiteral("002 Rossi & Figli"));
+        QCOMPARE(read("Label2"), QStringLiteral("Fornitori"));
+    }
+
     void cancelAtTheFirstRunKeepsWaiting()
     {
         testing::TestDrive drive;
@@ -100,6 +125,34 @@ private slots:
         QCOMPARE(answer.cancelMessages[0].text, QStringLiteral("E' obbligatorio creare almeno uno schedario"));
         QCOMPARE(store::CurrentArchive::instance().number(), QStringLiteral("001"));
         QVERIFY(labelText(w, "stabili").startsWith(QStringLiteral("001 Clienti")));
+    }
+
+    void unreadableDirectoryIsNoFirstRun()
+    {
+        // The extension file cannot be opened (a folder in its place): the user is told, archive 001 opens,
+        // and the creation window, which cannot be left without creating, is not shown.
+        testing::TestDrive drive;
+        FirstRunAnswer answer;
+        store::OpenDirectory();
+        store::ArchiveDefinition def = store::ArchiveDefinition::blank();
+        def.Name.set(QStringLiteral("Clienti"));
+        def.Number.set(QStringLiteral("001"));
+        platform::putRecord(store::DirectoryChannel, 1, def);
+        RecordChannels::closeAll();
+        QFile::remove(drive.data(QStringLiteral("brvsch.tt2")));
+        QVERIFY(QDir().mkpath(drive.data(QStringLiteral("brvsch.tt2"))));
+
+        kartix* w = start();
+        QTest::qWait(20);
+        QVERIFY(!answer.sawWindow());
+        const auto shown = platform::MessageScript::shown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QStringLiteral("Attenzione"));
+        QCOMPARE(shown[0].icon, platform::Icon::Critical);
+        QVERIFY(shown[0].text.contains(QStringLiteral("brvsch.tt2")));
+        QVERIFY(labelText(w, "stabili").startsWith(QStringLiteral("001 Clienti")));
+        QVERIFY(RecordChannels::path(store::CardChannel).endsWith(QStringLiteral("brv001.dat")));
+        QCOMPARE(drive.bytes(QStringLiteral("brvsch.chk")), QByteArray("brv\r\n"));  // the lost marker
     }
 
     void endOfWork_data()

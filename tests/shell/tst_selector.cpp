@@ -1,5 +1,6 @@
 // The main window's archive selector: the selection window it opens, the archive it then opens, and its hint.
 #include <QAbstractButton>
+#include <QAction>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -80,6 +81,64 @@ private slots:
             QVERIFY2(RecordChannels::path(channel).endsWith(file), qPrintable(RecordChannels::path(channel)));
         QCOMPARE(store::CurrentArchive::instance().openNumber(), QStringLiteral("005"));
         QVERIFY(RecordChannels::isOpen(store::DirectoryChannel));
+    }
+
+    void anotherWindowsAnswerDoesNotEndTheWait()
+    {
+        // While the selection window is open, "Crea nuovo schedario" is opened and left with "Annulla": its
+        // answer must not end the selector's wait, so the later choice opens what the archive box names.
+        testing::TestDrive drive;
+        QPointer<kartix> w = start();
+        bool clickReturned = false;
+        bool waitingAfterCancel = false;
+        testing::WhenShown answer(QStringLiteral("zefselazi"), [&](QWidget* s) {
+            w->findChild<QAction*>(QStringLiteral("t_cre"))->trigger();
+            QWidget* creation = find(QStringLiteral("zefcrea"));
+            QVERIFY(creation);
+            testing::clickCopi(creation, 1);
+            QCOMPARE(store::DialogResult, 1);
+            QPointer<QWidget> selection = s;
+            QTimer::singleShot(50, [&, selection] {
+                waitingAfterCancel = !clickReturned;
+                if (selection)
+                    testing::clickRow(selection->findChild<QTableWidget*>(QStringLiteral("elenco")), 1);
+            });
+        });
+        QTest::mouseClick(selector(w), Qt::LeftButton);
+        clickReturned = true;
+        QVERIFY(answer.seen());
+        QTRY_VERIFY(!find(QStringLiteral("zefselazi")));
+        QVERIFY(waitingAfterCancel);
+        QVERIFY(!find(QStringLiteral("zefcrea")));
+        QCOMPARE(store::DialogResult, 5);
+        QVERIFY(labelText(w, "stabili").startsWith(QStringLiteral("005 Archivio 005")));
+        QCOMPARE(store::CurrentArchive::instance().openNumber(), QStringLiteral("005"));
+        for (int channel : {store::CardChannel, store::SortIndexChannel, store::CardExtraChannel, store::HeaderChannel})
+            QVERIFY2(RecordChannels::path(channel).contains(QStringLiteral("brv005.")),
+                     qPrintable(RecordChannels::path(channel)));
+    }
+
+    void secondClickWhileOpenIsAnsweredByTheSameChoice()
+    {
+        // A second click on the selector waits on the same window; its one answer ends both waits.
+        testing::TestDrive drive;
+        QPointer<kartix> w = start();
+        int shown = 0;
+        testing::WhenShown first(QStringLiteral("zefselazi"), [&](QWidget* s) {
+            ++shown;
+            QPointer<QWidget> selection = s;
+            QTimer::singleShot(0, [&, selection] {
+                if (selection)
+                    testing::clickRow(selection->findChild<QTableWidget*>(QStringLiteral("elenco")), 1);
+            });
+            QTest::mouseClick(selector(w), Qt::LeftButton);  // returns once the row is chosen
+            QCOMPARE(store::CurrentArchive::instance().openNumber(), QStringLiteral("005"));
+        });
+        QTest::mouseClick(selector(w), Qt::LeftButton);
+        QCOMPARE(shown, 1);
+        QVERIFY(labelText(w, "stabili").startsWith(QStringLiteral("005 ")));
+        QCOMPARE(store::CurrentArchive::instance().openNumber(), QStringLiteral("005"));
+        QVERIFY(RecordChannels::path(store::CardChannel).endsWith(QStringLiteral("brv005.dat")));
     }
 
     void leavingKeepsTheArchive_data()

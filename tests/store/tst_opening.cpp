@@ -167,6 +167,120 @@ private slots:
         QCOMPARE(RecordChannels::recordCount(DirectoryChannel), 4);  // nothing rewritten
     }
 
+    void nulTextShowsAsBlanks()
+    {
+        // Slot 1 of a hand-made directory: NUL bytes everywhere but its number.
+        testing::TestDrive drive;
+        QByteArray def(1125, '\0');
+        def.replace(1002, 3, "001");
+        drive.write(QStringLiteral("brvsch.tot"), def);
+        drive.write(QStringLiteral("brvsch.chk"), "brv\r\n");
+        QVERIFY(OpenArchiveList());
+        QCOMPARE(CurrentArchive::instance().stabili(), QStringLiteral("001 ") + QString(40, QLatin1Char(' ')));
+        QCOMPARE(CurrentArchive::instance().labels().label2, QStringLiteral("Schedario:"));
+
+        CurrentArchive::instance().SetArchiveLabels(QStringLiteral("002"), QStringLiteral("Due") + QString(37, QChar(0)),
+                                                    QString(30, QChar(0)));
+        QCOMPARE(CurrentArchive::instance().stabili(), QStringLiteral("002 Due") + QString(37, QLatin1Char(' ')));
+        QCOMPARE(CurrentArchive::instance().labels().label2, QStringLiteral("Schedario:"));
+    }
+
+    void unusableDirectoryIsReportedNotAFirstRun_data()
+    {
+        QTest::addColumn<QList<int>>("inUse");
+        QTest::addColumn<bool>("marker");
+        QTest::addColumn<QString>("unusable");  // a folder stands in its place
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<bool>("markerWritten");
+        const QString tot = QStringLiteral("brvsch.tot"), tt2 = QStringLiteral("brvsch.tt2");
+        QTest::newRow("extension file") << QList<int>{1} << true << tt2 << "001" << false;
+        QTest::newRow("extension file, marker lost") << QList<int>{1} << false << tt2 << "001" << true;
+        QTest::newRow("extension file, marker lost, slot 1 free") << QList<int>{2} << false << tt2 << "000" << false;
+        QTest::newRow("directory file") << QList<int>{1} << true << tot << "000" << false;
+        QTest::newRow("directory file, marker lost") << QList<int>{1} << false << tot << "000" << false;
+        QTest::newRow("marker there but unreadable") << QList<int>{1} << true << "brvsch.chk" << "001" << false;
+        QTest::newRow("marker there but unreadable, slot 1 free") << QList<int>{2} << true << "brvsch.chk" << "001"
+                                                                  << false;
+    }
+    void unusableDirectoryIsReportedNotAFirstRun()
+    {
+        QFETCH(QList<int>, inUse);
+        QFETCH(bool, marker);
+        QFETCH(QString, unusable);
+        QFETCH(QString, current);
+        QFETCH(bool, markerWritten);
+        testing::TestDrive drive;
+        testing::makeDirectory(inUse, 3, marker);
+        RecordChannels::closeAll();
+        QFile::remove(drive.data(unusable));
+        QVERIFY(QDir().mkpath(drive.data(unusable)));
+
+        QVERIFY(OpenArchiveList());  // true: no creation window
+        const auto shown = platform::MessageScript::shown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QStringLiteral("Attenzione"));
+        QCOMPARE(shown[0].icon, platform::Icon::Critical);
+        QVERIFY2(shown[0].text.contains(unusable), qPrintable(shown[0].text));
+        QCOMPARE(CurrentArchive::instance().number(), current);
+        QCOMPARE(RecordChannels::isOpen(CardChannel), current == QStringLiteral("001"));
+        if (current == QStringLiteral("001")) {
+            if (inUse.contains(1))
+                QVERIFY(CurrentArchive::instance().stabili().startsWith(QStringLiteral("001 Archivio 001")));
+            QVERIFY(RecordChannels::path(CardChannel).endsWith(QStringLiteral("brv001.dat")));
+        }
+        if (!marker)
+            QCOMPARE(QFile::exists(drive.data(QStringLiteral("brvsch.chk"))), markerWritten);
+    }
+
+    void lostMarkerThatCannotBeWrittenAgainIsReported()
+    {
+        testing::TestDrive drive;
+        testing::makeDirectory({1}, 3, false);
+        RecordChannels::closeAll();
+        {
+            testing::FileSizeLimit fullDisk(0);
+            QVERIFY(OpenArchiveList());  // no first run: slot 1 is in use
+        }
+        const auto shown = platform::MessageScript::shown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QStringLiteral("Attenzione"));
+        QCOMPARE(shown[0].icon, platform::Icon::Critical);
+        QVERIFY2(shown[0].text.contains(QStringLiteral("brvsch.chk")), qPrintable(shown[0].text));
+        QVERIFY(!QFile::exists(drive.data(QStringLiteral("brvsch.chk"))));
+        QCOMPARE(CurrentArchive::instance().number(), QStringLiteral("001"));
+        QVERIFY(RecordChannels::path(CardChannel).endsWith(QStringLiteral("brv001.dat")));
+    }
+
+    void failedWritesAreReported_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("cards");
+        QTest::addColumn<QString>("file");
+        // Slot 3 lies past the end of the extension file: its bringing up to date cannot be written.
+        QTest::newRow("extension record") << 3 << 0 << QStringLiteral("brvsch.tt2");
+        // A missing card extra file gets one record per card: they cannot be written.
+        QTest::newRow("card extra file") << 1 << 3 << QStringLiteral("brv001.dte");
+    }
+    void failedWritesAreReported()
+    {
+        QFETCH(int, slot);
+        QFETCH(int, cards);
+        QFETCH(QString, file);
+        testing::TestDrive drive;
+        testing::makeDirectory({1, 2}, 2);
+        testing::writeHeader(ArchiveNumber(slot), cards);
+        CurrentArchive::instance().SetArchiveLabels(ArchiveNumber(slot), QStringLiteral("Archivio"), QString());
+        {
+            testing::FileSizeLimit limit(2 * 2862);
+            OpenArchive();
+        }
+        const auto shown = platform::MessageScript::shown();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QStringLiteral("Attenzione"));
+        QCOMPARE(shown[0].icon, platform::Icon::Critical);
+        QVERIFY2(shown[0].text.contains(file), qPrintable(shown[0].text));
+    }
+
     void switchingArchives()
     {
         testing::TestDrive drive;

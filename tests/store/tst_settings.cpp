@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "platform/Paths.h"
+#include "platform/Printer.h"
 #include "store/Globals.h"
 #include "store/PrintSettings.h"
 #include "support/TestSupport.h"
@@ -201,6 +202,26 @@ private slots:
             record.replace(202, 100, testing::field("\\REDAZU\\PDF", 100));
         QCOMPARE(drive.bytes(QStringLiteral("brivola.gnr")), record);
         QCOMPARE(QFileInfo::exists(drive.root() + QStringLiteral("/redazu/PDF")), rewritten);
+    }
+
+    void printoutFolderStaysOnTheCurrentDrive_data()
+    {
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QString>("resolved");  // below the drive
+        QTest::newRow("up past the drive") << QByteArray("\\..\\..\\..\\tmp\\fuori") << QStringLiteral("/tmp/fuori");
+        QTest::newRow("drive letter, up past the drive") << QByteArray("C:\\REDAZU\\..\\..\\PDF")
+                                                         << QStringLiteral("/PDF");
+        QTest::newRow("up inside the drive") << QByteArray("\\REDAZU\\BRVSCH\\..\\PDF") << QStringLiteral("/redazu/PDF");
+    }
+    void printoutFolderStaysOnTheCurrentDrive()
+    {
+        QFETCH(QByteArray, folder);
+        QFETCH(QString, resolved);
+        testing::TestDrive drive;
+        QVERIFY(QDir(drive.root()).mkpath(QStringLiteral("redazu/PDF")));
+        drive.write(QStringLiteral("brivola.gnr"), QByteArray(202, '\0') + testing::field(folder, 100) + QByteArray(100, '\0'));
+        PRINT::caricaparametri();
+        QCOMPARE(platform::Printer::pdfFolder(), drive.root() + resolved);
     }
 
     void shortGeneralSettingsFileCountsAsEmpty()

@@ -41,6 +41,15 @@ QByteArray fieldDefinition(const QByteArray& label, int type, int length)
 
 QByteArray blankFieldDefinition() { return fieldDefinition("", 0, 60); }
 
+// The directory record of a new archive in a slot that was blank.
+QByteArray newDefinition(const QByteArray& name, const QByteArray& nnn)
+{
+    QByteArray def = field(name, 40) + QByteArray(2, '\0') + fieldDefinition("Schedario non impostato", 1, 1);
+    for (int k = 2; k <= 15; ++k)
+        def += blankFieldDefinition();
+    return def + nnn + field("", 120);
+}
+
 }  // namespace
 
 class TestCreation : public QObject {
@@ -66,11 +75,7 @@ private slots:
         QCOMPARE(dir.size(), 999 * 1125);
         QCOMPARE(ext.size(), 999 * 2862);
 
-        QByteArray slot1 = field("Clienti", 40) + QByteArray(2, '\0') + fieldDefinition("Schedario non impostato", 1, 1);
-        for (int k = 2; k <= 15; ++k)
-            slot1 += blankFieldDefinition();
-        slot1 += QByteArray("001") + field("", 120);
-        QCOMPARE(record(dir, 1, 1125), slot1);
+        QCOMPARE(record(dir, 1, 1125), newDefinition("Clienti", "001"));
 
         QByteArray ext1;
         for (int k = 16; k <= 20; ++k)
@@ -148,11 +153,17 @@ private slots:
         drive.write(QStringLiteral("brv003.cat"), QByteArray("Amici\r\nParenti\r\n"));
         testing::writeHeader(QStringLiteral("003"), 3);
         OpenArchiveList();
+        // A window bound to archive 001 closes before the files of the new archive are opened.
+        QObject bound;
+        QStringList openAtCancel;
+        bindToCurrentArchive(&bound, [&] { openAtCancel << RecordChannels::path(CardChannel); });
 
         QPointer<zefcrea> w = openWindow();
         fill(w, {QStringLiteral("Terzo")});
         testing::clickCopi(w, 0);
         QTRY_VERIFY(!w);
+        QCOMPARE(openAtCancel.size(), 1);
+        QVERIFY(openAtCancel[0].endsWith(QStringLiteral("brv001.dat")));
         QCOMPARE(CurrentArchive::instance().number(), QStringLiteral("003"));
         QCOMPARE(CurrentArchive::instance().labels().label2, QStringLiteral("Schedario:"));
         QCOMPARE(drive.bytes(QStringLiteral("brv003.tot")), QByteArray(16, '\0'));
@@ -197,6 +208,13 @@ private slots:
         OpenArchiveList();
         QVERIFY(QDir().mkpath(drive.data(QStringLiteral("brv002.tot"))));  // the header cannot be written
         const QByteArray dir = drive.bytes(QStringLiteral("brvsch.tot"));
+        // The windows bound to the current archive stay open: it stays current.
+        QPointer<QWidget> categories = platform::WindowRegistry::show(QStringLiteral("zefdef"));
+        QVERIFY(categories);
+        int cancelled = 0;
+        QObject bound;
+        bindToCurrentArchive(&bound, [&] { ++cancelled; });
+        const quint64 epoch = CurrentArchive::instance().epoch();
 
         QPointer<zefcrea> w = openWindow();
         fill(w, {QStringLiteral("Secondo")});
@@ -210,6 +228,28 @@ private slots:
         QCOMPARE(CurrentArchive::instance().number(), QStringLiteral("001"));
         QVERIFY(RecordChannels::path(CardChannel).endsWith(QStringLiteral("brv001.dat")));
         QVERIFY(RecordChannels::isOpen(HeaderChannel));
+        QCOMPARE(cancelled, 0);
+        QCOMPARE(CurrentArchive::instance().epoch(), epoch);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(categories && categories->isVisible());
+        QCOMPARE(platform::WindowRegistry::find(QStringLiteral("zefdef")), categories.data());
+    }
+
+    void creationPastTheEndOfAShortDirectoryWritesBlanks()
+    {
+        // A directory of three records, all in use: the new archive goes into slot 4, read as zero bytes.
+        testing::TestDrive drive;
+        testing::makeDirectory({1, 2, 3}, 3);
+        OpenArchiveList();
+        QPointer<zefcrea> w = openWindow();
+        fill(w, {QStringLiteral("Quarto")});
+        testing::clickCopi(w, 0);
+        QTRY_VERIFY(!w);
+        QCOMPARE(CurrentArchive::instance().number(), QStringLiteral("004"));
+        QCOMPARE(record(drive.bytes(QStringLiteral("brvsch.tot")), 4, 1125), newDefinition("Quarto", "004"));
+        QCOMPARE(drive.bytes(QStringLiteral("brvsch.tot")).size(), 4 * 1125);
+        QVERIFY(!record(drive.bytes(QStringLiteral("brvsch.tt2")), 4, 2862).mid(320, 2540).contains('\0'));
+        QVERIFY(platform::MessageScript::shown().isEmpty());
     }
 
     void initialisationKeepsSlotsInUse()

@@ -87,8 +87,8 @@ private slots:
         QTest::newRow("new archive: 1000 empty lines") << true << QByteArray("\r\n").repeated(1000) << catFile({});
         QTest::newRow("120 lines") << true << joined(numbered("N", 120), "\r\n") << joined(numbered("N", 99), "\r\n");
         QTest::newRow("bare LF, last line unended") << true << QByteArray("Amici\nParenti") << catFile({"Amici", "Parenti"});
-        QTest::newRow("stray CR inside a line") << true << QByteArray("Ami\rci\r\nParenti\r\n")
-                                                << catFile({"Amici", "Parenti"});
+        QTest::newRow("bare CR ends a line") << true << QByteArray("Ami\rci\r\nParenti\r\n")
+                                             << catFile({"Ami", "ci", "Parenti"});
         QTest::newRow("empty file") << true << QByteArray() << catFile({});
     }
     void confirmWritesExactly99Lines()
@@ -193,11 +193,11 @@ private slots:
         openArchive001();
         zefdef* w = openWindow();
         box(w, 0)->insert(QStringLiteral("Due\r\nrighe"));  // as a paste of two lines
-        box(w, 1)->insert(QStringLiteral("A\nB\rC"));
-        QCOMPARE(box(w, 0)->text(), QStringLiteral("Duerighe"));
-        QCOMPARE(box(w, 1)->text(), QStringLiteral("ABC"));
+        box(w, 1)->insert(QStringLiteral("A\nB\rC\tD"));
+        QCOMPARE(box(w, 0)->text(), QStringLiteral("Due  righe"));
+        QCOMPARE(box(w, 1)->text(), QStringLiteral("A B C D"));
         testing::clickCopi(w, 0);
-        QCOMPARE(drive.bytes(Cat001), catFile({"Duerighe", "ABC"}));
+        QCOMPARE(drive.bytes(Cat001), catFile({"Due  righe", "A B C D"}));
     }
 
     void enterMovesDownAndScrollsAtTheLastBox()

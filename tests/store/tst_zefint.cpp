@@ -46,11 +46,11 @@ private slots:
         QCOMPARE(box(w, 5)->text(), QStringLiteral("0432 123456"));  // shown trimmed
         box(w, 0)->clear();
         box(w, 0)->insert(QStringLiteral("Studio Società  "));  // typed blanks are kept
-        box(w, 2)->setText(QStringLiteral("Udine\r\nX"));                // a line end cannot split the line
+        box(w, 2)->setText(QStringLiteral("Udine\r\nX"));                // a line end becomes blanks
         testing::clickCopi(w, 0);
         QTRY_VERIFY(!w);
 
-        QByteArray expected = "Studio Societ\xe0  \r\nriga 2\r\nUdineX\r\nriga 4\r\nriga 5\r\n0432 123456\r\n";
+        QByteArray expected = "Studio Societ\xe0  \r\nriga 2\r\nUdine  X\r\nriga 4\r\nriga 5\r\n0432 123456\r\n";
         for (int i = 7; i <= 16; ++i)
             expected += "riga " + QByteArray::number(i) + "\r\n";
         QCOMPARE(drive.bytes(QStringLiteral("brvsch.int")), expected);

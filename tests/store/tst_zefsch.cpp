@@ -4,15 +4,13 @@
 #include <QPointer>
 #include <QTest>
 
-#include <csignal>
 #include <cstring>
-
-#include <sys/resource.h>
 
 #include "StoreFixtures.h"
 #include "platform/Controls.h"
 #include "platform/WindowRegistry.h"
 #include "store/CurrentArchive.h"
+#include "store/FieldDefinitions.h"
 #include "store/Globals.h"
 #include "store/StoreWindows.h"
 #include "store/zefsch.h"
@@ -109,30 +107,6 @@ void openArchive(int current)
         OpenArchive();
     }
 }
-
-// Files may not grow past `bytes` while it lives: a write beyond fails as on a full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limited = m_old;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_handler)(int) = nullptr;
-};
 
 }  // namespace
 
@@ -344,7 +318,7 @@ private slots:
         } else {
             // Record 2 of the directory file is rewritten in place, record 2 of the extension file lies past
             // the limit: the first write succeeds, the second fails.
-            FileSizeLimit limit(2 * 1125);
+            testing::FileSizeLimit limit(2 * 1125);
             testing::clickCopi(w, 0);
         }
 
@@ -402,6 +376,24 @@ private slots:
         QTRY_VERIFY(!w);
         QCOMPARE(storedGroup(drive, 1, 1), group("Nome", 0, 0));
         QCOMPARE(record(drive, Dir, 2) + record(drive, Ext, 2), slot2);
+    }
+
+    void recordsPastTheEndAreSavedBlankNotNul()
+    {
+        // Slot 5 of a directory of 2 records reads as zero bytes; what is written back is blank text.
+        testing::TestDrive drive;
+        testing::makeDirectory({1, 2}, 2);
+        FieldDefinitionRows rows;
+        rows[0] = {QStringLiteral("Nome"), 1, 30};
+        QVERIFY(store::SaveFieldDefinitions(5, rows));
+        QByteArray def = field("", 40) + le16(0) + group("Nome", 1, 30);
+        for (int k = 2; k <= 15; ++k)
+            def += group("", 0, 0);
+        QCOMPARE(record(drive, Dir, 5), def + field("", 123));
+        QByteArray ext;
+        for (int k = 16; k <= 20; ++k)
+            ext += group("", 0, 0);
+        QCOMPARE(record(drive, Ext, 5), ext + field("", 9 * 60 + 30 + 1970) + le16(99));
     }
 };
 

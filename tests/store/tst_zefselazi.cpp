@@ -2,12 +2,14 @@
 #include <QPointer>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "StoreFixtures.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
 #include "platform/Printer.h"
+#include "platform/Program.h"
 #include "platform/WindowRegistry.h"
 #include "store/ArchiveList.h"
 #include "store/CurrentArchive.h"
@@ -46,6 +48,13 @@ zefselazi* openWindow()
 }
 
 QTableWidget* grid(QWidget* w) { return w->findChild<QTableWidget*>(QStringLiteral("elenco")); }
+
+// Clicks a row while a caller waits for the window's answer, as the archive selector does; the answer.
+int chooseRow(zefselazi* w, int row)
+{
+    QTimer::singleShot(0, w, [w, row] { testing::clickRow(grid(w), row); });
+    return platform::Program::waitForAnswer(w);
+}
 
 QString cell(QWidget* w, int row, int column)
 {
@@ -234,6 +243,22 @@ private slots:
         QCOMPARE(CurrentArchive::instance().labels().label2, before.label2);
     }
 
+    void choiceNobodyWaitsForChangesNothing()
+    {
+        // The archive box must keep naming the archive whose files are open: nobody would open the choice.
+        testing::TestDrive drive;
+        testing::makeDirectory({1, 5}, 10);
+        CurrentArchive::instance().SetArchiveLabels(QStringLiteral("001"), QStringLiteral("Archivio 001"), QString());
+        const ArchiveLabels before = CurrentArchive::instance().labels();
+        QPointer<zefselazi> w = openWindow();
+        QVERIFY(!w->awaited());
+        testing::clickRow(grid(w), 1);
+        QTRY_VERIFY(!w);
+        QCOMPARE(DialogResult, 0);
+        QCOMPARE(CurrentArchive::instance().stabili(), before.stabili);
+        QCOMPARE(CurrentArchive::instance().labels().label2, before.label2);
+    }
+
     void choosingARow_data()
     {
         QTest::addColumn<int>("row");
@@ -259,7 +284,7 @@ private slots:
         CurrentArchive::instance().SetArchiveLabels(QStringLiteral("005"), QStringLiteral("Archivio 005"), QString());
 
         QPointer<zefselazi> w = openWindow();
-        testing::clickRow(grid(w), row);
+        QCOMPARE(chooseRow(w, row), number);
         QTRY_VERIFY(!w);
         QCOMPARE(DialogResult, number);
         const ArchiveLabels& l = CurrentArchive::instance().labels();
@@ -350,7 +375,7 @@ private slots:
         QCOMPARE(DialogResult, 9999);
 
         // A click reads the row where the grid now shows it.
-        testing::clickRow(grid(w), 0);
+        QCOMPARE(chooseRow(w, 0), 2);
         QTRY_VERIFY(!w);
         QCOMPARE(DialogResult, 2);
         QVERIFY(CurrentArchive::instance().stabili().startsWith(QStringLiteral("002 Bianchi ")));

@@ -6,6 +6,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <csignal>
+
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -83,6 +85,21 @@ WhenShown::WhenShown(const QString& window, std::function<void(QWidget*)> act)
         m_act(w);
     });
     m_poll.start();
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes)
+{
+    m_handler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    rlimit limited = m_old;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_handler);
 }
 
 void resetProgramState()

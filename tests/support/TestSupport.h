@@ -13,6 +13,8 @@ class QTableWidget;
 #include <functional>
 #include <memory>
 
+#include <sys/resource.h>
+
 #include "platform/Messages.h"
 
 namespace testing {
@@ -49,6 +51,19 @@ private:
     std::function<void(QWidget*)> m_act;
     QTimer m_poll;
     bool m_seen = false;
+};
+
+// Files may not grow past `bytes` while it lives: a write beyond fails as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_handler)(int) = nullptr;
 };
 
 // Clears everything a run leaves behind: open channels, open windows, the current archive.

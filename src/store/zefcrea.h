@@ -18,7 +18,6 @@ protected:
     bool Form_QueryUnload() override;
 
 private:
-    void Text1_KeyPress(int index);
     // "Annulla" and the close box: true when the window may close.
     bool cancel();
 

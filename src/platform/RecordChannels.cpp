@@ -100,19 +100,32 @@ qint64 RecordChannels::recordCount(int channel)
 
 bool RecordChannels::read(int channel, qint64 n, void* buf, int length)
 {
-    std::memset(buf, 0, size_t(length));
+    return readRange(channel, n, 1, buf, length);
+}
+
+bool RecordChannels::write(int channel, qint64 n, const void* buf, int length)
+{
+    return writeRange(channel, n, 1, buf, length);
+}
+
+bool RecordChannels::readRange(int channel, qint64 first, qint64 count, void* buf, int length)
+{
+    if (count <= 0)
+        return count == 0;
+    const size_t total = size_t(count) * size_t(length);
+    std::memset(buf, 0, total);
     const Channel* c = channelAt(channel);
-    if (!c || n < 1 || length != c->recordLength)
+    if (!c || first < 1 || length != c->recordLength)
         return false;
     char* p = static_cast<char*>(buf);
-    off_t offset = off_t(n - 1) * length;
-    size_t left = size_t(length);
+    off_t offset = off_t(first - 1) * length;
+    size_t left = total;
     while (left > 0) {
         const ssize_t got = ::pread(c->fd, p, left, offset);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            std::memset(buf, 0, size_t(length));
+            std::memset(buf, 0, total);
             return false;
         }
         if (got == 0)
@@ -124,14 +137,16 @@ bool RecordChannels::read(int channel, qint64 n, void* buf, int length)
     return true;
 }
 
-bool RecordChannels::write(int channel, qint64 n, const void* buf, int length)
+bool RecordChannels::writeRange(int channel, qint64 first, qint64 count, const void* buf, int length)
 {
+    if (count <= 0)
+        return count == 0;
     const Channel* c = channelAt(channel);
-    if (!c || n < 1 || length != c->recordLength)
+    if (!c || first < 1 || length != c->recordLength)
         return false;
     const char* p = static_cast<const char*>(buf);
-    off_t offset = off_t(n - 1) * length;
-    size_t left = size_t(length);
+    off_t offset = off_t(first - 1) * length;
+    size_t left = size_t(count) * size_t(length);
     while (left > 0) {
         const ssize_t put = ::pwrite(c->fd, p, left, offset);
         if (put < 0) {

@@ -5,6 +5,8 @@
 
 #include "FixedRecord.h"
 
+#include <vector>
+
 namespace platform {
 
 class RecordChannels {
@@ -28,6 +30,12 @@ public:
     // Writes record n, extending the file with zeros when needed; the bytes reach the operating system at
     // once. False (and nothing written) when the channel is closed, n is below 1 or the write fails.
     static bool write(int channel, qint64 n, const void* buf, int length);
+
+    // Reads `count` records from record `first` on into buf (count x length bytes), as read() does record by
+    // record: records past the end come back as zero bytes; a failed read zeroes buf and gives false.
+    static bool readRange(int channel, qint64 first, qint64 count, void* buf, int length);
+    // Writes `count` records from record `first` on in one go, as write() does record by record.
+    static bool writeRange(int channel, qint64 first, qint64 count, const void* buf, int length);
 };
 
 template <FixedRecord R>
@@ -44,6 +52,22 @@ template <FixedRecord R>
 bool putRecord(int channel, qint64 n, const R& r)
 {
     return RecordChannels::write(channel, n, &r, int(sizeof(R)));
+}
+
+template <FixedRecord R>
+std::vector<R> getRecords(int channel, qint64 first, qint64 count, bool* ok = nullptr)
+{
+    std::vector<R> out(size_t(count > 0 ? count : 0));
+    const bool done = RecordChannels::readRange(channel, first, qint64(out.size()), out.data(), int(sizeof(R)));
+    if (ok)
+        *ok = done;
+    return out;
+}
+
+template <FixedRecord R>
+bool putRecords(int channel, qint64 first, const std::vector<R>& records)
+{
+    return RecordChannels::writeRange(channel, first, qint64(records.size()), records.data(), int(sizeof(R)));
 }
 
 // Tells the user that a record could not be written into the file (one that could only be opened for

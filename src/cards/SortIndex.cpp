@@ -1,0 +1,222 @@
+#include "SortIndex.h"
+
+#include <array>
+#include <cstring>
+
+#include "platform/Cp1252.h"
+#include "platform/RecordChannels.h"
+#include "platform/Strings.h"
+#include "store/ArchiveStore.h"
+
+namespace cards {
+namespace {
+
+// The rank of each byte in the order of the code points of the characters: comparing ranks compares code
+// points, and 256 distinct code points fit in a byte.
+const std::array<unsigned char, 256>& ranks()
+{
+    static const std::array<unsigned char, 256> r = [] {
+        std::array<unsigned char, 256> out{};
+        for (int b = 0; b < 256; ++b) {
+            const ushort cp = cp1252::toUnicode(static_cast<unsigned char>(b)).unicode();
+            int below = 0;
+            for (int o = 0; o < 256; ++o)
+                below += cp1252::toUnicode(static_cast<unsigned char>(o)).unicode() < cp;
+            out[b] = static_cast<unsigned char>(below);
+        }
+        return out;
+    }();
+    return r;
+}
+
+// Compares two runs of bytes by rank, the shorter one first when it is a prefix of the other.
+int compareRanked(const char* a, int la, const char* b, int lb)
+{
+    const auto& r = ranks();
+    const int n = std::min(la, lb);
+    for (int i = 0; i < n; ++i) {
+        const int d = int(r[static_cast<unsigned char>(a[i])]) - int(r[static_cast<unsigned char>(b[i])]);
+        if (d != 0)
+            return d;
+    }
+    return la - lb;
+}
+
+QString headerPath() { return platform::RecordChannels::path(store::HeaderChannel); }
+QString indexPath() { return platform::RecordChannels::path(store::SortIndexChannel); }
+
+IndexOutcome failure(const QString& path, const QString& fallbackExtension)
+{
+    IndexOutcome out;
+    out.ok = false;
+    out.failedPath = path;
+    if (out.failedPath.isEmpty())
+        out.failedPath = store::ArchiveFileName(QStringLiteral("???"), fallbackExtension);
+    return out;
+}
+
+// Sorts the entries and writes them back, then the header with NeedsSort 0.
+IndexOutcome sortAndStore(std::vector<store::SortIndexRecord>& entries, store::ArchiveHeader header,
+                          const Progress& progress)
+{
+    const int passes = SortPasses(int(entries.size()));
+    ShellSortIndex(entries, [&](int pass) {
+        if (progress)
+            progress(pass, passes);
+    });
+    if (!platform::putRecords(store::SortIndexChannel, 1, entries))
+        return failure(indexPath(), QStringLiteral(".srt"));
+    header.NeedsSort = 0;
+    if (!platform::putRecord(store::HeaderChannel, 1, header))
+        return failure(headerPath(), QStringLiteral(".tot"));
+    return {};
+}
+
+int boundedCount(int cardCount) { return std::clamp(cardCount, 0, store::MaxCards); }
+
+}  // namespace
+
+int CompareKeys(const Key& a, const Key& b) { return compareRanked(a.b, Key::width, b.b, Key::width); }
+
+Key IndexKey(const platform::FixedText<60>& name)
+{
+    Key k;
+    for (int i = 0; i < Key::width; ++i)
+        k.b[i] = static_cast<char>(cp1252::upperByte(static_cast<unsigned char>(name.b[i])));
+    return k;
+}
+
+int SortPasses(int n)
+{
+    int p = 0;
+    while (n >= 2) {
+        n /= 2;
+        ++p;
+    }
+    return p;
+}
+
+void ShellSortIndex(std::vector<store::SortIndexRecord>& entries, const std::function<void(int)>& onPass)
+{
+    const int n = int(entries.size());
+    const int passes = SortPasses(n);
+    if (passes == 0)
+        return;
+    // The keys as ranks, so that a comparison is one memcmp; the sort moves positions of a permutation.
+    const auto& r = ranks();
+    std::vector<std::array<unsigned char, Key::width>> ranked(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < Key::width; ++c)
+            ranked[size_t(i)][size_t(c)] = r[static_cast<unsigned char>(entries[size_t(i)].Key.b[c])];
+    std::vector<int> at(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        at[size_t(i)] = i;
+    auto greater = [&](int x, int y) {
+        return std::memcmp(ranked[size_t(x)].data(), ranked[size_t(y)].data(), Key::width) > 0;
+    };
+
+    int gap = n;
+    for (int pass = 1; pass <= passes; ++pass) {
+        if (onPass)
+            onPass(pass);
+        gap /= 2;
+        for (int j = 0; j + gap < n; ++j) {
+            int i = j;  // positions from 0: the step at i compares i and i + gap
+            while (greater(at[size_t(i)], at[size_t(i + gap)])) {
+                std::swap(at[size_t(i)], at[size_t(i + gap)]);
+                if (i + 1 > gap)
+                    i -= gap;
+                else
+                    break;
+            }
+        }
+    }
+    std::vector<store::SortIndexRecord> sorted;
+    sorted.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        sorted.push_back(entries[size_t(at[size_t(i)])]);
+    entries.swap(sorted);
+}
+
+IndexOutcome SortIndexIfDirty(const Progress& progress)
+{
+    bool ok = false;
+    const auto header = platform::getRecord<store::ArchiveHeader>(store::HeaderChannel, 1, &ok);
+    if (!ok)
+        return failure(headerPath(), QStringLiteral(".tot"));
+    const int n = boundedCount(header.CardCount);
+    if (header.NeedsSort == 0 || n < 2)
+        return {};
+    auto entries = platform::getRecords<store::SortIndexRecord>(store::SortIndexChannel, 1, n, &ok);
+    if (!ok)
+        return failure(indexPath(), QStringLiteral(".srt"));
+    return sortAndStore(entries, header, progress);
+}
+
+IndexOutcome RebuildIndex(const Progress& progress)
+{
+    bool ok = false;
+    const auto header = platform::getRecord<store::ArchiveHeader>(store::HeaderChannel, 1, &ok);
+    if (!ok)
+        return failure(headerPath(), QStringLiteral(".tot"));
+    const int n = boundedCount(header.CardCount);
+    if (n < 2)
+        return {};
+    std::vector<store::SortIndexRecord> entries(static_cast<size_t>(n));
+    // The card file in slices, so that the progress moves while it is read.
+    constexpr int Slice = 2048;
+    std::vector<store::CardRecord> cards;
+    for (int first = 1; first <= n; first += Slice) {
+        const int count = std::min(Slice, n - first + 1);
+        cards = platform::getRecords<store::CardRecord>(store::CardChannel, first, count, &ok);
+        if (!ok)
+            return failure(platform::RecordChannels::path(store::CardChannel), QStringLiteral(".dat"));
+        for (int k = 0; k < count; ++k) {
+            store::SortIndexRecord& e = entries[size_t(first - 1 + k)];
+            e.Key = IndexKey(cards[size_t(k)].Field[0]);
+            e.RecordNumber = std::int16_t(first + k);
+        }
+        if (progress)
+            progress(first + count - 1, n);
+    }
+    return sortAndStore(entries, header, progress);
+}
+
+int FindByName(QStringView typed, int cardCount)
+{
+    const int n = boundedCount(cardCount);
+    if (n < 1)
+        return 0;
+    const QByteArray t = cp1252::encode(cp1252::upper(platform::trimBlanks(typed)));
+    int lo = 1, hi = n + 1, previous = 0;
+    for (;;) {
+        const int mid = lo + (hi - lo) / 2;
+        const bool last = mid == previous;
+        const auto entry = platform::getRecord<store::SortIndexRecord>(store::SortIndexChannel, mid);
+        previous = mid;
+        const Key s = IndexKey(entry.Key);
+        const int len = std::min<int>(int(t.size()), Key::width);
+        const int d = compareRanked(s.b, len, t.constData(), int(t.size()));
+        if (d == 0)
+            return mid;
+        if (d > 0)
+            hi = mid;
+        else
+            lo = mid;
+        if (last)
+            return 0;
+    }
+}
+
+int FindFreeSlot(int cardCount)
+{
+    const int n = boundedCount(cardCount);
+    bool ok = false;
+    const auto entries = platform::getRecords<store::SortIndexRecord>(store::SortIndexChannel, 1, n, &ok);
+    for (int p = 0; p < int(entries.size()); ++p)
+        if (static_cast<unsigned char>(entries[size_t(p)].Key.b[0]) == DeletedMarker)
+            return p + 1;
+    return 0;
+}
+
+}  // namespace cards

@@ -1,5 +1,6 @@
 #include "SortIndex.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -7,6 +8,7 @@
 #include "platform/RecordChannels.h"
 #include "platform/Strings.h"
 #include "store/ArchiveStore.h"
+#include "store/CurrentArchive.h"
 
 namespace cards {
 namespace {
@@ -42,34 +44,62 @@ int compareRanked(const char* a, int la, const char* b, int lb)
     return la - lb;
 }
 
-QString headerPath() { return platform::RecordChannels::path(store::HeaderChannel); }
-QString indexPath() { return platform::RecordChannels::path(store::SortIndexChannel); }
+// The file on a channel, for a message: its path while open, else the current archive's file of that kind.
+QString channelPath(int channel, const char* extension)
+{
+    const QString path = platform::RecordChannels::path(channel);
+    if (!path.isEmpty())
+        return path;
+    return store::ArchiveFileName(store::CurrentArchive::instance().openNumber(), QLatin1String(extension));
+}
 
-IndexOutcome failure(const QString& path, const QString& fallbackExtension)
+IndexOutcome failure(int channel, const char* extension)
 {
     IndexOutcome out;
     out.ok = false;
-    out.failedPath = path;
-    if (out.failedPath.isEmpty())
-        out.failedPath = store::ArchiveFileName(QStringLiteral("???"), fallbackExtension);
+    out.failedPath = channelPath(channel, extension);
     return out;
 }
 
-// Sorts the entries and writes them back, then the header with NeedsSort 0.
-IndexOutcome sortAndStore(std::vector<store::SortIndexRecord>& entries, store::ArchiveHeader header,
-                          const Progress& progress)
+bool sameEntry(const store::SortIndexRecord& a, const store::SortIndexRecord& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Writes the sorted entries over the entries as read (both for positions 1 to n), then the header with
+// NeedsSort 0. Only the run of positions that changed is written, in one go. When that write fails part of
+// the way, the entries as read go back over the run, so that the index on disk never holds an entry twice.
+IndexOutcome storeSorted(const std::vector<store::SortIndexRecord>& asRead,
+                         const std::vector<store::SortIndexRecord>& sorted, store::ArchiveHeader header)
+{
+    size_t first = 0, end = sorted.size();
+    while (first < end && sameEntry(asRead[first], sorted[first]))
+        ++first;
+    while (end > first && sameEntry(asRead[end - 1], sorted[end - 1]))
+        --end;
+    if (first < end) {
+        constexpr int length = int(sizeof(store::SortIndexRecord));
+        const qint64 position = qint64(first) + 1, count = qint64(end - first);
+        if (!platform::RecordChannels::writeRange(store::SortIndexChannel, position, count, sorted.data() + first,
+                                                  length)) {
+            platform::RecordChannels::writeRange(store::SortIndexChannel, position, count, asRead.data() + first,
+                                                 length);
+            return failure(store::SortIndexChannel, ".srt");
+        }
+    }
+    header.NeedsSort = 0;
+    if (!platform::putRecord(store::HeaderChannel, 1, header))
+        return failure(store::HeaderChannel, ".tot");
+    return {};
+}
+
+void sortWithProgress(std::vector<store::SortIndexRecord>& entries, const Progress& progress)
 {
     const int passes = SortPasses(int(entries.size()));
     ShellSortIndex(entries, [&](int pass) {
         if (progress)
             progress(pass, passes);
     });
-    if (!platform::putRecords(store::SortIndexChannel, 1, entries))
-        return failure(indexPath(), QStringLiteral(".srt"));
-    header.NeedsSort = 0;
-    if (!platform::putRecord(store::HeaderChannel, 1, header))
-        return failure(headerPath(), QStringLiteral(".tot"));
-    return {};
 }
 
 int boundedCount(int cardCount) { return std::clamp(cardCount, 0, store::MaxCards); }
@@ -143,14 +173,16 @@ IndexOutcome SortIndexIfDirty(const Progress& progress)
     bool ok = false;
     const auto header = platform::getRecord<store::ArchiveHeader>(store::HeaderChannel, 1, &ok);
     if (!ok)
-        return failure(headerPath(), QStringLiteral(".tot"));
+        return failure(store::HeaderChannel, ".tot");
     const int n = boundedCount(header.CardCount);
     if (header.NeedsSort == 0 || n < 2)
         return {};
-    auto entries = platform::getRecords<store::SortIndexRecord>(store::SortIndexChannel, 1, n, &ok);
+    const auto asRead = platform::getRecords<store::SortIndexRecord>(store::SortIndexChannel, 1, n, &ok);
     if (!ok)
-        return failure(indexPath(), QStringLiteral(".srt"));
-    return sortAndStore(entries, header, progress);
+        return failure(store::SortIndexChannel, ".srt");
+    auto entries = asRead;
+    sortWithProgress(entries, progress);
+    return storeSorted(asRead, entries, header);
 }
 
 IndexOutcome RebuildIndex(const Progress& progress)
@@ -158,10 +190,14 @@ IndexOutcome RebuildIndex(const Progress& progress)
     bool ok = false;
     const auto header = platform::getRecord<store::ArchiveHeader>(store::HeaderChannel, 1, &ok);
     if (!ok)
-        return failure(headerPath(), QStringLiteral(".tot"));
+        return failure(store::HeaderChannel, ".tot");
     const int n = boundedCount(header.CardCount);
     if (n < 2)
         return {};
+    // The index as it stands: written back over a rebuilt index that could not be written whole.
+    const auto asRead = platform::getRecords<store::SortIndexRecord>(store::SortIndexChannel, 1, n, &ok);
+    if (!ok)
+        return failure(store::SortIndexChannel, ".srt");
     std::vector<store::SortIndexRecord> entries(static_cast<size_t>(n));
     // The card file in slices, so that the progress moves while it is read.
     constexpr int Slice = 2048;
@@ -170,7 +206,7 @@ IndexOutcome RebuildIndex(const Progress& progress)
         const int count = std::min(Slice, n - first + 1);
         cards = platform::getRecords<store::CardRecord>(store::CardChannel, first, count, &ok);
         if (!ok)
-            return failure(platform::RecordChannels::path(store::CardChannel), QStringLiteral(".dat"));
+            return failure(store::CardChannel, ".dat");
         for (int k = 0; k < count; ++k) {
             store::SortIndexRecord& e = entries[size_t(first - 1 + k)];
             e.Key = IndexKey(cards[size_t(k)].Field[0]);
@@ -179,7 +215,8 @@ IndexOutcome RebuildIndex(const Progress& progress)
         if (progress)
             progress(first + count - 1, n);
     }
-    return sortAndStore(entries, header, progress);
+    sortWithProgress(entries, progress);
+    return storeSorted(asRead, entries, header);
 }
 
 int FindByName(QStringView typed, int cardCount)
@@ -211,8 +248,7 @@ int FindByName(QStringView typed, int cardCount)
 int FindFreeSlot(int cardCount)
 {
     const int n = boundedCount(cardCount);
-    bool ok = false;
-    const auto entries = platform::getRecords<store::SortIndexRecord>(store::SortIndexChannel, 1, n, &ok);
+    const auto entries = platform::getRecords<store::SortIndexRecord>(store::SortIndexChannel, 1, n);
     for (int p = 0; p < int(entries.size()); ++p)
         if (static_cast<unsigned char>(entries[size_t(p)].Key.b[0]) == DeletedMarker)
             return p + 1;

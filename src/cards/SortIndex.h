@@ -1,7 +1,9 @@
 #pragma once
 // The sort index of the current archive: the order of its keys, the name search, the Shell sort that puts
 // it back in order and the rebuild of every key from the card file. The index is read into memory once,
-// sorted there with exactly the passes and exchanges of the sort in its file, and written back in one go.
+// sorted there with exactly the passes and exchanges of the sort in its file, and the positions that moved
+// are written back in one go; a write that fails part of the way is undone, so that the index on disk never
+// holds an entry twice.
 #include <QString>
 #include <QStringView>
 
@@ -41,7 +43,8 @@ struct IndexOutcome {
 // or more cards; then NeedsSort becomes 0. A failed read or write leaves NeedsSort at 1 and is returned.
 IndexOutcome SortIndexIfDirty(const Progress& progress = {});
 // Writes every key again from the card file (key = name upper-cased, record number = position), sorts the
-// index and clears NeedsSort; nothing happens with fewer than two cards.
+// index and clears NeedsSort, whatever NeedsSort said; nothing happens with fewer than two cards. A failed
+// read or write is returned and leaves NeedsSort as it was.
 IndexOutcome RebuildIndex(const Progress& progress = {});
 
 // The binary search of a name over index positions 1 to n: the first probe whose key begins with the typed

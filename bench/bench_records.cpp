@@ -1,6 +1,7 @@
 // What the record layer costs on a full archive of 32767 cards: every card, extra and index record read and
 // written back one at a time through the channels, against the floor of one read and one write per file for
-// the same bytes. After the Google Benchmark runs, one timed pass of each (best of a few) gives the ratio.
+// the same bytes; and a scan, every record only read one at a time through the channels, against the floor of
+// one read per file. After the Google Benchmark runs, timed passes of each (the best of a few) give the ratios.
 #include <benchmark/benchmark.h>
 
 #include "BenchDrive.h"
@@ -124,6 +125,39 @@ int recordLayerPass()
     return count;
 }
 
+// A scan as the search, the sort and the lists make it: the header, then every card's three records read one
+// at a time through the record layer. Returns the number of cards, or -1 when a read fails.
+int scanPass()
+{
+    bool ok = false;
+    ArchiveHeader header = platform::getRecord<ArchiveHeader>(HeaderChannel, 1, &ok);
+    benchmark::DoNotOptimize(header);
+    if (!ok)
+        return -1;
+    const int count = header.CardCount;
+    for (int n = 1; n <= count; ++n) {
+        bool okCard = false, okExtra = false, okIndex = false;
+        CardRecord card = platform::getRecord<CardRecord>(CardChannel, n, &okCard);
+        CardExtraRecord extra = platform::getRecord<CardExtraRecord>(CardExtraChannel, n, &okExtra);
+        SortIndexRecord entry = platform::getRecord<SortIndexRecord>(SortIndexChannel, n, &okIndex);
+        benchmark::DoNotOptimize(card);
+        benchmark::DoNotOptimize(extra);
+        benchmark::DoNotOptimize(entry);
+        if (!okCard || !okExtra || !okIndex)
+            return -1;
+    }
+    return count;
+}
+
+// The first scan after the archive's files are opened: it pays for reading each file into memory.
+int firstScanPass()
+{
+    CloseArchiveFiles();
+    if (!OpenArchiveFiles(kArchive).isEmpty())
+        return -1;
+    return scanPass();
+}
+
 // The floor: the archive's files on descriptors of their own, read whole into buffers kept across passes.
 struct FloorFile {
     const char* extension;
@@ -195,6 +229,25 @@ bool writeWhole(int fd, const char* p, qint64 size)
     return true;
 }
 
+// The floor of a scan: the header, then each file read with one read.
+int scanFloorPass()
+{
+    ArchiveHeader header;
+    if (!readWhole(floorHeaderFd, reinterpret_cast<char*>(&header), qint64(sizeof header)))
+        return -1;
+    benchmark::DoNotOptimize(header);
+    const int count = header.CardCount;
+    if (count < 0 || count > kCards)
+        return -1;
+    for (FloorFile& f : floorFiles) {
+        if (!readWhole(f.fd, f.buffer.data(), count * f.recordLength))
+            return -1;
+        benchmark::DoNotOptimize(f.buffer.data());
+        benchmark::ClobberMemory();
+    }
+    return count;
+}
+
 // One pass at the floor: the header, then each file read with one read and written back with one write.
 // Returns the number of cards, or -1 when a read or a write fails.
 int floorPass()
@@ -218,7 +271,8 @@ int floorPass()
     return count;
 }
 
-void runPasses(benchmark::State& state, int (*pass)())
+// `rounds` is 2 for a pass that reads and writes back every record, 1 for one that only reads.
+void runPasses(benchmark::State& state, int (*pass)(), int rounds)
 {
     qint64 bytes = 0;
     for (auto _ : state) {
@@ -227,23 +281,29 @@ void runPasses(benchmark::State& state, int (*pass)())
             state.SkipWithError("an archive file could not be read or written");
             break;
         }
-        bytes += 2 * count * kCardBytes;  // read and written back
+        bytes += rounds * count * kCardBytes;
     }
     state.SetBytesProcessed(bytes);
 }
 
-void BM_RecordLayer(benchmark::State& state) { runPasses(state, recordLayerPass); }
-void BM_Floor(benchmark::State& state) { runPasses(state, floorPass); }
+void BM_RecordLayer(benchmark::State& state) { runPasses(state, recordLayerPass, 2); }
+void BM_Floor(benchmark::State& state) { runPasses(state, floorPass, 2); }
+void BM_Scan(benchmark::State& state) { runPasses(state, scanPass, 1); }
+void BM_FirstScan(benchmark::State& state) { runPasses(state, firstScanPass, 1); }
+void BM_ScanFloor(benchmark::State& state) { runPasses(state, scanFloorPass, 1); }
 
 // A pass through the record layer takes about half a second: the longer minimum gives it several iterations.
 BENCHMARK(BM_RecordLayer)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstScan)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The best of a few passes, in milliseconds; negative when a pass fails.
-double bestPassMs(int (*pass)())
+double bestPassMs(int (*pass)(), int tries = 3)
 {
     double best = -1;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < tries; ++i) {
         const auto start = std::chrono::steady_clock::now();
         if (pass() < 0)
             return -1;
@@ -279,14 +339,24 @@ int main(int argc, char** argv)
 
     const double layerMs = bestPassMs(recordLayerPass);
     const double floorMs = bestPassMs(floorPass);
+    const double scanMs = bestPassMs(scanPass, 10);
+    const double firstScanMs = bestPassMs(firstScanPass, 10);
+    const double scanFloorMs = bestPassMs(scanFloorPass, 10);
+    const auto ratio = [](double ms, double floor) { return floor > 0 ? ms / floor : 0.0; };
     int rc = 0;
-    if (layerMs < 0 || floorMs < 0) {
+    if (layerMs < 0 || floorMs < 0 || scanMs < 0 || firstScanMs < 0 || scanFloorMs < 0) {
         std::fprintf(stderr, "an archive file could not be read or written\n");
         rc = 1;
     } else {
         std::printf("record layer: %.2f ms per pass\n", layerMs);
         std::printf("floor: %.2f ms per pass\n", floorMs);
-        std::printf("record layer / floor: %.1fx\n", floorMs > 0 ? layerMs / floorMs : 0.0);
+        std::printf("record layer / floor: %.1fx\n", ratio(layerMs, floorMs));
+        std::printf("scan through the record layer: %.2f ms per pass, %.2f ms for the first after opening\n", scanMs,
+                    firstScanMs);
+        std::printf("scan floor (one read per file): %.2f ms per pass\n", scanFloorMs);
+        std::printf("scan / floor: %.2fx (goal: within 2x)\n", ratio(scanMs, scanFloorMs));
+        std::printf("first scan after opening / floor: %.2fx (it reads each file into memory)\n",
+                    ratio(firstScanMs, scanFloorMs));
     }
 
     closeFloorFiles();

@@ -1,6 +1,10 @@
 #pragma once
 // Record files on fixed channel numbers. A record file is opened on a channel with its record length and
 // stays open until the channel is closed; record n (from 1) is read and written whole at byte (n-1) x length.
+// Reads are served from a copy of the whole file in memory, read on the first read and shared by every channel
+// open on the same file; the writes made here reach the file at once and then the copy. The copy goes when the
+// last channel on the file closes, so a file replaced while its channels are closed reads anew. A scan of every
+// record, one getRecord at a time, costs little more than one read of the file.
 #include <QString>
 
 #include "FixedRecord.h"
@@ -12,6 +16,8 @@ namespace platform {
 class RecordChannels {
 public:
     static constexpr int MaxChannel = 255;
+    // A file larger than this gets no copy in memory: its reads go to the file each time.
+    static constexpr qint64 MaxCopyBytes = qint64(512) << 20;
 
     // Opens (shared) the file on the channel, creating it empty when missing; a channel that is open is
     // closed first. False when the file cannot be opened: the channel then stays closed.

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <limits>
 
 #include "platform/Clock.h"
 #include "platform/Controls.h"
@@ -67,6 +68,39 @@ QByteArray probeBytes()
 {
     return QByteArray("abc  ", 5) + QByteArray("\x02\x01", 2) + QByteArray("\xFE\xFF\xFF\xFF", 4)
            + QByteArray("\x00\x00\x00\x00\x00\x00\xF0\x3F", 8);
+}
+
+// `count` records told apart by their text, from `from` on.
+QByteArray probes(int from, int count)
+{
+    QByteArray bytes;
+    for (int i = from; i < from + count; ++i)
+        bytes += bytesOf(probe(QStringLiteral("r%1").arg(i), std::int16_t(i), -i, i / 4.0));
+    return bytes;
+}
+
+// The file's bytes followed by zeros up to `records` whole records: what reading records 1 to `records` gives.
+QByteArray asRead(QByteArray file, qint64 records)
+{
+    file.resize(records * kProbeLength, '\0');
+    return file;
+}
+
+// Records 1 to `records` read one at a time, as a scan does; a read that fails shows as "!".
+QByteArray readEach(int channel, qint64 records)
+{
+    QByteArray all;
+    QByteArray buf(kProbeLength, '\xAA');
+    for (qint64 n = 1; n <= records; ++n)
+        all += RecordChannels::read(channel, n, buf.data(), kProbeLength) ? buf : QByteArray("!");
+    return all;
+}
+
+// Records 1 to `records` read as one range.
+QByteArray readAll(int channel, qint64 records)
+{
+    QByteArray all(records * kProbeLength, '\xAA');
+    return RecordChannels::readRange(channel, 1, records, all.data(), kProbeLength) ? all : QByteArray("!");
 }
 
 // Types text the way a keyboard does, one key per character, whatever the character (one outside the BMP
@@ -141,6 +175,12 @@ private slots:
     void refusedWriteWritesNothing_data();
     void refusedWriteWritesNothing();
     void closeAllClosesEveryChannel();
+    void readsKeepStepWithWrites_data();
+    void readsKeepStepWithWrites();
+    void failedWriteLeavesReadsAsTheFile();
+    void closeDropsTheCopy();
+    void twoChannelsOnOneFile();
+    void fileTooLargeForACopyReadsFromTheFile();
 
     // Text files
     void readsLines_data();
@@ -626,6 +666,9 @@ void tst_platform::readsPastTheEndAsZeros()
     const Probe beyond = getRecord<Probe>(2, 3, &ok);
     QVERIFY(ok);
     QVERIFY(beyond.name.isNul());
+    buf.fill('\xAA');
+    QVERIFY(RecordChannels::read(2, std::numeric_limits<qint64>::max(), buf.data(), kProbeLength));
+    QCOMPARE(buf, QByteArray(kProbeLength, '\0'));
     QCOMPARE(QFileInfo(drive.data("p.dat")).size(), qint64(kProbeLength + 7));
 }
 
@@ -694,6 +737,7 @@ void tst_platform::refusedWriteWritesNothing_data()
     QTest::newRow("record 0") << 1 << qint64(0) << kProbeLength;
     QTest::newRow("record -3") << 1 << qint64(-3) << kProbeLength;
     QTest::newRow("wrong length") << 1 << qint64(2) << kProbeLength - 1;
+    QTest::newRow("record no file can reach") << 1 << std::numeric_limits<qint64>::max() / 2 << kProbeLength;
 }
 
 void tst_platform::refusedWriteWritesNothing()
@@ -728,6 +772,141 @@ void tst_platform::closeAllClosesEveryChannel()
     QVERIFY(!ok);
     QVERIFY(!putRecord(21, 1, probe("x", 0, 0, 0)));
     QCOMPARE(drive.bytes("c21.dat"), probeBytes());
+}
+
+void tst_platform::readsKeepStepWithWrites_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("readFirst");  // the copy in memory is made before the write
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("count");
+    const QByteArray partial = probes(1, 1) + probes(2, 1).left(7);
+    QTest::newRow("one record in the middle") << probes(1, 3) << true << 2 << 1;
+    QTest::newRow("a run in the middle") << probes(1, 4) << true << 2 << 2;
+    QTest::newRow("a run across the end") << probes(1, 2) << true << 2 << 3;
+    QTest::newRow("past the end, zeros between") << probes(1, 2) << true << 6 << 1;
+    QTest::newRow("over a partial last record") << partial << true << 2 << 1;
+    QTest::newRow("past a partial last record") << partial << true << 4 << 2;
+    QTest::newRow("into an empty file") << QByteArray() << true << 3 << 1;
+    QTest::newRow("before any read") << probes(1, 2) << false << 4 << 1;
+}
+
+void tst_platform::readsKeepStepWithWrites()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, readFirst);
+    QFETCH(int, first);
+    QFETCH(int, count);
+    testing::TestDrive drive;
+    drive.write("p.dat", file);
+    QVERIFY(RecordChannels::open(2, drive.data("p.dat"), kProbeLength));
+    if (readFirst)
+        QCOMPARE(readEach(2, 8), asRead(file, 8));
+
+    const QByteArray written = probes(10, count);
+    QVERIFY(count == 1 ? RecordChannels::write(2, first, written.constData(), kProbeLength)
+                       : RecordChannels::writeRange(2, first, count, written.constData(), kProbeLength));
+    QByteArray expected = file;
+    const qint64 at = qint64(first - 1) * kProbeLength;
+    if (expected.size() < at + written.size())
+        expected.resize(at + written.size(), '\0');
+    expected.replace(at, written.size(), written);
+    QCOMPARE(drive.bytes("p.dat"), expected);
+
+    const qint64 records = expected.size() / kProbeLength + 2;
+    QCOMPARE(RecordChannels::recordCount(2), expected.size() / kProbeLength);
+    QCOMPARE(readEach(2, records), asRead(expected, records));
+    QCOMPARE(readAll(2, records), asRead(expected, records));
+}
+
+void tst_platform::failedWriteLeavesReadsAsTheFile()
+{
+    testing::TestDrive drive;
+    drive.write("p.dat", probes(1, 2));
+    QVERIFY(RecordChannels::open(2, drive.data("p.dat"), kProbeLength));
+    QCOMPARE(readEach(2, 2), probes(1, 2));
+
+    const QByteArray run = probes(10, 3);
+    {
+        // The disk fills in the middle of record 4: the file keeps what it took, and so do the reads.
+        testing::FileSizeLimit fullDisk(3 * kProbeLength + 5);
+        QVERIFY(!RecordChannels::writeRange(2, 2, 3, run.constData(), kProbeLength));
+        // Nothing at all is taken further on.
+        QVERIFY(!putRecord(2, 9, probe("no", 1, 1, 1.0)));
+    }
+    const QByteArray file = drive.bytes("p.dat");
+    QCOMPARE(file, probes(1, 1) + run.left(2 * kProbeLength + 5));
+    QCOMPARE(RecordChannels::recordCount(2), qint64(3));
+    QCOMPARE(readEach(2, 10), asRead(file, 10));
+    QCOMPARE(readAll(2, 10), asRead(file, 10));
+}
+
+void tst_platform::closeDropsTheCopy()
+{
+    testing::TestDrive drive;
+    drive.write("p.dat", probes(1, 2));
+    QVERIFY(RecordChannels::open(5, drive.data("p.dat"), kProbeLength));
+    QCOMPARE(readEach(5, 3), asRead(probes(1, 2), 3));
+
+    // Replaced in place while its channel is closed, as a restore does: the next opening reads the new file.
+    RecordChannels::close(5);
+    drive.write("p.dat", probes(20, 3));
+    QVERIFY(RecordChannels::open(5, drive.data("p.dat"), kProbeLength));
+    QCOMPARE(RecordChannels::recordCount(5), qint64(3));
+    QCOMPARE(readEach(5, 3), probes(20, 3));
+
+    // Opening the channel again closes it first.
+    drive.write("p.dat", probes(30, 1));
+    QVERIFY(RecordChannels::open(5, drive.data("p.dat"), kProbeLength));
+    QCOMPARE(readEach(5, 2), asRead(probes(30, 1), 2));
+}
+
+void tst_platform::twoChannelsOnOneFile()
+{
+    testing::TestDrive drive;
+    drive.write("p.dat", probes(1, 3));
+    QVERIFY(QFile::link(drive.data("p.dat"), drive.data("link.dat")));  // the same file by another name
+    QVERIFY(RecordChannels::open(1, drive.data("p.dat"), kProbeLength));
+    QVERIFY(RecordChannels::open(2, drive.data("link.dat"), kProbeLength));
+    QCOMPARE(readEach(1, 3), probes(1, 3));
+    QCOMPARE(readEach(2, 3), probes(1, 3));
+
+    QVERIFY(putRecord(1, 2, probe("uno", 1, 1, 1.0)));
+    const QByteArray run = probes(40, 2);
+    QVERIFY(RecordChannels::writeRange(2, 3, 2, run.constData(), kProbeLength));
+    QByteArray file = probes(1, 1) + bytesOf(probe("uno", 1, 1, 1.0)) + run;
+    QCOMPARE(drive.bytes("p.dat"), file);
+    for (int c : {1, 2}) {
+        QCOMPARE(RecordChannels::recordCount(c), qint64(4));
+        QCOMPARE(readEach(c, 5), asRead(file, 5));
+    }
+
+    // Closing one leaves the other reading and writing the file.
+    RecordChannels::close(1);
+    QVERIFY(putRecord(2, 1, probe("due", 2, 2, 2.0)));
+    file.replace(0, kProbeLength, bytesOf(probe("due", 2, 2, 2.0)));
+    QCOMPARE(readEach(2, 5), asRead(file, 5));
+    QVERIFY(RecordChannels::open(1, drive.data("p.dat"), kProbeLength));
+    QCOMPARE(readEach(1, 5), asRead(file, 5));
+}
+
+void tst_platform::fileTooLargeForACopyReadsFromTheFile()
+{
+    testing::TestDrive drive;
+    {
+        QFile big(drive.data("big.dat"));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(RecordChannels::MaxCopyBytes + 7));  // sparse: takes no room on the disk
+    }
+    QVERIFY(RecordChannels::open(3, drive.data("big.dat"), kProbeLength));
+    const qint64 last = (RecordChannels::MaxCopyBytes + 7) / kProbeLength;
+    QCOMPARE(RecordChannels::recordCount(3), last);
+    QVERIFY(putRecord(3, last, probe("abc", 258, -2, 1.0)));
+    QByteArray buf(2 * kProbeLength, '\xAA');
+    QVERIFY(RecordChannels::readRange(3, last, 2, buf.data(), kProbeLength));
+    QCOMPARE(buf, probeBytes() + QByteArray(kProbeLength, '\0'));
+    QVERIFY(RecordChannels::read(3, 1, buf.data(), kProbeLength));
+    QCOMPARE(buf.left(kProbeLength), QByteArray(kProbeLength, '\0'));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -144,6 +144,7 @@ zefnom::zefnom(QWidget* parent) : Form(QStringLiteral("zefnom"), parent)
     HScroll1->setRange(1, 1);
     HScroll1->setSingleStep(1);
     HScroll1->setPageStep(10);
+    HScroll1->setTracking(false);  // a dragged thumb moves to another card when it is let go
     placeTwips(HScroll1, FrameLeft, ScrollTop, SideLeft + SideWidth - FrameLeft, 255);
     connect(HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
 
@@ -361,8 +362,10 @@ void zefnom::setScroll(int maximum, int value)
 
 void zefnom::clearForm()
 {
-    for (TextBox* box : Text2)
-        box->clear();
+    for (int k = 0; k < FieldCount; ++k) {
+        Text2[k]->clear();
+        Text2[k]->setMaxLength(m_boxLimit[k]);
+    }
     m_notes->clear();
     m_email->clear();
     docmail->setChecked(false);

@@ -512,6 +512,23 @@ private slots:
         QCOMPARE(int(header(drive).CardCount), 3);
     }
 
+    void valueLongerThanItsFieldIsKept()
+    {
+        testing::TestDrive drive;
+        openArchive({{1, "Nome", 30}, {2, "Via", 5}});
+        addCards({"Rossi"});  // its field 2 is "Via Rossi", 9 characters
+        zefnom* w = openWindow();
+        QVERIFY(w);
+        QCOMPARE(box(w, 1)->text(), QStringLiteral("Via Rossi"));
+        const Files before(drive);
+        click(w, "b_mod");
+        click(w, "b_conferma");
+        QCOMPARE(Files(drive).changedSince(before), QString());
+        click(w, "b_ins");
+        type(box(w, 1), QStringLiteral("Via Verdi"));
+        QCOMPARE(box(w, 1)->text(), QStringLiteral("Via V"));
+    }
+
     void extraRecordWithoutMarkerShowsEmpty()
     {
         testing::TestDrive drive;

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "cards/CardsWindows.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/WindowRegistry.h"
@@ -27,6 +28,7 @@ int main(int argc, char* argv[])
     }
 
     store::registerWindows();
+    cards::registerWindows();
     shell::registerWindows();
     platform::WindowRegistry::show(QStringLiteral("kartix"));
     return QApplication::exec();

@@ -1,7 +1,9 @@
 #include "Controls.h"
 
 #include <QAccessibleWidget>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QValidator>
 
@@ -136,6 +138,130 @@ void TextBox::keyPressEvent(QKeyEvent* e)
         return;
     }
     QLineEdit::keyPressEvent(e);
+}
+
+namespace {
+
+// A text as the notes box holds it: every line break as LF, other control characters as blanks, characters
+// the code page cannot hold left out.
+QString notesText(QStringView in)
+{
+    QString out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const QChar c = in[i];
+        if (c == u'\r') {
+            out += QLatin1Char('\n');
+            if (i + 1 < in.size() && in[i + 1] == u'\n')
+                ++i;
+        } else if (c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator) {
+            out += QLatin1Char('\n');
+        } else if (isControl(c)) {
+            out += QLatin1Char(' ');
+        } else if (cp1252::canEncode(c)) {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Length as stored: a line break is CR LF.
+int storedLength(QStringView text)
+{
+    int n = 0;
+    for (QChar c : text)
+        n += (c == u'\n' || c == QChar::ParagraphSeparator) ? 2 : 1;
+    return n;
+}
+
+}  // namespace
+
+NotesBox::NotesBox(QWidget* parent, int maxLength) : QPlainTextEdit(parent), m_maxLength(maxLength)
+{
+    setTabChangesFocus(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    connect(this, &QPlainTextEdit::textChanged, this, &NotesBox::cleanUp);
+}
+
+QString NotesBox::storedText() const
+{
+    QString t = toPlainText();
+    t.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return t;
+}
+
+void NotesBox::setStoredText(const QString& text) { setPlainText(notesText(text)); }
+
+void NotesBox::insertTyped(const QString& text)
+{
+    QString clean = notesText(text);
+    QTextCursor cursor = textCursor();
+    const int room = m_maxLength - storedLength(toPlainText()) + storedLength(cursor.selectedText());
+    int used = 0, keep = 0;
+    while (keep < clean.size()) {
+        const int l = clean[keep] == u'\n' ? 2 : 1;
+        if (used + l > room)
+            break;
+        used += l;
+        ++keep;
+    }
+    clean.truncate(keep);
+    if (clean.isEmpty() && !cursor.hasSelection())
+        return;
+    cursor.insertText(clean);
+    setTextCursor(cursor);
+}
+
+void NotesBox::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        insertTyped(QStringLiteral("\n"));
+        e->accept();
+        return;
+    }
+    const QString t = e->text();
+    if (!t.isEmpty() && std::none_of(t.begin(), t.end(), isControl) &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+        insertTyped(t);
+        e->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+void NotesBox::insertFromMimeData(const QMimeData* source)
+{
+    if (source && source->hasText())
+        insertTyped(source->text());
+}
+
+void NotesBox::inputMethodEvent(QInputMethodEvent* e)
+{
+    if (!e->commitString().isEmpty()) {
+        insertTyped(e->commitString());
+        QInputMethodEvent rest(e->preeditString(), e->attributes());
+        QPlainTextEdit::inputMethodEvent(&rest);
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(e);
+}
+
+// What reached the box another way (drag and drop, the program) is put right once it is in it.
+void NotesBox::cleanUp()
+{
+    if (m_cleaning)
+        return;
+    const QString now = toPlainText();
+    const QString clean = notesText(now);
+    if (clean == now)
+        return;
+    m_cleaning = true;
+    const int at = textCursor().position();
+    setPlainText(clean);
+    QTextCursor c = textCursor();
+    c.setPosition(std::min<int>(at, int(clean.size())));
+    setTextCursor(c);
+    m_cleaning = false;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 #include <functional>
 
@@ -38,6 +39,31 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+};
+
+// A box of several lines bound to a stored text: it takes only characters that Windows-1252 can hold, at
+// most maxLength of them, a line break counting two (it is stored as CR LF); Enter starts a new line; any
+// other control character becomes a blank, also in a pasted text or one set by the program.
+class NotesBox : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    NotesBox(QWidget* parent, int maxLength);
+
+    // The text with its line breaks as CR LF.
+    QString storedText() const;
+    // Shows a stored text whatever its length: CR LF, a bare CR and a bare LF are line breaks.
+    void setStoredText(const QString& text);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+
+private:
+    void insertTyped(const QString& text);
+    void cleanUp();
+    int m_maxLength;
+    bool m_cleaning = false;
 };
 
 // Runs check() when the box loses the focus to another control of its window. A focus lost because another

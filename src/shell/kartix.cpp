@@ -24,6 +24,7 @@
 #include "platform/WindowRegistry.h"
 #include "store/ArchiveMaintenance.h"
 #include "store/CurrentArchive.h"
+#include "store/FormParts.h"
 #include "store/Globals.h"
 #include "store/PrintSettings.h"
 
@@ -397,9 +398,7 @@ void kartix::menuClick(const shell::MenuItem& item)
     case shell::Action::Internet:
         break;
     }
-    msgBox(QStringLiteral("La funzione \"%1\" non è ancora disponibile in questa versione del programma.")
-               .arg(item.caption),
-           Buttons::Ok, Icon::Information, QStringLiteral("Attenzione"));
+    store::NotAvailableYet(item.caption);
 }
 
 void kartix::t_eli_Click()

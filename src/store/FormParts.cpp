@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
+#include "platform/Messages.h"
 
 #include <QGroupBox>
 
@@ -56,6 +57,13 @@ void addVersionLabel(QWidget* form, int left, int top)
     auto* version = new platform::DataLabel(VersionCaption, form);
     version->setObjectName(QStringLiteral("xx_versione"));
     platform::placeTwips(version, left, top, 1500, 240);
+}
+
+void NotAvailableYet(const QString& caption)
+{
+    platform::msgBox(
+        QStringLiteral("La funzione \"%1\" non è ancora disponibile in questa versione del programma.").arg(caption),
+        platform::Buttons::Ok, platform::Icon::Information, QStringLiteral("Attenzione"));
 }
 
 }  // namespace store

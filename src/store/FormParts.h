@@ -25,5 +25,7 @@ void addConfirmCancel(QWidget* form, int left, int top, std::function<void(int)>
 void addHeadingBoxes(QWidget* form, platform::TextBox* (&boxes)[6]);
 // The version label xx_versione.
 void addVersionLabel(QWidget* form, int left, int top);
+// Tells the user that the function named by `caption` comes with a later version of the program.
+void NotAvailableYet(const QString& caption);
 
 }  // namespace store

@@ -224,6 +224,9 @@ private slots:
     void textBoxTurnsControlsIntoBlanks();
     void pictureButton();
     void captionNamesItsBox();
+    void notesBoxKeepsLineBreaksOnly_data();
+    void notesBoxKeepsLineBreaksOnly();
+    void notesBoxCountsLineBreaksTwice();
 };
 
 void tst_platform::initTestCase()
@@ -1491,6 +1494,62 @@ void tst_platform::pictureButton()
     // The press action of a screen reader clicks it as well.
     access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(clicked.count(), 2);
+}
+
+void tst_platform::notesBoxKeepsLineBreaksOnly_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("CR LF") << u"Tel\r\nFax"_s << u"Tel\nFax"_s;
+    QTest::newRow("bare CR") << u"Tel\rFax"_s << u"Tel\nFax"_s;
+    QTest::newRow("bare LF") << u"Tel\n\nFax"_s << u"Tel\n\nFax"_s;
+    QTest::newRow("tab") << u"a\tb"_s << u"a b"_s;
+    QTest::newRow("NUL, DEL and C1") << u"a"_s + QChar(0) + u"b\x7F\u0085"_s << u"a b  "_s;
+    QTest::newRow("outside the code page") << u"aΩb😀"_s << u"ab"_s;
+    QTest::newRow("printable kept") << u"Ÿ€ ~ à"_s << u"Ÿ€ ~ à"_s;
+}
+
+void tst_platform::notesBoxKeepsLineBreaksOnly()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, text);
+    QWidget window;
+    NotesBox box(&window, 1000);
+    QString stored = text;
+    stored.replace(u"\n"_s, u"\r\n"_s);
+
+    QGuiApplication::clipboard()->setText(input);
+    box.paste();
+    QCOMPARE(box.toPlainText(), text);
+    QCOMPARE(box.storedText(), stored);
+
+    box.clear();
+    QInputMethodEvent typed;
+    typed.setCommitString(input);
+    QCoreApplication::sendEvent(&box, &typed);
+    QCOMPARE(box.toPlainText(), text);
+
+    box.clear();
+    box.insertPlainText(input);
+    QCOMPARE(box.toPlainText(), text);
+
+    box.setStoredText(input);  // set by the program
+    QCOMPARE(box.toPlainText(), text);
+}
+
+void tst_platform::notesBoxCountsLineBreaksTwice()
+{
+    QWidget window;
+    NotesBox box(&window, 10);
+    QGuiApplication::clipboard()->setText(u"12345\r\n67890"_s);
+    box.paste();
+    QCOMPARE(box.storedText(), u"12345\r\n678"_s);
+    QTest::keyClick(&box, Qt::Key_Backspace);
+    QTest::keyClick(&box, Qt::Key_Return);  // no room for a line break
+    QTest::keyClicks(&box, u"xy"_s);
+    QCOMPARE(box.storedText(), u"12345\r\n67x"_s);
+    box.setStoredText(u"a longer stored text"_s);  // the program's text is shown whole
+    QCOMPARE(box.toPlainText(), u"a longer stored text"_s);
 }
 
 void tst_platform::captionNamesItsBox()

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "../store/StoreFixtures.h"
+#include "cards/CardsWindows.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
 #include "platform/WindowRegistry.h"
@@ -30,9 +31,9 @@ public:
     int callMode = -1;
 };
 
-const QStringList dispatchWindows = {QStringLiteral("zefcrea"), QStringLiteral("zefsch"), QStringLiteral("zefdef"),
-                                     QStringLiteral("zefint"), QStringLiteral("zeflay"), QStringLiteral("zefmodi"),
-                                     QStringLiteral("zefdupl"), QStringLiteral("zefaind")};
+const QStringList dispatchWindows = {QStringLiteral("zefnom"), QStringLiteral("zefcrea"), QStringLiteral("zefsch"),
+                                     QStringLiteral("zefdef"), QStringLiteral("zefint"), QStringLiteral("zeflay"),
+                                     QStringLiteral("zefmodi"), QStringLiteral("zefdupl"), QStringLiteral("zefaind")};
 
 // The main window as the start-up leaves it, with or without a current archive.
 std::unique_ptr<kartix> mainWindow(bool withArchive, int user)
@@ -82,6 +83,7 @@ private slots:
     void initTestCase()
     {
         store::registerWindows();
+        cards::registerWindows();
         shell::registerWindows();
         platform::WindowRegistry::registerWindow(QStringLiteral("zeflay"), [] { return new Recorder(QStringLiteral("zeflay")); });
     }
@@ -121,7 +123,7 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("outcomes");
-        QTest::newRow("card window") << "t_ana" << "N N N na na na";
+        QTest::newRow("card window") << "t_ana" << "N N N W W W";
         QTest::newRow("list print") << "t_st1" << "N N N na na na";
         QTest::newRow("create") << "t_cre" << "W W W W W W";
         QTest::newRow("heading change") << "t_mod(1)" << "N N N W W W";

@@ -1,0 +1,50 @@
+#pragma once
+// The writes of the card window's editing commands, in their fixed order: the card record, the extra
+// record, the index entry, the header. Each command stops at the first read or write that fails and tells
+// which file it was; the writes after it are not made.
+#include <QString>
+
+#include "store/Records.h"
+
+namespace cards {
+
+struct EditOutcome {
+    bool ok = true;
+    bool readFailed = false;  // the file could not be read (else: written)
+    QString failedPath;       // the file that failed
+    int failedChannel = 0;    // and its channel
+    // The archive header as last read or written; valid when `headerRead`.
+    store::ArchiveHeader header = store::ArchiveHeader::zero();
+    bool headerRead = false;
+};
+
+struct InsertOutcome : EditOutcome {
+    bool full = false;  // 32767 cards and none deleted to reuse: nothing was written
+    int position = 0;   // index position of the new card
+    int record = 0;     // its record number
+};
+
+// Stores a new card as live: in the record and index position of the first index entry whose key begins
+// with the deleted marker, else appended as record and position CardCount + 1 with CardCount raised. The
+// key is the name upper-cased; the header gets NeedsSort 1. Sets card.Deleted to 0.
+InsertOutcome InsertCard(store::CardRecord& card, const store::CardExtraRecord& extra);
+
+// Writes the card's two records at `record`; when the name changed, also the index entry at `position`
+// (the new name upper-cased) and the header with NeedsSort 1.
+EditOutcome ModifyCard(int record, int position, const store::CardRecord& card, const store::CardExtraRecord& extra,
+                       bool nameChanged);
+
+// Marks the card deleted: Deleted 1, the deleted marker before its name (cut to 60 characters), the key
+// the marked name as it is; then the header with NeedsSort 1. The extra record is not written.
+EditOutcome DeleteCard(int record, int position, store::CardRecord& card);
+
+// Makes a deleted card live again: Deleted 0, the deleted marker taken off the front of its name, the key
+// the name upper-cased; then the header with NeedsSort 1.
+EditOutcome RecoverCard(int record, int position, store::CardRecord& card);
+
+// The name behind the deleted marker, cut to 60 characters.
+void MarkDeleted(platform::FixedText<60>& name);
+// A name that begins with the deleted marker loses it (a blank fills the last place); any other stays whole.
+void UnmarkDeleted(platform::FixedText<60>& name);
+
+}  // namespace cards

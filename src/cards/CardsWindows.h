@@ -1,0 +1,5 @@
+#pragma once
+namespace cards {
+// Registers the card windows with the window registry.
+void registerWindows();
+}

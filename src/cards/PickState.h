@@ -1,0 +1,12 @@
+#pragma once
+// The hand-shake between the card window and the card picker: 1 the picker is open, 99 a card was chosen and
+// its name stands in the card window's search box, 0 idle. The card window looks at it whenever it becomes
+// active and sets it back to 0.
+namespace cards {
+
+inline int PickState = 0;
+
+constexpr int PickOpened = 1;
+constexpr int PickChosen = 99;
+
+}  // namespace cards

@@ -1,0 +1,731 @@
+#include "zefnom.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+#include "CardEditing.h"
+#include "PickState.h"
+#include "SortIndex.h"
+#include "platform/Busy.h"
+#include "platform/Controls.h"
+#include "platform/Messages.h"
+#include "platform/Program.h"
+#include "platform/RecordChannels.h"
+#include "platform/Strings.h"
+#include "store/ArchiveStore.h"
+#include "store/CategoryList.h"
+#include "store/CurrentArchive.h"
+#include "store/FormParts.h"
+#include "store/PrintSettings.h"
+
+using namespace platform;
+
+namespace {
+
+// The card frame "Scheda" and its field rows, in twips inside the frame.
+constexpr int FrameLeft = 120;
+constexpr int FrameTop = 60;
+constexpr int FrameWidth = 9840;
+constexpr int FrameHeight = 6720;
+constexpr int FirstRowTop = 255;    // field 1
+constexpr int LastRowTop = 6060;    // the defined rows fill upwards from here
+constexpr int RowPitch = 300;
+constexpr int BoxRight = 9585;
+constexpr int BoxHeight = 285;
+constexpr int LabelLeft = 120;
+constexpr int LabelDrop = 60;
+constexpr int StoredWidth = 60;     // characters of a card field in its record
+
+// The right-hand column: the place of the photo frame, then category, e-mail, notes.
+constexpr int SideLeft = 10080;
+constexpr int SideWidth = 4575;
+
+constexpr int ScrollTop = 6900;
+constexpr int BannerTop = 7260;
+constexpr int StripTop = 7860;  // the search strip, and the panels that take its place
+constexpr int StripHeight = 900;
+constexpr int CommandTop = 8880;
+constexpr int WindowWidth = 14895;
+constexpr int WindowHeight = 9540;
+
+constexpr int NotesLength = 1000;
+constexpr int EmailLength = 60;
+constexpr int SearchLength = 40;
+
+const QChar Marker = QChar(cards::DeletedMarker);
+
+// A stored text as a box shows it: NUL bytes (a record read past the end of its file) as blanks, without
+// the blanks around it.
+template <int N>
+QString shown(platform::FixedText<N> text)
+{
+    text.nulToBlank();
+    return text.trimmed();
+}
+
+// Sets the text of a bound box; a stored value longer than the box takes when typing is shown whole, so
+// that a later confirmation does not cut it.
+void setBoxText(TextBox* box, int limit, const QString& text)
+{
+    box->setMaxLength(std::max<int>(limit, int(text.size())));
+    box->setText(text);
+}
+
+void answerFailure(const QString& text)
+{
+    msgBox(text, Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
+}
+
+}  // namespace
+
+zefnom::zefnom(QWidget* parent) : Form(QStringLiteral("zefnom"), parent)
+{
+    setWindowTitle(QStringLiteral("Gestione schede"));
+    resizeTwips(WindowWidth, WindowHeight);
+
+    m_header = store::ArchiveHeader::zero();
+    m_card = store::CardRecord::blank();
+    m_extra = store::CardExtraRecord::blank(store::CardExtraRecord::Written);
+    m_entry.Key.blank();
+    m_entry.RecordNumber = 0;
+    m_definition = store::ArchiveDefinition::blank();
+    m_definitionExt = store::ArchiveDefinitionExt::blank();
+
+    m_frame = new QGroupBox(QStringLiteral("Scheda"), this);
+    placeTwips(m_frame, FrameLeft, FrameTop, FrameWidth, FrameHeight);
+    for (int k = 0; k < FieldCount; ++k) {
+        Text2[k] = new TextBox(m_frame, StoredWidth);
+        Text2[k]->setObjectName(arrayName(QStringLiteral("Text2"), k));
+        Label[k] = new QLabel(m_frame);
+        Label[k]->setObjectName(arrayName(QStringLiteral("Label"), k));
+        Label[k]->setTextFormat(Qt::PlainText);
+        Label[k]->setBuddy(Text2[k]);
+        connect(Text2[k], &TextBox::enterPressed, this, [this, k] { Text2_KeyPress(k); });
+        Text2[k]->installEventFilter(this);
+    }
+
+    Combo3 = new QComboBox(this);
+    Combo3->setObjectName(QStringLiteral("Combo3"));
+    addCaption(this, QStringLiteral("Categoria"), Combo3, SideLeft, 3000, SideWidth, 240);
+    placeTwips(Combo3, SideLeft, 3240, SideWidth, 315);
+    Combo3->installEventFilter(this);
+
+    m_email = new TextBox(this, EmailLength);
+    m_email->setObjectName(arrayName(QStringLiteral("Text2"), EmailIndex));
+    addCaption(this, QStringLiteral("Indirizzo e-mail"), m_email, SideLeft, 3660, SideWidth, 240);
+    placeTwips(m_email, SideLeft, 3900, SideWidth, BoxHeight);
+    m_email->installEventFilter(this);
+
+    docmail = new QCheckBox(QStringLiteral("Invia prospetti all'indirizzo e-mail "), this);
+    docmail->setObjectName(QStringLiteral("docmail"));
+    placeTwips(docmail, SideLeft, 4260, SideWidth, 285);
+    docmail->installEventFilter(this);
+
+    m_notes = new NotesBox(this, NotesLength);
+    m_notes->setObjectName(arrayName(QStringLiteral("Text2"), NotesIndex));
+    addCaption(this, QStringLiteral("Note varie"), m_notes, SideLeft, 4620, SideWidth, 240);
+    placeTwips(m_notes, SideLeft, 4860, SideWidth, FrameTop + FrameHeight - 4860);
+    m_notes->installEventFilter(this);
+    m_notes->viewport()->installEventFilter(this);
+
+    HScroll1 = new QScrollBar(Qt::Horizontal, this);
+    HScroll1->setObjectName(QStringLiteral("HScroll1"));
+    HScroll1->setAccessibleName(QStringLiteral("Scorrimento schede"));
+    HScroll1->setRange(1, 1);
+    HScroll1->setSingleStep(1);
+    HScroll1->setPageStep(10);
+    HScroll1->setTracking(false);  // a dragged thumb moves to another card when it is let go
+    placeTwips(HScroll1, FrameLeft, ScrollTop, SideLeft + SideWidth - FrameLeft, 255);
+    connect(HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
+
+    Label2 = new QLabel(QStringLiteral("Attenzione:questa scheda è stata eliminata!"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setTextFormat(Qt::PlainText);
+    Label2->setAlignment(Qt::AlignCenter);
+    Label2->setAutoFillBackground(true);
+    QPalette banner = Label2->palette();
+    banner.setColor(QPalette::Window, Qt::red);
+    banner.setColor(QPalette::WindowText, Qt::white);
+    Label2->setPalette(banner);
+    QFont bold = Label2->font();
+    bold.setBold(true);
+    Label2->setFont(bold);
+    placeTwips(Label2, FrameLeft, BannerTop, FrameWidth, 420);
+    Label2->hide();
+
+    // The search strip.
+    nome = new TextBox(this, SearchLength);
+    nome->setObjectName(QStringLiteral("nome"));
+    Lab1 = addCaption(this, QStringLiteral("Scheda da cercare:"), nome, FrameLeft, StripTop + 60, 1680, 240);
+    Lab1->setObjectName(QStringLiteral("Lab1"));
+    placeTwips(nome, 1860, StripTop, 4560, 315);
+    connect(nome, &TextBox::enterPressed, this, [this] { NameSearch(); });
+    b_cerca = new PictureButton(QStringLiteral("Cerca"), this);
+    b_cerca->setObjectName(QStringLiteral("b_cerca"));
+    placeTwips(b_cerca, 6540, StripTop - 30, 1200, 375);
+    connect(b_cerca, &QAbstractButton::clicked, this, [this] { NameSearch(); });
+    b_lista = new PictureButton(QStringLiteral("Lista"), this);
+    b_lista->setObjectName(QStringLiteral("b_lista"));
+    placeTwips(b_lista, 7860, StripTop - 30, 1200, 375);
+    connect(b_lista, &QAbstractButton::clicked, this, [] { store::NotAvailableYet(QStringLiteral("Lista")); });
+    Label3 = new QLabel(QStringLiteral("Per cercare una scheda utilizzare il cursore a lato oppure inserire nel campo "
+                                       "sottostante la descrizione (o parte di essa) della scheda e clic sul bottone "
+                                       "'cerca'"),
+                        this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setTextFormat(Qt::PlainText);
+    Label3->setWordWrap(true);
+    placeTwips(Label3, 9180, StripTop - 60, SideLeft + SideWidth - 9180, StripHeight - 60);
+
+    // The panels that take the strip's place: "Conferma" and "Annulla", and the progress of a sort.
+    siono = new QWidget(this);
+    siono->setObjectName(QStringLiteral("siono"));
+    siono->setAutoFillBackground(true);
+    placeTwips(siono, 0, StripTop, WindowWidth, StripHeight);
+    srt = new QWidget(this);
+    srt->setObjectName(QStringLiteral("srt"));
+    srt->setAutoFillBackground(true);
+    placeTwips(srt, 0, StripTop, WindowWidth, StripHeight);
+    Label4 = new QLabel(QStringLiteral("Riordino archivio in corso..."), srt);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    placeTwips(Label4, FrameLeft, 60, 6000, 240);
+    srtval = new QProgressBar(srt);
+    srtval->setObjectName(QStringLiteral("srtval"));
+    srtval->setAccessibleName(QStringLiteral("Riordino archivio in corso..."));
+    placeTwips(srtval, FrameLeft, 360, FrameWidth, 300);
+    siono->hide();
+    srt->hide();
+
+    // The commands: captions over the pictures bottone(0) to bottone(9).
+    struct Command {
+        const char* name;
+        const char* caption;
+        void (zefnom::*click)();
+    };
+    static const Command commands[] = {
+        {"b_ins", "Inserimento", &zefnom::b_ins_Click},
+        {"b_mod", "Modifica", &zefnom::b_mod_Click},
+        {"b_dup", "Duplica", &zefnom::b_dup_Click},
+        {"b_eli", "Elimina", &zefnom::b_eli_Click},
+        {"b_srt", "Riordina", &zefnom::b_srt_Click},
+        {"Label5", "Stampa", nullptr},
+        {"b_altro", "Annotazioni", nullptr},
+        {"b_fine", "Fine lavoro", &zefnom::b_fine_Click},
+        {"b_conferma", "Conferma", &zefnom::b_conferma_Click},
+        {"b_annulla", "Annulla", &zefnom::b_annulla_Click},
+    };
+    for (int i = 0; i < 10; ++i) {
+        const Command& c = commands[i];
+        const QString caption = QString::fromUtf8(c.caption);
+        const bool panel = i >= 8;
+        PictureButton* b = panel ? addPictureButton(siono, QStringLiteral("bottone"), QString(), i, caption,
+                                                    2400 + 1860 * (i - 8), 240, 1740, 420)
+                                 : addPictureButton(this, QStringLiteral("bottone"), QString(), i, caption,
+                                                    FrameLeft + 1860 * i, CommandTop, 1740, 420);
+        b->setObjectName(QString::fromLatin1(c.name));
+        if (c.click)
+            connect(b, &QAbstractButton::clicked, this, c.click);
+        else
+            connect(b, &QAbstractButton::clicked, this, [caption] { store::NotAvailableYet(caption); });
+        if (i == 3)
+            b_eli = b;
+    }
+}
+
+void zefnom::Form_Load()
+{
+    m_number = store::CurrentArchive::instance().number();
+    // Another archive becoming current closes the window as "Annulla" does, writing nothing.
+    store::bindToCurrentArchive(this, [this] {
+        CardWindowMode = Browse;
+        unload();
+    });
+
+    LoadFieldDefinitions();
+    CurrentPhoto = 1;
+    layoutFieldRows();
+    centreOnScreen();
+    CardWindowMode = Loading;
+    moveTwips(siono, 0, StripTop);
+    moveTwips(srt, 0, StripTop);
+    siono->hide();
+    srt->hide();
+
+    show();
+    nome->setFocus();
+    QPointer<zefnom> self(this);
+    Program::doEvents();
+    if (!self)
+        return;
+
+    PRINT::caricaparametri();
+    LoadCategories();
+    readHeader();
+    if (m_header.CardCount < 1) {
+        CurrentPosition = 0;
+        setScroll(1, 1);
+    } else {
+        CurrentPosition = 1;
+        setScroll(m_header.CardCount, 1);
+    }
+    ShowCurrentCard();
+    CardWindowMode = Browse;
+    showMode();
+    nome->setFocus();
+}
+
+void zefnom::LoadFieldDefinitions()
+{
+    const int n = store::ArchiveNumberValue(m_number);
+    bool ok = false;
+    const auto def = getRecord<store::ArchiveDefinition>(store::DirectoryChannel, n, &ok);
+    if (ok)
+        m_definition = def;
+    const auto ext = getRecord<store::ArchiveDefinitionExt>(store::DirectoryExtChannel, n, &ok);
+    if (ok)
+        m_definitionExt = ext;
+
+    // A length outside 0 to 60 (a damaged record) counts as the whole width of the stored field.
+    auto length = [](int stored) { return stored >= 0 && stored <= StoredWidth ? stored : StoredWidth; };
+    for (int k = 0; k < 15; ++k) {
+        FieldTable[k].label = shown(m_definition.Field[k].Label);
+        FieldTable[k].length = length(m_definition.Field[k].Length);
+    }
+    const bool extValid = m_definitionExt.Marker == store::ArchiveDefinitionExt::Initialised;
+    for (int k = 15; k < FieldCount; ++k) {
+        FieldTable[k].label = extValid ? shown(m_definitionExt.Field[k - 15].Label) : QString();
+        FieldTable[k].length = extValid ? length(m_definitionExt.Field[k - 15].Length) : 0;
+    }
+}
+
+void zefnom::layoutFieldRows()
+{
+    int n = 0;
+    for (const FieldEntry& f : FieldTable)
+        n += f.label.isEmpty() ? 0 : 1;
+    for (int k = 0; k < FieldCount; ++k) {
+        Text2[k]->hide();
+        Label[k]->hide();
+    }
+    int i = 0;
+    for (int k = 0; k < FieldCount; ++k) {
+        const FieldEntry& f = FieldTable[k];
+        if (k > 0 && f.label.isEmpty())
+            continue;
+        ++i;
+        const int top = k == 0 ? FirstRowTop : LastRowTop - RowPitch * (n - i);
+        const int width = f.length * 120 + 105;
+        const int left = BoxRight - width;
+        placeTwips(Text2[k], left, top, width, BoxHeight);
+        placeTwips(Label[k], LabelLeft, top + LabelDrop, std::max(0, left - LabelLeft - 60), 240);
+        // Length 0 leaves the box open up to the width the record keeps.
+        m_boxLimit[k] = f.length > 0 ? f.length : StoredWidth;
+        Text2[k]->setMaxLength(m_boxLimit[k]);
+        Label[k]->setText(QLatin1Char(' ') + f.label);
+        Text2[k]->setAccessibleName(f.label.isEmpty() ? QStringLiteral("Campo %1").arg(k + 1) : f.label);
+        Text2[k]->show();
+        Label[k]->show();
+    }
+}
+
+void zefnom::LoadCategories()
+{
+    // The user's heading was read by the settings loader just before.
+    Combo3->clear();
+    Combo3->addItems(store::LoadCategoryList(m_number));
+}
+
+void zefnom::readHeader()
+{
+    bool ok = false;
+    const auto h = getRecord<store::ArchiveHeader>(store::HeaderChannel, 1, &ok);
+    if (ok)
+        m_header = h;
+}
+
+void zefnom::setScroll(int maximum, int value)
+{
+    const QSignalBlocker quiet(HScroll1);
+    HScroll1->setRange(1, std::max(1, maximum));
+    HScroll1->setValue(value);
+}
+
+void zefnom::clearForm()
+{
+    for (int k = 0; k < FieldCount; ++k) {
+        Text2[k]->clear();
+        Text2[k]->setMaxLength(m_boxLimit[k]);
+    }
+    m_notes->clear();
+    m_email->clear();
+    docmail->setChecked(false);
+}
+
+void zefnom::setDeletedState(bool deleted)
+{
+    Label2->setVisible(deleted);
+    const QString caption = deleted ? QStringLiteral("Recupera") : QStringLiteral("Elimina");
+    b_eli->setText(caption);
+    b_eli->setAccessibleName(caption);
+}
+
+void zefnom::ShowCurrentCard()
+{
+    if (CurrentPosition <= 0) {
+        clearForm();
+        Combo3->setCurrentIndex(0);
+        Label2->hide();
+        return;
+    }
+    bool ok = false;
+    const auto entry = getRecord<store::SortIndexRecord>(store::SortIndexChannel, CurrentPosition, &ok);
+    if (ok)
+        m_entry = entry;
+    CurrentRecord = m_entry.RecordNumber;
+    CurrentPhoto = 1;
+    if (CurrentRecord < 1) {
+        // A damaged entry names no card: nothing is shown, and nothing can be changed through it.
+        CurrentRecord = 0;
+        clearForm();
+        Combo3->setCurrentIndex(-1);
+        Label2->hide();
+        return;
+    }
+    const auto card = getRecord<store::CardRecord>(store::CardChannel, CurrentRecord, &ok);
+    if (ok)
+        m_card = card;
+    const auto extra = getRecord<store::CardExtraRecord>(store::CardExtraChannel, CurrentRecord, &ok);
+    if (ok)
+        m_extra = extra;
+    CardToForm();
+    const bool deleted = m_card.Deleted == 1;
+    if (deleted && Text2[0]->text().startsWith(Marker))
+        Text2[0]->setText(Text2[0]->text().mid(1));
+    setDeletedState(deleted);
+}
+
+void zefnom::CardToForm()
+{
+    if (m_extra.Marker != store::CardExtraRecord::Written) {
+        for (auto& f : m_extra.Field)
+            f.blank();
+        m_extra.Email.blank();
+        m_extra.Notes.blank();
+        for (auto& p : m_extra.Photo)
+            p.blank();
+    }
+    for (int k = 0; k < 15; ++k)
+        setBoxText(Text2[k], m_boxLimit[k], shown(m_card.Field[k]));
+    for (int k = 15; k < FieldCount; ++k)
+        setBoxText(Text2[k], m_boxLimit[k], shown(m_extra.Field[k - 15]));
+    m_notes->setStoredText(shown(m_extra.Notes));
+    setBoxText(m_email, EmailLength, shown(m_extra.Email));
+    docmail->setChecked(m_extra.SendByMail.b[0] == '1');
+    // A category outside the list shows none; the card keeps it unless the user picks one.
+    const int category = m_card.Category;
+    Combo3->setCurrentIndex(category >= 0 && category < Combo3->count() ? category : -1);
+}
+
+void zefnom::FormToCard()
+{
+    for (int k = 0; k < 15; ++k)
+        m_card.Field[k].set(Text2[k]->text());
+    for (int k = 15; k < FieldCount; ++k)
+        m_extra.Field[k - 15].set(Text2[k]->text());
+    m_extra.Notes.set(m_notes->storedText());
+    m_extra.Email.set(m_email->text());
+    m_extra.SendByMail.b[0] = docmail->isChecked() ? '1' : '0';
+    m_extra.Marker = store::CardExtraRecord::Written;
+    if (Combo3->currentIndex() >= 0)
+        m_card.Category = std::int16_t(Combo3->currentIndex());
+}
+
+void zefnom::showMode()
+{
+    const bool editing = CardWindowMode == Insert || CardWindowMode == Modify;
+    for (QWidget* w : {static_cast<QWidget*>(Lab1), static_cast<QWidget*>(nome), static_cast<QWidget*>(b_cerca),
+                       static_cast<QWidget*>(b_lista), static_cast<QWidget*>(Label3),
+                       static_cast<QWidget*>(HScroll1)})
+        w->setVisible(!editing);
+    siono->setVisible(editing);
+    if (editing)
+        Label2->hide();
+}
+
+bool zefnom::event(QEvent* e)
+{
+    const bool done = Form::event(e);
+    if (e->type() == QEvent::WindowActivate)
+        Form_Activate();
+    return done;
+}
+
+void zefnom::Form_Activate()
+{
+    const int state = cards::PickState;
+    cards::PickState = 0;
+    // A card chosen in the picker is looked for only while browsing: it never replaces a card being edited.
+    if (state == cards::PickChosen && CardWindowMode == Browse)
+        NameSearch();
+}
+
+bool zefnom::eventFilter(QObject* watched, QEvent* e)
+{
+    // While browsing, the card's values cannot be changed: a field, the category or the e-mail flag that
+    // gets the focus gives it back to the search box, and a click, wheel turn or menu on them does nothing.
+    if (CardWindowMode == Browse) {
+        switch (e->type()) {
+        case QEvent::FocusIn:
+            nome->setFocus();
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            nome->setFocus();
+            return true;
+        case QEvent::MouseButtonRelease:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::KeyPress:
+            return true;
+        default:
+            break;
+        }
+    }
+    return Form::eventFilter(watched, e);
+}
+
+void zefnom::HScroll1_Change()
+{
+    readHeader();
+    if (CardWindowMode != Browse || m_header.CardCount <= 1)
+        return;
+    SortIndexIfDirty();
+    CurrentPosition = HScroll1->value();
+    ShowCurrentCard();
+}
+
+void zefnom::Text2_KeyPress(int index)
+{
+    for (int k = index + 1; k < FieldCount; ++k)
+        if (!Text2[k]->isHidden()) {
+            Text2[k]->setFocus();
+            return;
+        }
+    m_notes->setFocus();
+}
+
+void zefnom::runSort(bool rebuild)
+{
+    cards::IndexOutcome outcome;
+    {
+        Busy busy;
+        srtval->setRange(0, rebuild ? int(m_header.CardCount) : cards::SortPasses(m_header.CardCount));
+        srtval->setValue(0);
+        srt->show();
+        srt->raise();
+        Busy::repaintNow();
+        const cards::Progress progress = [&](int value, int maximum) {
+            srtval->setRange(0, maximum);
+            srtval->setValue(value);
+            busy.progress();
+        };
+        outcome = rebuild ? cards::RebuildIndex(progress) : cards::SortIndexIfDirty(progress);
+        srt->hide();
+    }
+    readHeader();
+    if (!outcome.ok)
+        answerFailure(QStringLiteral("Impossibile riordinare l'indice dello schedario: errore di lettura o di "
+                                     "scrittura del file %1.\nVerificare lo spazio libero e i permessi del file.")
+                          .arg(QDir::toNativeSeparators(outcome.failedPath)));
+    else
+        CurrentPosition = 1;
+    ShowCurrentCard();
+    if (rebuild && outcome.ok)
+        msgBox(QStringLiteral("Riordino eseguito"), Buttons::Ok, Icon::Information,
+               QStringLiteral("Riordino archivio"));
+}
+
+void zefnom::SortIndexIfDirty()
+{
+    if (m_header.NeedsSort == 0 || m_header.CardCount < 2)
+        return;
+    runSort(false);
+}
+
+void zefnom::RebuildIndex()
+{
+    if (m_header.CardCount <= 1)
+        return;
+    runSort(true);
+}
+
+void zefnom::NameSearch()
+{
+    if (CardWindowMode != Browse)
+        return;
+    const QString typed = nome->text();
+    readHeader();
+    if (m_header.NeedsSort != 0 && m_header.CardCount >= 2)
+        SortIndexIfDirty();
+    const int n = std::clamp<int>(m_header.CardCount, 0, store::MaxCards);
+    const int hit = n > 0 ? cards::FindByName(typed, n) : 0;
+    if (hit > 0) {
+        CurrentPosition = hit;
+        setScroll(n, hit);
+    } else {
+        msgBox(QStringLiteral("Scheda non trovata"), Buttons::Ok, Icon::Exclamation, QStringLiteral("Attenzione"));
+    }
+    ShowCurrentCard();
+    nome->clear();
+    nome->setFocus();
+}
+
+void zefnom::b_ins_Click()
+{
+    CurrentPhoto = 1;
+    CardWindowMode = Insert;
+    showMode();
+    clearForm();
+    for (auto& p : m_extra.Photo)
+        p.blank();
+    Combo3->setCurrentIndex(0);
+    Text2[0]->setFocus();
+}
+
+void zefnom::b_dup_Click()
+{
+    if (msgBox(QStringLiteral("Sei proprio sicuro?"), Buttons::YesNo, Icon::Question,
+               QStringLiteral("Duplicazione scheda")) != Answer::Yes)
+        return;
+    CardWindowMode = Insert;
+    showMode();
+    Text2[0]->setFocus();
+}
+
+void zefnom::b_mod_Click()
+{
+    // Only a card shown while browsing: in insert mode the form holds another card's values.
+    if (CurrentRecord <= 0 || m_card.Deleted == 1 || CardWindowMode != Browse)
+        return;
+    m_nameBefore = m_card.Field[0].trimmed();
+    CardWindowMode = Modify;
+    showMode();
+    Text2[0]->setFocus();
+}
+
+void zefnom::reportEditFailure(const cards::EditOutcome& out)
+{
+    if (out.readFailed)
+        answerFailure(QStringLiteral("Impossibile leggere il file %1.\nL'operazione non è stata eseguita: verificare "
+                                     "i permessi del file.")
+                          .arg(QDir::toNativeSeparators(out.failedPath)));
+    else
+        reportRecordWriteFailure(out.failedPath);
+}
+
+void zefnom::b_conferma_Click()
+{
+    if (CardWindowMode != Insert && CardWindowMode != Modify)
+        return;
+    cards::InsertOutcome out;
+    {
+        WaitCursor hourglass;
+        FormToCard();
+        if (CardWindowMode == Insert) {
+            out = cards::InsertCard(m_card, m_extra);
+        } else {
+            const bool nameChanged = m_card.Field[0].trimmed() != m_nameBefore;
+            static_cast<cards::EditOutcome&>(out) =
+                cards::ModifyCard(CurrentRecord, CurrentPosition, m_card, m_extra, nameChanged);
+        }
+    }
+    if (out.headerRead)
+        m_header = out.header;
+    if (out.full) {
+        // Nothing was stored: back to the card shown before, so that no later command works on the values typed.
+        msgBox(QStringLiteral("Lo schedario contiene già %1 schede e nessuna scheda eliminata da riutilizzare: "
+                              "la nuova scheda non può essere memorizzata.")
+                   .arg(store::MaxCards),
+               Buttons::Ok, Icon::Exclamation, QStringLiteral("Attenzione"));
+        CardWindowMode = Browse;
+        showMode();
+        ShowCurrentCard();
+        nome->setFocus();
+        return;
+    }
+    if (!out.ok) {
+        reportEditFailure(out);
+        return;  // the typed card stays on screen, still to be stored
+    }
+    if (CardWindowMode == Insert) {
+        CurrentPosition = out.position;
+        CurrentRecord = out.record;
+        m_entry.Key = cards::IndexKey(m_card.Field[0]);
+        m_entry.RecordNumber = std::int16_t(out.record);
+        setScroll(m_header.CardCount, CurrentPosition);
+    }
+    CardWindowMode = Browse;
+    showMode();
+    setDeletedState(false);
+    nome->setFocus();
+}
+
+void zefnom::b_annulla_Click()
+{
+    CardWindowMode = Browse;
+    showMode();
+    ShowCurrentCard();
+    nome->setFocus();
+}
+
+void zefnom::b_eli_Click()
+{
+    // Only while browsing: in the other modes the form holds values not stored.
+    if (CurrentRecord <= 0 || CardWindowMode != Browse)
+        return;
+    const store::CardRecord shownCard = m_card;
+    cards::EditOutcome out;
+    if (m_card.Deleted == 1) {
+        out = cards::RecoverCard(CurrentRecord, CurrentPosition, m_card);
+    } else {
+        if (msgBox(QStringLiteral("Sei proprio sicuro?"), Buttons::YesNo, Icon::Question,
+                   QStringLiteral("Eliminazione scheda")) != Answer::Yes)
+            return;
+        WaitCursor hourglass;
+        out = cards::DeleteCard(CurrentRecord, CurrentPosition, m_card);
+    }
+    if (out.headerRead)
+        m_header = out.header;
+    if (!out.ok) {
+        reportEditFailure(out);
+        // Nothing reached the card file: the card stays as it was shown, also when it cannot be read again.
+        if (out.readFailed || out.failedChannel == store::CardChannel)
+            m_card = shownCard;
+    }
+    ShowCurrentCard();  // as stored
+}
+
+void zefnom::b_srt_Click()
+{
+    if (CardWindowMode != Browse)
+        return;
+    readHeader();
+    RebuildIndex();
+}
+
+void zefnom::b_fine_Click()
+{
+    readHeader();
+    SortIndexIfDirty();
+    unload();
+}

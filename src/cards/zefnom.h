@@ -1,0 +1,118 @@
+#pragma once
+// "Gestione schede": the cards of the current archive, one at a time under the archive's own field labels,
+// browsed in the order of the sort index, found by the beginning of their name, inserted, duplicated,
+// modified, deleted and recovered.
+#include <QString>
+
+#include "platform/Form.h"
+#include "store/Records.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QScrollBar;
+
+namespace platform {
+class NotesBox;
+class PictureButton;
+class TextBox;
+}  // namespace platform
+
+namespace cards {
+struct EditOutcome;
+struct IndexOutcome;
+}  // namespace cards
+
+class zefnom : public platform::Form {
+    Q_OBJECT
+public:
+    static constexpr int FieldCount = 20;  // card fields 1 to 20: boxes and labels 0 to 19
+    static constexpr int NotesIndex = 20;
+    static constexpr int EmailIndex = 21;
+    static constexpr int BoxCount = 22;
+    static constexpr int PhotoCount = 5;
+    enum Mode { Browse = 0, Insert = 1, Modify = 2, Loading = 99 };
+
+    explicit zefnom(QWidget* parent = nullptr);
+
+    void Form_Load() override;
+    // Each time the window becomes active: the card picker's answer.
+    void Form_Activate();
+
+    void LoadFieldDefinitions();
+    void LoadCategories();
+    void ShowCurrentCard();
+    void CardToForm();
+    void FormToCard();
+    void SortIndexIfDirty();
+    void RebuildIndex();
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    struct FieldEntry {
+        QString label;  // without the blanks around it
+        int length = 0;
+    };
+
+    void layoutFieldRows();
+    void showMode();
+    void clearForm();
+    void setScroll(int maximum, int value);
+    void readHeader();
+    void setDeletedState(bool deleted);
+    void runSort(bool rebuild);
+    void reportEditFailure(const cards::EditOutcome& out);
+
+    void HScroll1_Change();
+    void Text2_KeyPress(int index);
+    void NameSearch();
+    void b_ins_Click();
+    void b_dup_Click();
+    void b_mod_Click();
+    void b_conferma_Click();
+    void b_annulla_Click();
+    void b_eli_Click();
+    void b_srt_Click();
+    void b_fine_Click();
+
+    QString m_number;  // the archive the window works on
+    int CurrentPosition = 0;
+    int CurrentRecord = 0;
+    int CardWindowMode = Loading;
+    int CurrentPhoto = 1;
+    FieldEntry FieldTable[FieldCount];
+    int m_boxLimit[FieldCount] = {};  // characters a box takes when typing
+    QString m_nameBefore;             // the name of the card when "Modifica" began
+
+    store::ArchiveDefinition m_definition;
+    store::ArchiveDefinitionExt m_definitionExt;
+    store::ArchiveHeader m_header;
+    store::CardRecord m_card;
+    store::CardExtraRecord m_extra;
+    store::SortIndexRecord m_entry;
+
+    QGroupBox* m_frame = nullptr;
+    platform::TextBox* Text2[FieldCount] = {};
+    platform::NotesBox* m_notes = nullptr;  // Text2(20)
+    platform::TextBox* m_email = nullptr;   // Text2(21)
+    QLabel* Label[FieldCount] = {};
+    QComboBox* Combo3 = nullptr;
+    QCheckBox* docmail = nullptr;
+    QLabel* Label2 = nullptr;
+    QScrollBar* HScroll1 = nullptr;
+    QLabel* Lab1 = nullptr;
+    platform::TextBox* nome = nullptr;
+    platform::PictureButton* b_cerca = nullptr;
+    platform::PictureButton* b_lista = nullptr;
+    QLabel* Label3 = nullptr;
+    QWidget* siono = nullptr;
+    QWidget* srt = nullptr;
+    QProgressBar* srtval = nullptr;
+    QLabel* Label4 = nullptr;
+    platform::PictureButton* b_eli = nullptr;
+};

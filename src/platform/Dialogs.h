@@ -1,7 +1,9 @@
 #pragma once
 // The common dialogs, one entry point each. Tests script their answers: a scripted dialog records that it
 // was shown and hands back the queued answer (or is cancelled when none is queued).
+#include <QColor>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -17,13 +19,35 @@ void setPrinterOrientation(Orientation o);
 // Cancelled: nothing.
 std::optional<Orientation> printerSetupDialog(Orientation current);
 
+// The file open dialog: starts on the initial file (or folder), shows the files the filter names
+// ("Immagini (*.bmp *.jpg)"). Confirmed: the chosen file's local path. Cancelled: nothing.
+std::optional<QString> fileOpenDialog(const QString& title, const QString& initial, const QString& filter);
+// The file save dialog, the same way; the chosen name may not exist yet.
+std::optional<QString> fileSaveDialog(const QString& title, const QString& initial, const QString& filter);
+// The folder dialog: the chosen folder's local path, or nothing.
+std::optional<QString> folderDialog(const QString& title, const QString& initial);
+// The colour dialog, opened on the given colour. Confirmed: the colour chosen. Cancelled: nothing.
+std::optional<QColor> colourDialog(const QColor& initial);
+
+// What the font dialog shows and gives back (screen and printer fonts, with effects).
+struct FontChoice {
+    QString name = QStringLiteral("Arial");
+    double size = 10;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    QColor colour = Qt::black;
+};
+// The font dialog, opened on the given font. Confirmed: the font chosen. Cancelled: nothing.
+std::optional<FontChoice> fontDialog(const FontChoice& initial);
+
 namespace DialogScript {
 void enable();
 void disable();
 bool enabled();
 // The answer of the next printer set-up dialog (nothing = cancelled).
 void answerPrinterSetup(std::optional<Orientation> answer);
-// The names of the dialogs shown since the last take ("printer setup", ...), and forgets them.
 QStringList take();
 }  // namespace DialogScript
 

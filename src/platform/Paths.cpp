@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 
 namespace platform::Paths {
 namespace {
@@ -37,6 +38,66 @@ QString currentDrive()
     while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
         root.chop(1);
     return root;
+}
+
+namespace {
+
+// The names below `base`, matched case-insensitively, with "." skipped and ".." never above `base`.
+QString resolveBelow(const QString& base, const QString& relative)
+{
+    QString p = relative;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const bool trailing = p.endsWith(QLatin1Char('/'));
+    QList<qsizetype> ends;
+    QString out = base;
+    while (out.size() > 1 && out.endsWith(QLatin1Char('/')))
+        out.chop(1);
+    const qsizetype root = out.size();
+    for (const QString& part : p.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (!ends.isEmpty()) {
+                ends.removeLast();
+                out.truncate(ends.isEmpty() ? root : ends.last());
+            }
+            continue;
+        }
+        out += QLatin1Char('/') + matchEntry(out, part);
+        ends.append(out.size());
+    }
+    if (trailing)
+        out += QLatin1Char('/');
+    return out;
+}
+
+}  // namespace
+
+QString driveFolder(QChar letter)
+{
+    const QChar wanted = letter.toUpper();
+    const QStringList entries = qEnvironmentVariable("BRIVOLA_DRIVES").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString& e : entries) {
+        const qsizetype eq = e.indexOf(QLatin1Char('='));
+        if (eq == 1 && e[0].toUpper() == wanted && e.size() > 2)
+            return e.mid(2).trimmed();
+    }
+    return {};
+}
+
+QString localPath(const QString& stored)
+{
+    const QString s = stored.trimmed();
+    if (s.isEmpty())
+        return {};
+    if (s.startsWith(QLatin1Char('/')))
+        return s;  // a path this program stored
+    if (s.size() >= 2 && s[1] == QLatin1Char(':') && s[0].isLetter()) {
+        const QString folder = driveFolder(s[0]);
+        if (!folder.isEmpty())
+            return resolveBelow(folder, s.mid(2));
+    }
+    return resolve(s);
 }
 
 QString resolve(const QString& drivePath)

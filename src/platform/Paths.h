@@ -20,6 +20,14 @@ QString dataFile(const QString& name);
 // A file of the program folder.
 QString programFile(const QString& name);
 
+// The folder a drive letter maps to by the drive table (BRIVOLA_DRIVES, "A=/media/floppy;E=/media/usb");
+// empty when the table does not name it.
+QString driveFolder(QChar letter);
+// The local path of a path stored in a data file: one this program stored ("/...") stays as it is; one the
+// earlier program stored reads its drive letter through the drive table (a letter the table does not name,
+// and a path without a letter, mean the current drive) and its "\" as "/", names matched case-insensitively.
+QString localPath(const QString& stored);
+
 // Creates the program folder and the data folder on the current drive, as the installation does; true when
 // they exist afterwards.
 bool install();

@@ -195,6 +195,7 @@ private slots:
     // Paths
     void resolvesCaseInsensitively_data();
     void resolvesCaseInsensitively();
+    void storedPathsReadThroughTheDriveTable();
     void programFolders();
     void currentDriveWithoutRoot();
     void installKeepsExistingSpelling();
@@ -1071,6 +1072,24 @@ void tst_platform::resolvesCaseInsensitively()
     QVERIFY(QDir(drive.root()).mkpath("redazu/PDF"));
     drive.write("Brvsch.TOT", "x");
     QCOMPARE(Paths::resolve(drivePath), drive.root() + '/' + relative);
+}
+
+void tst_platform::storedPathsReadThroughTheDriveTable()
+{
+    testing::TestDrive drive;
+    QTemporaryDir usb;
+    QVERIFY(QDir(usb.path()).mkpath("Foto"));
+    qputenv("BRIVOLA_DRIVES", ("A=/media/floppy;e=" + usb.path()).toLocal8Bit());
+    QVERIFY(QDir(drive.root()).mkpath("Immagini"));
+    QCOMPARE(Paths::localPath(u"E:\\FOTO\\mare.jpg"_s), usb.path() + "/Foto/mare.jpg");
+    QCOMPARE(Paths::localPath(u"e:\\..\\..\\mare.jpg"_s), usb.path() + "/mare.jpg");
+    QCOMPARE(Paths::localPath(u"C:\\immagini\\a.bmp"_s), drive.root() + "/Immagini/a.bmp");  // not in the table
+    QCOMPARE(Paths::localPath(u"\\immagini\\a.bmp"_s), drive.root() + "/Immagini/a.bmp");
+    QCOMPARE(Paths::localPath(u"/home/anna/a.jpg  "_s), u"/home/anna/a.jpg"_s);
+    QCOMPARE(Paths::localPath(u"   "_s), QString());
+    QCOMPARE(Paths::driveFolder('a'), u"/media/floppy"_s);
+    QCOMPARE(Paths::driveFolder('B'), QString());
+    qunsetenv("BRIVOLA_DRIVES");
 }
 
 void tst_platform::programFolders()

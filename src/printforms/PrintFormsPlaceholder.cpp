@@ -1,0 +1,1 @@
+// Card print forms come here.

@@ -1,0 +1,28 @@
+#pragma once
+// Rich text as word processors exchange it: RTF 1.x read into a QTextDocument and written from one. The
+// documents are the notes of a card and the letter templates; other word processors open and write them.
+#include <QByteArray>
+#include <QString>
+
+class QTextDocument;
+
+namespace richtext {
+
+// Reads RTF into the document (emptied first). False when the bytes are not a document it can read; the
+// document is then empty. Never crashes or hangs on malformed input.
+bool readRtf(const QByteArray& rtf, QTextDocument* document);
+// Writes the document as RTF 1.x: Windows-1252 with \uN for the characters it cannot hold.
+QByteArray writeRtf(const QTextDocument* document);
+
+// The file versions. A file that cannot be read gives false and `error` says why; a file is saved through a
+// temporary file and a rename, so a failed save leaves the old file whole.
+bool loadRtfFile(const QString& path, QTextDocument* document, QString* error = nullptr);
+bool saveRtfFile(const QString& path, const QTextDocument* document, QString* error = nullptr);
+
+// The document as plain text, paragraphs ended by CR LF (no end after the last one). Positions in this text
+// and positions in the document are counted in one scheme: a paragraph end counts two.
+QString plainText(const QTextDocument* document);
+int toPlainPosition(const QTextDocument* document, int documentPosition);
+int toDocumentPosition(const QTextDocument* document, int plainPosition);
+
+}  // namespace richtext

@@ -1,0 +1,1 @@
+// The selection frame comes here.

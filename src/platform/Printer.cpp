@@ -24,6 +24,28 @@ QColor legacyColour(qint64 rgb)
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
+void PrinterBackend::picture(double x, double y, double w, double h, const QImage& picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    if (image.isNull())
+        return;
+    const double pw = w / image.width();
+    const double ph = h / image.height();
+    for (int row = 0; row < image.height(); ++row) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(row));
+        for (int col = 0; col < image.width();) {
+            const QRgb c = line[col];
+            int end = col + 1;
+            while (end < image.width() && line[end] == c)
+                ++end;
+            if (qAlpha(c) != 0)
+                filledBox(x + col * pw, y + row * ph, x + end * pw, y + (row + 1) * ph,
+                          qRed(c) + 256 * qGreen(c) + 65536 * qBlue(c));
+            col = end;
+        }
+    }
+}
+
 namespace {
 
 // A4, in whole twips.
@@ -76,6 +98,12 @@ public:
     void filledBox(double x1, double y1, double x2, double y2, qint64 colour) override
     {
         m_painter.fillRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized(), legacyColour(colour));
+    }
+    void picture(double x, double y, double w, double h, const QImage& picture) override
+    {
+        // One picture pixel is one sharp box, as on the screen.
+        m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        m_painter.drawImage(QRectF(x, y, w, h), picture);
     }
     double textWidth(const QString& text, const PrintFont& font) override
     {
@@ -324,6 +352,14 @@ void Printer::FilledBox(double x1, double y1, double x2, double y2, qint64 colou
     CurrentY = y2;
 }
 
+void Printer::PaintPicture(const QImage& picture, double x, double y, double w, double h)
+{
+    if (!picture.isNull() && w > 0 && h > 0 && ensureSheet())
+        m_backend->picture(toTwips(x), toTwips(y), toTwips(w), toTwips(h), picture);
+    CurrentX = x + w;
+    CurrentY = y + h;
+}
+
 void Printer::NewPage()
 {
     if (m_started)
@@ -388,19 +424,23 @@ public:
     void newSheet() override { ++job().pages; }
     void text(double x, double y, const QString& text, const PrintFont& font, qint64 colour) override
     {
-        add({PrintedItem::Text, 0, x, y, x, y, text, font, colour, 0, DrawStyle::Solid});
+        add({PrintedItem::Text, 0, x, y, x, y, text, font, colour, 0, DrawStyle::Solid, {}});
     }
     void line(double x1, double y1, double x2, double y2, qint64 colour, int width, DrawStyle style) override
     {
-        add({PrintedItem::Line, 0, x1, y1, x2, y2, {}, {}, colour, width, style});
+        add({PrintedItem::Line, 0, x1, y1, x2, y2, {}, {}, colour, width, style, {}});
     }
     void box(double x1, double y1, double x2, double y2, qint64 colour, int width, DrawStyle style) override
     {
-        add({PrintedItem::Box, 0, x1, y1, x2, y2, {}, {}, colour, width, style});
+        add({PrintedItem::Box, 0, x1, y1, x2, y2, {}, {}, colour, width, style, {}});
     }
     void filledBox(double x1, double y1, double x2, double y2, qint64 colour) override
     {
-        add({PrintedItem::FilledBox, 0, x1, y1, x2, y2, {}, {}, colour, 0, DrawStyle::Solid});
+        add({PrintedItem::FilledBox, 0, x1, y1, x2, y2, {}, {}, colour, 0, DrawStyle::Solid, {}});
+    }
+    void picture(double x, double y, double w, double h, const QImage& picture) override
+    {
+        add({PrintedItem::Picture, 0, x, y, x + w, y + h, {}, {}, 0, 0, DrawStyle::Solid, picture});
     }
     double textWidth(const QString& text, const PrintFont& font) override { return text.size() * font.size * 10; }
     double textHeight(const PrintFont& font) override { return font.size * 24; }

@@ -5,6 +5,7 @@
 // produces no sheet. Where the output goes is the backend's business: the system printer, a PDF file when
 // the system has no printer, or a recording for tests.
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QSizeF>
 #include <QString>
@@ -45,6 +46,9 @@ public:
     virtual void line(double x1, double y1, double x2, double y2, qint64 colour, int width, DrawStyle style) = 0;
     virtual void box(double x1, double y1, double x2, double y2, qint64 colour, int width, DrawStyle style) = 0;
     virtual void filledBox(double x1, double y1, double x2, double y2, qint64 colour) = 0;
+    // A picture stretched over the rectangle from (x, y), w wide and h high; its fully transparent pixels
+    // leave the page as it was. By default each run of equal pixels in a row becomes one filled box.
+    virtual void picture(double x, double y, double w, double h, const QImage& picture);
     virtual double textWidth(const QString& text, const PrintFont& font) = 0;
     virtual double textHeight(const PrintFont& font) = 0;
     // Ends the document; false when the output could not be completed.
@@ -87,6 +91,9 @@ public:
     void Line(double x1, double y1, double x2, double y2, qint64 colour);
     void Box(double x1, double y1, double x2, double y2, qint64 colour);
     void FilledBox(double x1, double y1, double x2, double y2, qint64 colour);
+    // The picture with its top-left corner at (x, y), stretched to w by h in the current unit, so that each
+    // pixel takes w / width by h / height; fully transparent pixels print nothing.
+    void PaintPicture(const QImage& picture, double x, double y, double w, double h);
     void NewPage();
     // Ends the document. True when the output is complete (or there was none); a failure has been reported.
     bool EndDoc();
@@ -120,7 +127,7 @@ std::unique_ptr<PrinterBackend> makePdfBackend(const QString& path);
 // The recording backend: every drawing operation with its page and the state in force, and fixed metrics
 // (a character is size x 10 twips wide, a line size x 24 twips high), A4 sheets.
 struct PrintedItem {
-    enum Kind { Text, Line, Box, FilledBox } kind;
+    enum Kind { Text, Line, Box, FilledBox, Picture } kind;
     int page;
     double x1, y1, x2, y2;
     QString text;
@@ -128,6 +135,7 @@ struct PrintedItem {
     qint64 colour;
     int width;
     DrawStyle style;
+    QImage picture;  // a Picture, as drawn from (x1, y1) to (x2, y2)
 };
 
 struct PrintedJob {

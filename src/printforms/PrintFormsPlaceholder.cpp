@@ -1,1 +1,0 @@
-// Card print forms come here.

@@ -1,0 +1,185 @@
+#include "PageRenderer.h"
+
+#include <QImageReader>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Numbers.h"
+#include "platform/Paths.h"
+#include "platform/Printer.h"
+#include "platform/Strings.h"
+
+using platform::Printer;
+using platform::ScaleMode;
+
+namespace printforms {
+namespace {
+
+// Font sizes a printer can take, whatever a file says.
+constexpr double MinFontSize = 1;
+constexpr double MaxFontSize = 1638;
+constexpr double MaxColour = 16777215;
+
+double fontSize(double size)
+{
+    if (std::isnan(size))
+        return 9;
+    return std::clamp(size, MinFontSize, MaxFontSize);
+}
+
+qint64 colourOf(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return qint64(platform::roundHalfEven(std::clamp(value, 0.0, MaxColour)));
+}
+
+void printText(Printer& p, double x, double y, const QString& text)
+{
+    p.CurrentX = x;
+    p.CurrentY = y;
+    p.Print(text);
+}
+
+}  // namespace
+
+QImage FormPicture(const QString& storedPath)
+{
+    QImageReader reader(platform::Paths::localPath(storedPath));
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    image.convertTo(QImage::Format_ARGB32);
+    bool transparent = false;
+    bool visible = false;
+    const QRgb grey = qRgb(192, 192, 192);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] == grey)
+                line[x] = 0;
+            if (qAlpha(line[x]) != 255)
+                transparent = true;
+            if (qAlpha(line[x]) != 0)
+                visible = true;
+        }
+    }
+    if (!visible)
+        return {};  // nothing of it would show
+    // A picture without transparent pixels goes to the printer without a mask.
+    if (!transparent)
+        image.convertTo(QImage::Format_RGB32);
+    return image;
+}
+
+void PrintBitmap(int x1, int y1, const QString& path, FormCopy copy, PictureView* view)
+{
+    if (x1 <= 0 || y1 <= 0 || platform::trimBlanks(path).isEmpty())
+        return;
+    Printer& p = Printer::instance();
+    if (copy == FormCopy::CardWindow)
+        p.setScaleMode(ScaleMode::Twips);
+    const QImage picture = FormPicture(path);
+    if (!picture.isNull()) {
+        if (view)
+            view->showPicture(picture);
+        p.PaintPicture(picture, x1 * FormTwipsPerMillimetre, y1 * FormTwipsPerMillimetre,
+                       double(picture.width()) * PicturePixelTwips, double(picture.height()) * PicturePixelTwips);
+        if (view)
+            view->hidePicture();
+    }
+    if (copy == FormCopy::CardWindow) {
+        p.DrawWidth = 2;
+        p.setScaleMode(ScaleMode::Millimetres);
+    } else {
+        p.DrawWidth = 1;
+        p.setScaleMode(ScaleMode::Twips);
+    }
+}
+
+void PrintCustomForm(ElementTable& form, FormCopy copy, PictureView* view)
+{
+    Printer& p = Printer::instance();
+    if (copy == FormCopy::CardWindow)
+        p.DrawWidth = 2;
+    else
+        p.setScaleMode(ScaleMode::Twips);
+    const int count = std::clamp<int>(form.count, 0, ElementTable::MaxElements);
+    auto slot = [&form](int i) -> LayoutElement& { return form.elements[size_t(i)]; };
+
+    for (int i = 1; i <= count; ++i)
+        if (slot(i).kind == LayoutElement::Picture)
+            PrintBitmap(slot(i).X1, slot(i).Y1, slot(i).text, copy, view);
+    if (copy == FormCopy::LayoutWindow)
+        p.setScaleMode(ScaleMode::Millimetres);
+
+    for (int i = 1; i <= count; ++i) {
+        LayoutElement& e = slot(i);
+        e.X1 = std::max(e.X1, 0);
+        e.Y1 = std::max(e.Y1, 0);
+        e.X2 = std::min(e.X2, SheetWidthMm);
+        e.Y2 = std::min(e.Y2, SheetHeightMm);
+    }
+
+    for (int i = 1; i <= count; ++i) {
+        const LayoutElement& e = slot(i);
+        if (e.kind == LayoutElement::Rectangle && e.sizeOrFilled == 1)
+            p.FilledBox(e.X1, e.Y1, e.X2, e.Y2, e.colour);
+    }
+
+    for (int i = 1; i <= count; ++i) {
+        const LayoutElement& e = slot(i);
+        switch (e.kind) {
+        case LayoutElement::Rectangle:
+            if (e.sizeOrFilled == 0)
+                p.Box(e.X1, e.Y1, e.X2, e.Y2, e.colour);
+            break;
+        case LayoutElement::Line:
+            p.Line(e.X1, e.Y1, e.X2, e.Y2, e.colour);
+            break;
+        case LayoutElement::Text:
+            p.Font.size = fontSize(std::max(e.sizeOrFilled, 2));
+            p.Font.name = e.fontName;
+            p.ForeColor = e.colour;
+            p.Font.bold = e.bold != 0;
+            p.Font.italic = e.italic != 0;
+            printText(p, e.X1, e.Y1, e.text);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void PrintItemPage(const ItemPage& page, PictureView* view)
+{
+    Printer& p = Printer::instance();
+    p.setScaleMode(ScaleMode::Millimetres);
+    p.Font.name = QStringLiteral("arial");
+    p.Font.bold = false;
+    if (page.form)
+        PrintCustomForm(*page.form, page.copy, view);
+
+    const ItemLayoutTable& layout = *page.layout;
+    for (int i = 1; i <= PrintItemCount; ++i) {
+        const LayoutEntry& entry = layout[i];
+        const ItemPosition at = positionOf(entry[Position]);
+        if (!at.placed())
+            continue;
+        // Every property is set for each item, so nothing of the form's last text carries over.
+        p.Font.size = fontSize(platform::Val(entry[Size]));
+        p.Font.name = entry[FontName];
+        p.Font.bold = entry[Bold] != QLatin1String("0");
+        p.Font.italic = entry[Italic] != QLatin1String("0");
+        p.ForeColor = colourOf(platform::Val(entry[Colour]));
+        printText(p, at.x, at.y, page.texts[size_t(i)]);
+    }
+
+    // A document ended right after a new page has no blank sheet for it: one sheet.
+    p.NewPage();
+    p.setScaleMode(ScaleMode::Twips);
+    p.EndDoc();
+}
+
+}  // namespace printforms

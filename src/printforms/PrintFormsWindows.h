@@ -1,0 +1,5 @@
+#pragma once
+namespace printforms {
+// Registers the card print form windows with the window registry.
+void registerWindows();
+}

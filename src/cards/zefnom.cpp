@@ -22,6 +22,7 @@
 #include "platform/Program.h"
 #include "platform/RecordChannels.h"
 #include "platform/Strings.h"
+#include "printforms/PictureBox.h"
 #include "store/ArchiveStore.h"
 #include "store/CategoryList.h"
 #include "store/CurrentArchive.h"
@@ -218,7 +219,7 @@ zefnom::zefnom(QWidget* parent) : Form(QStringLiteral("zefnom"), parent)
         {"b_dup", "Duplica", &zefnom::b_dup_Click},
         {"b_eli", "Elimina", &zefnom::b_eli_Click},
         {"b_srt", "Riordina", &zefnom::b_srt_Click},
-        {"Label5", "Stampa", nullptr},
+        {"Label5", "Stampa", &zefnom::Label5_Click},
         {"b_altro", "Annotazioni", nullptr},
         {"b_fine", "Fine lavoro", &zefnom::b_fine_Click},
         {"b_conferma", "Conferma", &zefnom::b_conferma_Click},
@@ -270,6 +271,7 @@ void zefnom::Form_Load()
 
     PRINT::caricaparametri();
     LoadCategories();
+    LoadCardLayout();
     readHeader();
     if (m_header.CardCount < 1) {
         CurrentPosition = 0;
@@ -728,4 +730,24 @@ void zefnom::b_fine_Click()
     readHeader();
     SortIndexIfDirty();
     unload();
+}
+
+void zefnom::LoadCardLayout() { printforms::LoadCardPrintTables(m_number, m_print); }
+
+void zefnom::Label5_Click()
+{
+    if (CurrentRecord > 0 && m_card.Deleted != 1)
+        PrintCard();
+}
+
+void zefnom::PrintCard()
+{
+    if (msgBox(QStringLiteral("Iniziare la stampa?"), Buttons::YesNo, Icon::Question,
+               QStringLiteral("Stampa scheda")) != Answer::Yes)
+        return;
+    if (!m_printPicture)
+        m_printPicture = new printforms::PictureBox(this);
+    Busy busy;
+    printforms::PrintCardSheet(m_print, printforms::CardItemTexts(m_definition, m_definitionExt, m_card, m_extra),
+                               m_printPicture);
 }

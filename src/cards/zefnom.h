@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "platform/Form.h"
+#include "printforms/CardPrint.h"
 #include "store/Records.h"
 
 class QCheckBox;
@@ -19,6 +20,10 @@ class NotesBox;
 class PictureButton;
 class TextBox;
 }  // namespace platform
+
+namespace printforms {
+class PictureBox;
+}
 
 namespace cards {
 struct EditOutcome;
@@ -48,6 +53,10 @@ public:
     void FormToCard();
     void SortIndexIfDirty();
     void RebuildIndex();
+    // The archive's card print layout and custom form into the window's own tables (once, at load).
+    void LoadCardLayout();
+    // Prints the shown card as last read or confirmed, after asking.
+    void PrintCard();
 
 protected:
     bool event(QEvent* e) override;
@@ -79,6 +88,7 @@ private:
     void b_eli_Click();
     void b_srt_Click();
     void b_fine_Click();
+    void Label5_Click();
 
     QString m_number;  // the archive the window works on
     int CurrentPosition = 0;
@@ -115,4 +125,7 @@ private:
     QProgressBar* srtval = nullptr;
     QLabel* Label4 = nullptr;
     platform::PictureButton* b_eli = nullptr;
+
+    printforms::CardPrintTables m_print;                // the layout and the form cards print with
+    printforms::PictureBox* m_printPicture = nullptr;  // shows a picture of the form while it prints
 };

@@ -12,6 +12,8 @@
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
 #include "platform/WindowRegistry.h"
+#include "printforms/PrintFormsWindows.h"
+#include "printforms/zeflay.h"
 #include "shell/ShellWindows.h"
 #include "shell/kartix.h"
 #include "store/CurrentArchive.h"
@@ -22,14 +24,6 @@
 using platform::WindowRegistry::find;
 
 namespace {
-
-// A stand-in for a window that another part of the program provides, recording the CallMode it saw.
-class Recorder : public platform::Form {
-public:
-    explicit Recorder(const QString& name) : Form(name) {}
-    void Form_Load() override { callMode = store::CallMode; }
-    int callMode = -1;
-};
 
 const QStringList dispatchWindows = {QStringLiteral("zefnom"), QStringLiteral("zefcrea"), QStringLiteral("zefsch"),
                                      QStringLiteral("zefdef"), QStringLiteral("zefint"), QStringLiteral("zeflay"),
@@ -84,8 +78,8 @@ private slots:
     {
         store::registerWindows();
         cards::registerWindows();
+        printforms::registerWindows();
         shell::registerWindows();
-        platform::WindowRegistry::registerWindow(QStringLiteral("zeflay"), [] { return new Recorder(QStringLiteral("zeflay")); });
     }
 
     void menuTree()
@@ -168,10 +162,12 @@ private slots:
         testing::TestDrive drive;
         auto w = mainWindow(true, 0);
         store::CallMode = 0;
+        // The layout window reads CallMode when it works: its "Coordinate default" works only with 1.
         w->findChild<QAction*>(QStringLiteral("t_for"))->trigger();
-        auto* shown = static_cast<Recorder*>(find(QStringLiteral("zeflay")));
+        QCOMPARE(store::CallMode, 1);
+        auto* shown = platform::WindowRegistry::find<zeflay>(QStringLiteral("zeflay"));
         QVERIFY(shown);
-        QCOMPARE(shown->callMode, 1);
+        QVERIFY(platform::MessageScript::take().isEmpty());
     }
 
     void windowsOpenOnce()

@@ -1,0 +1,357 @@
+// The printing of the shown card by the card window, on the recording printer: its question, the items at
+// their places in their fonts, the custom form under them on plain paper, one sheet.
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include "../store/StoreFixtures.h"
+#include "cards/CardsWindows.h"
+#include "cards/SortIndex.h"
+#include "cards/zefnom.h"
+#include "platform/Busy.h"
+#include "platform/Printer.h"
+#include "platform/WindowRegistry.h"
+#include "printforms/CustomForm.h"
+#include "printforms/PictureBox.h"
+#include "support/TestSupport.h"
+
+using namespace store;
+using platform::Answer;
+using platform::PrintedItem;
+using platform::MessageScript::take;
+
+namespace {
+
+const QString Lay = QStringLiteral("brv001.lay");
+const QString Lka = QStringLiteral("brv001.lka");
+constexpr double Mm = 1440.0 / 25.4;
+
+// Archive 001 with one card, "Rossi", and a second one deleted.
+void openArchive()
+{
+    testing::makeDirectory({1, 2}, 3);
+    QVERIFY(OpenArchiveList());
+    auto def = platform::getRecord<ArchiveDefinition>(DirectoryChannel, 1);
+    auto ext = platform::getRecord<ArchiveDefinitionExt>(DirectoryExtChannel, 1);
+    def.Field[0].Label.set(QStringLiteral("Nome"));
+    def.Field[0].Length = 30;
+    ext.NoteLines[0].set(QStringLiteral("  Prima nota  "));
+    platform::putRecord(DirectoryChannel, 1, def);
+    platform::putRecord(DirectoryExtChannel, 1, ext);
+
+    CardRecord card = CardRecord::blank();
+    card.Field[0].set(QStringLiteral("Rossi"));
+    card.Field[1].set(QStringLiteral("  Via Roma 1"));
+    CardExtraRecord extra = CardExtraRecord::blank(CardExtraRecord::Written);
+    extra.Field[0].set(QStringLiteral("K16"));
+    extra.Email.set(QStringLiteral("rossi@posta.it"));
+    QVERIFY(AppendCard(card, extra));
+    QVERIFY(cards::SortIndexIfDirty().ok);
+}
+
+// A layout whose entries are not placed but for those given (entry: the six lines, or only the position).
+QByteArray layoutBytes(const QMap<int, QByteArrayList>& entries, const QByteArray& flag = "0")
+{
+    QByteArray out;
+    for (int n = 1; n <= 100; ++n) {
+        QByteArrayList e = {"000000", "9", "Arial", "0", "0", " 0"};
+        const QByteArrayList given = entries.value(n);
+        for (int l = 0; l < given.size(); ++l)
+            e[l] = given[l];
+        if (n == 99)
+            e[0] = flag;
+        out += e.join("\r\n") + "\r\n";
+    }
+    return out;
+}
+
+// A form of one line and one text, or the form file's bytes as the default form has them.
+QByteArray formBytes(const QByteArray& count = " 2 ")
+{
+    QByteArray out = count + "\r\n";
+    out += "\r\n\r\n 1 \r\n 10 \r\n 100 \r\n 200 \r\n 100 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
+    out += "Modulo\r\nArial\r\n 3 \r\n 5 \r\n 5 \r\n 0 \r\n 0 \r\n 0 \r\n 14 \r\n 1 \r\n 0 \r\n";
+    for (int i = 3; i <= 500; ++i)
+        out += "\r\n\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
+    return out;
+}
+
+zefnom* openCardWindow()
+{
+    auto* w = qobject_cast<zefnom*>(platform::WindowRegistry::show(QStringLiteral("zefnom")));
+    if (w && !QTest::qWaitForWindowActive(w))
+        return nullptr;
+    take();
+    return w;
+}
+
+// Clicks "Stampa", answering the question with `answer`; the job printed, if any.
+platform::PrintedJob print(QWidget* w, Answer answer = Answer::Yes)
+{
+    platform::PrintRecording::install();
+    platform::MessageScript::answer(answer);
+    testing::clickButton(w, QStringLiteral("Label5"));
+    return platform::PrintRecording::jobs().value(0);
+}
+
+QStringList texts(const platform::PrintedJob& job)
+{
+    QStringList out;
+    for (const PrintedItem& i : job.items)
+        if (i.kind == PrintedItem::Text)
+            out << i.text;
+    return out;
+}
+
+}  // namespace
+
+class TestCardPrint : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { cards::registerWindows(); }
+
+    void askedFirst()
+    {
+        testing::TestDrive drive;
+        openArchive();
+        drive.write(Lay, layoutBytes({{22, {"070015"}}}));
+        zefnom* w = openCardWindow();
+        QVERIFY(w);
+        print(w, Answer::No);
+        const auto shown = take();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("Iniziare la stampa?"));
+        QCOMPARE(shown[0].title, QStringLiteral("Stampa scheda"));
+        QCOMPARE(shown[0].icon, platform::Icon::Question);
+        QCOMPARE(shown[0].buttons, platform::Buttons::YesNo);
+        QVERIFY(platform::PrintRecording::jobs().isEmpty());
+    }
+
+    void itemsAtTheirPlaces_data()
+    {
+        QTest::addColumn<QByteArray>("position");
+        QTest::addColumn<bool>("printed");
+        QTest::newRow("70/15") << QByteArray("070015") << true;
+        QTest::newRow("8 characters") << QByteArray("07099015") << true;
+        QTest::newRow("horizontal 0") << QByteArray("000015") << false;
+        QTest::newRow("vertical 0") << QByteArray("070000") << false;
+        QTest::newRow("horizontal 0-5") << QByteArray("0-5015") << false;
+        QTest::newRow("vertical -12") << QByteArray("070-12") << false;
+    }
+    void itemsAtTheirPlaces()
+    {
+        QFETCH(QByteArray, position);
+        QFETCH(bool, printed);
+        testing::TestDrive drive;
+        openArchive();
+        drive.write(Lay, layoutBytes({{22, {position}}, {42, {"020200"}}}));
+        zefnom* w = openCardWindow();
+        QVERIFY(w);
+        const auto job = print(w);
+        QCOMPARE(texts(job), printed ? QStringList({"Rossi", "rossi@posta.it"}) : QStringList({"rossi@posta.it"}));
+        QCOMPARE(job.pages, 1);
+        QVERIFY(job.ended);
+        if (printed) {
+            QCOMPARE(job.items[0].x1, 70 * Mm);
+            QCOMPARE(job.items[0].y1, 15 * Mm);
+        }
+    }
+
+    void everyItemsValueAndFont()
+    {
+        testing::TestDrive drive;
+        openArchive();
+        drive.write(QStringLiteral("brvsch.int"), " Studio Rossi \r\nVia Po 2\r\n");
+        drive.write(Lay, layoutBytes({{1, {"010010", "10.5", "Courier New", "", "0", " 255"}},
+                                      {2, {"010020", "9", "Arial", "0", "1", "0"}},
+                                      {17, {"010030"}},
+                                      {18, {"010040"}},
+                                      {23, {"010050", "12", "Arial", "0", "0", " 65280"}},
+                                      {24, {"010060", "30"}},  // a blank field: nothing shows
+                                      {37, {"010070"}}}));
+        zefnom* w = openCardWindow();
+        QVERIFY(w);
+        const auto job = print(w);
+        QCOMPARE(texts(job), QStringList({"Studio Rossi", "Via Po 2", "Archivio 001", "Prima nota", "Via Roma 1",
+                                          "K16"}));
+        const PrintedItem& first = job.items[0];
+        QCOMPARE(first.font.size, 10.5);
+        QCOMPARE(first.font.name, QStringLiteral("Courier New"));
+        QVERIFY(first.font.bold);  // an empty bold line prints bold
+        QVERIFY(!first.font.italic);
+        QCOMPARE(first.colour, 255);
+        const PrintedItem& second = job.items[1];
+        QVERIFY(!second.font.bold);
+        QVERIFY(second.font.italic);
+        QCOMPARE(second.colour, 0);
+        QCOMPARE(job.items[4].colour, 65280);
+    }
+
+    void plainPaperFlag_data()
+    {
+        QTest::addColumn<QByteArray>("flag");
+        QTest::addColumn<bool>("form");
+        QTest::newRow("1") << QByteArray("1") << true;
+        QTest::newRow("01") << QByteArray("01") << true;
+        QTest::newRow("0") << QByteArray("0") << false;
+        QTest::newRow("000000") << QByteArray("000000") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void plainPaperFlag()
+    {
+        QFETCH(QByteArray, flag);
+        QFETCH(bool, form);
+        testing::TestDrive drive;
+        openArchive();
+        drive.write(Lay, layoutBytes({{22, {"070015", "12", "Arial", "0", "0", "0"}}}, flag));
+        drive.write(Lka, formBytes());
+        zefnom* w = openCardWindow();
+        QVERIFY(w);
+        const auto job = print(w);
+        if (!form) {
+            QCOMPARE(job.items.size(), 1);
+            return;
+        }
+        QCOMPARE(texts(job), QStringList({"Modulo", "Rossi"}));
+        QCOMPARE(job.items.size(), 3);
+        const PrintedItem& line = job.items[0];
+        QCOMPARE(line.kind, PrintedItem::Line);
+        QCOMPARE(line.width, 2);
+        QCOMPARE(line.x2, 200 * Mm);
+        // The item sets its own font: nothing of the form's bold 14-point text carries over.
+        const PrintedItem& item = job.items[2];
+        QCOMPARE(item.font.size, 12.0);
+        QVERIFY(!item.font.bold);
+        QCOMPARE(job.pages, 1);
+    }
+
+    void unreadableFilesPrintNoForm_data()
+    {
+        QTest::addColumn<QByteArray>("layout");  // empty: no file
+        QTest::addColumn<QByteArray>("form");
+        QTest::addColumn<QStringList>("printed");
+        const QByteArray placed = layoutBytes({{22, {"070015"}}}, "1");
+        QTest::newRow("no layout") << QByteArray() << formBytes() << QStringList();
+        QTest::newRow("599 lines") << placed.left(placed.lastIndexOf("\r\n", placed.size() - 3) + 2) << formBytes()
+                                   << QStringList();
+        QTest::newRow("no form") << placed << QByteArray() << QStringList({"Rossi"});
+        QTest::newRow("count 501") << placed << formBytes(" 501 ") << QStringList({"Rossi"});
+        QTest::newRow("count -1") << placed << formBytes("-1 ") << QStringList({"Rossi"});
+        QTest::newRow("form ends early") << placed << formBytes().left(120) << QStringList({"Modulo", "Rossi"});
+    }
+    void unreadableFilesPrintNoForm()
+    {
+        QFETCH(QByteArray, layout);
+        QFETCH(QByteArray, form);
+        QFETCH(QStringList, printed);
+        testing::TestDrive drive;
+        openArchive();
+        if (!layout.isEmpty())
+            drive.write(Lay, layout);
+        if (!form.isEmpty())
+            drive.write(Lka, form);
+        zefnom* w = openCardWindow();
+        QVERIFY(w);
+        const auto job = print(w);
+        QCOMPARE(texts(job), printed);
+        if (printed.isEmpty())
+            QVERIFY(platform::PrintRecording::jobs().isEmpty());  // nothing drawn: no sheet
+    }
+
+    void theStoredCardPrintsNotTheTypedOne()
+    {
+        testing::TestDrive drive;
+        openArchive();
+        drive.write(Lay, layoutBytes({{22, {"070015"}}}));
+        zefnom* w = openCardWindow();
+        QVERIFY(w);
+        testing::clickButton(w, QStringLiteral("b_mod"));
+        auto* name = w->findChild<QLineEdit*>(QStringLiteral("Text2(0)"));
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Bianchi"));
+        QCOMPARE(texts(print(w)), QStringList({"Rossi"}));
+        testing::clickButton(w, QStringLiteral("b_conferma"));
+        QCOMPARE(texts(print(w)), QStringList({"Bianchi"}));
+    }
+
+    void aDeletedCardDoesNotPrint()
+    {
+        testing::TestDrive drive;
+        openArchive();
+        drive.write(Lay, layoutBytes({{22, {"070015"}}}));
+        zefnom* w = openCardWindow();
+        QVERIFY(w);
+        platform::MessageScript::answer(Answer::Yes);
+        testing::clickButton(w, QStringLiteral("b_eli"));
+        take();
+        print(w);
+        QVERIFY(take().isEmpty());  // not even asked
+        QVERIFY(platform::PrintRecording::jobs().isEmpty());
+    }
+
+    // The form is read when the window opens: a form written meanwhile prints only after reopening.
+    void sameFormUntilReopened()
+    {
+        testing::TestDrive drive;
+        openArchive();
+        drive.write(Lay, layoutBytes({{22, {"070015"}}}, "1"));
+        drive.write(Lka, formBytes());
+        QPointer<zefnom> w = openCardWindow();
+        QVERIFY(w);
+        const auto first = print(w);
+        QByteArray changed = formBytes();
+        changed.replace("Modulo", "Nuovo");
+        drive.write(Lka, changed);
+        const auto second = print(w);
+        QCOMPARE(texts(second), texts(first));
+        QCOMPARE(second.items.size(), first.items.size());
+        for (int i = 0; i < first.items.size(); ++i)
+            QCOMPARE(QList<double>({second.items[i].x1, second.items[i].y1, second.items[i].x2}),
+                     QList<double>({first.items[i].x1, first.items[i].y1, first.items[i].x2}));
+
+        testing::clickButton(w, QStringLiteral("b_fine"));
+        QTRY_VERIFY(!w);
+        w = openCardWindow();
+        QVERIFY(w);
+        QCOMPARE(texts(print(w)), QStringList({"Nuovo", "Rossi"}));
+    }
+
+    // While a picture of the form is plotted, the picture shows in the middle of the window and no user
+    // input reaches the program.
+    void pictureShownWhileInputIsBlocked()
+    {
+        testing::TestDrive drive;
+        openArchive();
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(drive.root() + QStringLiteral("/logo.bmp"), "BMP"));
+        QByteArray form = formBytes(" 1 ");
+        const QByteArray firstSlot = "\r\n\r\n 1 \r\n 10 \r\n 100 \r\n 200 \r\n 100 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
+        form.replace(form.indexOf(firstSlot), firstSlot.size(),
+                     "C:\\logo.bmp\r\n\r\n 4 \r\n 10 \r\n 10 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+        drive.write(Lka, form);
+        drive.write(Lay, layoutBytes({}, "1"));
+        zefnom* w = openCardWindow();
+        QVERIFY(w);
+        bool busy = false;
+        bool shown = false;
+        QTimer::singleShot(0, w, [&] {
+            busy = platform::Busy::active();
+            for (auto* box : w->findChildren<printforms::PictureBox*>())
+                shown = shown || (box->isVisible() && box->width() == 4 &&
+                                  box->x() == (w->width() - 4) / 2);
+        });
+        const auto job = print(w);
+        QVERIFY(busy);
+        QVERIFY(shown);
+        QCOMPARE(job.items.size(), 1);
+        QCOMPARE(job.items[0].kind, PrintedItem::Picture);
+        for (auto* box : w->findChildren<printforms::PictureBox*>())
+            QVERIFY(box->isHidden());
+    }
+};
+
+QTEST_MAIN(TestCardPrint)
+#include "tst_cardprint.moc"

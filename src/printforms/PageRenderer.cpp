@@ -50,26 +50,35 @@ QImage FormPicture(const QString& storedPath)
     QImage image = reader.read();
     if (image.isNull())
         return {};
-    image.convertTo(QImage::Format_ARGB32);
-    bool transparent = false;
-    bool visible = false;
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const QRgb grey = qRgb(192, 192, 192);
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    const bool opaque = image.format() == QImage::Format_RGB32;
+    // First look: is there light grey to leave out, and anything else to print?
+    bool anyGrey = false;
+    bool visible = false;
+    for (int y = 0; y < image.height() && !(anyGrey && visible); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            if (line[x] == grey)
-                line[x] = 0;
-            if (qAlpha(line[x]) != 255)
-                transparent = true;
-            if (qAlpha(line[x]) != 0)
+            const QRgb c = opaque ? line[x] | 0xFF000000u : line[x];
+            if (c == grey)
+                anyGrey = true;
+            else if (qAlpha(c) != 0)
                 visible = true;
         }
     }
     if (!visible)
         return {};  // nothing of it would show
-    // A picture without transparent pixels goes to the printer without a mask.
-    if (!transparent)
-        image.convertTo(QImage::Format_RGB32);
+    if (anyGrey) {
+        // A picture without light grey goes to the printer as it is, without a mask.
+        image.convertTo(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                if (line[x] == grey)
+                    line[x] = 0;
+        }
+    }
     return image;
 }
 

@@ -24,6 +24,7 @@
 #include "platform/Messages.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
+#include "platform/Printer.h"
 #include "platform/Program.h"
 #include "platform/RecordChannels.h"
 #include "platform/TextFile.h"
@@ -228,6 +229,10 @@ private slots:
     void notesBoxKeepsLineBreaksOnly_data();
     void notesBoxKeepsLineBreaksOnly();
     void notesBoxCountsLineBreaksTwice();
+
+    // Printer
+    void picturesArePlacedInTheCurrentUnit();
+    void pictureRunsBecomeBoxesByDefault();
 };
 
 void tst_platform::initTestCase()
@@ -1597,6 +1602,61 @@ void tst_platform::captionNamesItsBox()
     QCOMPARE(access->text(QAccessible::Name), u"Rossi & Figli"_s);
     label->setText(QString());
     QCOMPARE(access->text(QAccessible::Name), QString());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Printer
+
+void tst_platform::picturesArePlacedInTheCurrentUnit()
+{
+    testing::TestDrive drive;
+    QImage picture(2, 1, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    Printer& p = Printer::instance();
+    p.setScaleMode(ScaleMode::Millimetres);
+    p.PaintPicture(picture, 10, 20, 2, 1);
+    p.PaintPicture(QImage(), 10, 20, 2, 1);  // nothing to draw
+    p.EndDoc();
+    const auto jobs = PrintRecording::jobs();
+    QCOMPARE(jobs.size(), 1);
+    QCOMPARE(jobs[0].items.size(), 1);
+    const PrintedItem& item = jobs[0].items[0];
+    QCOMPARE(item.kind, PrintedItem::Picture);
+    QCOMPARE(QList<double>({item.x1, item.y1, item.x2, item.y2}),
+             QList<double>({10 * TwipsPerMillimetre, 20 * TwipsPerMillimetre, 12 * TwipsPerMillimetre,
+                            21 * TwipsPerMillimetre}));
+    QCOMPARE(item.picture, picture);
+}
+
+void tst_platform::pictureRunsBecomeBoxesByDefault()
+{
+    // A backend that draws only boxes: a picture becomes one box per run of one colour in a row, its
+    // transparent pixels none.
+    struct Boxes : PrinterBackend {
+        QStringList drawn;
+        bool begin(const QString&, Orientation) override { return true; }
+        QSizeF pageSize(Orientation) const override { return {11906, 16838}; }
+        void newSheet() override {}
+        void text(double, double, const QString&, const PrintFont&, qint64) override {}
+        void line(double, double, double, double, qint64, int, DrawStyle) override {}
+        void box(double, double, double, double, qint64, int, DrawStyle) override {}
+        void filledBox(double x1, double y1, double x2, double y2, qint64 colour) override
+        {
+            drawn << u"%1,%2-%3,%4:%5"_s.arg(x1).arg(y1).arg(x2).arg(y2).arg(colour);
+        }
+        double textWidth(const QString&, const PrintFont&) override { return 0; }
+        double textHeight(const PrintFont&) override { return 0; }
+        bool end() override { return true; }
+    } backend;
+    QImage picture(4, 2, QImage::Format_ARGB32);
+    const QRgb row0[4] = {qRgb(255, 0, 0), qRgb(255, 0, 0), 0, qRgb(0, 0, 255)};
+    for (int x = 0; x < 4; ++x) {
+        picture.setPixel(x, 0, row0[x]);
+        picture.setPixel(x, 1, qRgb(255, 255, 255));
+    }
+    backend.picture(100, 200, 60, 30, picture);
+    QCOMPARE(backend.drawn, QStringList({u"100,200-130,215:255"_s, u"145,200-160,215:16711680"_s,
+                                         u"100,215-160,230:16777215"_s}));
 }
 
 QTEST_MAIN(tst_platform)

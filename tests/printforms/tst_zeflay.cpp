@@ -1,5 +1,6 @@
 // The item layout window, driven through its named controls, with the bytes of ".lay", ".lxa" and ".lka"
 // checked, its sample on the recording printer and its coordinate list in a PDF read back by pdftotext.
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
@@ -141,6 +142,13 @@ private slots:
         QCOMPARE(cell(w, 42, 0), QStringLiteral("Indirizzo e.mail"));
         QCOMPARE(cell(w, 42, 1) + cell(w, 42, 2) + cell(w, 42, 3), QStringLiteral("000000Arial (9)"));
         QCOMPARE(cell(w, 43, 0), QString());
+        for (const char* name : {"elenco", "nomcam", "Label1(0)", "Label1(1)", "Label1(2)", "Label1(3)", "Label1(4)",
+                                 "Label1(5)", "Text1(0)", "Text1(1)", "car(0)", "car(1)", "Command3d5(0)",
+                                 "Command3d5(1)", "bianca", "Command3d6", "Frame1", "Text2(0)", "Text2(1)", "Picture1",
+                                 "xx_versione", "indice(0)", "indice(5)", "Image4(0)", "Image4(5)"})
+            QVERIFY2(w->findChild<QWidget*>(QLatin1String(name)), name);
+        QVERIFY(w->findChild<QWidget*>(QStringLiteral("Picture1"))->isHidden());
+        QCOMPARE(w->findChild<QAbstractButton*>(QStringLiteral("indice(3)"))->text(), QStringLiteral("Coordinate default"));
 
         // The default form was written at once; the layout files come only with "Conferma".
         const QByteArray form = drive.bytes(Lka);

@@ -41,8 +41,8 @@ constexpr int SheetHeightMm = 297;
 // table. The caller has set the scale to millimetres; no page is started and no document ended.
 void PrintCustomForm(ElementTable& form, FormCopy copy, PictureView* view = nullptr);
 // Plots the picture file with its top-left corner at (x1, y1) millimetres, at its size on the screen, its
-// light grey pixels left out. Nothing for a corner not inside the sheet's top-left edges, an empty path or
-// a file that cannot be loaded as a picture.
+// light grey pixels left out. Nothing when x1 or y1 is not above 0, for an empty path, or for a file that
+// cannot be loaded as a picture (never a picture loaded before).
 void PrintBitmap(int x1, int y1, const QString& path, FormCopy copy, PictureView* view = nullptr);
 // The picture of a form element as printed: loaded from its stored path, light grey made transparent; a null
 // image when the file cannot be loaded or nothing of it would show.

@@ -129,6 +129,7 @@ zeflay::zeflay(QWidget* parent) : Form(QStringLiteral("zeflay"), parent)
     car[0]->setAccessibleDescription(QString::fromUtf8(captions[2]));
     car[1] = new QLabel(nomcam);
     car[1]->setAutoFillBackground(true);
+    car[1]->setAccessibleName(QStringLiteral("Colore"));
     car[1]->setAccessibleDescription(QString::fromUtf8(captions[3]));
     for (int i = 0; i < 2; ++i) {
         car[i]->setObjectName(arrayName(QStringLiteral("car"), i));

@@ -217,6 +217,23 @@ private slots:
         QCOMPARE(w->form().count, 0);
     }
 
+    void aDefaultFormThatCannotBeSavedIsReported()
+    {
+        testing::TestDrive drive;
+        openArchive();
+        zeflay* w = nullptr;
+        {
+            testing::FileSizeLimit full(4096);  // the form's 5501 lines do not fit
+            w = openWindow();
+        }
+        QVERIFY(w);
+        const auto shown = take();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].text.contains(QStringLiteral("brv001.lka")));
+        QVERIFY(!QFile::exists(drive.data(Lka)));
+        QCOMPARE(w->form().count, 20);  // the window works with the default form all the same
+    }
+
     void typingBeforeAnyClickStoresNothing()
     {
         testing::TestDrive drive;

@@ -7,6 +7,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/WindowRegistry.h"
+#include "reports/zefelen.h"
 #include "shell/ShellWindows.h"
 #include "store/StoreWindows.h"
 
@@ -29,6 +30,7 @@ int main(int argc, char* argv[])
 
     store::registerWindows();
     cards::registerWindows();
+    reports::registerWindows();
     shell::registerWindows();
     platform::WindowRegistry::show(QStringLiteral("kartix"));
     return QApplication::exec();

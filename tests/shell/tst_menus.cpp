@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
 #include "platform/WindowRegistry.h"
+#include "reports/zefelen.h"
 #include "shell/ShellWindows.h"
 #include "shell/kartix.h"
 #include "store/CurrentArchive.h"
@@ -33,7 +34,8 @@ public:
 
 const QStringList dispatchWindows = {QStringLiteral("zefnom"), QStringLiteral("zefcrea"), QStringLiteral("zefsch"),
                                      QStringLiteral("zefdef"), QStringLiteral("zefint"), QStringLiteral("zeflay"),
-                                     QStringLiteral("zefmodi"), QStringLiteral("zefdupl"), QStringLiteral("zefaind")};
+                                     QStringLiteral("zefmodi"), QStringLiteral("zefdupl"), QStringLiteral("zefaind"),
+                                     QStringLiteral("zefelen")};
 
 // The main window as the start-up leaves it, with or without a current archive.
 std::unique_ptr<kartix> mainWindow(bool withArchive, int user)
@@ -84,6 +86,7 @@ private slots:
     {
         store::registerWindows();
         cards::registerWindows();
+        reports::registerWindows();
         shell::registerWindows();
         platform::WindowRegistry::registerWindow(QStringLiteral("zeflay"), [] { return new Recorder(QStringLiteral("zeflay")); });
     }
@@ -124,7 +127,7 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("outcomes");
         QTest::newRow("card window") << "t_ana" << "N N N W W W";
-        QTest::newRow("list print") << "t_st1" << "N N N na na na";
+        QTest::newRow("list print") << "t_st1" << "N N N W W W";
         QTest::newRow("create") << "t_cre" << "W W W W W W";
         QTest::newRow("heading change") << "t_mod(1)" << "N N N W W W";
         QTest::newRow("field definitions") << "t_sch(0)" << "N N N W W W";

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "SelectionFixtures.h"
+#include "platform/Busy.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
 #include "platform/WindowRegistry.h"
@@ -274,6 +275,30 @@ private slots:
         click(w, QStringLiteral("srx(2)"));
         QCOMPARE(cards(w, 3), QStringList({"ROSSI SI", "BIANCHI NO", "VERDI SI"}));
         QCOMPARE(w->grid()->rowCount(), 25);
+    }
+
+    // The refill and the sort run in the busy state and let no other event of the program run.
+    void busyWithoutEvents()
+    {
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        testing::writeCards(testing::cardsNamed({"ROSSI", "BIANCHI"}));
+        SelectionWindow* w = openWindow();
+        QVERIFY(w);
+        bool busyAtReset = false, busyAtSort = false, ran = false;
+        QObject guard;
+        connect(w->grid(), &QAbstractItemModel::modelAboutToBeReset, &guard,
+                [&] { busyAtReset = platform::Busy::active(); });
+        connect(w->grid(), &QAbstractItemModel::dataChanged, &guard, [&] { busyAtSort = platform::Busy::active(); });
+        QMetaObject::invokeMethod(&guard, [&] { ran = true; }, Qt::QueuedConnection);
+        w->command3d2_Click(0);
+        w->srx_Click(0);
+        QVERIFY(busyAtReset);
+        QVERIFY(busyAtSort);
+        QVERIFY(!ran);
+        QVERIFY(!platform::Busy::active());
+        QCOMPARE(cards(w, 2), QStringList({"BIANCHI SI", "ROSSI SI"}));
+        QTRY_VERIFY(ran);
     }
 
     // The filters are read at the refill: the category list refills at once, the boxes at "Aggiorna lista";

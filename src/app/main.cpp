@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/WindowRegistry.h"
 #include "printforms/PrintFormsWindows.h"
+#include "reports/zefelen.h"
 #include "shell/ShellWindows.h"
 #include "store/StoreWindows.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char* argv[])
     store::registerWindows();
     cards::registerWindows();
     printforms::registerWindows();
+    reports::registerWindows();
     shell::registerWindows();
     platform::WindowRegistry::show(QStringLiteral("kartix"));
     return QApplication::exec();

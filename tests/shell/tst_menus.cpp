@@ -14,6 +14,7 @@
 #include "platform/WindowRegistry.h"
 #include "printforms/PrintFormsWindows.h"
 #include "printforms/zeflay.h"
+#include "reports/zefelen.h"
 #include "shell/ShellWindows.h"
 #include "shell/kartix.h"
 #include "store/CurrentArchive.h"
@@ -27,7 +28,8 @@ namespace {
 
 const QStringList dispatchWindows = {QStringLiteral("zefnom"), QStringLiteral("zefcrea"), QStringLiteral("zefsch"),
                                      QStringLiteral("zefdef"), QStringLiteral("zefint"), QStringLiteral("zeflay"),
-                                     QStringLiteral("zefmodi"), QStringLiteral("zefdupl"), QStringLiteral("zefaind")};
+                                     QStringLiteral("zefmodi"), QStringLiteral("zefdupl"), QStringLiteral("zefaind"),
+                                     QStringLiteral("zefelen")};
 
 // The main window as the start-up leaves it, with or without a current archive.
 std::unique_ptr<kartix> mainWindow(bool withArchive, int user)
@@ -79,6 +81,7 @@ private slots:
         store::registerWindows();
         cards::registerWindows();
         printforms::registerWindows();
+        reports::registerWindows();
         shell::registerWindows();
     }
 
@@ -118,7 +121,7 @@ private slots:
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("outcomes");
         QTest::newRow("card window") << "t_ana" << "N N N W W W";
-        QTest::newRow("list print") << "t_st1" << "N N N na na na";
+        QTest::newRow("list print") << "t_st1" << "N N N W W W";
         QTest::newRow("create") << "t_cre" << "W W W W W W";
         QTest::newRow("heading change") << "t_mod(1)" << "N N N W W W";
         QTest::newRow("field definitions") << "t_sch(0)" << "N N N W W W";

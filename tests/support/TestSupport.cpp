@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QAbstractButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <csignal>
@@ -121,7 +121,7 @@ void clickButton(QWidget* window, const QString& name)
 
 void clickCopi(QWidget* window, int index) { clickButton(window, platform::arrayName(QStringLiteral("copi"), index)); }
 
-void clickRow(QTableWidget* grid, int row)
+void clickRow(QTableView* grid, int row)
 {
     const QModelIndex index = grid->model()->index(row, 1);
     grid->scrollTo(index);

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
-class QTableWidget;
+class QTableView;
 
 #include <functional>
 #include <memory>
@@ -81,7 +81,7 @@ void clickButton(QWidget* window, const QString& name);
 // Clicks "Conferma" (0) or "Annulla" (1): the captions copi(0) and copi(1) of an editing window.
 void clickCopi(QWidget* window, int index);
 // Clicks a row of a grid where the grid shows it.
-void clickRow(QTableWidget* grid, int row);
+void clickRow(QTableView* grid, int row);
 
 // A blank field of `width` bytes holding `text`.
 QByteArray field(const QByteArray& text, int width, char pad = ' ');

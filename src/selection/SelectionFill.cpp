@@ -1,0 +1,258 @@
+#include "SelectionFill.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "platform/Cp1252.h"
+#include "platform/Numbers.h"
+#include "platform/RecordChannels.h"
+#include "platform/Strings.h"
+#include "store/ArchiveStore.h"
+#include "store/CategoryList.h"
+#include "store/Records.h"
+
+namespace selection {
+namespace {
+
+using store::CardExtraRecord;
+using store::CardRecord;
+using store::SortIndexRecord;
+
+// The code point of each byte once upper-cased, so that a stored text is compared without decoding it.
+const std::array<char16_t, 256>& upperCodes()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[size_t(b)] = cp1252::toUnicode(cp1252::upperByte(static_cast<unsigned char>(b))).unicode();
+        return t;
+    }();
+    return table;
+}
+
+// A stored text without the blanks at both ends.
+struct Trimmed {
+    const unsigned char* p;
+    int n;
+};
+
+template <int N>
+Trimmed trimmed(const platform::FixedText<N>& text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text.b);
+    int s = 0, e = N;
+    while (s < e && p[s] == ' ')
+        ++s;
+    while (e > s && p[e - 1] == ' ')
+        --e;
+    return {p + s, e - s};
+}
+
+// Compares the upper-cased stored text with an upper-cased text by code point, a prefix first: <0, 0, >0.
+int compareUpper(Trimmed a, const std::u16string& b)
+{
+    const auto& up = upperCodes();
+    const size_t n = std::min(size_t(a.n), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t x = up[a.p[i]];
+        if (x != b[i])
+            return x < b[i] ? -1 : 1;
+    }
+    if (size_t(a.n) == b.size())
+        return 0;
+    return size_t(a.n) < b.size() ? -1 : 1;
+}
+
+// Whether the upper-cased stored text begins with the upper-cased prefix.
+bool startsWithUpper(Trimmed a, const std::u16string& prefix)
+{
+    if (size_t(a.n) < prefix.size())
+        return false;
+    const auto& up = upperCodes();
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (up[a.p[i]] != prefix[i])
+            return false;
+    return true;
+}
+
+std::u16string upperTrimmed(const QString& typed)
+{
+    const QString u = cp1252::upper(platform::trimBlanks(typed));
+    return std::u16string(reinterpret_cast<const char16_t*>(u.utf16()), size_t(u.size()));
+}
+
+// The numeric value of a send flag: a digit, or none (-1).
+int sendFlagValue(const CardExtraRecord& extra)
+{
+    const char c = extra.SendByMail.b[0];
+    return c >= '0' && c <= '9' ? c - '0' : -1;
+}
+
+}  // namespace
+
+std::vector<SelectionGridRow> FillSelection(int cardCount, const SelectionFilter& filter, const FillOptions& options,
+                                            const QStringList& categoryNames)
+{
+    std::vector<SelectionGridRow> rows;
+    const int count = std::clamp(cardCount, 0, store::MaxCards);
+    if (count == 0)
+        return rows;
+
+    // An empty "from" starts below every name, an empty "to" ends at character 254 upper-cased ("Þ").
+    std::u16string from = upperTrimmed(filter.from);
+    if (from.empty())
+        from = std::u16string(1, u'\0');
+    std::u16string to = upperTrimmed(filter.to);
+    if (to.empty())
+        to = upperTrimmed(QString(QChar(0x00FE)));
+
+    struct Prefix {
+        int field;  // 0 to 19
+        std::u16string text;
+    };
+    std::vector<Prefix> prefixes;
+    bool needExtra = options.column1 == Column1::Email || options.markFromSendFlag || filter.onlySendFlagged;
+    for (int i = 0; i < SearchBoxCount; ++i) {
+        std::u16string t = upperTrimmed(filter.prefixes[size_t(i)]);
+        if (t.empty())
+            continue;
+        needExtra = needExtra || i >= 15;
+        prefixes.push_back({i, std::move(t)});
+    }
+
+    bool ok = false;
+    const auto entries = platform::getRecords<SortIndexRecord>(store::SortIndexChannel, 1, count, &ok);
+    if (!ok)
+        return rows;  // without the index no card can be told from another
+    const qint64 cardsInFile = platform::RecordChannels::recordCount(store::CardChannel);
+
+    for (const SortIndexRecord& entry : entries) {
+        const int r = entry.RecordNumber;
+        if (r < 1 || r > cardsInFile)
+            continue;  // names no card of the card file
+        const auto card = platform::getRecord<CardRecord>(store::CardChannel, r, &ok);
+        if (!ok)
+            continue;
+        const Trimmed name = trimmed(card.Field[0]);
+        if (compareUpper(name, from) < 0 || compareUpper(name, to) > 0)
+            continue;
+        if (card.Deleted != 0)
+            continue;
+        const int category = card.Category;
+        if (filter.categoryIndex != 0 && filter.categoryIndex != category + 1)
+            continue;
+        bool pass = true;
+        for (const Prefix& p : prefixes)
+            if (p.field < 15 && !startsWithUpper(trimmed(card.Field[p.field]), p.text)) {
+                pass = false;
+                break;
+            }
+        if (!pass)
+            continue;
+
+        CardExtraRecord extra;
+        if (needExtra) {
+            extra = platform::getRecord<CardExtraRecord>(store::CardExtraChannel, r, &ok);
+            if (!ok)
+                continue;
+            for (const Prefix& p : prefixes)
+                if (p.field >= 15 && !startsWithUpper(trimmed(extra.Field[p.field - 15]), p.text)) {
+                    pass = false;
+                    break;
+                }
+            if (!pass || (filter.onlySendFlagged && sendFlagValue(extra) <= 0))
+                continue;
+        }
+
+        SelectionGridRow row;
+        row.name = card.Field[0].text();
+        if (options.column1 == Column1::Email)
+            row.column1 = extra.Email.text();
+        else if (category >= 0 && category < std::min<qsizetype>(store::CategoryCount, categoryNames.size()))
+            row.column1 = categoryNames[category];
+        if (options.markFromSendFlag)
+            row.mark = sendFlagValue(extra) == 1 ? QStringLiteral("SI") : QStringLiteral("NO");
+        else
+            row.mark = options.mark;
+        row.record = r;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+namespace {
+
+// A cell reads as a number when its text without the blanks around it is one: an optional sign, digits
+// with at most one decimal point, an optional exponent.
+bool readsAsNumber(const QString& cell, double* value)
+{
+    const QString t = platform::trimBlanks(cell);
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && (t[i] == u'+' || t[i] == u'-'))
+        ++i;
+    int digits = 0;
+    while (i < n && t[i].unicode() >= u'0' && t[i].unicode() <= u'9')
+        ++i, ++digits;
+    if (i < n && t[i] == u'.') {
+        ++i;
+        while (i < n && t[i].unicode() >= u'0' && t[i].unicode() <= u'9')
+            ++i, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-'))
+            ++i;
+        int exponent = 0;
+        while (i < n && t[i].unicode() >= u'0' && t[i].unicode() <= u'9')
+            ++i, ++exponent;
+        if (exponent == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    *value = platform::Val(t);
+    return !std::isnan(*value);
+}
+
+struct SortKey {
+    bool numeric = false;
+    double value = 0;
+    QString text;
+    size_t row = 0;
+};
+
+}  // namespace
+
+void SortSelectionRows(std::vector<SelectionGridRow>& rows, int column)
+{
+    if (column != 0 && column != 1)
+        return;
+    std::vector<SortKey> keys(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QString& cell = column == 0 ? rows[i].name : rows[i].column1;
+        SortKey& k = keys[i];
+        k.row = i;
+        k.numeric = readsAsNumber(cell, &k.value);
+        if (!k.numeric)
+            k.text = cp1252::upper(cell);
+    }
+    // A strict weak order: numbers before texts, numbers by value, texts by code point.
+    std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
+        if (a.numeric != b.numeric)
+            return a.numeric;
+        if (a.numeric)
+            return a.value < b.value;
+        return QStringView(a.text).compare(QStringView(b.text), Qt::CaseSensitive) < 0;
+    });
+    std::vector<SelectionGridRow> sorted;
+    sorted.reserve(rows.size());
+    for (const SortKey& k : keys)
+        sorted.push_back(std::move(rows[k.row]));
+    rows = std::move(sorted);
+}
+
+}  // namespace selection

@@ -1,1 +1,0 @@
-// The selection frame comes here.

@@ -7,6 +7,7 @@
 #include "platform/Form.h"
 #include "store/Records.h"
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -15,6 +16,7 @@ class QProgressBar;
 class QScrollBar;
 
 namespace platform {
+class DataLabel;
 class NotesBox;
 class PictureButton;
 class TextBox;
@@ -48,6 +50,8 @@ public:
     void FormToCard();
     void SortIndexIfDirty();
     void RebuildIndex();
+    // Shows photo slot CurrentPhoto of the card in memory: the counter, and the picture fitted into its box.
+    void visfoto();
 
 protected:
     bool event(QEvent* e) override;
@@ -79,6 +83,10 @@ private:
     void b_eli_Click();
     void b_srt_Click();
     void b_fine_Click();
+    void b_lista_Click();
+    void b_altro_Click();
+    void command3d4_Click(int index);
+    bool showPickedRecord(int record);
 
     QString m_number;  // the archive the window works on
     int CurrentPosition = 0;
@@ -115,4 +123,8 @@ private:
     QProgressBar* srtval = nullptr;
     QLabel* Label4 = nullptr;
     platform::PictureButton* b_eli = nullptr;
+    QWidget* m_photoFrame = nullptr;
+    QLabel* m_picture = nullptr;  // the image control inside the photo box
+    platform::DataLabel* nfot = nullptr;
+    QAbstractButton* command3d4[4] = {};
 };

@@ -48,6 +48,12 @@ void disable();
 bool enabled();
 // The answer of the next printer set-up dialog (nothing = cancelled).
 void answerPrinterSetup(std::optional<Orientation> answer);
+// The answers of the next file, folder, colour and font dialogs (nothing = cancelled).
+void answerFileOpen(std::optional<QString> answer);
+void answerFileSave(std::optional<QString> answer);
+void answerFolder(std::optional<QString> answer);
+void answerColour(std::optional<QColor> answer);
+void answerFont(std::optional<FontChoice> answer);
 QStringList take();
 }  // namespace DialogScript
 

@@ -1053,8 +1053,6 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("caption");
         QTest::newRow("Stampa") << "Label5" << "Stampa";
-        QTest::newRow("Lista") << "b_lista" << "Lista";
-        QTest::newRow("Annotazioni") << "b_altro" << "Annotazioni";
     }
     void functionsNotYetAvailable()
     {

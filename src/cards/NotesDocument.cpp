@@ -372,7 +372,7 @@ private:
         }
         for (qsizetype i = 0; i < qsizetype(m_line.size()); ++i) {
             const Piece& p = m_line[size_t(i)];
-            if (p.kind == Piece::Word && !p.text.isEmpty())
+            if (p.kind == Piece::Word && !p.text.trimmed().isEmpty())
                 draw(p, x, m_y + height - p.height, i + 1 == qsizetype(m_line.size()) ? p.wordWidth : p.width);
             x += p.width;
         }

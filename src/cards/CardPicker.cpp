@@ -26,21 +26,49 @@ const std::array<unsigned char, 256>& upperTable()
     return table;
 }
 
-// Whether the name, upper-cased and without the blanks around it, holds the needle (upper-cased bytes).
-bool nameHolds(const platform::FixedText<60>& name, std::string_view needle)
+// The filter of a scan: its bytes upper-cased, and the bytes that upper-case to its first one.
+struct Needle {
+    std::string_view bytes;
+    unsigned char firsts[4] = {};
+    int firstCount = 0;
+
+    explicit Needle(std::string_view upperBytes) : bytes(upperBytes)
+    {
+        if (bytes.empty())
+            return;
+        const auto& upper = upperTable();
+        for (int b = 0; b < 256 && firstCount < 4; ++b)
+            if (upper[size_t(b)] == static_cast<unsigned char>(bytes[0]))
+                firsts[firstCount++] = static_cast<unsigned char>(b);
+    }
+};
+
+// Whether the name, upper-cased, holds the needle (not empty, no blank at either end: it cannot meet the
+// blanks around the name, so the name is searched whole, as stored). The places where the needle may begin
+// are found with memchr.
+bool nameHolds(const platform::FixedText<60>& name, const Needle& needle)
 {
-    int s = 0, e = 60;
-    while (s < e && name.b[s] == ' ')
-        ++s;
-    while (e > s && name.b[e - 1] == ' ')
-        --e;
-    if (std::size_t(e - s) < needle.size())
-        return false;
     const auto& upper = upperTable();
-    char up[60];
-    for (int i = s; i < e; ++i)
-        up[i - s] = char(upper[static_cast<unsigned char>(name.b[i])]);
-    return std::string_view(up, std::size_t(e - s)).find(needle) != std::string_view::npos;
+    const std::size_t m = needle.bytes.size();
+    if (m > 60)
+        return false;
+    const std::size_t starts = 60 - m + 1;
+    for (int f = 0; f < needle.firstCount; ++f) {
+        const char* from = name.b;
+        const char* const end = name.b + starts;
+        while (from < end) {
+            const auto* hit = static_cast<const char*>(std::memchr(from, needle.firsts[f], std::size_t(end - from)));
+            if (!hit)
+                break;
+            std::size_t k = 1;
+            while (k < m && upper[static_cast<unsigned char>(hit[k])] == static_cast<unsigned char>(needle.bytes[k]))
+                ++k;
+            if (k == m)
+                return true;
+            from = hit + 1;
+        }
+    }
+    return false;
 }
 
 // The value of a text that is a number (blanks around it, a sign, digits with at most one decimal point or
@@ -76,10 +104,10 @@ std::vector<PickerRow> FillCardPicker(const QString& filter, int cardCount)
     if (n == 0 || !cp1252::canEncode(wanted))
         return rows;  // no stored name can hold a character the code page has not
     const QByteArray needleBytes = cp1252::encode(wanted);
-    const std::string_view needle(needleBytes.constData(), std::size_t(needleBytes.size()));
+    const Needle needle(std::string_view(needleBytes.constData(), std::size_t(needleBytes.size())));
 
     const auto entries = platform::getRecords<store::SortIndexRecord>(store::SortIndexChannel, 1, n);
-    if (needle.empty())
+    if (needle.bytes.empty())
         rows.reserve(entries.size());
     for (const store::SortIndexRecord& entry : entries) {
         const int r = entry.RecordNumber;
@@ -87,7 +115,7 @@ std::vector<PickerRow> FillCardPicker(const QString& filter, int cardCount)
             continue;  // a damaged entry names no card
         bool ok = false;
         const auto card = platform::getRecord<store::CardRecord>(store::CardChannel, r, &ok);
-        if (!ok || card.Deleted != 0 || (!needle.empty() && !nameHolds(card.Field[0], needle)))
+        if (!ok || card.Deleted != 0 || (!needle.bytes.empty() && !nameHolds(card.Field[0], needle)))
             continue;
         PickerRow row;
         row.name = card.Field[0];

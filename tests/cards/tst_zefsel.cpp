@@ -128,6 +128,35 @@ private slots:
         QVERIFY(take().isEmpty());
     }
 
+    // The match over the stored bytes, without the window.
+    void filterMatchesUpperCasedBytes_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QList<int>>("records");
+        QTest::newRow("at the last stored place") << "fine" << QList<int>{1};
+        QTest::newRow("accented capital") << "CITTÀ" << QList<int>{2};
+        QTest::newRow("y with diaeresis") << "Ÿv" << QList<int>{3};
+        QTest::newRow("sharp s stays") << "SS" << QList<int>{};
+        QTest::newRow("sharp s") << "ße" << QList<int>{4};
+        QTest::newRow("blank inside") << "à d" << QList<int>{2};
+        QTest::newRow("longer than a name") << QString(61, QLatin1Char('X')) << QList<int>{};
+        QTest::newRow("beyond Windows-1252") << "Ω" << QList<int>{};
+    }
+    void filterMatchesUpperCasedBytes()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QList<int>, records);
+        testing::TestDrive drive;
+        openArchive();
+        addNames({QString(56, QLatin1Char('x')) + QStringLiteral("Fine"), QStringLiteral("Città di Castello"),
+                  QStringLiteral("ÿvonne"), QStringLiteral("Straße")},
+                 false);
+        QList<int> found;
+        for (const cards::PickerRow& row : cards::FillCardPicker(filter, 4))
+            found << row.record;
+        QCOMPARE(found, records);
+    }
+
     void listIsRebuiltEachTimeThePickerIsActivated()
     {
         testing::TestDrive drive;

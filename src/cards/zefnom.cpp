@@ -60,8 +60,9 @@ constexpr int StoredWidth = 60;     // characters of a card field in its record
 constexpr int SideLeft = 10080;
 constexpr int SideWidth = 4575;
 constexpr int PhotoFrameHeight = 2775;
-constexpr int PhotoKeysTop = 2880;
-constexpr int PhotoKeysHeight = 345;
+constexpr int PhotoPagingTop = 2865;    // "<", the counter, ">"
+constexpr int PhotoChoiceTop = 3195;    // "Seleziona immagine", "Elimina immagine"
+constexpr int PhotoKeysHeight = 330;
 
 constexpr int ScrollTop = 6900;
 constexpr int BannerTop = 7260;
@@ -129,25 +130,25 @@ zefnom::zefnom(QWidget* parent) : Form(QStringLiteral("zefnom"), parent)
 
     Combo3 = new QComboBox(this);
     Combo3->setObjectName(QStringLiteral("Combo3"));
-    addCaption(this, QStringLiteral("Categoria"), Combo3, SideLeft, 3300, SideWidth, 240);
-    placeTwips(Combo3, SideLeft, 3540, SideWidth, 315);
+    addCaption(this, QStringLiteral("Categoria"), Combo3, SideLeft, 3600, SideWidth, 240);
+    placeTwips(Combo3, SideLeft, 3840, SideWidth, 315);
     Combo3->installEventFilter(this);
 
     m_email = new TextBox(this, EmailLength);
     m_email->setObjectName(arrayName(QStringLiteral("Text2"), EmailIndex));
-    addCaption(this, QStringLiteral("Indirizzo e-mail"), m_email, SideLeft, 3960, SideWidth, 240);
-    placeTwips(m_email, SideLeft, 4200, SideWidth, BoxHeight);
+    addCaption(this, QStringLiteral("Indirizzo e-mail"), m_email, SideLeft, 4260, SideWidth, 240);
+    placeTwips(m_email, SideLeft, 4500, SideWidth, BoxHeight);
     m_email->installEventFilter(this);
 
     docmail = new QCheckBox(QStringLiteral("Invia prospetti all'indirizzo e-mail "), this);
     docmail->setObjectName(QStringLiteral("docmail"));
-    placeTwips(docmail, SideLeft, 4560, SideWidth, 285);
+    placeTwips(docmail, SideLeft, 4860, SideWidth, 285);
     docmail->installEventFilter(this);
 
     m_notes = new NotesBox(this, NotesLength);
     m_notes->setObjectName(arrayName(QStringLiteral("Text2"), NotesIndex));
-    addCaption(this, QStringLiteral("Note varie"), m_notes, SideLeft, 4920, SideWidth, 240);
-    placeTwips(m_notes, SideLeft, 5160, SideWidth, FrameTop + FrameHeight - 5160);
+    addCaption(this, QStringLiteral("Note varie"), m_notes, SideLeft, 5220, SideWidth, 240);
+    placeTwips(m_notes, SideLeft, 5460, SideWidth, FrameTop + FrameHeight - 5460);
     m_notes->installEventFilter(this);
     m_notes->viewport()->installEventFilter(this);
 
@@ -164,18 +165,18 @@ zefnom::zefnom(QWidget* parent) : Form(QStringLiteral("zefnom"), parent)
     static const struct {
         const char* caption;
         const char* description;
-        int left, width;
+        int left, top, width;
     } photoKeys[4] = {
-        {"Seleziona immagine", "Sceglie il file dell'immagine mostrata", 0, 1620},
-        {"Elimina immagine", "Toglie l'immagine mostrata dalla scheda", 1680, 1440},
-        {"<", "Immagine precedente", 3180, 375},
-        {">", "Immagine successiva", 4200, 375},
+        {"Seleziona immagine", "Sceglie il file dell'immagine mostrata", 0, PhotoChoiceTop, 2250},
+        {"Elimina immagine", "Toglie l'immagine mostrata dalla scheda", 2325, PhotoChoiceTop, 2250},
+        {"<", "Immagine precedente", 1500, PhotoPagingTop, 420},
+        {">", "Immagine successiva", 2655, PhotoPagingTop, 420},
     };
     for (int i = 0; i < 4; ++i) {
         auto* key = new QPushButton(QString::fromUtf8(photoKeys[i].caption), this);
         key->setObjectName(arrayName(QStringLiteral("command3d4"), i));
         key->setAccessibleDescription(QString::fromUtf8(photoKeys[i].description));
-        placeTwips(key, SideLeft + photoKeys[i].left, PhotoKeysTop, photoKeys[i].width, PhotoKeysHeight);
+        placeTwips(key, SideLeft + photoKeys[i].left, photoKeys[i].top, photoKeys[i].width, PhotoKeysHeight);
         connect(key, &QAbstractButton::clicked, this, [this, i] { command3d4_Click(i); });
         command3d4[i] = key;
     }
@@ -185,7 +186,7 @@ zefnom::zefnom(QWidget* parent) : Form(QStringLiteral("zefnom"), parent)
     nfot->setObjectName(QStringLiteral("nfot"));
     nfot->setAlignment(Qt::AlignCenter);
     nfot->setAccessibleDescription(QStringLiteral("Immagine mostrata"));
-    placeTwips(nfot, SideLeft + 3570, PhotoKeysTop + 45, 615, 255);
+    placeTwips(nfot, SideLeft + 1980, PhotoPagingTop + 45, 615, 255);
     command3d4[0]->hide();
     command3d4[1]->hide();
 

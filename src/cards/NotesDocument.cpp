@@ -392,10 +392,14 @@ private:
         op.font = p.font;
         op.colour = p.colour;
         m_ops.append(op);
+        auto line = [&](double at) {
+            const double ly = y + p.height * at;
+            m_ops.append({NotesPrintOp::Line, x, ly, x + lineWidth, ly, {}, {}, p.colour});
+        };
         if (p.underline)
-            m_ops.append({NotesPrintOp::Line, x, y + p.height * 0.9, x + lineWidth, y + p.height * 0.9, {}, {}, p.colour});
+            line(0.9);
         if (p.strikeOut)
-            m_ops.append({NotesPrintOp::Line, x, y + p.height * 0.55, x + lineWidth, y + p.height * 0.55, {}, {}, p.colour});
+            line(0.55);
     }
 
     const QTextDocument* m_doc;

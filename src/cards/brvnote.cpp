@@ -36,6 +36,9 @@ constexpr int WindowWidth = 11400;
 constexpr int WindowHeight = 8400;
 const QString Title = QStringLiteral("Annotazioni");
 
+// The system's reason for a failed read or write, in brackets after the file's name.
+QString reason(const QString& error) { return error.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error); }
+
 // A text pasted or dropped into the document: its line breaks as paragraph ends, tabs kept, no other control
 // character.
 QString pastable(const QString& text)
@@ -199,7 +202,7 @@ void brvnote::Form_Load()
             testo->clear();
             msgBox(QStringLiteral("Impossibile leggere le annotazioni della scheda dal file %1%2.\nL'editor si apre "
                                   "vuoto; il file resta com'è finché le annotazioni non vengono memorizzate.")
-                       .arg(QDir::toNativeSeparators(m_path), error.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error)),
+                       .arg(QDir::toNativeSeparators(m_path), reason(error)),
                    Buttons::Ok, Icon::Exclamation, Title);
         }
     } else {
@@ -298,7 +301,8 @@ void brvnote::Toolbar_ButtonClick(const QString& key)
                             : key == QLatin1String("centro") ? Qt::AlignHCenter
                                                              : Qt::AlignRight);
     } else if (key == QLatin1String("puntato")) {
-        cards::SetBullets(testo->textCursor(), cards::ReadSelectionFormat(testo->textCursor()).bullet != cards::Tri::On);
+        const QTextCursor c = testo->textCursor();
+        cards::SetBullets(c, cards::ReadSelectionFormat(c).bullet != cards::Tri::On);
     } else if (key == QLatin1String("numerato")) {
         WaitCursor hourglass;
         cards::NumberDocument(testo->document());
@@ -373,7 +377,7 @@ void brvnote::Esci()
     if (!saved) {
         msgBox(QStringLiteral("Impossibile memorizzare le annotazioni nel file %1%2.\nIl file è rimasto com'era: "
                               "verificare lo spazio libero e i permessi, poi riprovare.")
-                   .arg(QDir::toNativeSeparators(m_path), error.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error)),
+                   .arg(QDir::toNativeSeparators(m_path), reason(error)),
                Buttons::Ok, Icon::Critical, Title);
         return;  // the editor stays open with its text
     }

@@ -867,8 +867,9 @@ void zefnom::visfoto()
         return;
     }
     const cards::PhotoPlacement place = cards::FitPhoto(twips(natural.width()), twips(natural.height()));
-    const QRect shown(qRound(place.left / TwipsPerPixel), qRound(place.top / TwipsPerPixel),
-                      std::max(1, qRound(place.width / TwipsPerPixel)), std::max(1, qRound(place.height / TwipsPerPixel)));
+    auto pixels = [](double t) { return qRound(t / TwipsPerPixel); };
+    const QRect shown(pixels(place.left), pixels(place.top), std::max(1, pixels(place.width)),
+                      std::max(1, pixels(place.height)));
     if (image.isNull()) {
         if (place.stretched)
             reader.setScaledSize(shown.size());
@@ -895,7 +896,8 @@ void zefnom::command3d4_Click(int index)
         const QString stored = cards::CleanPath(trimBlanks(m_extra.Photo[slot - 1].text()));
         const auto chosen = fileOpenDialog(QStringLiteral("Seleziona immagine"),
                                            stored.isEmpty() ? QString() : Paths::localPath(stored),
-                                           QStringLiteral("Immagini (*.bmp *.jpg *.jpeg *.gif *.png);;Tutti i file (*)"));
+                                           QStringLiteral("Immagini (*.bmp *.jpg *.jpeg *.gif *.png);;"
+                                                          "Tutti i file (*)"));
         if (chosen) {
             const QString name = trimBlanks(*chosen);
             const QString problem = cards::PhotoPathProblem(name);

@@ -49,7 +49,10 @@ public:
         endResetModel();
     }
     std::vector<PickerRow>& rows() { return m_rows; }
-    const PickerRow* rowAt(int row) const { return row >= 0 && size_t(row) < m_rows.size() ? &m_rows[size_t(row)] : nullptr; }
+    const PickerRow* rowAt(int row) const
+    {
+        return row >= 0 && size_t(row) < m_rows.size() ? &m_rows[size_t(row)] : nullptr;
+    }
     void sort(int column)
     {
         beginResetModel();

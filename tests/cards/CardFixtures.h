@@ -109,7 +109,10 @@ inline QLineEdit* lineEdit(QWidget* w, const QString& name) { return w->findChil
 inline void click(QWidget* w, const QString& name) { testing::clickButton(w, name); }
 
 // Shows the card at an index position by moving the scroll bar, as the user does.
-inline void scrollTo(QWidget* w, int position) { w->findChild<QScrollBar*>(QStringLiteral("HScroll1"))->setValue(position); }
+inline void scrollTo(QWidget* w, int position)
+{
+    w->findChild<QScrollBar*>(QStringLiteral("HScroll1"))->setValue(position);
+}
 
 inline QString messageTexts(const QList<platform::ShownMessage>& shown)
 {

@@ -101,7 +101,8 @@ private slots:
         QTest::newRow("a slot never written") << QString(60, QChar(0)) << QString();
         QTest::newRow("controls and code 255") << QStringLiteral("C:\\fo\tto\\\x01ÿa.jpg\r\n")
                                                << QStringLiteral("C:\\foto\\a.jpg");
-        QTest::newRow("accents and blanks stay") << QStringLiteral(" C:\\Città\\€ 1.jpg ") << QStringLiteral(" C:\\Città\\€ 1.jpg ");
+        QTest::newRow("accents and blanks stay")
+            << QStringLiteral(" C:\\Città\\€ 1.jpg ") << QStringLiteral(" C:\\Città\\€ 1.jpg ");
     }
     void cleanPath()
     {

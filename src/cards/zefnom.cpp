@@ -855,7 +855,6 @@ void zefnom::visfoto()
     // The natural size first, from the file's header; a picture that will be shrunk is decoded at the size it
     // is shown, however large the file.
     QImageReader reader(Paths::localPath(path));
-    reader.setAutoTransform(true);
     QSize natural = reader.size();
     QImage image;
     if (!natural.isValid()) {

@@ -5,6 +5,9 @@
 namespace cards {
 
 inline int PickState = 0;
+// With a card chosen: its record number, so that the card window shows that card and not another whose name
+// begins the same way. 0 when none was handed back.
+inline int PickRecord = 0;
 
 constexpr int PickOpened = 1;
 constexpr int PickChosen = 99;

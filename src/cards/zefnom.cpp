@@ -4,29 +4,39 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QFrame>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
 #include <algorithm>
 
 #include "CardEditing.h"
+#include "CardPhotos.h"
+#include "CardPicker.h"
 #include "PickState.h"
 #include "SortIndex.h"
 #include "platform/Busy.h"
 #include "platform/Controls.h"
+#include "platform/Cp1252.h"
+#include "platform/Dialogs.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
 #include "platform/Program.h"
 #include "platform/RecordChannels.h"
 #include "platform/Strings.h"
 #include "printforms/PictureBox.h"
+#include "platform/WindowRegistry.h"
 #include "store/ArchiveStore.h"
 #include "store/CategoryList.h"
 #include "store/CurrentArchive.h"
 #include "store/FormParts.h"
+#include "store/Globals.h"
 #include "store/PrintSettings.h"
 
 using namespace platform;
@@ -47,9 +57,13 @@ constexpr int LabelLeft = 120;
 constexpr int LabelDrop = 60;
 constexpr int StoredWidth = 60;     // characters of a card field in its record
 
-// The right-hand column: the place of the photo frame, then category, e-mail, notes.
+// The right-hand column: the photo frame and its keys, then category, e-mail, notes.
 constexpr int SideLeft = 10080;
 constexpr int SideWidth = 4575;
+constexpr int PhotoFrameHeight = 2775;
+constexpr int PhotoPagingTop = 2865;    // "<", the counter, ">"
+constexpr int PhotoChoiceTop = 3195;    // "Seleziona immagine", "Elimina immagine"
+constexpr int PhotoKeysHeight = 330;
 
 constexpr int ScrollTop = 6900;
 constexpr int BannerTop = 7260;
@@ -117,27 +131,65 @@ zefnom::zefnom(QWidget* parent) : Form(QStringLiteral("zefnom"), parent)
 
     Combo3 = new QComboBox(this);
     Combo3->setObjectName(QStringLiteral("Combo3"));
-    addCaption(this, QStringLiteral("Categoria"), Combo3, SideLeft, 3000, SideWidth, 240);
-    placeTwips(Combo3, SideLeft, 3240, SideWidth, 315);
+    addCaption(this, QStringLiteral("Categoria"), Combo3, SideLeft, 3600, SideWidth, 240);
+    placeTwips(Combo3, SideLeft, 3840, SideWidth, 315);
     Combo3->installEventFilter(this);
 
     m_email = new TextBox(this, EmailLength);
     m_email->setObjectName(arrayName(QStringLiteral("Text2"), EmailIndex));
-    addCaption(this, QStringLiteral("Indirizzo e-mail"), m_email, SideLeft, 3660, SideWidth, 240);
-    placeTwips(m_email, SideLeft, 3900, SideWidth, BoxHeight);
+    addCaption(this, QStringLiteral("Indirizzo e-mail"), m_email, SideLeft, 4260, SideWidth, 240);
+    placeTwips(m_email, SideLeft, 4500, SideWidth, BoxHeight);
     m_email->installEventFilter(this);
 
     docmail = new QCheckBox(QStringLiteral("Invia prospetti all'indirizzo e-mail "), this);
     docmail->setObjectName(QStringLiteral("docmail"));
-    placeTwips(docmail, SideLeft, 4260, SideWidth, 285);
+    placeTwips(docmail, SideLeft, 4860, SideWidth, 285);
     docmail->installEventFilter(this);
 
     m_notes = new NotesBox(this, NotesLength);
     m_notes->setObjectName(arrayName(QStringLiteral("Text2"), NotesIndex));
-    addCaption(this, QStringLiteral("Note varie"), m_notes, SideLeft, 4620, SideWidth, 240);
-    placeTwips(m_notes, SideLeft, 4860, SideWidth, FrameTop + FrameHeight - 4860);
+    addCaption(this, QStringLiteral("Note varie"), m_notes, SideLeft, 5220, SideWidth, 240);
+    placeTwips(m_notes, SideLeft, 5460, SideWidth, FrameTop + FrameHeight - 5460);
     m_notes->installEventFilter(this);
     m_notes->viewport()->installEventFilter(this);
+
+    // The photo frame: the picture fitted into its box, the counter and the four keys.
+    m_photoFrame = new QFrame(this);
+    m_photoFrame->setObjectName(QStringLiteral("fotoframe"));
+    static_cast<QFrame*>(m_photoFrame)->setFrameShape(QFrame::StyledPanel);
+    placeTwips(m_photoFrame, SideLeft, FrameTop, SideWidth, PhotoFrameHeight);
+    m_picture = new QLabel(m_photoFrame);
+    m_picture->setObjectName(QStringLiteral("foto"));
+    m_picture->setAccessibleName(QStringLiteral("Immagine della scheda"));
+    m_picture->hide();
+    placeTwips(m_picture, cards::PhotoBoxLeft, cards::PhotoBoxTop, cards::PhotoBoxWidth, cards::PhotoBoxHeight);
+    static const struct {
+        const char* caption;
+        const char* description;
+        int left, top, width;
+    } photoKeys[4] = {
+        {"Seleziona immagine", "Sceglie il file dell'immagine mostrata", 0, PhotoChoiceTop, 2250},
+        {"Elimina immagine", "Toglie l'immagine mostrata dalla scheda", 2325, PhotoChoiceTop, 2250},
+        {"<", "Immagine precedente", 1500, PhotoPagingTop, 420},
+        {">", "Immagine successiva", 2655, PhotoPagingTop, 420},
+    };
+    for (int i = 0; i < 4; ++i) {
+        auto* key = new QPushButton(QString::fromUtf8(photoKeys[i].caption), this);
+        key->setObjectName(arrayName(QStringLiteral("command3d4"), i));
+        key->setAccessibleDescription(QString::fromUtf8(photoKeys[i].description));
+        placeTwips(key, SideLeft + photoKeys[i].left, photoKeys[i].top, photoKeys[i].width, PhotoKeysHeight);
+        connect(key, &QAbstractButton::clicked, this, [this, i] { command3d4_Click(i); });
+        command3d4[i] = key;
+    }
+    command3d4[2]->setAccessibleName(QStringLiteral("Immagine precedente"));
+    command3d4[3]->setAccessibleName(QStringLiteral("Immagine successiva"));
+    nfot = new DataLabel(QStringLiteral("0/0"), this);
+    nfot->setObjectName(QStringLiteral("nfot"));
+    nfot->setAlignment(Qt::AlignCenter);
+    nfot->setAccessibleDescription(QStringLiteral("Immagine mostrata"));
+    placeTwips(nfot, SideLeft + 1980, PhotoPagingTop + 45, 615, 255);
+    command3d4[0]->hide();
+    command3d4[1]->hide();
 
     HScroll1 = new QScrollBar(Qt::Horizontal, this);
     HScroll1->setObjectName(QStringLiteral("HScroll1"));
@@ -178,7 +230,7 @@ zefnom::zefnom(QWidget* parent) : Form(QStringLiteral("zefnom"), parent)
     b_lista = new PictureButton(QStringLiteral("Lista"), this);
     b_lista->setObjectName(QStringLiteral("b_lista"));
     placeTwips(b_lista, 7860, StripTop - 30, 1200, 375);
-    connect(b_lista, &QAbstractButton::clicked, this, [] { store::NotAvailableYet(QStringLiteral("Lista")); });
+    connect(b_lista, &QAbstractButton::clicked, this, &zefnom::b_lista_Click);
     Label3 = new QLabel(QStringLiteral("Per cercare una scheda utilizzare il cursore a lato oppure inserire nel campo "
                                        "sottostante la descrizione (o parte di essa) della scheda e clic sul bottone "
                                        "'cerca'"),
@@ -220,7 +272,7 @@ zefnom::zefnom(QWidget* parent) : Form(QStringLiteral("zefnom"), parent)
         {"b_eli", "Elimina", &zefnom::b_eli_Click},
         {"b_srt", "Riordina", &zefnom::b_srt_Click},
         {"Label5", "Stampa", &zefnom::Label5_Click},
-        {"b_altro", "Annotazioni", nullptr},
+        {"b_altro", "Annotazioni", &zefnom::b_altro_Click},
         {"b_fine", "Fine lavoro", &zefnom::b_fine_Click},
         {"b_conferma", "Conferma", &zefnom::b_conferma_Click},
         {"b_annulla", "Annulla", &zefnom::b_annulla_Click},
@@ -254,6 +306,8 @@ void zefnom::Form_Load()
 
     LoadFieldDefinitions();
     CurrentPhoto = 1;
+    command3d4[0]->hide();
+    command3d4[1]->hide();
     layoutFieldRows();
     centreOnScreen();
     CardWindowMode = Loading;
@@ -414,6 +468,7 @@ void zefnom::ShowCurrentCard()
     if (deleted && Text2[0]->text().startsWith(Marker))
         Text2[0]->setText(Text2[0]->text().mid(1));
     setDeletedState(deleted);
+    visfoto();
 }
 
 void zefnom::CardToForm()
@@ -460,6 +515,8 @@ void zefnom::showMode()
                        static_cast<QWidget*>(HScroll1)})
         w->setVisible(!editing);
     siono->setVisible(editing);
+    command3d4[0]->setVisible(editing);
+    command3d4[1]->setVisible(editing);
     if (editing)
         Label2->hide();
 }
@@ -475,10 +532,37 @@ bool zefnom::event(QEvent* e)
 void zefnom::Form_Activate()
 {
     const int state = cards::PickState;
+    const int record = cards::PickRecord;
     cards::PickState = 0;
+    cards::PickRecord = 0;
     // A card chosen in the picker is looked for only while browsing: it never replaces a card being edited.
-    if (state == cards::PickChosen && CardWindowMode == Browse)
+    // The chosen card itself is shown; only when it has changed since it was listed is its name looked for.
+    if (state == cards::PickChosen && CardWindowMode == Browse && !showPickedRecord(record))
         NameSearch();
+}
+
+bool zefnom::showPickedRecord(int record)
+{
+    if (record < 1 || record > store::MaxCards)
+        return false;
+    readHeader();
+    if (m_header.NeedsSort != 0 && m_header.CardCount >= 2)
+        SortIndexIfDirty();
+    const int n = std::clamp<int>(m_header.CardCount, 0, store::MaxCards);
+    const int position = cards::PositionOfRecord(record, n);
+    if (position < 1)
+        return false;
+    bool ok = false;
+    const auto card = getRecord<store::CardRecord>(store::CardChannel, record, &ok);
+    const QString typed = cp1252::upper(trimBlanks(nome->text()));
+    if (!ok || card.Deleted != 0 || !cards::IndexKey(card.Field[0]).text().startsWith(typed))
+        return false;
+    CurrentPosition = position;
+    setScroll(n, position);
+    ShowCurrentCard();
+    nome->clear();
+    nome->setFocus();
+    return true;
 }
 
 bool zefnom::eventFilter(QObject* watched, QEvent* e)
@@ -600,6 +684,7 @@ void zefnom::b_ins_Click()
     clearForm();
     for (auto& p : m_extra.Photo)
         p.blank();
+    visfoto();
     Combo3->setCurrentIndex(0);
     Text2[0]->setFocus();
 }
@@ -750,4 +835,125 @@ void zefnom::PrintCard()
     Busy busy;
     printforms::PrintCardSheet(m_print, printforms::CardItemTexts(m_definition, m_definitionExt, m_card, m_extra),
                                m_printPicture);
+}
+
+// ---- The card picker and the notes document
+
+void zefnom::b_lista_Click()
+{
+    cards::PickState = cards::PickOpened;
+    cards::PickRecord = 0;
+    cards::OpenCardPicker(trimBlanks(nome->text()));
+}
+
+void zefnom::b_altro_Click()
+{
+    // The notes belong to a stored card: none while a new one is being typed or when no card is shown.
+    if (CardWindowMode == Insert || CardWindowMode == Loading || CurrentPosition < 1 || CurrentRecord < 1)
+        return;
+    store::CallValue = QString::number(CurrentRecord);
+    store::CallMode = 1;
+    WindowRegistry::show(QStringLiteral("brvnote"));
+}
+
+// ---- Photos
+
+void zefnom::visfoto()
+{
+    const int slot = CurrentPhoto >= 2 && CurrentPhoto <= PhotoCount ? CurrentPhoto : 1;
+    nfot->setText(QStringLiteral("%1/%2").arg(CurrentPhoto).arg(PhotoCount));
+    const QString path = trimBlanks(cards::CleanPath(m_extra.Photo[slot - 1].text()));
+
+    auto hidePicture = [this](int width, int height) {
+        m_picture->hide();
+        m_picture->clear();
+        m_picture->setScaledContents(false);
+        placeTwips(m_picture, cards::PhotoBoxLeft, cards::PhotoBoxTop, width, height);
+    };
+    if (path.isEmpty()) {
+        hidePicture(cards::PhotoBoxWidth, cards::PhotoBoxHeight);
+        return;
+    }
+    // The natural size first, from the file's header; a picture that will be shrunk is decoded at the size it
+    // is shown, however large the file.
+    QImageReader reader(Paths::localPath(path));
+    QSize natural = reader.size();
+    QImage image;
+    if (!natural.isValid()) {
+        image = reader.read();
+        natural = image.size();
+    }
+    if (natural.isEmpty()) {
+        hidePicture(cards::PhotoBoxWidth, cards::PhotoBoxHeight);  // missing or unreadable: an empty frame
+        return;
+    }
+    const cards::PhotoPlacement place = cards::FitPhoto(twips(natural.width()), twips(natural.height()));
+    auto pixels = [](double t) { return qRound(t / TwipsPerPixel); };
+    const QRect shown(pixels(place.left), pixels(place.top), std::max(1, pixels(place.width)),
+                      std::max(1, pixels(place.height)));
+    if (image.isNull()) {
+        if (place.stretched)
+            reader.setScaledSize(shown.size());
+        image = reader.read();
+    }
+    if (image.isNull()) {
+        hidePicture(cards::PhotoBoxWidth, cards::PhotoBoxHeight);
+        return;
+    }
+    m_picture->setScaledContents(place.stretched);
+    m_picture->setPixmap(QPixmap::fromImage(std::move(image)));
+    m_picture->setGeometry(shown);
+    m_picture->show();
+}
+
+void zefnom::command3d4_Click(int index)
+{
+    const bool editing = CardWindowMode == Insert || CardWindowMode == Modify;
+    switch (index) {
+    case 0: {  // "Seleziona immagine"
+        if (!editing)
+            return;
+        const int slot = CurrentPhoto >= 2 && CurrentPhoto <= PhotoCount ? CurrentPhoto : 1;
+        const QString stored = cards::CleanPath(trimBlanks(m_extra.Photo[slot - 1].text()));
+        const auto chosen = fileOpenDialog(QStringLiteral("Seleziona immagine"),
+                                           stored.isEmpty() ? QString() : Paths::localPath(stored),
+                                           QStringLiteral("Immagini (*.bmp *.jpg *.jpeg *.gif *.png);;"
+                                                          "Tutti i file (*)"));
+        if (chosen) {
+            const QString name = trimBlanks(*chosen);
+            const QString problem = cards::PhotoPathProblem(name);
+            if (!problem.isEmpty()) {
+                msgBox(problem, Buttons::Ok, Icon::Exclamation, QStringLiteral("Attenzione"));
+                return;  // the slot keeps what it held
+            }
+            if (!name.isEmpty()) {
+                CurrentPhoto = slot;
+                m_extra.Photo[slot - 1].set(name);
+            }
+        }
+        visfoto();
+        break;
+    }
+    case 1:  // "Elimina immagine"
+        if (!editing)
+            return;
+        if (msgBox(QStringLiteral("Confermi l'eliminazione dell'immagine?"), Buttons::YesNo, Icon::Question,
+                   QStringLiteral("Attenzione")) != Answer::Yes)
+            return;
+        if (CurrentPhoto < 2 || CurrentPhoto > PhotoCount)
+            CurrentPhoto = 1;
+        m_extra.Photo[CurrentPhoto - 1].blank();
+        visfoto();
+        break;
+    case 2:  // "<"
+        CurrentPhoto = std::max(1, CurrentPhoto - 1);
+        visfoto();
+        break;
+    case 3:  // ">"
+        CurrentPhoto = std::min(int(PhotoCount), CurrentPhoto + 1);
+        visfoto();
+        break;
+    default:
+        break;
+    }
 }

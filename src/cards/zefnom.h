@@ -8,6 +8,7 @@
 #include "printforms/CardPrint.h"
 #include "store/Records.h"
 
+class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -16,6 +17,7 @@ class QProgressBar;
 class QScrollBar;
 
 namespace platform {
+class DataLabel;
 class NotesBox;
 class PictureButton;
 class TextBox;
@@ -57,6 +59,8 @@ public:
     void LoadCardLayout();
     // Prints the shown card as last read or confirmed, after asking.
     void PrintCard();
+    // Shows photo slot CurrentPhoto of the card in memory: the counter, and the picture fitted into its box.
+    void visfoto();
 
 protected:
     bool event(QEvent* e) override;
@@ -89,6 +93,10 @@ private:
     void b_srt_Click();
     void b_fine_Click();
     void Label5_Click();
+    void b_lista_Click();
+    void b_altro_Click();
+    void command3d4_Click(int index);
+    bool showPickedRecord(int record);
 
     QString m_number;  // the archive the window works on
     int CurrentPosition = 0;
@@ -128,4 +136,8 @@ private:
 
     printforms::CardPrintTables m_print;                // the layout and the form cards print with
     printforms::PictureBox* m_printPicture = nullptr;  // shows a picture of the form while it prints
+    QWidget* m_photoFrame = nullptr;
+    QLabel* m_picture = nullptr;  // the image control inside the photo box
+    platform::DataLabel* nfot = nullptr;
+    QAbstractButton* command3d4[4] = {};
 };

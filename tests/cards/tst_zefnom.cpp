@@ -1048,31 +1048,6 @@ private slots:
         QVERIFY(take().isEmpty());
     }
 
-    void functionsNotYetAvailable_data()
-    {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("caption");
-        QTest::newRow("Lista") << "b_lista" << "Lista";
-        QTest::newRow("Annotazioni") << "b_altro" << "Annotazioni";
-    }
-    void functionsNotYetAvailable()
-    {
-        QFETCH(QString, button);
-        QFETCH(QString, caption);
-        testing::TestDrive drive;
-        openArchive();
-        addCards({"Alfa"});
-        zefnom* w = openWindow();
-        QVERIFY(w);
-        testing::clickButton(w, button);
-        const auto shown = take();
-        QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text,
-                 QStringLiteral("La funzione \"%1\" non è ancora disponibile in questa versione del programma.").arg(caption));
-        QCOMPARE(shown[0].icon, platform::Icon::Information);
-        QCOMPARE(shown[0].title, QStringLiteral("Attenzione"));
-    }
-
     void namedControlsAndPictures()
     {
         testing::TestDrive drive;

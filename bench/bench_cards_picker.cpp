@@ -1,0 +1,389 @@
+// What the card picker and the notes editor's numbering cost. The picker's list of a full archive of 32767
+// cards (Italian names as an office types them, a few cards deleted), with an empty filter and with a rare
+// substring, against the floor (one pass of the record layer's read path over the index and the cards) and
+// against the peer a user might pick instead, the same names in SQLite searched with LIKE '%...%'. The
+// notes editor's "numerato" on a document of 5000 lines against loading the same plain text into a
+// QTextDocument. After the Google Benchmark runs, the best of a few timed runs of each gives the figures and
+// the ratios printed at the end.
+#include <benchmark/benchmark.h>
+
+#include "BenchDrive.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QGuiApplication>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cards/CardPicker.h"
+#include "cards/NotesDocument.h"
+#include "cards/SortIndex.h"
+#include "platform/Cp1252.h"
+#include "platform/Paths.h"
+#include "platform/RecordChannels.h"
+#include "richtext/Rtf.h"
+#include "store/ArchiveStore.h"
+#include "store/Records.h"
+
+namespace {
+
+using namespace store;
+
+const QString kArchive = QStringLiteral("001");
+constexpr int kCards = MaxCards;
+const QString kRare = QStringLiteral("zanzi");  // in about one name in a thousand
+constexpr int kLines = 5000;
+
+const char* const kSurnames[] = {
+    "Rossi",    "Russo",     "Ferrari",  "Esposito", "Bianchi",   "Romano",   "Colombo",  "Ricci",     "Marino",
+    "Greco",    "Bruno",     "Gallo",    "Conti",    "De Luca",   "Mancini",  "Costa",    "Giordano",  "Rizzo",
+    "Lombardi", "Moretti",   "Barbieri", "Fontana",  "Santoro",   "Mariani",  "Rinaldi",  "Caruso",    "Ferrara",
+    "Galli",    "Martini",   "Leone",    "Longo",    "Gentile",   "Vitale",   "Serra",    "Coppola",   "D'Angelo",
+    "Parisi",   "Villa",     "Conte",    "Fabbri",   "Bianco",    "Marini",   "Grasso",   "Valentini", "Messina",
+    "Sala",     "Gatti",     "Palumbo",  "Sanna",    "Farina",    "Monti",    "Amato",    "Testa",     "Öztürk",
+};
+const char* const kGiven[] = {"Mario", "Giuseppe", "Giovanni", "Antonio", "Luca",     "Marco", "Francesco",
+                              "Andrea", "Paolo",   "Niccolò",  "Maria",   "Anna",     "Giulia", "Francesca",
+                              "Laura",  "Chiara",  "Sara",     "Elena",   "Federica", "Noemi", "Élodie"};
+const char* const kTrades[] = {"Ferramenta", "Studio", "Pasticceria", "Autofficina", "Farmacia", "Tabaccheria"};
+
+template <size_t N>
+const char* pick(const char* const (&list)[N], std::mt19937& rng, bool skewed = false)
+{
+    const double u = double(rng()) / double(std::mt19937::max());
+    const size_t i = skewed ? size_t(double(N) * u * u) : size_t(rng() % N);
+    return list[std::min(i, N - 1)];
+}
+
+QString typedName(std::mt19937& rng)
+{
+    QString name;
+    if (rng() % 1000 == 0)
+        name = QStringLiteral("Zanzibar Viaggi");
+    else if (rng() % 20 == 0)
+        name = QString::fromUtf8(pick(kTrades, rng)) + ' ' + QString::fromUtf8(pick(kSurnames, rng, true));
+    else
+        name = QString::fromUtf8(pick(kSurnames, rng, true)) + ' ' + QString::fromUtf8(pick(kGiven, rng));
+    switch (rng() % 10) {
+    case 0: case 1: return cp1252::upper(name);
+    case 2: return name.toLower();
+    default: return name;
+    }
+}
+
+std::vector<CardRecord> g_cards;
+
+// A full archive, its index sorted by name, written whole into its files.
+bool writeArchive()
+{
+    std::mt19937 rng(20040307u);
+    std::vector<SortIndexRecord> index;
+    for (int r = 1; r <= kCards; ++r) {
+        const QString name = typedName(rng);
+        const bool deleted = rng() % 30 == 0;
+        CardRecord card = CardRecord::blank();
+        card.Field[0].set(deleted ? QChar(0x00FF) + name : name);
+        card.Field[1].set(QStringLiteral("Via Garibaldi %1").arg(r % 200 + 1));
+        card.Category = std::int16_t(r % 7);
+        card.Deleted = deleted ? 1 : 0;
+        SortIndexRecord entry;
+        entry.Key = deleted ? card.Field[0] : cards::IndexKey(card.Field[0]);
+        entry.RecordNumber = std::int16_t(r);
+        g_cards.push_back(card);
+        index.push_back(entry);
+    }
+    cards::ShellSortIndex(index);
+    ArchiveHeader header = ArchiveHeader::zero();
+    header.CardCount = std::int16_t(kCards);
+    auto write = [](const QString& extension, const void* data, qint64 size) {
+        QFile f(ArchiveFileName(kArchive, extension));
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               f.write(static_cast<const char*>(data), size) == size;
+    };
+    return write(QStringLiteral(".dat"), g_cards.data(), qint64(g_cards.size() * sizeof(CardRecord))) &&
+           write(QStringLiteral(".srt"), index.data(), qint64(index.size() * sizeof(SortIndexRecord))) &&
+           write(QStringLiteral(".tot"), &header, sizeof header);
+}
+
+// The picker's fill, as its window runs it at each activation.
+size_t pickerFill(const QString& filter)
+{
+    const auto header = platform::getRecord<ArchiveHeader>(HeaderChannel, 1);
+    const auto rows = cards::FillCardPicker(filter, header.CardCount);
+    benchmark::DoNotOptimize(rows.data());
+    return rows.size();
+}
+
+// The floor: one pass of the record layer's read path over the index and the cards, each card read once
+// where its index entry names it, as every scan of the archive reads them.
+size_t floorPass()
+{
+    bool ok = false;
+    const auto index = platform::getRecords<SortIndexRecord>(SortIndexChannel, 1, kCards, &ok);
+    size_t read = 0;
+    for (const SortIndexRecord& e : index) {
+        const auto card = platform::getRecord<CardRecord>(CardChannel, e.RecordNumber, &ok);
+        benchmark::DoNotOptimize(card);
+        read += ok ? 1 : 0;
+    }
+    return read;
+}
+
+// For comparison: the two files copied whole through the read path's range reads.
+size_t bulkPass()
+{
+    bool okIndex = false, okCards = false;
+    const auto index = platform::getRecords<SortIndexRecord>(SortIndexChannel, 1, kCards, &okIndex);
+    const auto cards = platform::getRecords<CardRecord>(CardChannel, 1, kCards, &okCards);
+    benchmark::DoNotOptimize(index.data());
+    benchmark::DoNotOptimize(cards.data());
+    benchmark::ClobberMemory();
+    return okIndex && okCards ? cards.size() : 0;
+}
+
+// The peer: the live names in SQLite with their upper-cased key, searched with LIKE.
+sqlite3* g_db = nullptr;
+sqlite3_stmt* g_like = nullptr;
+
+bool sqlExec(const char* sql)
+{
+    char* error = nullptr;
+    if (sqlite3_exec(g_db, sql, nullptr, nullptr, &error) == SQLITE_OK)
+        return true;
+    std::fprintf(stderr, "sqlite: %s: %s\n", sql, error ? error : "?");
+    sqlite3_free(error);
+    return false;
+}
+
+bool openPeer()
+{
+    const QByteArray path = QFile::encodeName(platform::Paths::dataFile(QStringLiteral("peer.sqlite")));
+    if (sqlite3_open(path.constData(), &g_db) != SQLITE_OK)
+        return false;
+    if (!sqlExec("PRAGMA synchronous=OFF") ||
+        !sqlExec("CREATE TABLE cards(id INTEGER PRIMARY KEY, name TEXT NOT NULL, key TEXT NOT NULL, "
+                 "category INTEGER NOT NULL, deleted INTEGER NOT NULL)") ||
+        !sqlExec("BEGIN"))
+        return false;
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(g_db, "INSERT INTO cards VALUES(?1, ?2, ?3, ?4, ?5)", -1, &insert, nullptr) != SQLITE_OK)
+        return false;
+    bool ok = true;
+    for (int r = 1; ok && r <= kCards; ++r) {
+        const CardRecord& c = g_cards[size_t(r - 1)];
+        const QByteArray name = c.Field[0].text().toUtf8(), key = cp1252::upper(c.Field[0].trimmed()).toUtf8();
+        sqlite3_bind_int(insert, 1, r);
+        sqlite3_bind_text(insert, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 4, c.Category);
+        sqlite3_bind_int(insert, 5, c.Deleted);
+        ok = sqlite3_step(insert) == SQLITE_DONE && sqlite3_reset(insert) == SQLITE_OK;
+    }
+    sqlite3_finalize(insert);
+    return ok && sqlExec("COMMIT") &&
+           sqlite3_prepare_v2(g_db, "SELECT id, name, category FROM cards WHERE deleted = 0 AND key LIKE ?1", -1,
+                              &g_like, nullptr) == SQLITE_OK;
+}
+
+struct PeerRow {
+    int id;
+    std::string name;
+    int category;
+};
+
+size_t peerFill(const QString& filter)
+{
+    const QByteArray pattern = "%" + cp1252::upper(filter.trimmed()).toUtf8() + "%";
+    sqlite3_bind_text(g_like, 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
+    std::vector<PeerRow> rows;
+    while (sqlite3_step(g_like) == SQLITE_ROW)
+        rows.push_back({sqlite3_column_int(g_like, 0), reinterpret_cast<const char*>(sqlite3_column_text(g_like, 1)),
+                        sqlite3_column_int(g_like, 2)});
+    sqlite3_reset(g_like);
+    benchmark::DoNotOptimize(rows.data());
+    return rows.size();
+}
+
+// A notes document of 5000 short lines.
+QString g_notes;
+
+void makeNotes()
+{
+    QStringList lines;
+    for (int i = 1; i <= kLines; ++i)
+        lines << QStringLiteral("Telefonata del %1/03: il cliente chiede il preventivo, richiamare.").arg(i % 28 + 1);
+    g_notes = lines.join(QLatin1Char('\n'));
+}
+
+double loadPlain()
+{
+    QTextDocument doc;
+    doc.setPlainText(g_notes);
+    return doc.blockCount();
+}
+
+// Google Benchmark cases.
+void BM_PickerEmptyFilter(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pickerFill(QString()));
+}
+void BM_PickerRareFilter(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pickerFill(kRare));
+}
+void BM_Floor(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(floorPass());
+}
+void BM_SqliteLikeEmpty(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(peerFill(QString()));
+}
+void BM_SqliteLikeRare(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(peerFill(kRare));
+}
+void BM_NotesLoadPlain(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(loadPlain());
+}
+void BM_NotesNumerato(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTextDocument doc;
+        doc.setPlainText(g_notes);
+        state.ResumeTiming();
+        cards::NumberDocument(&doc);
+        benchmark::DoNotOptimize(doc.blockCount());
+    }
+}
+
+BENCHMARK(BM_PickerEmptyFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PickerRareFilter)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqliteLikeEmpty)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SqliteLikeRare)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NotesLoadPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NotesNumerato)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The best of `runs` timed runs of `work` (each after an untimed `prepare`), in milliseconds; negative when
+// something fails.
+double bestMs(int runs, const std::function<bool()>& prepare, const std::function<bool()>& work)
+{
+    double best = -1;
+    for (int run = 0; run < runs; ++run) {
+        if (prepare && !prepare())
+            return -1;
+        const auto start = std::chrono::steady_clock::now();
+        if (!work())
+            return -1;
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        if (best < 0 || took.count() < best)
+            best = took.count();
+    }
+    return best;
+}
+
+const char* verdict(double ratio, double goal) { return ratio <= goal ? "goal met" : "goal NOT met"; }
+
+int summary()
+{
+    size_t listedAll = 0, listedRare = 0, peerAll = 0, peerRare = 0;
+    const double emptyMs = bestMs(9, {}, [&] { return (listedAll = pickerFill(QString())) > 0; });
+    const double rareMs = bestMs(9, {}, [&] { listedRare = pickerFill(kRare); return true; });
+    const double floorMs = bestMs(9, {}, [] { return floorPass() == kCards; });
+    const double bulkMs = bestMs(9, {}, [] { return bulkPass() == kCards; });
+    const double peerEmptyMs = bestMs(9, {}, [&] { return (peerAll = peerFill(QString())) > 0; });
+    const double peerRareMs = bestMs(9, {}, [&] { peerRare = peerFill(kRare); return true; });
+
+    QTextDocument numbered;
+    const double loadMs = bestMs(9, {}, [] { return loadPlain() == kLines; });
+    const double numeratoMs = bestMs(9, [&] { numbered.setPlainText(g_notes); return true; },
+                                     [&] { cards::NumberDocument(&numbered); return true; });
+    const QString numberedText = richtext::plainText(&numbered);
+
+    if (emptyMs < 0 || rareMs < 0 || floorMs < 0 || bulkMs < 0 || peerEmptyMs < 0 || peerRareMs < 0 || loadMs < 0 ||
+        numeratoMs < 0) {
+        std::fprintf(stderr, "a run failed\n");
+        return 1;
+    }
+    if (listedAll != peerAll || listedRare != peerRare || listedRare == 0 ||
+        !numberedText.startsWith(QStringLiteral("1. Telefonata")) ||
+        !numberedText.contains(QStringLiteral("\r\n5000. Telefonata"))) {
+        std::fprintf(stderr, "wrong result: listed %zu and %zu, peer %zu and %zu; numbering %s\n", listedAll,
+                     listedRare, peerAll, peerRare, numberedText.contains(QStringLiteral("5000. ")) ? "ok" : "wrong");
+        return 1;
+    }
+
+    std::printf("\n%d cards (%zu live, %zu holding \"%s\"), best of a few runs:\n", kCards, listedAll, listedRare,
+                qPrintable(kRare));
+    std::printf("  picker, empty filter                     %8.2f ms\n", emptyMs);
+    std::printf("  picker, rare substring                   %8.2f ms\n", rareMs);
+    std::printf("  floor: read path over index and cards    %8.2f ms\n", floorMs);
+    std::printf("  (both files copied whole by range reads  %8.2f ms)\n", bulkMs);
+    std::printf("  SQLite LIKE '%%%%', rows collected         %8.2f ms\n", peerEmptyMs);
+    std::printf("  SQLite LIKE '%%%s%%', rows collected    %8.2f ms\n", qPrintable(cp1252::upper(kRare)), peerRareMs);
+    std::printf("%d lines of notes:\n", kLines);
+    std::printf("  plain text into a QTextDocument          %8.2f ms\n", loadMs);
+    std::printf("  \"numerato\"                               %8.2f ms\n", numeratoMs);
+    const double emptyRatio = emptyMs / floorMs, rareRatio = rareMs / floorMs;
+    const double numeratoRatio = numeratoMs / loadMs;
+    std::printf("picker empty filter / floor:   %5.2fx (goal 2x: %s)\n", emptyRatio, verdict(emptyRatio, 2));
+    std::printf("picker rare substring / floor: %5.2fx (goal 2x: %s)\n", rareRatio, verdict(rareRatio, 2));
+    std::printf("picker empty filter / SQLite:  %5.2fx\n", emptyMs / peerEmptyMs);
+    std::printf("picker rare substring / SQLite:%5.2fx\n", rareMs / peerRareMs);
+    std::printf("numerato / plain text load:    %5.2fx (goal 5x: %s)\n", numeratoRatio, verdict(numeratoRatio, 5));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);  // the text documents need the font database
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    QTemporaryDir root;
+    if (!setUpBenchDrive(root))
+        return 1;
+    if (!writeArchive() || !OpenArchiveFiles(kArchive).isEmpty()) {
+        std::fprintf(stderr, "cannot create the archive in %s\n", qPrintable(platform::Paths::dataFolder()));
+        return 1;
+    }
+    if (!openPeer()) {
+        std::fprintf(stderr, "cannot set up the SQLite database\n");
+        return 1;
+    }
+    makeNotes();
+
+    benchmark::RunSpecifiedBenchmarks();
+    const int rc = summary();
+
+    sqlite3_finalize(g_like);
+    sqlite3_close(g_db);
+    CloseArchiveFiles();
+    benchmark::Shutdown();
+    return rc;
+}

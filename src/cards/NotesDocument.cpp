@@ -1,0 +1,470 @@
+#include "NotesDocument.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextList>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "richtext/Rtf.h"
+
+namespace cards {
+
+QString NumberLines(const QString& plain)
+{
+    const QString t = QStringLiteral("1. ") + plain + QStringLiteral("\r\n");
+    const qsizetype n = t.size();
+    // Where the text's trailing blanks begin, and for every place the first character from there on that is
+    // no blank: what follows a line break, without its blanks, is then known at once.
+    qsizetype end = n;
+    while (end > 0 && t[end - 1] == u' ')
+        --end;
+    std::vector<qsizetype> nextNonBlank(size_t(n) + 1);
+    nextNonBlank[size_t(n)] = n;
+    for (qsizetype i = n - 1; i >= 0; --i)
+        nextNonBlank[size_t(i)] = t[i] == u' ' ? nextNonBlank[size_t(i) + 1] : i;
+
+    QString out;
+    out.reserve(n + n / 8 + 16);
+    int number = 2;
+    for (qsizetype i = 0; i < n; ++i) {
+        out += t[i];
+        if (t[i] != u'\r' || i + 1 >= n || t[i + 1] != u'\n')
+            continue;
+        out += t[++i];
+        const qsizetype a = nextNonBlank[size_t(i) + 1];
+        const qsizetype restLength = end - a;
+        if (restLength <= 0 || (restLength == 2 && t[a] == u'\r' && t[a + 1] == u'\n')) {
+            out += QStringView(t).mid(i + 1);
+            break;
+        }
+        out += QString::number(number++);
+        out += QStringLiteral(". ");
+    }
+    return out;
+}
+
+void NumberDocument(QTextDocument* document)
+{
+    const QString numbered = NumberLines(richtext::plainText(document));
+    QTextCursor c(document);
+    c.beginEditBlock();
+    c.select(QTextCursor::Document);
+    c.removeSelectedText();
+    c.setBlockFormat(QTextBlockFormat());
+    c.setBlockCharFormat(QTextCharFormat());
+    c.insertText(numbered, QTextCharFormat());
+    c.endEditBlock();
+}
+
+namespace {
+
+void merge(Tri& state, bool value, bool& first)
+{
+    const Tri v = value ? Tri::On : Tri::Off;
+    if (first)
+        state = v;
+    else if (state != v)
+        state = Tri::Mixed;
+}
+
+bool isBold(const QTextCharFormat& f) { return f.fontWeight() >= QFont::Bold; }
+
+bool isBullet(const QTextBlock& b)
+{
+    const QTextList* list = b.textList();
+    if (!list)
+        return false;
+    const auto style = list->format().style();
+    return style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+           style == QTextListFormat::ListSquare;
+}
+
+int alignmentCode(Qt::Alignment a)
+{
+    switch (a & Qt::AlignHorizontal_Mask) {
+    case Qt::AlignHCenter: return 2;
+    case Qt::AlignRight: return 1;
+    case Qt::AlignJustify: return -1;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+SelectionFormat ReadSelectionFormat(const QTextCursor& cursor)
+{
+    SelectionFormat s;
+    const QTextDocument* doc = cursor.document();
+    if (!doc)
+        return s;
+    const int start = cursor.selectionStart(), end = cursor.selectionEnd();
+
+    bool first = true;
+    auto addChar = [&](const QTextCharFormat& f) {
+        merge(s.bold, isBold(f), first);
+        merge(s.italic, f.fontItalic(), first);
+        merge(s.underline, f.fontUnderline(), first);
+        merge(s.strikeOut, f.fontStrikeOut(), first);
+        first = false;
+    };
+    if (start == end) {
+        addChar(cursor.charFormat());
+    } else {
+        for (QTextBlock b = doc->findBlock(start); b.isValid() && b.position() < end; b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                if (f.position() + f.length() <= start || f.position() >= end)
+                    continue;
+                addChar(f.charFormat());
+            }
+        if (first)
+            addChar(cursor.charFormat());  // only paragraph ends selected
+    }
+
+    bool firstBlock = true;
+    const QTextBlock last = doc->findBlock(end);
+    for (QTextBlock b = doc->findBlock(start); b.isValid(); b = b.next()) {
+        const int a = alignmentCode(b.blockFormat().alignment());
+        if (firstBlock)
+            s.alignment = a;
+        else if (s.alignment != a)
+            s.alignment = -1;
+        merge(s.bullet, isBullet(b), firstBlock);
+        firstBlock = false;
+        if (b == last)
+            break;
+    }
+    return s;
+}
+
+void SetBullets(const QTextCursor& cursor, bool on)
+{
+    QTextDocument* doc = cursor.document();
+    if (!doc)
+        return;
+    QTextCursor c = cursor;
+    c.beginEditBlock();
+    if (on) {
+        QTextListFormat list;
+        list.setStyle(QTextListFormat::ListDisc);
+        list.setIndent(1);
+        c.createList(list);
+    } else {
+        const QTextBlock last = doc->findBlock(c.selectionEnd());
+        for (QTextBlock b = doc->findBlock(c.selectionStart()); b.isValid(); b = b.next()) {
+            if (b.textList()) {
+                QTextBlockFormat f = b.blockFormat();
+                f.setObjectIndex(-1);
+                QTextCursor(b).setBlockFormat(f);
+            }
+            if (b == last)
+                break;
+        }
+    }
+    c.endEditBlock();
+}
+
+// ---- Printing
+
+namespace {
+
+constexpr double Margin = 1134;  // 2 cm
+constexpr double TabStep = 720;  // a tab stop every half inch
+constexpr double PixelTwips = 15;
+constexpr double BulletGap = 360;
+
+struct Piece {
+    enum Kind { Word, Tab, Break } kind = Word;
+    QString text;  // the word and the blanks after it
+    platform::PrintFont font;
+    qint64 colour = 0;
+    bool underline = false;
+    bool strikeOut = false;
+    double width = 0;      // with the blanks after the word
+    double wordWidth = 0;  // without them
+    double height = 0;
+};
+
+qint64 legacyColourOf(const QTextCharFormat& f)
+{
+    const QBrush b = f.foreground();
+    if (b.style() == Qt::NoBrush)
+        return 0;
+    const QColor c = b.color();
+    return qint64(c.red()) + 256 * qint64(c.green()) + 65536 * qint64(c.blue());
+}
+
+platform::PrintFont printFont(const QTextCharFormat& f, const QTextDocument* doc)
+{
+    const QFont font = f.font().resolve(doc->defaultFont());
+    platform::PrintFont p;
+    const QStringList families = f.fontFamilies().toStringList();
+    p.name = families.isEmpty() ? font.family() : families.first();
+    p.size = font.pointSizeF() > 0 ? font.pointSizeF() : 10;
+    p.bold = font.weight() >= QFont::Bold;
+    p.italic = font.italic();
+    return p;
+}
+
+class NotesLayout {
+public:
+    explicit NotesLayout(const QTextDocument* doc) : m_doc(doc), m_printer(platform::Printer::instance())
+    {
+        m_printer.setScaleMode(platform::ScaleMode::Twips);
+        m_right = m_printer.ScaleWidth() - Margin;
+        m_bottom = m_printer.ScaleHeight() - Margin;
+        m_y = Margin;
+    }
+
+    void block(const QTextBlock& b, int from, int to)
+    {
+        const QTextBlockFormat bf = b.blockFormat();
+        const QTextList* list = b.textList();
+        const double indentWidth = m_doc->indentWidth() * PixelTwips;
+        const double indent = (list ? list->format().indent() : bf.indent()) * indentWidth;
+        m_lineStart = std::min(m_right - 720, Margin + bf.leftMargin() * PixelTwips + indent);
+        m_firstLineStart = std::clamp(m_lineStart + bf.textIndent() * PixelTwips, Margin, m_right - 720);
+        m_alignment = alignmentCode(bf.alignment());
+        m_emptyHeight = measureHeight(printFont(b.charFormat(), m_doc));
+        m_first = true;
+        m_x = m_firstLineStart;
+        m_label.clear();
+        if (list) {
+            Piece label;
+            label.text = isBullet(b) ? QStringLiteral("\u2022") : list->itemText(b);
+            const QTextCharFormat f = b.begin().atEnd() ? b.charFormat() : b.begin().fragment().charFormat();
+            label.font = printFont(f, m_doc);
+            label.colour = legacyColourOf(f);
+            label.width = label.wordWidth = measure(label.text, label.font);
+            label.height = measureHeight(label.font);
+            m_label = {label};
+        }
+
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const int s = std::max(from, f.position()), e = std::min(to, f.position() + f.length());
+            if (s >= e)
+                continue;
+            split(f.text().mid(s - f.position(), e - s), f.charFormat());
+        }
+        flush();
+    }
+
+    QList<NotesPrintOp> take() { return std::move(m_ops); }
+
+private:
+    double measure(const QString& text, const platform::PrintFont& font)
+    {
+        m_printer.Font = font;
+        return m_printer.TextWidth(text);
+    }
+    double measureHeight(const platform::PrintFont& font)
+    {
+        m_printer.Font = font;
+        return m_printer.TextHeight();
+    }
+
+    // The fragment's text as words (each with the blanks after it), tabs and line breaks.
+    void split(const QString& text, const QTextCharFormat& format)
+    {
+        Piece base;
+        base.font = printFont(format, m_doc);
+        base.colour = legacyColourOf(format);
+        base.underline = format.fontUnderline();
+        base.strikeOut = format.fontStrikeOut();
+        base.height = measureHeight(base.font);
+        qsizetype i = 0;
+        while (i < text.size()) {
+            const QChar c = text[i];
+            if (c == u'\t' || c == QChar::LineSeparator || c == u'\n') {
+                Piece p = base;
+                p.kind = c == u'\t' ? Piece::Tab : Piece::Break;
+                place(p);
+                ++i;
+                continue;
+            }
+            qsizetype j = i;
+            while (j < text.size() && text[j] != u' ' && text[j] != u'\t' && text[j] != QChar::LineSeparator &&
+                   text[j] != u'\n')
+                ++j;
+            qsizetype k = j;
+            while (k < text.size() && text[k] == u' ')
+                ++k;
+            Piece p = base;
+            p.text = text.mid(i, k - i);
+            p.wordWidth = j > i ? measure(text.mid(i, j - i), p.font) : 0;
+            p.width = p.wordWidth + (k > j ? measure(text.mid(j, k - j), p.font) : 0);
+            place(p);
+            i = k;
+        }
+    }
+
+    double start() const { return m_first ? m_firstLineStart : m_lineStart; }
+
+    void place(Piece p)
+    {
+        if (p.kind == Piece::Break) {
+            flush();
+            return;
+        }
+        if (p.kind == Piece::Tab) {
+            const double at = m_x - start();
+            p.width = (std::floor(at / TabStep) + 1) * TabStep - at;
+            if (m_x + p.width > m_right && !m_line.empty())
+                flush();
+            m_line.push_back(p);
+            m_x += p.width;
+            return;
+        }
+        if (m_x + p.wordWidth > m_right && !m_line.empty())
+            flush();
+        if (m_x + p.wordWidth > m_right) {
+            // A word wider than a whole line: cut where the line ends, measuring each character once.
+            const QString word = p.text;
+            qsizetype from = 0;
+            double width = 0;
+            for (qsizetype i = 0; i < word.size(); ++i) {
+                const double w = measure(word.mid(i, 1), p.font);
+                if (m_x + width + w > m_right && i > from) {
+                    Piece part = p;
+                    part.text = word.mid(from, i - from);
+                    part.width = part.wordWidth = width;
+                    m_line.push_back(part);
+                    m_x += width;
+                    flush();
+                    from = i;
+                    width = 0;
+                }
+                width += w;
+            }
+            p.text = word.mid(from);
+            p.width = p.wordWidth = width;
+        }
+        m_line.push_back(p);
+        m_x += p.width;
+    }
+
+    void flush()
+    {
+        double height = m_line.empty() ? m_emptyHeight : 0;
+        for (const Piece& p : m_line)
+            height = std::max(height, p.height);
+        if (m_y + height > m_bottom && m_y > Margin) {
+            m_ops.append({NotesPrintOp::NewPage, 0, 0, 0, 0, {}, {}, 0});
+            m_y = Margin;
+        }
+        const double lineStart = start();
+        double used = 0;
+        for (const Piece& p : m_line)
+            used += p.width;
+        if (!m_line.empty())
+            used -= m_line.back().width - m_line.back().wordWidth;
+        const double room = std::max(0.0, m_right - lineStart - used);
+        double x = lineStart + (m_alignment == 2 ? room / 2 : m_alignment == 1 ? room : 0);
+        if (m_first && !m_label.empty()) {
+            const Piece& l = m_label.front();
+            draw(l, std::max(Margin, lineStart - BulletGap), m_y + height - l.height, l.wordWidth);
+        }
+        for (qsizetype i = 0; i < qsizetype(m_line.size()); ++i) {
+            const Piece& p = m_line[size_t(i)];
+            if (p.kind == Piece::Word && !p.text.trimmed().isEmpty())
+                draw(p, x, m_y + height - p.height, i + 1 == qsizetype(m_line.size()) ? p.wordWidth : p.width);
+            x += p.width;
+        }
+        m_y += height;
+        m_line.clear();
+        m_first = false;
+        m_x = start();
+    }
+
+    void draw(const Piece& p, double x, double y, double lineWidth)
+    {
+        NotesPrintOp op;
+        op.kind = NotesPrintOp::Text;
+        op.x = x;
+        op.y = y;
+        op.text = p.text;
+        op.font = p.font;
+        op.colour = p.colour;
+        m_ops.append(op);
+        auto line = [&](double at) {
+            const double ly = y + p.height * at;
+            m_ops.append({NotesPrintOp::Line, x, ly, x + lineWidth, ly, {}, {}, p.colour});
+        };
+        if (p.underline)
+            line(0.9);
+        if (p.strikeOut)
+            line(0.55);
+    }
+
+    const QTextDocument* m_doc;
+    platform::Printer& m_printer;
+    QList<NotesPrintOp> m_ops;
+    std::vector<Piece> m_line;
+    std::vector<Piece> m_label;
+    double m_right = 0, m_bottom = 0, m_y = 0, m_x = 0;
+    double m_lineStart = Margin, m_firstLineStart = Margin, m_emptyHeight = 0;
+    int m_alignment = 0;
+    bool m_first = true;
+};
+
+}  // namespace
+
+QList<NotesPrintOp> LayoutNotes(const QTextDocument* document, int from, int to)
+{
+    const int last = std::max(0, document->characterCount() - 1);
+    if (to < 0 || to > last)
+        to = last;
+    from = std::clamp(from, 0, to);
+    NotesLayout layout(document);
+    for (QTextBlock b = document->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
+        const int blockEnd = b.position() + b.length() - 1;
+        // A paragraph of which nothing is in the range gives no line; an empty one inside it gives an empty one.
+        if (b.length() > 1 && std::max(from, b.position()) >= std::min(to, blockEnd))
+            continue;
+        layout.block(b, from, to);
+    }
+    return layout.take();
+}
+
+void DrawNotes(const QList<NotesPrintOp>& ops)
+{
+    platform::Printer& p = platform::Printer::instance();
+    p.setScaleMode(platform::ScaleMode::Twips);
+    for (const NotesPrintOp& op : ops) {
+        switch (op.kind) {
+        case NotesPrintOp::Text:
+            p.Font = op.font;
+            p.ForeColor = op.colour;
+            p.CurrentX = op.x;
+            p.CurrentY = op.y;
+            p.Print(op.text);
+            break;
+        case NotesPrintOp::Line:
+            p.Line(op.x, op.y, op.x2, op.y2, op.colour);
+            break;
+        case NotesPrintOp::NewPage:
+            p.NewPage();
+            break;
+        }
+    }
+}
+
+}  // namespace cards
+
+namespace brv_word {
+
+bool CanUndo(const QTextEdit* control) { return control && control->document()->isUndoAvailable(); }
+
+void UndoEdit(QTextEdit* control)
+{
+    if (control)
+        control->undo();
+}
+
+}  // namespace brv_word

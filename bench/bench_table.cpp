@@ -142,6 +142,10 @@ public:
         return m_inner->textWidth(text, font);
     }
     double textHeight(const platform::PrintFont& font) override { return m_inner->textHeight(font); }
+    void charWidths(QStringView text, const platform::PrintFont& font, double* out) override
+    {
+        m_inner->charWidths(text, font, out);
+    }
     bool end() override { return m_inner->end(); }
 
 private:

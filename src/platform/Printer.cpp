@@ -69,7 +69,14 @@ public:
             m_painter.setPen(legacyColour(colour));
             m_textPen = colour;
         }
-        m_painter.drawText(QPointF(x, y + m.ascent), text);
+        // Blanks at the end of a text leave no ink: they are not drawn (a padded field would make them most
+        // of what a page holds).
+        qsizetype end = text.size();
+        while (end > 0 && text[end - 1] == u' ')
+            --end;
+        if (end > 0)
+            m_painter.drawText(QPointF(x, y + m.ascent),
+                               end == text.size() ? text : QString::fromRawData(text.constData(), end));
     }
     void line(double x1, double y1, double x2, double y2, qint64 colour, int width, DrawStyle style) override
     {

@@ -139,7 +139,9 @@ int xstampago(int& Riga)
             if (k + 10 >= PrintLayoutSize)
                 break;
             const PrintLayoutEntry& font = PrintLayoutTable[size_t(k + 10)];
-            p.Font.name = font.FontName.trimmed();
+            const QStringView name = QStringView(font.FontName).trimmed();
+            if (p.Font.name != name)
+                p.Font.name = name.toString();
             p.Font.size = font.FontSize;
             p.Font.bold = font.FontBold != 0;
             p.Font.italic = false;

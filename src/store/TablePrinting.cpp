@@ -13,7 +13,6 @@
 #include "platform/Strings.h"
 
 using platform::Printer;
-using platform::trimBlanks;
 
 namespace store {
 namespace {
@@ -32,19 +31,27 @@ void applyFont(Printer& p, const PrintLayoutEntry& e)
     p.ForeColor = colourOf(e.FontColour);
 }
 
-// Drops a "." wherever it stands (the character moving into its place is not tested again) and turns "," into
-// ".", on the positions of the text as it was at the start.
-QString convertSeparators(QString s)
+QStringView trimmedView(QStringView s);
+
+// The text without the blanks at its ends, each "." dropped and each "," turned into ".", as the printers
+// always did it on the positions of the text: a "." is dropped, and the character that moves into its place
+// is not looked at for "." again (of two adjacent dots the second one stays) but is for ",".
+QString convertSeparators(QStringView cell)
 {
-    const qsizetype length = s.size();
-    for (qsizetype i = 0; i < length; ++i) {
-        if (i >= s.size())
-            continue;
-        if (s[i] == QLatin1Char('.'))
-            s.remove(i, 1);
-        if (i < s.size() && s[i] == QLatin1Char(','))
-            s[i] = QLatin1Char('.');
+    const QStringView t = trimmedView(cell);
+    QString s(t.size(), Qt::Uninitialized);
+    QChar* out = s.data();
+    qsizetype length = 0;
+    for (qsizetype j = 0; j < t.size(); ++j) {
+        QChar c = t[j];
+        if (c == u'.') {
+            if (++j >= t.size())
+                break;
+            c = t[j];
+        }
+        out[length++] = c == u',' ? QChar(u'.') : c;
     }
+    s.truncate(length);
     return s;
 }
 
@@ -132,7 +139,7 @@ bool ComputePageArea()
 
 QString FormatNumberCell(const QString& cell, QStringView pattern)
 {
-    const QString s = convertSeparators(trimBlanks(cell));
+    const QString s = convertSeparators(cell);
     if (pattern.isEmpty() || s.startsWith(QLatin1String("---")) || s.startsWith(QLatin1String("===")))
         return s;
     const double v = platform::Val(s);

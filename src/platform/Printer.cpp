@@ -65,31 +65,23 @@ public:
             m_painter.setFont(m.font);
             m_painterFont = font;
         }
-        if (m_textPen != colour) {
-            m_painter.setPen(legacyColour(colour));
-            m_textPen = colour;
-        }
+        usePen(PenKey{colour, 0, DrawStyle::Solid, true});
         // Blanks at the end of a text leave no ink: they are not drawn (a padded field would make them most
         // of what a page holds).
         qsizetype end = text.size();
         while (end > 0 && text[end - 1] == u' ')
             --end;
         if (end > 0)
-            m_painter.drawText(QPointF(x, y + m.ascent),
-                               end == text.size() ? text : QString::fromRawData(text.constData(), end));
+            m_painter.drawText(QPointF(x, y + m.ascent), end == text.size() ? text : text.left(end));
     }
     void line(double x1, double y1, double x2, double y2, qint64 colour, int width, DrawStyle style) override
     {
-        m_painter.setPen(pen(colour, width, style));
-        m_textPen.reset();
-        m_painter.setBrush(Qt::NoBrush);
+        usePen(PenKey{colour, width, style, false});
         m_painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
     }
     void box(double x1, double y1, double x2, double y2, qint64 colour, int width, DrawStyle style) override
     {
-        m_painter.setPen(pen(colour, width, style));
-        m_textPen.reset();
-        m_painter.setBrush(Qt::NoBrush);
+        usePen(PenKey{colour, width, style, false});
         m_painter.drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
     }
     void filledBox(double x1, double y1, double x2, double y2, qint64 colour) override
@@ -144,9 +136,10 @@ protected:
         m_resolution = resolution;
         m_metrics.clear();
         m_painterFont.reset();
-        m_textPen.reset();
+        m_pen.reset();
         if (!m_painter.begin(device))
             return false;
+        m_painter.setBrush(Qt::NoBrush);  // boxes are outlines; fillRect does not use the brush
         m_painter.scale(resolution / 1440.0, resolution / 1440.0);
         return true;
     }
@@ -217,7 +210,22 @@ private:
     std::vector<std::unique_ptr<Metrics>> m_metrics;
     size_t m_last = 0;
     std::optional<PrintFont> m_painterFont;  // the font and text colour the painter holds
-    std::optional<qint64> m_textPen;
+    // The pen the painter holds: a text colour, or a line's colour, width and style.
+    struct PenKey {
+        qint64 colour;
+        int width;
+        DrawStyle style;
+        bool text;
+        bool operator==(const PenKey&) const = default;
+    };
+    void usePen(const PenKey& key)
+    {
+        if (m_pen && *m_pen == key)
+            return;
+        m_painter.setPen(key.text ? QPen(legacyColour(key.colour)) : pen(key.colour, key.width, key.style));
+        m_pen = key;
+    }
+    std::optional<PenKey> m_pen;
 };
 
 class PdfBackend : public PainterBackend {

@@ -10,7 +10,6 @@
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "platform/Printer.h"
-#include "platform/Strings.h"
 
 using platform::Printer;
 
@@ -31,7 +30,15 @@ void applyFont(Printer& p, const PrintLayoutEntry& e)
     p.ForeColor = colourOf(e.FontColour);
 }
 
-QStringView trimmedView(QStringView s);
+QStringView trimmedView(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == u' ')
+        ++b;
+    while (e > b && s[e - 1] == u' ')
+        --e;
+    return s.mid(b, e - b);
+}
 
 // The text without the blanks at its ends, each "." dropped and each "," turned into ".", as the printers
 // always did it on the positions of the text: a "." is dropped, and the character that moves into its place
@@ -53,16 +60,6 @@ QString convertSeparators(QStringView cell)
     }
     s.truncate(length);
     return s;
-}
-
-QStringView trimmedView(QStringView s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == u' ')
-        ++b;
-    while (e > b && s[e - 1] == u' ')
-        --e;
-    return s.mid(b, e - b);
 }
 
 QStringView trimmedEnd(QStringView s)

@@ -277,7 +277,8 @@ void runPasses(benchmark::State& state, int (*pass)(QString*), Outcome& outcome)
 void BM_Report(benchmark::State& state) { runPasses(state, enginePass, g_engine); }
 void BM_FloorReport(benchmark::State& state) { runPasses(state, floorPass, g_floor); }
 
-BENCHMARK(BM_Report)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// The same count of passes for both: the best of each is compared.
+BENCHMARK(BM_Report)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FloorReport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

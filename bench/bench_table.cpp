@@ -240,8 +240,9 @@ void runPasses(benchmark::State& state, int (*pass)(QString*), Outcome& outcome)
 void BM_EngineTable(benchmark::State& state) { runPasses(state, enginePass, g_engine); }
 void BM_FloorTable(benchmark::State& state) { runPasses(state, floorPass, g_floor); }
 
-// A full print is several hundred pages and takes seconds: a fixed, small count of passes each.
-BENCHMARK(BM_EngineTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// A full print is several hundred pages and takes seconds: a fixed, small count of passes, the same for both
+// (the best of each is compared).
+BENCHMARK(BM_EngineTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FloorTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

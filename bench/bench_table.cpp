@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchDrive.h"
+#include "CountingBackend.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -100,54 +101,6 @@ void setUpTable()
         e.CellText.clear();
     }
 }
-
-// The PDF backend with a count of the sheets it was asked for.
-class CountingBackend : public platform::PrinterBackend {
-public:
-    CountingBackend(std::unique_ptr<platform::PrinterBackend> inner, int* sheets)
-        : m_inner(std::move(inner)), m_sheets(sheets)
-    {
-    }
-    bool begin(const QString& title, platform::Orientation o) override
-    {
-        const bool ok = m_inner->begin(title, o);
-        if (ok)
-            *m_sheets = 1;
-        return ok;
-    }
-    QSizeF pageSize(platform::Orientation o) const override { return m_inner->pageSize(o); }
-    void newSheet() override
-    {
-        ++*m_sheets;
-        m_inner->newSheet();
-    }
-    void text(double x, double y, const QString& text, const platform::PrintFont& font, qint64 colour) override
-    {
-        m_inner->text(x, y, text, font, colour);
-    }
-    void line(double x1, double y1, double x2, double y2, qint64 colour, int width, platform::DrawStyle style) override
-    {
-        m_inner->line(x1, y1, x2, y2, colour, width, style);
-    }
-    void box(double x1, double y1, double x2, double y2, qint64 colour, int width, platform::DrawStyle style) override
-    {
-        m_inner->box(x1, y1, x2, y2, colour, width, style);
-    }
-    void filledBox(double x1, double y1, double x2, double y2, qint64 colour) override
-    {
-        m_inner->filledBox(x1, y1, x2, y2, colour);
-    }
-    double textWidth(const QString& text, const platform::PrintFont& font) override
-    {
-        return m_inner->textWidth(text, font);
-    }
-    double textHeight(const platform::PrintFont& font) override { return m_inner->textHeight(font); }
-    bool end() override { return m_inner->end(); }
-
-private:
-    std::unique_ptr<platform::PrinterBackend> m_inner;
-    int* m_sheets;
-};
 
 int g_engineSheets = 0;
 
@@ -287,8 +240,9 @@ void runPasses(benchmark::State& state, int (*pass)(QString*), Outcome& outcome)
 void BM_EngineTable(benchmark::State& state) { runPasses(state, enginePass, g_engine); }
 void BM_FloorTable(benchmark::State& state) { runPasses(state, floorPass, g_floor); }
 
-// A full print is several hundred pages and takes seconds: a fixed, small count of passes each.
-BENCHMARK(BM_EngineTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// A full print is several hundred pages and takes seconds: a fixed, small count of passes, the same for both
+// (the best of each is compared).
+BENCHMARK(BM_EngineTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_FloorTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
@@ -317,8 +271,9 @@ int main(int argc, char** argv)
     if (g_engine.seconds > 0 && g_floor.seconds > 0) {
         const double engineRate = g_engine.pages / g_engine.seconds;
         const double floorRate = g_floor.pages / g_floor.seconds;
-        std::printf("engine: %.0f pages/s, floor: %.0f pages/s, engine/floor time ratio: %.1fx\n", engineRate,
-                    floorRate, floorRate / engineRate);
+        std::printf("engine: %.0f pages/s, floor: %.0f pages/s, engine/floor: %.2fx (goal 0.8x), engine/floor time "
+                    "ratio: %.2fx\n",
+                    engineRate, floorRate, engineRate / floorRate, floorRate / engineRate);
         if (g_engine.pages != g_floor.pages) {
             std::printf("page counts differ: engine %d, floor %d\n", g_engine.pages, g_floor.pages);
             rc = 1;

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
+
+#include <QByteArray>
 
 namespace platform {
 namespace {
@@ -25,40 +28,43 @@ int digitValue(QChar c, int base)
 
 double Val(QStringView text)
 {
-    // Blanks, tabs and line feeds count for nothing wherever they stand ("1 000" is 1000).
-    QString compact;
-    compact.reserve(text.size());
-    for (QChar c : text)
-        if (c != u' ' && c != u'\t' && c != u'\n')
-            compact += c;
-    const QStringView s(compact);
+    // Blanks, tabs and line feeds count for nothing wherever they stand ("1 000" is 1000): the reading walks
+    // the text past them, without a copy.
     qsizetype i = 0;
-    const qsizetype n = s.size();
-    if (i + 1 < n && s[i] == u'&') {
-        const QChar k = s[i + 1].toLower();
+    const qsizetype n = text.size();
+    auto skip = [&] {
+        while (i < n && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n'))
+            ++i;
+    };
+    auto at = [&](qsizetype k) { return k < n ? text[k] : QChar(); };
+    skip();
+    if (at(i) == u'&') {
+        ++i;
+        skip();
+        const QChar k = at(i).toLower();
         int base = 0;
         if (k == u'h')
             base = 16;
         else if (k == u'o')
             base = 8;
-        if (base) {
-            std::uint64_t v = 0;
-            int digits = 0;
-            for (i += 2; i < n; ++i) {
-                const int d = digitValue(s[i], base);
-                if (d < 0)
-                    break;
-                v = (v * base + d) & 0xFFFFFFFFu;
-                ++digits;
-            }
-            return digits ? double(std::uint32_t(v)) : 0.0;
+        if (!base)
+            return 0.0;
+        std::uint64_t v = 0;
+        int digits = 0;
+        for (++i, skip(); i < n; ++i, skip()) {
+            const int d = digitValue(text[i], base);
+            if (d < 0)
+                break;
+            v = (v * base + d) & 0xFFFFFFFFu;
+            ++digits;
         }
-        return 0.0;
+        return digits ? double(std::uint32_t(v)) : 0.0;
     }
     bool negative = false;
-    if (i < n && (s[i] == u'-' || s[i] == u'+')) {
-        negative = s[i] == u'-';
+    if (at(i) == u'-' || at(i) == u'+') {
+        negative = at(i) == u'-';
         ++i;
+        skip();
     }
     // The number is gathered as plain ASCII and converted in one step, so that "0.3" gives the double
     // nearest to 0.3 (summing digits times powers of ten is off in the last bit).
@@ -66,37 +72,44 @@ double Val(QStringView text)
     double mantissa = 0;
     int digits = 0;
     int scale = 0;
-    while (i < n && s[i] >= u'0' && s[i] <= u'9') {
-        mantissa = mantissa * 10 + (s[i].unicode() - u'0');
-        number += char(s[i].unicode());
+    while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+        mantissa = mantissa * 10 + (text[i].unicode() - u'0');
+        number += char(text[i].unicode());
         ++i;
+        skip();
         ++digits;
     }
-    if (i < n && s[i] == u'.') {
+    if (at(i) == u'.') {
         number += '.';
         ++i;
-        while (i < n && s[i] >= u'0' && s[i] <= u'9') {
-            mantissa = mantissa * 10 + (s[i].unicode() - u'0');
-            number += char(s[i].unicode());
+        skip();
+        while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+            mantissa = mantissa * 10 + (text[i].unicode() - u'0');
+            number += char(text[i].unicode());
             ++i;
+            skip();
             ++digits;
             --scale;
         }
     }
     if (digits == 0)
         return 0.0;
-    if (i < n && (s[i] == u'e' || s[i] == u'E' || s[i] == u'd' || s[i] == u'D')) {
-        qsizetype j = i + 1;
+    const QChar e = at(i);
+    if (e == u'e' || e == u'E' || e == u'd' || e == u'D') {
+        ++i;
+        skip();
         bool expNegative = false;
-        if (j < n && (s[j] == u'-' || s[j] == u'+')) {
-            expNegative = s[j] == u'-';
-            ++j;
+        if (at(i) == u'-' || at(i) == u'+') {
+            expNegative = at(i) == u'-';
+            ++i;
+            skip();
         }
         int exp = 0;
         bool any = false;
-        while (j < n && s[j] >= u'0' && s[j] <= u'9') {
-            exp = qMin(exp * 10 + (s[j].unicode() - u'0'), 400);
-            ++j;
+        while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+            exp = qMin(exp * 10 + (text[i].unicode() - u'0'), 400);
+            ++i;
+            skip();
             any = true;
         }
         if (any) {
@@ -157,29 +170,53 @@ QString formatPattern(double value, QStringView pattern)
     }
 
     // Halves round away from zero, as amounts are rounded on paper.
-    const double scale = std::pow(10.0, double(decimals));
+    static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double scale = decimals < 16 ? Powers[decimals] : std::pow(10.0, double(decimals));
     const double magnitude = std::round(std::abs(value) * scale) / scale;
-    const QString digits = QString::number(magnitude, 'f', int(decimals));
-    const qsizetype dot = digits.indexOf(QLatin1Char('.'));
-    QString whole = dot < 0 ? digits : digits.left(dot);
-    QString fraction = dot < 0 ? QString() : digits.mid(dot + 1);
 
-    while (whole.size() > minInt && whole.startsWith(QLatin1Char('0')))
-        whole.remove(0, 1);
-    while (whole.size() < minInt)
-        whole.prepend(QLatin1Char('0'));
-    while (fraction.size() > minDec && fraction.endsWith(QLatin1Char('0')))
-        fraction.chop(1);
-    if (grouping)
-        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-            whole.insert(i, QLatin1Char('.'));
+    // The digits of the rounded value with `decimals` places; amounts of every day are written into a
+    // buffer in one go, the rest through QString.
+    char buffer[64];
+    std::string_view digits;
+    QByteArray large;
+    if (magnitude * scale < 4e15) {  // whole numbers of the last place, exactly: no halfway digits to round
+        const auto [end, error] =
+            std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, int(decimals));
+        digits = std::string_view(buffer, error == std::errc() ? size_t(end - buffer) : 0);
+    }
+    if (digits.empty()) {
+        large = QString::number(magnitude, 'f', int(decimals)).toLatin1();
+        digits = std::string_view(large.constData(), size_t(large.size()));
+    }
+    const size_t dot = digits.find('.');
+    std::string_view whole = digits.substr(0, dot);
+    std::string_view fraction = dot == std::string_view::npos ? std::string_view() : digits.substr(dot + 1);
+    while (qsizetype(whole.size()) > minInt && whole.front() == '0')
+        whole.remove_prefix(1);
+    while (qsizetype(fraction.size()) > minDec && fraction.back() == '0')
+        fraction.remove_suffix(1);
 
-    QString out = whole;
-    if (!fraction.isEmpty())
-        out += QLatin1Char(',') + fraction;
-    const bool nonZero = std::any_of(out.cbegin(), out.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
+    QString out;
+    out.reserve(qsizetype(whole.size() + whole.size() / 3 + fraction.size()) + minInt + 3);
+    bool nonZero = false;
+    for (char c : whole)
+        nonZero |= c >= '1' && c <= '9';
+    for (char c : fraction)
+        nonZero |= c >= '1' && c <= '9';
     if (value < 0 && nonZero)
-        out.prepend(QLatin1Char('-'));
+        out += QLatin1Char('-');
+    const qsizetype wholeLength = qMax(qsizetype(whole.size()), minInt);
+    for (qsizetype i = 0; i < wholeLength; ++i) {
+        const qsizetype fromEnd = wholeLength - i;  // digits still to come, this one included
+        const qsizetype pad = wholeLength - qsizetype(whole.size());
+        out += QLatin1Char(i < pad ? '0' : whole[size_t(i - pad)]);
+        if (grouping && fromEnd > 1 && (fromEnd - 1) % 3 == 0)
+            out += QLatin1Char('.');
+    }
+    if (!fraction.empty()) {
+        out += QLatin1Char(',');
+        out += QLatin1String(fraction.data(), qsizetype(fraction.size()));
+    }
     return out;
 }
 

@@ -11,6 +11,10 @@
 #include <QPrinterInfo>
 #include <QRegularExpression>
 
+#include <array>
+#include <optional>
+#include <vector>
+
 #include "Clock.h"
 #include "Messages.h"
 #include "Paths.h"
@@ -78,21 +82,28 @@ public:
     }
     void text(double x, double y, const QString& text, const PrintFont& font, qint64 colour) override
     {
-        m_painter.setFont(qtFont(font));
-        m_painter.setPen(legacyColour(colour));
-        const QFontMetricsF fm(m_painter.font(), m_device);
-        m_painter.drawText(QPointF(x, y + fm.ascent()), text);
+        const Metrics& m = metrics(font);
+        if (!m_painterFont || !(*m_painterFont == font)) {
+            m_painter.setFont(m.font);
+            m_painterFont = font;
+        }
+        usePen(PenKey{colour, 0, DrawStyle::Solid, true});
+        // Blanks at the end of a text leave no ink: they are not drawn (a padded field would make them most
+        // of what a page holds).
+        qsizetype end = text.size();
+        while (end > 0 && text[end - 1] == u' ')
+            --end;
+        if (end > 0)
+            m_painter.drawText(QPointF(x, y + m.ascent), end == text.size() ? text : text.left(end));
     }
     void line(double x1, double y1, double x2, double y2, qint64 colour, int width, DrawStyle style) override
     {
-        m_painter.setPen(pen(colour, width, style));
-        m_painter.setBrush(Qt::NoBrush);
+        usePen(PenKey{colour, width, style, false});
         m_painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
     }
     void box(double x1, double y1, double x2, double y2, qint64 colour, int width, DrawStyle style) override
     {
-        m_painter.setPen(pen(colour, width, style));
-        m_painter.setBrush(Qt::NoBrush);
+        usePen(PenKey{colour, width, style, false});
         m_painter.drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
     }
     void filledBox(double x1, double y1, double x2, double y2, qint64 colour) override
@@ -107,11 +118,37 @@ public:
     }
     double textWidth(const QString& text, const PrintFont& font) override
     {
-        return QFontMetricsF(qtFont(font), device()).horizontalAdvance(text) * twipsPerDot();
+        Metrics& m = metrics(font);
+        if (m.lastWidth < 0 || m.lastText != text) {
+            m.lastText = text;
+            m.lastWidth = m.fm.horizontalAdvance(text) * twipsPerDot();
+        }
+        return m.lastWidth;
     }
-    double textHeight(const PrintFont& font) override
+    double textHeight(const PrintFont& font) override { return metrics(font).height; }
+    void charWidths(QStringView text, const PrintFont& font, double* out) override
     {
-        return QFontMetricsF(qtFont(font), device()).height() * twipsPerDot();
+        Metrics& m = metrics(font);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            double* known = c < m.latin.size() ? &m.latin[c] : nullptr;
+            if (!known) {
+                const auto it = m.other.constFind(c);
+                if (it != m.other.cend()) {
+                    out[i] = *it;
+                    continue;
+                }
+            } else if (*known >= 0) {
+                out[i] = *known;
+                continue;
+            }
+            const double w = m.fm.horizontalAdvance(QChar(c)) * twipsPerDot();
+            if (known)
+                *known = w;
+            else
+                m.other.insert(c, w);
+            out[i] = w;
+        }
     }
     bool end() override
     {
@@ -125,8 +162,12 @@ protected:
     {
         m_device = device;
         m_resolution = resolution;
+        m_metrics.clear();
+        m_painterFont.reset();
+        m_pen.reset();
         if (!m_painter.begin(device))
             return false;
+        m_painter.setBrush(Qt::NoBrush);  // boxes are outlines; fillRect does not use the brush
         m_painter.scale(resolution / 1440.0, resolution / 1440.0);
         return true;
     }
@@ -145,10 +186,48 @@ protected:
     }
 
 private:
-    static QPen pen(qint64 colour, int width, DrawStyle style)
+    // A font as the device knows it, with what has been measured of it: looking a font up and shaping its
+    // text are what printing costs most, and a printout uses a handful of fonts over and over.
+    struct Metrics {
+        Metrics(const PrintFont& k, const QFont& f, QPaintDevice* device, double twipsPerDot)
+            : key(k), font(f), fm(f, device)
+        {
+            ascent = fm.ascent() * twipsPerDot;
+            height = fm.height() * twipsPerDot;
+            latin.fill(-1);
+        }
+        PrintFont key;
+        QFont font;
+        QFontMetricsF fm;
+        double ascent = 0;  // twips
+        double height = 0;  // twips
+        std::array<double, 256> latin{};  // widths of the characters below 256, -1 until measured
+        QHash<char16_t, double> other;
+        QString lastText;  // the last text measured whole, and its width
+        double lastWidth = -1;
+    };
+
+    Metrics& metrics(const PrintFont& font)
+    {
+        if (m_last < m_metrics.size() && m_metrics[m_last]->key == font)
+            return *m_metrics[m_last];
+        for (size_t i = 0; i < m_metrics.size(); ++i)
+            if (m_metrics[i]->key == font) {
+                m_last = i;
+                return *m_metrics[i];
+            }
+        if (m_metrics.size() >= 64)
+            m_metrics.clear();
+        m_metrics.push_back(std::make_unique<Metrics>(font, qtFont(font), device(), twipsPerDot()));
+        m_last = m_metrics.size() - 1;
+        return *m_metrics.back();
+    }
+
+    // The line width counts printer dots.
+    QPen pen(qint64 colour, int width, DrawStyle style) const
     {
         QPen p(legacyColour(colour));
-        p.setWidthF(qMax(1, width) * 15.0);  // the width counts screen pixels of 15 twips
+        p.setWidthF(qMax(1, width) * twipsPerDot());
         p.setStyle(style == DrawStyle::Dot ? Qt::DotLine : Qt::SolidLine);
         return p;
     }
@@ -156,6 +235,25 @@ private:
     QPagedPaintDevice* m_device = nullptr;
     int m_resolution = 1440;
     QPainter m_painter;
+    std::vector<std::unique_ptr<Metrics>> m_metrics;
+    size_t m_last = 0;
+    std::optional<PrintFont> m_painterFont;  // the font and text colour the painter holds
+    // The pen the painter holds: a text colour, or a line's colour, width and style.
+    struct PenKey {
+        qint64 colour;
+        int width;
+        DrawStyle style;
+        bool text;
+        bool operator==(const PenKey&) const = default;
+    };
+    void usePen(const PenKey& key)
+    {
+        if (m_pen && *m_pen == key)
+            return;
+        m_painter.setPen(key.text ? QPen(legacyColour(key.colour)) : pen(key.colour, key.width, key.style));
+        m_pen = key;
+    }
+    std::optional<PenKey> m_pen;
 };
 
 class PdfBackend : public PainterBackend {
@@ -179,22 +277,64 @@ public:
     }
     QString path() const { return m_path; }
 
+protected:
+    void setPath(const QString& path) { m_path = path; }
+
 private:
     QString m_path;
     std::unique_ptr<QPdfWriter> m_writer;
 };
 
-// A PDF file in the program's PDF folder, shown in the desktop's viewer once complete.
+QString safeFileName(const QString& title)
+{
+    QString t = title.trimmed();
+    t.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
+    return t.isEmpty() ? QStringLiteral("Stampa") : t.left(80);
+}
+
+// A PDF file in the program's PDF folder, named by date, time and title, shown in the desktop's viewer once
+// complete; when no viewer opens it the user is told where it is.
 class PdfFileBackend : public PdfBackend {
 public:
-    using PdfBackend::PdfBackend;
+    explicit PdfFileBackend(QString folder) : PdfBackend(QString()), m_folder(std::move(folder)) {}
+    bool begin(const QString& title, Orientation o) override
+    {
+        const QString folder = QDir::toNativeSeparators(m_folder);
+        if (!QDir().mkpath(m_folder)) {
+            m_failure = QStringLiteral("Impossibile creare la cartella dei documenti PDF:\n%1\n"
+                                       "Verificare i permessi della cartella e riprovare.")
+                            .arg(folder);
+            return false;
+        }
+        const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QDir dir(m_folder);
+        QString path = dir.filePath(stamp + QLatin1Char(' ') + safeFileName(title) + QStringLiteral(".pdf"));
+        for (int i = 2; QFileInfo::exists(path); ++i)
+            path = dir.filePath(stamp + QStringLiteral(" %1 ").arg(i) + safeFileName(title) + QStringLiteral(".pdf"));
+        setPath(path);
+        if (!PdfBackend::begin(title, o)) {
+            m_failure = QStringLiteral("Impossibile scrivere il documento PDF nella cartella:\n%1\n"
+                                       "Verificare lo spazio libero e i permessi della cartella.")
+                            .arg(folder);
+            return false;
+        }
+        return true;
+    }
     bool end() override
     {
         const bool ok = PdfBackend::end();
-        if (ok)
-            Shell::openDocument(path());
+        if (ok && !Shell::openDocument(path()))
+            msgBox(QStringLiteral("La stampa è stata salvata nel documento PDF:\n%1\n"
+                                  "ma non è stato possibile aprirlo: aprirlo con un programma di lettura PDF.")
+                       .arg(QDir::toNativeSeparators(path())),
+                   Buttons::Ok, Icon::Information, QStringLiteral("Stampa"));
         return ok;
     }
+    QString failureMessage() const override { return m_failure; }
+
+private:
+    QString m_folder;
+    QString m_failure;
 };
 
 class SystemPrinterBackend : public PainterBackend {
@@ -227,25 +367,12 @@ private:
     std::unique_ptr<QPrinter> m_printer;
 };
 
-QString safeFileName(const QString& title)
-{
-    QString t = title.trimmed();
-    t.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
-    return t.isEmpty() ? QStringLiteral("Stampa") : t.left(80);
-}
-
-std::unique_ptr<PrinterBackend> defaultBackend(const QString& title)
+std::unique_ptr<PrinterBackend> defaultBackend()
 {
     const QString named = qEnvironmentVariable("BRIVOLA_PRINTER");
     if (!named.isEmpty() || !QPrinterInfo::availablePrinters().isEmpty())
         return std::make_unique<SystemPrinterBackend>(named);
-    const QString folder = Printer::pdfFolder();
-    QDir().mkpath(folder);
-    const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString path = QDir(folder).filePath(stamp + QLatin1Char(' ') + safeFileName(title) + QStringLiteral(".pdf"));
-    for (int i = 2; QFileInfo::exists(path); ++i)
-        path = QDir(folder).filePath(stamp + QStringLiteral(" %1 ").arg(i) + safeFileName(title) + QStringLiteral(".pdf"));
-    return std::make_unique<PdfFileBackend>(path);
+    return std::make_unique<PdfFileBackend>(Printer::pdfFolder());
 }
 
 std::function<std::unique_ptr<PrinterBackend>()> g_factory;
@@ -296,13 +423,15 @@ bool Printer::ensureSheet()
         return false;
     if (!m_started) {
         m_started = true;
-        m_backend = g_factory ? g_factory() : defaultBackend(m_title);
+        m_backend = g_factory ? g_factory() : defaultBackend();
         if (!m_backend->begin(m_title, m_orientation)) {
             m_failed = true;
+            QString why = m_backend->failureMessage();
             m_backend.reset();
-            msgBox(QStringLiteral("Impossibile avviare la stampa: la stampante non è disponibile.\n"
-                                  "Verificare la stampante e riprovare."),
-                   Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
+            if (why.isEmpty())
+                why = QStringLiteral("Impossibile avviare la stampa: la stampante non è disponibile.\n"
+                                     "Verificare la stampante e riprovare.");
+            msgBox(why, Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
             return false;
         }
         m_sheetPending = false;
@@ -327,6 +456,31 @@ void Printer::Print(const QString& text)
 
 double Printer::TextWidth(const QString& text) { return fromTwips(measuring().textWidth(text, Font)); }
 double Printer::TextHeight() { return fromTwips(measuring().textHeight(Font)); }
+
+void Printer::CharWidths(QStringView text, double* out)
+{
+    measuring().charWidths(text, Font, out);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        out[i] = fromTwips(out[i]);
+}
+
+bool Printer::TextFits(QStringView text, double w)
+{
+    // What characters do to each other (kerning) changes a text's width by far less than a fifth, so a
+    // text whose characters take at most 80 % of the width fits whatever the exact measure says.
+    constexpr qsizetype Chunk = 256;
+    double widths[Chunk];
+    double sum = 0;
+    for (qsizetype at = 0; at < text.size() && sum <= 0.8 * w; at += Chunk) {
+        const QStringView part = text.mid(at, Chunk);
+        CharWidths(part, widths);
+        for (qsizetype i = 0; i < part.size(); ++i)
+            sum += widths[i];
+    }
+    if (sum <= 0.8 * w)
+        return true;
+    return TextWidth(text.toString()) <= w;
+}
 
 void Printer::Line(double x1, double y1, double x2, double y2, qint64 colour)
 {
@@ -443,10 +597,15 @@ public:
         add({PrintedItem::Picture, 0, x, y, x + w, y + h, {}, {}, 0, 0, DrawStyle::Solid, picture});
     }
     double textWidth(const QString& text, const PrintFont& font) override { return text.size() * font.size * 10; }
+    void charWidths(QStringView text, const PrintFont& font, double* out) override
+    {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = font.size * 10;
+    }
     double textHeight(const PrintFont& font) override { return font.size * 24; }
     bool end() override
     {
-        if (m_job >= 0)
+        if (m_job >= 0 && m_job < g_jobs.size())  // the recording may have been cleared meanwhile
             job().ended = true;
         return true;
     }

@@ -27,6 +27,8 @@ struct PrintFont {
     double size = 10;
     bool bold = false;
     bool italic = false;
+
+    bool operator==(const PrintFont&) const = default;
 };
 
 // A colour as the legacy number R + 256 G + 65536 B.
@@ -51,8 +53,17 @@ public:
     virtual void picture(double x, double y, double w, double h, const QImage& picture);
     virtual double textWidth(const QString& text, const PrintFont& font) = 0;
     virtual double textHeight(const PrintFont& font) = 0;
+    // The width of each character of the text on its own, into out[0 .. size - 1]; their sum leaves out what
+    // the characters do to each other (kerning), so it is close to textWidth but need not equal it.
+    virtual void charWidths(QStringView text, const PrintFont& font, double* out)
+    {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            out[i] = textWidth(QString(text[i]), font);
+    }
     // Ends the document; false when the output could not be completed.
     virtual bool end() = 0;
+    // Why begin() failed, for the user; empty when the printer could not be started.
+    virtual QString failureMessage() const { return {}; }
 };
 
 class Printer {
@@ -88,6 +99,11 @@ public:
     void Print(const QString& text);
     double TextWidth(const QString& text);
     double TextHeight();
+    // The widths of the characters of the text one by one in the current font (see charWidths).
+    void CharWidths(QStringView text, double* out);
+    // Whether TextWidth(text) <= w: the same answer, with the text measured only when the widths of its
+    // characters leave it open.
+    bool TextFits(QStringView text, double w);
     void Line(double x1, double y1, double x2, double y2, qint64 colour);
     void Box(double x1, double y1, double x2, double y2, qint64 colour);
     void FilledBox(double x1, double y1, double x2, double y2, qint64 colour);

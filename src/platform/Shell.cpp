@@ -7,6 +7,7 @@
 namespace platform::Shell {
 namespace {
 bool g_script = false;
+bool g_fail = false;
 QStringList g_opened;
 }  // namespace
 
@@ -14,7 +15,7 @@ bool openDocument(const QString& pathOrUrl)
 {
     if (g_script) {
         g_opened << pathOrUrl;
-        return true;
+        return !g_fail;
     }
     const QUrl url = QFileInfo::exists(pathOrUrl) ? QUrl::fromLocalFile(pathOrUrl) : QUrl(pathOrUrl);
     return QDesktopServices::openUrl(url);
@@ -25,8 +26,10 @@ void enable() { g_script = true; }
 void disable()
 {
     g_script = false;
+    g_fail = false;
     g_opened.clear();
 }
+void failOpening() { g_fail = true; }
 QStringList take()
 {
     QStringList s;

@@ -13,6 +13,8 @@ namespace Script {
 void enable();
 void disable();
 QStringList take();
+// Makes every later opening fail, as on a desktop with no viewer for the document (until disable()).
+void failOpening();
 }  // namespace Script
 
 }  // namespace platform::Shell

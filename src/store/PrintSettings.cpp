@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "Globals.h"
@@ -16,6 +18,13 @@
 using platform::Val;
 
 namespace store {
+
+int FontSizeInRange(double size, int fallback)
+{
+    if (!(size > 0))
+        return fallback;
+    return int(platform::roundHalfEven(std::min(size, double(MaxFontSize))));
+}
 
 QString GeneralSettingsRecord::pdfFolder() const
 {
@@ -134,6 +143,17 @@ void loadListingStyle()
         page.MarginBottom = 950;
         page.FrameType = 2;
     }
+    // A hand-edited or damaged file: the edges stay on the sheet and in their order.
+    for (int* edge : {&page.MarginLeft, &page.MarginRight, &page.MarginTop, &page.MarginBottom})
+        *edge = std::clamp(*edge, 0, 1000);
+    if (page.MarginLeft >= page.MarginRight) {
+        page.MarginLeft = 30;
+        page.MarginRight = 950;
+    }
+    if (page.MarginTop >= page.MarginBottom) {
+        page.MarginTop = 30;
+        page.MarginBottom = 950;
+    }
 
     in.clearError();
     double spacing = 0;
@@ -144,13 +164,13 @@ void loadListingStyle()
         if (const auto l = in.line())
             e.FontName = l->left(30).leftJustified(30, QLatin1Char(' '));
         if (const auto l = in.line())
-            e.FontSize = whole(Val(*l));
+            e.FontSize = FontSizeInRange(Val(*l), s == 1 ? 14 : 9);
         if (const auto l = in.line())
             e.FontBold = whole(Val(*l));
         if (const auto l = in.line())
             e.FontItalic = whole(Val(*l));
         if (const auto l = in.line())
-            e.FontColour = Val(*l);
+            e.FontColour = std::isfinite(Val(*l)) ? Val(*l) : 0;
     }
     if (in.failed()) {
         for (int s = 1; s <= 5; ++s) {
@@ -168,7 +188,9 @@ void loadListingStyle()
     std::optional<QString> shading;
     for (int k = 42; k <= 47; ++k)
         shading = in.line();
-    page.ShadingColour = in.failed() || !shading ? NoShading : Val(*shading);
+    page.ShadingColour = in.failed() || !shading || !std::isfinite(Val(*shading)) ? NoShading : Val(*shading);
+    // The spacing choices run from 1 to 20 (rows of 165 to 640 twips).
+    spacing = std::isfinite(spacing) ? std::clamp(spacing, 1.0, 20.0) : 4.0;
     page.RowHeight = int(platform::roundHalfEven(140 + 25 * spacing));
 }
 

@@ -43,6 +43,12 @@ inline QStringList UserHeaderLines = QStringList(21);
 
 constexpr double NoShading = 16777215;
 
+// Font sizes the printouts accept, in points.
+constexpr int MaxFontSize = 144;
+// A font size read from a settings or layout file brought into range: 0 or below (and no number at all)
+// reads as `fallback`, anything above MaxFontSize as MaxFontSize.
+int FontSizeInRange(double size, int fallback);
+
 // The general settings record "brivola.gnr" (402 bytes).
 struct GeneralSettingsRecord {
     platform::LeInt16 Options[6];

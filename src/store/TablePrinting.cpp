@@ -1,6 +1,8 @@
 #include "TablePrinting.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "CurrentArchive.h"
 #include "Globals.h"
@@ -8,17 +10,16 @@
 #include "platform/Clock.h"
 #include "platform/Numbers.h"
 #include "platform/Printer.h"
-#include "platform/Strings.h"
 
 using platform::Printer;
-using platform::trimBlanks;
 
 namespace store {
 namespace {
 
 const QString ProductLine = QStringLiteral("Brivola per Windows - ");
 
-qint64 colourOf(double c) { return std::llround(c); }
+// A colour number as the printer takes it; one that is no number at all (a damaged setting) is black.
+qint64 colourOf(double c) { return std::isfinite(c) && std::abs(c) < 9e18 ? std::llround(c) : 0; }
 
 void applyFont(Printer& p, const PrintLayoutEntry& e)
 {
@@ -29,61 +30,79 @@ void applyFont(Printer& p, const PrintLayoutEntry& e)
     p.ForeColor = colourOf(e.FontColour);
 }
 
-// The page area and the column scale; false when the column widths add up to 0.
-bool computePage()
+QStringView trimmedView(QStringView s)
 {
-    Printer& p = Printer::instance();
-    const PrintLayoutEntry& page = PrintLayoutTable[0];
-    const auto width = std::int32_t(std::lround(p.ScaleWidth()));
-    const auto height = std::int32_t(std::lround(p.ScaleHeight()));
-    PageLeft = int(std::floor(double(width * page.MarginLeft) / 1000));
-    PageRight = int(std::floor(double(width * page.MarginRight) / 1000));
-    PageTop = int(std::floor(double(height * page.MarginTop) / 1000));
-    PageBottom = int(std::floor(double(height * page.MarginBottom) / 1000));
-    int sum = 0;
-    for (int k = 1; k <= page.ColumnCount && k < PrintLayoutSize; ++k)
-        sum += PrintLayoutTable[k].ColumnWidth;
-    if (sum == 0)
-        return false;
-    ColumnScale = double(PageRight - PageLeft) / sum;
-    return true;
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == u' ')
+        ++b;
+    while (e > b && s[e - 1] == u' ')
+        --e;
+    return s.mid(b, e - b);
 }
 
-// Drops a "." wherever it stands (the character moving into its place is not tested again) and turns "," into
-// ".", on the positions of the text as it was at the start.
-QString convertSeparators(QString s)
+// The text without the blanks at its ends, each "." dropped and each "," turned into ".", as the printers
+// always did it on the positions of the text: a "." is dropped, and the character that moves into its place
+// is not looked at for "." again (of two adjacent dots the second one stays) but is for ",".
+QString convertSeparators(QStringView cell)
 {
-    const qsizetype length = s.size();
-    for (qsizetype i = 0; i < length; ++i) {
-        if (i >= s.size())
-            continue;
-        if (s[i] == QLatin1Char('.'))
-            s.remove(i, 1);
-        if (i < s.size() && s[i] == QLatin1Char(','))
-            s[i] = QLatin1Char('.');
+    const QStringView t = trimmedView(cell);
+    QString s(t.size(), Qt::Uninitialized);
+    QChar* out = s.data();
+    qsizetype length = 0;
+    for (qsizetype j = 0; j < t.size(); ++j) {
+        QChar c = t[j];
+        if (c == u'.') {
+            if (++j >= t.size())
+                break;
+            c = t[j];
+        }
+        out[length++] = c == u',' ? QChar(u'.') : c;
     }
+    s.truncate(length);
     return s;
 }
 
-// Cuts a text from its right end until its trimmed width fits w.
-QString fitted(QString text, double w)
+QStringView trimmedEnd(QStringView s)
 {
-    Printer& p = Printer::instance();
-    while (p.TextWidth(trimBlanks(text)) > w) {
-        const QString s = trimBlanks(text);
-        text = trimBlanks(QStringView(s).chopped(qMin<qsizetype>(1, s.size())));
-        if (s.size() < 2)
-            break;
-    }
-    return text;
+    qsizetype e = s.size();
+    while (e > 0 && s[e - 1] == u' ')
+        --e;
+    return s.left(e);
 }
 
-void prepareCell(int k, double w)
+// The longest start of s (no blanks at its ends) shorter than s whose width without its trailing blanks fits
+// w: its length, 0 when none fits. Cutting one character at a time and measuring again would take the square
+// of the length; the width grows with the length, so the cut is found by halving, with the characters' own
+// widths (close to the measured ones, see Printer::TextFits) narrowing the range to be measured first.
+qsizetype longestFittingStart(QStringView s, double w)
 {
-    PrintLayoutEntry& e = PrintLayoutTable[k];
-    if (!e.CellText.contains(QLatin1Char('(')))
-        e.CellText = PRINT::formatCell(e.CellText, e.ColumnFormat);
-    e.CellText = fitted(e.CellText, w);
+    Printer& p = Printer::instance();
+    qsizetype low = 0;  // the answer is at least this
+    qsizetype high = s.size() - 1;  // and at most this
+    if (high <= 0 || w < 0)
+        return 0;
+    std::vector<double> widths(size_t(s.size()));
+    p.CharWidths(s, widths.data());
+    double sum = 0;
+    for (qsizetype length = 1; length <= high; ++length) {
+        sum += widths[size_t(length - 1)];
+        if (s[length - 1] == u' ')
+            continue;  // the start is measured without its trailing blanks: the same as a shorter one
+        if (sum <= 0.8 * w)
+            low = length;  // fits whatever the measure
+        else if (sum > 1.5 * w) {
+            high = length - 1;  // cannot fit, nor can anything longer
+            break;
+        }
+    }
+    while (low < high) {
+        const qsizetype mid = low + (high - low + 1) / 2;
+        if (p.TextFits(trimmedEnd(s.left(mid)), w))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return low;
 }
 
 void printAt(double x, double y, const QString& text)
@@ -94,19 +113,127 @@ void printAt(double x, double y, const QString& text)
     p.Print(text);
 }
 
-// Shortens a heading until it fits the column; a heading that fits keeps its blanks.
-void fitHeading(QString& heading, double w)
+}  // namespace
+
+bool ComputePageArea()
 {
     Printer& p = Printer::instance();
-    while (p.TextWidth(trimBlanks(heading)) > w) {
-        const QString s = trimBlanks(heading);
-        heading = s.chopped(qMin<qsizetype>(1, s.size()));
-        if (s.size() < 2)
-            break;
-    }
+    const PrintLayoutEntry& page = PrintLayoutTable[0];
+    const auto width = std::int32_t(std::lround(p.ScaleWidth()));
+    const auto height = std::int32_t(std::lround(p.ScaleHeight()));
+    PageLeft = int(std::floor(double(width * page.MarginLeft) / 1000));
+    PageRight = int(std::floor(double(width * page.MarginRight) / 1000));
+    PageTop = int(std::floor(double(height * page.MarginTop) / 1000));
+    PageBottom = int(std::floor(double(height * page.MarginBottom) / 1000));
+    qint64 sum = 0;
+    for (int k = 1; k <= page.ColumnCount && k < PrintLayoutSize; ++k)
+        sum += PrintLayoutTable[k].ColumnWidth;
+    if (sum <= 0)
+        return false;
+    ColumnScale = double(PageRight - PageLeft) / double(sum);
+    return true;
 }
 
-}  // namespace
+QString FormatNumberCell(const QString& cell, QStringView pattern)
+{
+    const QString s = convertSeparators(cell);
+    if (pattern.isEmpty() || s.startsWith(QLatin1String("---")) || s.startsWith(QLatin1String("===")))
+        return s;
+    const double v = platform::Val(s);
+    return v == 0 || !std::isfinite(v) ? QString() : platform::formatPattern(v, pattern);
+}
+
+QString FitText(const QString& text, double w, bool keepTrailingBlank)
+{
+    Printer& p = Printer::instance();
+    const QStringView s = trimmedView(text);
+    if (p.TextFits(s, w))
+        return text;
+    const QStringView start = s.left(longestFittingStart(s, w));
+    return (keepTrailingBlank ? start : trimmedEnd(start)).toString();
+}
+
+void PrepareCell(PrintLayoutEntry& e, double w, QString (*format)(const QString&, int))
+{
+    if (!e.CellText.contains(QLatin1Char('(')))
+        e.CellText = format(e.CellText, e.ColumnFormat);
+    e.CellText = FitText(e.CellText, w - CellInset);
+}
+
+int FramePage(const QString& title, const QString& secondLine)
+{
+    if (!ComputePageArea())
+        return 0;
+    Printer& p = Printer::instance();
+    const PrintLayoutEntry& page = PrintLayoutTable[0];
+    const int n = page.ColumnCount;
+    const int h = page.RowHeight;
+    const bool oneRow = page.RowsPerEntry == 1;
+    const int bandBottom = PageTop + (oneRow ? 1200 : 1400);
+
+    p.DrawWidth = 2;
+    double b = bandBottom;
+    switch (page.FrameType) {
+    case 1: b = PageTop + 1300 + double(ReportRow) * h + (oneRow ? 0 : h - 100); break;
+    case 2: b = PageBottom; break;
+    default: b = bandBottom; break;
+    }
+    b = qMax(b, double(bandBottom));
+
+    const qint64 grid = colourOf(PrintLayoutTable[5].FontColour);
+    p.Box(PageLeft, PageTop, PageRight, b, grid);
+    p.Box(PageLeft, PageTop + 800, PageRight, bandBottom, grid);
+    qint64 widths = 0;
+    for (int k = 1; k < n && k < PrintLayoutSize; ++k) {
+        widths += PrintLayoutTable[k].ColumnWidth;
+        const double x = PageLeft + ColumnScale * double(widths);
+        p.Line(x, PageTop + 800, x, b, grid);
+    }
+
+    if (page.FrameType > 0) {
+        p.Font = platform::PrintFont{QStringLiteral("Arial"), 5, false, false};
+        p.ForeColor = 0;
+        printAt(PageLeft, b + 40, ProductLine + MakerWebAddress);
+        QString footer;
+        if (ReportPage != 0) {
+            ReportPage = ReportPage == -1 ? 1 : ReportPage + 1;
+            footer = QStringLiteral("Stampato in data ") + platform::Clock::dateText(platform::Clock::today()) +
+                     QStringLiteral(" - Pagina ") + QString::number(ReportPage);
+        }
+        printAt(PageRight - p.TextWidth(footer), b + 40, footer);
+    }
+
+    applyFont(p, PrintLayoutTable[1]);
+    printAt(PageLeft + 50, PageTop + 100, title);
+    p.Font.size = 9;
+    printAt(PageLeft + 50, PageTop + 500, secondLine);
+
+    applyFont(p, PrintLayoutTable[2]);
+    for (int i = 1; i <= 3; ++i) {
+        const QString line = UserHeaderLines.value(i);
+        printAt(PageRight - p.TextWidth(line) - 50, PageTop + 200 * i - 100, line);
+    }
+
+    applyFont(p, PrintLayoutTable[3]);
+    auto headingRow = [&](int offset, double rowY) {
+        double x = PageLeft;
+        for (int j = 1; j <= n; ++j) {
+            const int k = offset + j;
+            if (k >= PrintLayoutSize)
+                break;
+            const double w = ColumnScale * PrintLayoutTable[j].ColumnWidth;
+            PrintLayoutEntry& e = PrintLayoutTable[k];
+            e.Heading = FitText(e.Heading, w - CellInset, true);
+            printAt(e.ColumnFormat == 0 ? x + CellInset : x + w - p.TextWidth(e.Heading) - CellInset, rowY, e.Heading);
+            x += w;
+        }
+    };
+    headingRow(0, PageTop + 900);
+    if (page.RowsPerEntry == 2)
+        headingRow(n, PageTop + 1150);
+    return 0;
+}
+
 }  // namespace store
 
 using namespace store;
@@ -117,30 +244,23 @@ QString formatCell(const QString& cell, int columnFormat)
 {
     if (columnFormat <= 0)
         return cell;
-    const QString s = convertSeparators(trimBlanks(cell));
-    if (s.startsWith(QLatin1String("---")) || s.startsWith(QLatin1String("===")))
-        return s;
-    QString pattern;
     switch (columnFormat) {
     case 1: {
         const double euro = platform::Val(ProgramParameters.value(1));
         if (euro < 0)
-            return s;
-        pattern = euro > 0 ? QStringLiteral("###,###,###,##0.#0") : QStringLiteral("###,###,###,##0");
-        break;
+            return FormatNumberCell(cell, {});
+        return FormatNumberCell(cell, euro > 0 ? u"###,###,###,##0.#0" : u"###,###,###,##0");
     }
-    case 2: pattern = QStringLiteral("###,###,###,##0.#0"); break;
-    case 3: pattern = QStringLiteral("###,###,###,##0.##0"); break;
-    case 4: pattern = QStringLiteral("###,###,###,###"); break;
-    default: return s;
+    case 2: return FormatNumberCell(cell, u"###,###,###,##0.#0");
+    case 3: return FormatNumberCell(cell, u"###,###,###,##0.##0");
+    case 4: return FormatNumberCell(cell, u"###,###,###,###");
+    default: return FormatNumberCell(cell, {});
     }
-    const double v = platform::Val(s);
-    return v == 0 ? QString() : platform::formatPattern(v, pattern);
 }
 
 int stamparigatab(int& Riga)
 {
-    if (!computePage())
+    if (!ComputePageArea())
         return Riga;
     Printer& p = Printer::instance();
     const PrintLayoutEntry& page = PrintLayoutTable[0];
@@ -163,9 +283,9 @@ int stamparigatab(int& Riga)
             if (k >= PrintLayoutSize)
                 break;
             const double w = ColumnScale * PrintLayoutTable[k].ColumnWidth;
-            prepareCell(k, w);
+            PrepareCell(PrintLayoutTable[k], w, formatCell);
             const PrintLayoutEntry& cell = PrintLayoutTable[k];
-            const double px = cell.ColumnFormat == 0 ? x + 50 : x + w - p.TextWidth(cell.CellText) - 50;
+            const double px = cell.ColumnFormat == 0 ? x + CellInset : x + w - p.TextWidth(cell.CellText) - CellInset;
             printAt(px, rowY, cell.CellText);
             x += ColumnScale * PrintLayoutTable[j].ColumnWidth;
         }
@@ -191,79 +311,8 @@ int stamparigatab(int& Riga)
 
 int chiudipagina()
 {
-    const QString title = PrintLayoutTable[0].Heading;
     const QString archiveName = CurrentArchive::instance().stabili().mid(4).trimmed();
-    if (!computePage())
-        return 0;
-    Printer& p = Printer::instance();
-    const PrintLayoutEntry& page = PrintLayoutTable[0];
-    const int n = page.ColumnCount;
-    const int h = page.RowHeight;
-    const bool oneRow = page.RowsPerEntry == 1;
-    const int bandBottom = PageTop + (oneRow ? 1200 : 1400);
-
-    p.DrawWidth = 2;
-    int b = bandBottom;
-    switch (page.FrameType) {
-    case 0: b = bandBottom; break;
-    case 1: b = PageTop + 1300 + ReportRow * h + (oneRow ? 0 : h - 100); break;
-    case 2: b = PageBottom; break;
-    default: b = bandBottom; break;
-    }
-    b = qMax(b, bandBottom);
-
-    const qint64 grid = colourOf(PrintLayoutTable[5].FontColour);
-    p.Box(PageLeft, PageTop, PageRight, b, grid);
-    p.Box(PageLeft, PageTop + 800, PageRight, bandBottom, grid);
-    int widths = 0;
-    for (int k = 1; k < n && k < PrintLayoutSize; ++k) {
-        widths += PrintLayoutTable[k].ColumnWidth;
-        const double x = PageLeft + ColumnScale * widths;
-        p.Line(x, PageTop + 800, x, b, grid);
-    }
-
-    if (page.FrameType > 0) {
-        p.Font = platform::PrintFont{QStringLiteral("Arial"), 5, false, false};
-        p.ForeColor = 0;
-        printAt(PageLeft, b + 40, ProductLine + MakerWebAddress);
-        QString footer;
-        if (ReportPage != 0) {
-            ReportPage = ReportPage == -1 ? 1 : ReportPage + 1;
-            footer = QStringLiteral("Stampato in data ") + platform::Clock::dateText(platform::Clock::today()) +
-                     QStringLiteral(" - Pagina ") + QString::number(ReportPage);
-        }
-        printAt(PageRight - p.TextWidth(footer), b + 40, footer);
-    }
-
-    applyFont(p, PrintLayoutTable[1]);
-    printAt(PageLeft + 50, PageTop + 100, title);
-    p.Font.size = 9;
-    printAt(PageLeft + 50, PageTop + 500, archiveName);
-
-    applyFont(p, PrintLayoutTable[2]);
-    for (int i = 1; i <= 3; ++i) {
-        const QString line = UserHeaderLines.value(i);
-        printAt(PageRight - p.TextWidth(line) - 50, PageTop + 200 * i - 100, line);
-    }
-
-    applyFont(p, PrintLayoutTable[3]);
-    auto headingRow = [&](int offset, double rowY) {
-        double x = PageLeft;
-        for (int j = 1; j <= n; ++j) {
-            const int k = offset + j;
-            if (k >= PrintLayoutSize)
-                break;
-            const double w = ColumnScale * PrintLayoutTable[j].ColumnWidth;
-            PrintLayoutEntry& e = PrintLayoutTable[k];
-            fitHeading(e.Heading, w);
-            printAt(e.ColumnFormat == 0 ? x + 50 : x + w - p.TextWidth(e.Heading) - 50, rowY, e.Heading);
-            x += w;
-        }
-    };
-    headingRow(0, PageTop + 900);
-    if (page.RowsPerEntry == 2)
-        headingRow(n, PageTop + 1150);
-    return 0;
+    return FramePage(PrintLayoutTable[0].Heading, archiveName);
 }
 
 bool endTable()

@@ -5,6 +5,9 @@
 // column and calls ReportRow = PRINT::stamparigatab(ReportRow); PRINT::endTable() closes the last page and
 // ends the document. A page's frame, title, headings and footer are drawn when it is closed, after its rows.
 #include <QString>
+#include <QStringView>
+
+#include "PrintSettings.h"
 
 namespace store {
 
@@ -21,6 +24,30 @@ inline int ReportPage = -1;
 
 // Address printed after the program's name at the foot of every framed page.
 inline const QString MakerWebAddress = QStringLiteral("www.zefrandatastudio.it");
+
+// Cells and headings stand this many twips inside their column.
+constexpr double CellInset = 50;
+
+// What the table printers share.
+// The page area from element 0's margins and the printer's sheet, and the column scale from the widths of
+// columns 1 .. ColumnCount; false when those widths add up to 0 or less (no column scale then).
+bool ComputePageArea();
+// A cell of a number column: every "." dropped and "," read as the decimal point (by positions, as the
+// printers always did); unless it then begins with "---" or "===", its value formatted with `pattern`, with
+// 0 and a value that is no finite number printed as an empty cell. An empty pattern only converts.
+QString FormatNumberCell(const QString& cell, QStringView pattern);
+// A text cut from the right, after its blanks at both ends, until it fits the width w in the printer's
+// current font; a text that fits is left as it is, blanks included. A cut cell loses the blanks at its ends
+// (keepTrailingBlank false), a cut heading keeps the blank that the cut may leave at its end.
+QString FitText(const QString& text, double w, bool keepTrailingBlank = false);
+// Prepares the cell of element e for a column w twips wide: unless it holds "(", formatted by `format` (the
+// printer's number formats by column format); then fitted to the width it is printed in, w less the inset.
+void PrepareCell(PrintLayoutEntry& e, double w, QString (*format)(const QString& cell, int columnFormat));
+// Draws what a page holds besides its rows: frame, heading band, column separators, product line and footer
+// (with ReportPage advanced), `title` and `secondLine` at the top left, the user's heading lines and the
+// column headings (fitted to their columns and left so in the table); returns 0 (the next page's row
+// counter). Does not start a new page.
+int FramePage(const QString& title, const QString& secondLine);
 
 }  // namespace store
 

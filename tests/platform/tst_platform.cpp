@@ -155,6 +155,8 @@ private slots:
     void toIntegerClampsToSixteenBits_data();
     void toIntegerClampsToSixteenBits();
     void zeroPads();
+    void formatsPatterns_data();
+    void formatsPatterns();
 
     // Fixed fields
     void littleEndianIntegers_data();
@@ -473,6 +475,33 @@ void tst_platform::toIntegerClampsToSixteenBits()
     QFETCH(int, integer);
     QCOMPARE(int(toInteger(value)), integer);
     QCOMPARE(int(IntVal(QString::number(value, 'f', 1))), integer);
+}
+
+void tst_platform::formatsPatterns_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("text");
+    const QString two = u"###,###,###,##0.#0"_s;
+    QTest::newRow("grouping") << 1234567.891 << two << u"1.234.567,89"_s;
+    QTest::newRow("three digits, no group") << 999.5 << two << u"999,50"_s;
+    QTest::newRow("half away from zero") << 0.125 << two << u"0,13"_s;
+    QTest::newRow("negative half") << -2.5 << u"###,###,###,##0"_s << u"-3"_s;
+    QTest::newRow("negative rounding to zero") << -0.001 << two << u"0,00"_s;
+    QTest::newRow("nothing shown") << 0.4 << u"###,###,###,###"_s << QString();
+    QTest::newRow("optional decimals dropped") << 500.5 << u"#########0.#####"_s << u"500,5"_s;
+    QTest::newRow("whole, no comma") << 500.0 << u"#########0.#####"_s << u"500"_s;
+    QTest::newRow("five decimals") << 1.0 / 3 << u"#########0.#####"_s << u"0,33333"_s;
+    QTest::newRow("zeros padded") << 7.0 << u"000.00"_s << u"007,00"_s;
+    QTest::newRow("huge") << 1e20 << u"###,###,###,##0"_s << u"100.000.000.000.000.000.000"_s;
+}
+
+void tst_platform::formatsPatterns()
+{
+    QFETCH(double, value);
+    QFETCH(QString, pattern);
+    QFETCH(QString, text);
+    QCOMPARE(formatPattern(value, pattern), text);
 }
 
 void tst_platform::zeroPads()

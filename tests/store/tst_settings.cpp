@@ -172,6 +172,51 @@ private slots:
         QCOMPARE(page.RowHeight, rowHeight);
     }
 
+    // A damaged or hand-edited style is brought into range: margins on the sheet and in order, the spacing
+    // choice 1 to 20, font sizes above 0 (the title's default 14, the others' 9) and at most 144 points, a
+    // shading that is no finite number means none.
+    void damagedStyleIsBroughtIntoRange_data()
+    {
+        QTest::addColumn<QStringList>("changes");  // "line=value"
+        QTest::addColumn<QList<int>>("page");      // left, right, top, bottom, row height
+        QTest::addColumn<QList<int>>("sizes");     // font sizes of elements 1 to 5
+        QTest::addColumn<double>("shading");
+        const QList<int> sizes = {11, 12, 13, 14, 15};
+        QTest::newRow("margins off the sheet") << QStringList{"1=-40", "2=1500", "3=-1", "4=99999"}
+                                               << QList<int>{0, 1000, 0, 1000, 265} << sizes << double(0xC0C0C0);
+        QTest::newRow("edges crossed") << QStringList{"1=900", "2=50", "3=500", "4=500"}
+                                       << QList<int>{30, 950, 30, 950, 265} << sizes << double(0xC0C0C0);
+        QTest::newRow("negative spacing") << QStringList{"6=-7"} << QList<int>{50, 900, 60, 880, 165} << sizes
+                                          << double(0xC0C0C0);
+        QTest::newRow("huge spacing") << QStringList{"6=1e300"} << QList<int>{50, 900, 60, 880, 640} << sizes
+                                      << double(0xC0C0C0);
+        QTest::newRow("sizes out of range")
+            << QStringList{"14=0", "20=-3", "26=5000", "32=1e400"} << QList<int>{50, 900, 60, 880, 265}
+            << QList<int>{14, 9, 144, 144, 15} << double(0xC0C0C0);
+        QTest::newRow("infinite shading") << QStringList{"47=1e999"} << QList<int>{50, 900, 60, 880, 265} << sizes
+                                          << NoShading;
+    }
+    void damagedStyleIsBroughtIntoRange()
+    {
+        QFETCH(QStringList, changes);
+        QFETCH(QList<int>, page);
+        QFETCH(QList<int>, sizes);
+        QFETCH(double, shading);
+        testing::TestDrive drive;
+        QStringList file = styleFile();
+        for (const QString& c : changes)
+            file[c.section(QLatin1Char('='), 0, 0).toInt() - 1] = c.section(QLatin1Char('='), 1);
+        drive.write(QStringLiteral("brivola.tbl"), lines(file));
+        PRINT::caricaparametri();
+        const PrintLayoutEntry& e = PrintLayoutTable[0];
+        QCOMPARE(QList<int>({e.MarginLeft, e.MarginRight, e.MarginTop, e.MarginBottom, e.RowHeight}), page);
+        QList<int> read;
+        for (int s = 1; s <= 5; ++s)
+            read << PrintLayoutTable[s].FontSize;
+        QCOMPARE(read, sizes);
+        QCOMPARE(e.ShadingColour, shading);
+    }
+
     void longFontNameIsCut()
     {
         testing::TestDrive drive;

@@ -13,6 +13,7 @@
 #include "store/Globals.h"
 #include "store/PrintSettings.h"
 #include "store/TablePrinting.h"
+#include "platform/Strings.h"
 #include "support/TestSupport.h"
 
 using namespace store;
@@ -272,15 +273,104 @@ private slots:
     void longCellIsShortenedToItsColumn()
     {
         testing::TestDrive drive;
-        setUpTable(1, {5, 60, 20});
-        // Column 1 is 5 x 128.86 = 644 twips wide: six characters of 90 twips fit its trimmed width.
+        setUpTable(1, {5, 60, 20}, {0, 0, 2});
+        // Column 1 is 5 x 128.86 = 644 twips wide and its text starts 50 twips in: six characters of 90
+        // twips fit the 594 twips it is printed in, so the cell ends before the next separator.
         PrintLayoutTable[1].CellText = QStringLiteral("  ABCDEFGHIJ  ");
         PrintLayoutTable[2].CellText = QStringLiteral("x");
-        PrintLayoutTable[3].CellText = QString();
+        PrintLayoutTable[3].CellText = QStringLiteral("123.456.789,5");  // 14 characters: 1260 of 2527
         ReportRow = PRINT::stamparigatab(ReportRow);
-        QCOMPARE(PrintLayoutTable[1].CellText, QStringLiteral("ABCDEFG"));
+        QCOMPARE(PrintLayoutTable[1].CellText, QStringLiteral("ABCDEF"));
         QCOMPARE(PrintLayoutTable[2].CellText, QStringLiteral("x"));
         PRINT::endTable();
+        const auto cells = items(platform::PrintRecording::jobs().value(0), PrintedItem::Text);
+        QCOMPARE(cells[0].x1 + cells[0].text.size() * 90, PageLeft + 50 + 540.0);
+        QVERIFY(cells[0].x1 + cells[0].text.size() * 90 <= PageLeft + 5 * ColumnScale);
+        // A number column cut the same way starts at least at its column's left edge.
+        QCOMPARE(cells[2].text, QStringLiteral("123.456.789,50"));
+        PrintLayoutTable[3].CellText = QStringLiteral("(123456789012345678901234567890)");  // 32 characters
+        ReportRow = PRINT::stamparigatab(ReportRow);
+        PRINT::endTable();
+        const auto cut = items(platform::PrintRecording::jobs().value(1), PrintedItem::Text);
+        QVERIFY(cut[2].x1 >= PageLeft + 65 * ColumnScale);
+        QCOMPARE(cut[2].text, QStringLiteral("(123456789012345678901234567"));
+    }
+
+    // The cut is found by halving; it is the cut that taking one character at a time and measuring again
+    // gives, with the recording printer's fixed metrics and with the real fonts of a PDF file (whose
+    // kerning makes a text narrower than its characters one by one).
+    void fittingFindsTheSameCutAsOneCharacterAtATime_data()
+    {
+        QTest::addColumn<bool>("realFonts");
+        QTest::newRow("recording printer") << false;
+        QTest::newRow("fonts of a PDF file") << true;
+    }
+    void fittingFindsTheSameCutAsOneCharacterAtATime()
+    {
+        QFETCH(bool, realFonts);
+        testing::TestDrive drive;
+        if (realFonts) {
+            const QString pdf = drive.root() + QStringLiteral("/misura.pdf");
+            platform::Printer::setBackendFactory([pdf] { return platform::makePdfBackend(pdf); });
+        }
+        platform::Printer& p = platform::Printer::instance();
+        auto trim = [](const QString& t) { return platform::trimBlanks(t); };
+        // The loops the printers ran before: cut one character, trim (cells only), measure the whole again.
+        auto oneAtATime = [&](QString text, double w, bool heading) {
+            while (p.TextWidth(trim(text)) > w) {
+                const QString s = trim(text);
+                text = s.chopped(qMin<qsizetype>(1, s.size()));
+                if (!heading)
+                    text = trim(text);
+                if (s.size() < 2)
+                    break;
+            }
+            return text;
+        };
+        const QStringList texts = {
+            QStringLiteral("  AVAVAVAVAV To. Ty. Wa. LT  "), QStringLiteral("Rossi Mario    S.p.A."),
+            QStringLiteral("     "), QString(), QStringLiteral("x"), QStringLiteral("Y.Y.Y.Y.Y.Y.Y.Y.Y.Y."),
+            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789"),
+            QStringLiteral("WWWWWWWWWW iiiiiiiiiiiiii"), QStringLiteral("€ 1.234,50 àèìòù ÀÈÌ «ß»"),
+            QStringLiteral("a   b   c   d   e   f   g")};
+        const QList<platform::PrintFont> fonts = {{QStringLiteral("Arial"), 9, false, false},
+                                                  {QStringLiteral("Times New Roman"), 12, true, false},
+                                                  {QStringLiteral("Courier New"), 10, false, true}};
+        int compared = 0;
+        for (const platform::PrintFont& font : fonts) {
+            p.Font = font;
+            for (const QString& text : texts) {
+                const double full = p.TextWidth(trim(text));
+                QList<double> widths = {-10, 0, 1, 100, 333, 700, 1500, 4000, full, full - 1, full / 2, full / 3};
+                for (int chars = 1; chars < text.size(); chars += 3)
+                    widths << p.TextWidth(trim(text.left(chars)));
+                for (double w : widths) {
+                    QCOMPARE(FitText(text, w), oneAtATime(text, w, false));
+                    QCOMPARE(FitText(text, w, true), oneAtATime(text, w, true));
+                    ++compared;
+                }
+            }
+        }
+        QVERIFY(compared > 300);
+    }
+
+    // 40 000 characters in a cell of a few centimetres: the cut is the fitting start, found without
+    // measuring the text once per character.
+    void veryLongCellIsCut()
+    {
+        testing::TestDrive drive;
+        setUpTable(1, {5, 60, 20});
+        QString text;
+        for (int i = 0; i < 4000; ++i)
+            text += QStringLiteral("Rossi %1 ").arg(i % 10000, 3, 10, QLatin1Char('0'));
+        PrintLayoutTable[1].CellText = text;
+        PrintLayoutTable[2].CellText = text;
+        PrintLayoutTable[3].CellText = QString();
+        ReportRow = PRINT::stamparigatab(ReportRow);
+        PRINT::endTable();
+        QCOMPARE(PrintLayoutTable[1].CellText, QStringLiteral("Rossi"));  // 594 twips: 6 characters, trimmed
+        const int fit = int((60 * ColumnScale - 50) / 90);  // characters in column 2
+        QCOMPARE(PrintLayoutTable[2].CellText, platform::trimBlanks(text.left(fit)));
     }
 
     void numberCells_data()
@@ -305,6 +395,9 @@ private slots:
         QTest::newRow("format 1 negative switch") << "0" << 1 << "-1" << "0";
         QTest::newRow("format 5 converted only") << "1.234,5" << 5 << "1" << "1234.5";
         QTest::newRow("text column untouched") << "1.234,5" << 0 << "1" << "1.234,5";
+        // A value beyond the range of a number prints blank, never "inf".
+        QTest::newRow("infinite") << "1e400" << 2 << "1" << "";
+        QTest::newRow("minus infinite") << "-9e999" << 4 << "1" << "";
     }
     void numberCells()
     {
@@ -404,6 +497,79 @@ private slots:
         const QString pdf = drive.root() + QStringLiteral("/redazu/PDF/20040307-093000 Elenco schedari.pdf");
         QVERIFY(QFileInfo(pdf).size() > 0);
         QCOMPARE(platform::Shell::Script::take(), QStringList({pdf}));
+    }
+
+    // When the PDF file cannot be shown (no viewer on the desktop) the user is told where it is; a PDF folder
+    // that cannot be made is reported as such, not as a missing printer.
+    void pdfFileNobodyCouldOpenIsNamed()
+    {
+        if (!qEnvironmentVariableIsEmpty("BRIVOLA_PRINTER") || !QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("this machine has a printer");
+        testing::TestDrive drive;
+        platform::Printer::setBackendFactory({});
+        platform::Shell::Script::failOpening();
+        setUpTable();
+        platform::Printer::instance().setDocumentTitle(QStringLiteral("Elenco schedari"));
+        printEntries(3);
+        QVERIFY(PRINT::endTable());
+        const QString pdf = drive.root() + QStringLiteral("/redazu/PDF/20040307-093000 Elenco schedari.pdf");
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        const auto shown = platform::MessageScript::shown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.contains(QDir::toNativeSeparators(pdf)), qPrintable(shown[0].text));
+        QCOMPARE(shown[0].icon, platform::Icon::Information);
+    }
+
+    void pdfFolderThatCannotBeMadeIsReported()
+    {
+        if (!qEnvironmentVariableIsEmpty("BRIVOLA_PRINTER") || !QPrinterInfo::availablePrinters().isEmpty())
+            QSKIP("this machine has a printer");
+        testing::TestDrive drive;
+        platform::Printer::setBackendFactory({});
+        drive.write(QStringLiteral("occupato"), "un file, non una cartella");
+        const QString folder = drive.data(QStringLiteral("occupato")) + QStringLiteral("/PDF");
+        setUpTable();  // loads the settings, which name the PDF folder
+        platform::Printer::setPdfFolder(folder);
+        printEntries(3);
+        QVERIFY(!PRINT::endTable());
+        const auto shown = platform::MessageScript::shown();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.startsWith(QStringLiteral("Impossibile creare la cartella dei documenti PDF")),
+                 qPrintable(shown[0].text));
+        QVERIFY(shown[0].text.contains(QDir::toNativeSeparators(folder)));
+        QVERIFY(!shown[0].text.contains(QStringLiteral("stampante")));
+        QVERIFY(platform::Shell::Script::take().isEmpty());
+    }
+
+    // The frame's line width 2 counts printer dots: on the 1440-dot PDF page the left edge of the frame,
+    // rendered at 720 dots per inch, is one or two pixels wide (two screen pixels were 30 twips: 15 pixels).
+    void framePenIsTwoPrinterDots()
+    {
+        const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+        QVERIFY2(!pdftoppm.isEmpty(), "pdftoppm is missing: scripts/setup installs poppler-utils");
+        testing::TestDrive drive;
+        const QString pdf = drive.root() + QStringLiteral("/cornice.pdf");
+        platform::Printer::setBackendFactory([pdf] { return platform::makePdfBackend(pdf); });
+        setUpTable();
+        printEntries(3);
+        QVERIFY(PRINT::endTable());
+        QCOMPARE(PageLeft, 357);  // 178.5 pixels at 720 dots per inch
+        const QString out = drive.root() + QStringLiteral("/cornice");
+        QProcess render;
+        render.start(pdftoppm, {QStringLiteral("-r"), QStringLiteral("720"), QStringLiteral("-gray"),
+                                QStringLiteral("-singlefile"), QStringLiteral("-x"), QStringLiteral("150"),
+                                QStringLiteral("-y"), QStringLiteral("2000"), QStringLiteral("-W"),
+                                QStringLiteral("50"), QStringLiteral("-H"), QStringLiteral("1"), pdf, out});
+        QVERIFY(render.waitForFinished(30000));
+        QFile image(out + QStringLiteral(".pgm"));
+        QVERIFY(image.open(QIODevice::ReadOnly));
+        const QByteArray pgm = image.readAll();
+        QVERIFY(pgm.startsWith("P5"));
+        const QByteArray pixels = pgm.right(50);
+        int dark = 0;
+        for (char c : pixels)
+            dark += static_cast<unsigned char>(c) < 160;
+        QVERIFY2(dark >= 1 && dark <= 2, qPrintable(QStringLiteral("%1 dark pixels").arg(dark)));
     }
 
     void twoPagesThroughPdf()

@@ -1,0 +1,300 @@
+// The RTF writer: RTF 1.x as word processors write it. Windows-1252 text, \uN? for the rest; a font and a
+// colour table built from the formats in use; each paragraph opened with \pard and its own layout, each
+// run preceded by the character formats that change; lists in the old {\pntext}{\*\pn} form that every
+// reader of RTF knows.
+#include "Rtf.h"
+
+#include <QHash>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextList>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "RtfShared.h"
+#include "platform/Cp1252.h"
+
+namespace richtext {
+namespace {
+
+using namespace detail;
+
+struct RunFormat {
+    int font = 0;
+    int halfPoints = kDefaultHalfPoints;
+    int colour = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+};
+
+const char kHex[] = "0123456789abcdef";
+
+// Pixels to twips, then `shift` added, brought into the range a reader accepts.
+int toTwips(double pixels, int shift = 0)
+{
+    const double t = std::round(pixels * kTwipsPerPixel) + shift;
+    return int(std::clamp(t, double(-kMaxTwips), double(kMaxTwips)));
+}
+
+class Writer {
+public:
+    explicit Writer(const QTextDocument* document);
+    QByteArray run();
+
+private:
+    template <typename Item>
+    RunFormat formatOf(const Item& item);
+    RunFormat makeFormat(const QTextCharFormat& format);
+    int fontIndex(const QString& family);
+    void writeFormat(const RunFormat& f);
+    void writeParagraphStart(const QTextBlock& block);
+    void word(const char* w);
+    void word(const char* w, int n);
+    void text(QStringView s);
+    static void escape(QByteArray& out, QStringView s, bool& needSpace);
+
+    const QTextDocument* m_doc;
+    QByteArray m_body;
+    bool m_needSpace = false;  // the last thing written is a control word: text must be kept apart
+    RunFormat m_cur;           // the character formats in force in the body
+
+    QString m_defaultFamily;
+    QFont m_defaultFont;
+    QStringList m_fonts;
+    QHash<QString, int> m_fontIndex;
+    std::vector<QRgb> m_colours;
+    QHash<QRgb, int> m_colourIndex;
+    QHash<int, RunFormat> m_formats;  // by the document's format index
+    QHash<const QTextList*, int> m_listCounts;
+};
+
+Writer::Writer(const QTextDocument* document)
+    : m_doc(document), m_defaultFont(document->defaultFont())
+{
+    m_defaultFamily = m_defaultFont.families().value(0, m_defaultFont.family());
+    fontIndex(m_defaultFamily);  // font 0, the default
+}
+
+int Writer::fontIndex(const QString& family)
+{
+    const auto it = m_fontIndex.constFind(family);
+    if (it != m_fontIndex.constEnd())
+        return *it;
+    const int n = int(m_fonts.size());
+    m_fonts.append(family);
+    m_fontIndex.insert(family, n);
+    return n;
+}
+
+// The formats of a fragment or an empty paragraph, worked out once for each format of the document.
+template <typename Item>
+RunFormat Writer::formatOf(const Item& item)
+{
+    const int index = item.charFormatIndex();
+    auto it = m_formats.constFind(index);
+    if (it == m_formats.constEnd())
+        it = m_formats.insert(index, makeFormat(item.charFormat()));
+    return *it;
+}
+
+RunFormat Writer::makeFormat(const QTextCharFormat& format)
+{
+    RunFormat f;
+    const QStringList families = format.fontFamilies().toStringList();
+    f.font = fontIndex(families.isEmpty() || families.first().isEmpty() ? m_defaultFamily : families.first());
+    double points = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : m_defaultFont.pointSizeF();
+    if (points <= 0)
+        points = kDefaultHalfPoints / 2.0;
+    f.halfPoints = int(std::clamp(std::round(points * 2), double(kMinHalfPoints), double(kMaxHalfPoints)));
+    const int weight = format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight() : m_defaultFont.weight();
+    f.bold = weight >= QFont::DemiBold;
+    f.italic = format.hasProperty(QTextFormat::FontItalic) ? format.fontItalic() : m_defaultFont.italic();
+    f.underline = format.hasProperty(QTextFormat::TextUnderlineStyle) || format.hasProperty(QTextFormat::FontUnderline)
+                      ? format.fontUnderline()
+                      : m_defaultFont.underline();
+    f.strike = format.hasProperty(QTextFormat::FontStrikeOut) ? format.fontStrikeOut() : m_defaultFont.strikeOut();
+    if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush) {
+        const QRgb rgb = format.foreground().color().rgb() & 0xFFFFFF;
+        auto c = m_colourIndex.constFind(rgb);
+        if (c == m_colourIndex.constEnd()) {
+            m_colours.push_back(rgb);
+            c = m_colourIndex.insert(rgb, int(m_colours.size()));  // entry 0 is the automatic colour
+        }
+        f.colour = *c;
+    }
+    return f;
+}
+
+void Writer::word(const char* w)
+{
+    m_body += '\\';
+    m_body += w;
+    m_needSpace = true;
+}
+
+void Writer::word(const char* w, int n)
+{
+    m_body += '\\';
+    m_body += w;
+    m_body += QByteArray::number(n);
+    m_needSpace = true;
+}
+
+void Writer::writeFormat(const RunFormat& f)
+{
+    if (f.font != m_cur.font)
+        word("f", f.font);
+    if (f.halfPoints != m_cur.halfPoints)
+        word("fs", f.halfPoints);
+    if (f.bold != m_cur.bold)
+        word(f.bold ? "b" : "b0");
+    if (f.italic != m_cur.italic)
+        word(f.italic ? "i" : "i0");
+    if (f.underline != m_cur.underline)
+        word(f.underline ? "ul" : "ulnone");
+    if (f.strike != m_cur.strike)
+        word(f.strike ? "strike" : "strike0");
+    if (f.colour != m_cur.colour)
+        word("cf", f.colour);
+    m_cur = f;
+}
+
+void Writer::writeParagraphStart(const QTextBlock& block)
+{
+    const QTextBlockFormat bf = block.blockFormat();
+    word("pard");
+    const Qt::Alignment a = bf.alignment();
+    if (a & Qt::AlignJustify)
+        word("qj");
+    else if (a & Qt::AlignHCenter)
+        word("qc");
+    else if (a & Qt::AlignRight)
+        word("qr");
+
+    const QTextList* list = block.textList();
+    const int indent = list ? std::clamp(list->format().indent(), 1, kMaxListLevel) : std::max(bf.indent(), 0);
+    const int left = toTwips(bf.leftMargin() + indent * m_doc->indentWidth());
+    const int right = toTwips(bf.rightMargin());
+    const int first = toTwips(bf.textIndent(), list ? -kListHangTwips : 0);
+    if (first != 0)
+        word("fi", first);
+    if (left != 0)
+        word("li", left);
+    if (right != 0)
+        word("ri", right);
+    if (!list)
+        return;
+
+    if (indent > 1)
+        word("ilvl", indent - 1);
+    const QTextListFormat::Style style = list->format().style();
+    const bool bullet = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+                        style == QTextListFormat::ListSquare;
+    if (bullet) {
+        m_body += "{\\pntext\\f0\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'95}}";
+    } else {
+        const QByteArray n = QByteArray::number(++m_listCounts[list]);
+        m_body += "{\\pntext\\f0 " + n + ".\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart" + n +
+                  "\\pndec{\\pntxta.}}";
+    }
+    m_needSpace = false;
+}
+
+void Writer::escape(QByteArray& out, QStringView s, bool& needSpace)
+{
+    for (const QChar qc : s) {
+        const char16_t c = qc.unicode();
+        if (c == u'\t') {
+            out += "\\tab";
+            needSpace = true;
+            continue;
+        }
+        if (c == 0x2028) {
+            out += "\\line";
+            needSpace = true;
+            continue;
+        }
+        if (isDroppedChar(c))
+            continue;
+        if (c == u'\\' || c == u'{' || c == u'}') {
+            out += '\\';
+            out += char(c);
+            needSpace = false;
+            continue;
+        }
+        if (c < 0x80) {
+            if (needSpace)
+                out += ' ';
+            out += char(c);
+            needSpace = false;
+            continue;
+        }
+        const int b = cp1252::fromUnicode(qc);
+        if (b >= 0) {
+            out += "\\'";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        } else {
+            out += "\\u";
+            out += QByteArray::number(c > 0x7FFF ? int(c) - 0x10000 : int(c));
+            out += '?';
+        }
+        needSpace = false;
+    }
+}
+
+void Writer::text(QStringView s) { escape(m_body, s, m_needSpace); }
+
+QByteArray Writer::run()
+{
+    m_body.reserve(m_doc->characterCount() + m_doc->characterCount() / 4 + 256);
+    for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
+        writeParagraphStart(block);
+        bool any = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            writeFormat(formatOf(fragment));
+            text(fragment.text());
+            any = true;
+        }
+        if (!any)
+            writeFormat(formatOf(block));
+        word("par");
+        m_body += "\r\n";
+        m_needSpace = false;
+    }
+
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl";
+    for (int i = 0; i < m_fonts.size(); ++i) {
+        out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 ";
+        QString name = m_fonts[i];
+        name.remove(u';');
+        bool needSpace = false;
+        escape(out, name, needSpace);
+        out += ";}";
+    }
+    out += "}\r\n{\\colortbl ;";
+    for (const QRgb c : m_colours)
+        out += "\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) + "\\blue" +
+               QByteArray::number(qBlue(c)) + ';';
+    out += "}\r\n";
+    out += m_body;
+    out += '}';
+    return out;
+}
+
+}  // namespace
+
+QByteArray writeRtf(const QTextDocument* document)
+{
+    return Writer(document).run();
+}
+
+}  // namespace richtext

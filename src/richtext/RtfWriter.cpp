@@ -1,7 +1,8 @@
 // The RTF writer: RTF 1.x as word processors write it. Windows-1252 text, \uN? for the rest; a font and a
 // colour table built from the formats in use; each paragraph opened with \pard and its own layout, each
-// run preceded by the character formats that change; lists in the old {\pntext}{\*\pn} form that every
-// reader of RTF knows.
+// run preceded by the character formats that change. A list paragraph carries its label as {\pntext} and
+// its numbering in the old {\*\pn} form that every reader of RTF knows, and also names its list (\ls) in
+// a list table, so that readers that know lists keep two lists apart even where one follows the other.
 #include "Rtf.h"
 
 #include <QHash>
@@ -33,6 +34,13 @@ struct RunFormat {
 };
 
 const char kHex[] = "0123456789abcdef";
+
+bool isBullet(const QTextList* list)
+{
+    const QTextListFormat::Style style = list->format().style();
+    return style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+           style == QTextListFormat::ListSquare;
+}
 
 // Pixels to twips, then `shift` added, brought into the range a reader accepts.
 int toTwips(double pixels, int shift = 0)
@@ -71,6 +79,8 @@ private:
     QHash<QRgb, int> m_colourIndex;
     QHash<int, RunFormat> m_formats;  // by the document's format index
     QHash<const QTextList*, int> m_listCounts;
+    std::vector<const QTextList*> m_lists;  // in the order met: list n is \lsN
+    QHash<const QTextList*, int> m_listNumbers;
 };
 
 Writer::Writer(const QTextDocument* document)
@@ -190,19 +200,22 @@ void Writer::writeParagraphStart(const QTextBlock& block)
     if (!list)
         return;
 
-    if (indent > 1)
-        word("ilvl", indent - 1);
-    const QTextListFormat::Style style = list->format().style();
-    const bool bullet = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
-                        style == QTextListFormat::ListSquare;
-    if (bullet) {
+    auto number = m_listNumbers.constFind(list);
+    if (number == m_listNumbers.constEnd()) {
+        m_lists.push_back(list);
+        number = m_listNumbers.insert(list, int(m_lists.size()));
+    }
+    if (isBullet(list)) {
         m_body += "{\\pntext\\f0\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'95}}";
     } else {
         const QByteArray n = QByteArray::number(++m_listCounts[list]);
         m_body += "{\\pntext\\f0 " + n + ".\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart" + n +
                   "\\pndec{\\pntxta.}}";
     }
-    m_needSpace = false;
+    // After the {\*\pn} group, which some readers would otherwise let override it.
+    word("ls", *number);
+    if (indent > 1)
+        word("ilvl", indent - 1);
 }
 
 void Writer::escape(QByteArray& out, QStringView s, bool& needSpace)
@@ -285,6 +298,33 @@ QByteArray Writer::run()
         out += "\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) + "\\blue" +
                QByteArray::number(qBlue(c)) + ';';
     out += "}\r\n";
+    if (!m_lists.empty()) {
+        // Each list with its nine levels, all of its own kind: a bullet, or the level's number and a dot.
+        out += "{\\*\\listtable";
+        for (size_t n = 1; n <= m_lists.size(); ++n) {
+            const bool bullet = isBullet(m_lists[n - 1]);
+            out += "\r\n{\\list\\listtemplateid" + QByteArray::number(qulonglong(n));
+            for (int level = 0; level < kMaxListLevel; ++level) {
+                out += bullet ? "{\\listlevel\\levelnfc23" : "{\\listlevel\\levelnfc0";
+                out += "\\leveljc0\\levelfollow0\\levelstartat1";
+                if (bullet) {
+                    out += "{\\leveltext\\'01\\'95;}{\\levelnumbers;}";
+                } else {
+                    out += "{\\leveltext\\'02\\'0";
+                    out += char('0' + level);
+                    out += ".;}{\\levelnumbers\\'01;}";
+                }
+                out += "\\fi-" + QByteArray::number(kListHangTwips) + "\\li" +
+                       QByteArray::number((level + 1) * 2 * kListHangTwips) + '}';
+            }
+            out += "\\listid" + QByteArray::number(qulonglong(n)) + '}';
+        }
+        out += "}\r\n{\\*\\listoverridetable";
+        for (size_t n = 1; n <= m_lists.size(); ++n)
+            out += "{\\listoverride\\listid" + QByteArray::number(qulonglong(n)) + "\\listoverridecount0\\ls" +
+                   QByteArray::number(qulonglong(n)) + '}';
+        out += "}\r\n";
+    }
     out += m_body;
     out += '}';
     return out;

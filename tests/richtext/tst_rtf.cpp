@@ -209,20 +209,33 @@ void TestRtf::survivesWriteAndRead_data()
         paragraph(c, u"prima"_s);
         listItems(c, QTextListFormat::ListDisc, {u"uno"_s, u"due"_s, u"tre"_s});
         paragraph(c, u"dopo"_s);
-    }) << QStringList{u"\\fi-360\\li600{\\pntext\\f0\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'95}}uno"_s};
+    }) << QStringList{u"\\fi-360\\li600{\\pntext\\f0\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'95}}\\ls1 uno"_s,
+                      u"{\\*\\listtable\r\n{\\list\\listtemplateid1{\\listlevel\\levelnfc23"_s,
+                      u"{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"_s};
     QTest::newRow("numerato") << Build([](QTextCursor& c) {
         listItems(c, QTextListFormat::ListDecimal, {u"primo"_s, u"secondo"_s, u"terzo"_s});
         paragraph(c, u"in mezzo"_s);
         listItems(c, QTextListFormat::ListDecimal, {u"ancora uno"_s, u"ancora due"_s});
     }) << QStringList{u"{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta.}}"_s,
                       u"{\\pntext\\f0 3.\\tab}"_s};
+    QTest::newRow("due numerati di seguito") << Build([](QTextCursor& c) {
+        listItems(c, QTextListFormat::ListDecimal, {u"a1"_s, u"a2"_s});
+        listItems(c, QTextListFormat::ListDecimal, {u"b1"_s, u"b2"_s});
+    }) << QStringList{u"{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta.}}\\ls2 b1"_s};
+    QTest::newRow("numerato interrotto") << Build([](QTextCursor& c) {
+        listItems(c, QTextListFormat::ListDecimal, {u"uno"_s, u"due"_s});
+        QTextList* list = c.currentList();
+        paragraph(c, u"in mezzo"_s);
+        paragraph(c, u"tre"_s);
+        list->add(c.block());
+    }) << QStringList{u"{\\pntext\\f0 3.\\tab}"_s, u"\\ls1 tre"_s};
     QTest::newRow("liste annidate") << Build([](QTextCursor& c) {
         listItems(c, QTextListFormat::ListDecimal, {u"uno"_s});
         QTextList* outer = c.currentList();
         listItems(c, QTextListFormat::ListDisc, {u"dentro"_s}, 2);
         paragraph(c, u"due"_s);
         outer->add(c.block());
-    }) << QStringList{u"\\ilvl1"_s, u"{\\pntext\\f0 2.\\tab}"_s};
+    }) << QStringList{u"\\ls2\\ilvl1 dentro"_s, u"{\\pntext\\f0 2.\\tab}"_s};
     QTest::newRow("tabulazioni e a capo") << Build([](QTextCursor& c) {
         c.insertText(u"a\tb"_s + QChar(QChar::LineSeparator) + u"c\t"_s);
     }) << QStringList{u"a\\tab b\\line c\\tab\\par"_s};

@@ -81,6 +81,13 @@ void buildLetter(QTextDocument* doc)
         else
             c.createList(numbers);
     }
+    // A second numbered list right after the first: it counts from 1 again.
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    c.insertText(u"altro primo"_s);
+    QTextList* other = c.createList(numbers);
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    c.insertText(u"altro secondo"_s);
+    other->add(c.block());
     c.insertBlock(QTextBlockFormat(), QTextCharFormat());
     c.insertText(u"Fine."_s);
 }
@@ -159,23 +166,28 @@ void TestRtfInterop::ourRtfConvertsToTheSameText()
     const QStringList theirs = text.split(u'\n');
 
     // Our lines: each paragraph, a line break inside one starts a line too; the first line of a list item
-    // carries the label LibreOffice puts in front.
+    // carries the label LibreOffice puts in front: a bullet, or the item's number and a dot.
     QStringList ours;
-    QList<bool> labelled;
+    QStringList labels;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         const QStringList lines = b.text().split(QChar(QChar::LineSeparator));
         for (int i = 0; i < lines.size(); ++i) {
             ours << lines[i];
-            labelled << (i == 0 && b.textList());
+            QString label;
+            if (const QTextList* list = b.textList(); list && i == 0)
+                label = list->format().style() == QTextListFormat::ListDisc ? u"•"_s
+                                                                            : u"%1."_s.arg(list->itemNumber(b) + 1);
+            labels << label;
         }
     }
     QCOMPARE(theirs.size(), ours.size());
-    static const QRegularExpression label(u"^\\s*(?:•|[0-9]+\\.)\\s*"_s);
+    static const QRegularExpression labelled(u"^\\s*(•|[0-9]+\\.)\\s*"_s);
     for (qsizetype i = 0; i < ours.size(); ++i) {
         QString line = theirs[i];
-        if (labelled[i]) {
-            const QRegularExpressionMatch m = label.match(line);
+        if (!labels[i].isEmpty()) {
+            const QRegularExpressionMatch m = labelled.match(line);
             QVERIFY2(m.hasMatch(), qPrintable(line));
+            QCOMPARE(m.captured(1), labels[i]);
             line.remove(0, m.capturedLength());
         }
         QCOMPARE(line, ours[i]);

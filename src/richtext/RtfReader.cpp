@@ -237,7 +237,7 @@ private:
     bool m_firstBlock = true;
 
     QHash<CharState, QTextCharFormat> m_formats;
-    QHash<int, QTextList*> m_lsLists;                         // (\ls, level) -> its list
+    QHash<qint64, QTextList*> m_lsLists;                      // (\ls, level) -> its list
     std::array<QTextList*, kMaxListLevel + 1> m_openPn{};    // the old lists still running, by level
     std::array<QTextList*, kMaxListLevel + 1> m_lastNumbered{};
 };
@@ -762,7 +762,7 @@ QTextList* Reader::listFor(const ParaState& p, ListKind kind, int level)
     if (p.ls > 0) {
         // The paragraphs of one \ls list and level make one list, however far apart.
         m_openPn.fill(nullptr);
-        const int key = p.ls * kMaxListLevel + p.level;
+        const qint64 key = qint64(p.ls) * kMaxListLevel + p.level;
         const auto it = m_lsLists.constFind(key);
         if (it != m_lsLists.constEnd() && (*it)->format().style() == format.style()) {
             (*it)->add(m_cursor.block());

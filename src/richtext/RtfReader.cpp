@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "RtfShared.h"
@@ -101,10 +101,48 @@ struct KwInfo {
     char16_t ch = 0;
 };
 
-const std::unordered_map<std::string_view, KwInfo>& keywords()
+// The control words this reader knows, in a small open-addressing table: a word is looked up for every
+// control word of the input, so the lookup is a hash of its letters and a probe or two.
+class KeywordTable {
+public:
+    void emplace(std::string_view name, KwInfo info)
+    {
+        size_t i = hash(name);
+        while (!m_slots[i].name.empty())
+            i = (i + 1) % kSlots;
+        m_slots[i] = Slot{name, info};
+    }
+    const KwInfo* find(std::string_view word) const
+    {
+        for (size_t i = hash(word);; i = (i + 1) % kSlots) {
+            const Slot& s = m_slots[i];
+            if (s.name.empty())
+                return nullptr;
+            if (s.name == word)
+                return &s.info;
+        }
+    }
+
+private:
+    static constexpr size_t kSlots = 512;  // more than twice the words, so probes stay short
+    struct Slot {
+        std::string_view name;
+        KwInfo info{};
+    };
+    static size_t hash(std::string_view w)
+    {
+        std::uint32_t h = 2166136261u;
+        for (const char c : w)
+            h = (h ^ std::uint8_t(c)) * 16777619u;
+        return h % kSlots;
+    }
+    std::array<Slot, kSlots> m_slots{};
+};
+
+const KeywordTable& keywords()
 {
-    static const std::unordered_map<std::string_view, KwInfo> table = [] {
-        std::unordered_map<std::string_view, KwInfo> t;
+    static const KeywordTable table = [] {
+        KeywordTable t;
         const std::pair<const char*, Kw> plain[] = {
             {"deff", Kw::Deff}, {"uc", Kw::Uc}, {"u", Kw::U}, {"bin", Kw::Bin},
             {"fonttbl", Kw::FontTable}, {"colortbl", Kw::ColorTable}, {"listtable", Kw::ListTable},
@@ -189,7 +227,6 @@ private:
     void commitColour();
 
     // --- output
-    void appendText(const char16_t* chars, qsizetype n);
     void startRunIfNeeded();
     void endParagraph();
     void finish();
@@ -228,7 +265,8 @@ private:
     ParaState m_pn;  // what the {\*\pn ...} group being read says
 
     // The paragraph being read: its text and where each run of one format begins.
-    QString m_text;
+    std::u16string m_text;
+    bool m_chrChanged = true;  // the character formats may differ from those of the last run
     struct Run {
         qsizetype start;
         CharState chr;
@@ -244,6 +282,8 @@ private:
 
 void Reader::run()
 {
+    // One edit for the whole document: the document's users hear of it once, at the end.
+    m_cursor.beginEditBlock();
     // The caller has checked for "{\rtf": the first brace opens the document's own group.
     ++m_p;
     while (m_p < m_end) {
@@ -265,11 +305,13 @@ void Reader::run()
         }
     }
     finish();
+    m_cursor.endEditBlock();
 }
 
 void Reader::openGroup()
 {
     m_ucSkip = 0;
+    m_chrChanged = true;
     if (m_overflow > 0 || int(m_stack.size()) >= kMaxDepth) {
         ++m_overflow;
         return;
@@ -281,6 +323,7 @@ void Reader::openGroup()
 bool Reader::closeGroup()
 {
     m_ucSkip = 0;
+    m_chrChanged = true;
     if (m_overflow > 0) {
         --m_overflow;
         return true;
@@ -400,18 +443,17 @@ void Reader::controlSequence()
 
 void Reader::controlWord(std::string_view word, bool hasParam, int param)
 {
-    const auto& table = keywords();
-    const auto found = table.find(word);
+    const KwInfo* found = keywords().find(word);
     const bool starred = m_st.starred;
     m_st.starred = false;
-    if (found == table.end()) {
+    if (!found) {
         if (starred)
             m_st.dest = Dest::Skip;  // a destination this reader does not know
         else if (m_ucSkip > 0)
             --m_ucSkip;
         return;
     }
-    const Kw kw = found->second.kw;
+    const Kw kw = found->kw;
     if (kw == Kw::Bin) {
         // Raw bytes follow: read past them, whatever the group.
         const qsizetype n = hasParam && param > 0 ? std::min<qsizetype>(param, m_end - m_p) : 0;
@@ -540,6 +582,7 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
 
     CharState& chr = m_st.chr;
     ParaState& para = m_st.para;
+    m_chrChanged = true;
     switch (kw) {
     case Kw::Deff:
         m_deff = param;
@@ -615,7 +658,7 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         textChar(u'\t');
         break;
     case Kw::Char:
-        textChar(found->second.ch);
+        textChar(found->ch);
         break;
     default:
         break;
@@ -625,8 +668,14 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
 void Reader::textSpan()
 {
     // Plain bytes up to the next brace, backslash or line end.
+    static const std::array<bool, 256> ends = [] {
+        std::array<bool, 256> t{};
+        for (const char c : {'\\', '{', '}', '\r', '\n'})
+            t[static_cast<unsigned char>(c)] = true;
+        return t;
+    }();
     const char* start = m_p;
-    while (m_p < m_end && *m_p != '\\' && *m_p != '{' && *m_p != '}' && *m_p != '\r' && *m_p != '\n')
+    while (m_p < m_end && !ends[static_cast<unsigned char>(*m_p)])
         ++m_p;
     const char* s = start;
     while (m_ucSkip > 0 && s < m_p) {
@@ -635,18 +684,25 @@ void Reader::textSpan()
     }
     const Dest d = dest();
     if (d == Dest::Text) {
-        char16_t buffer[512];
-        while (s < m_p) {
-            const qsizetype n = std::min<qsizetype>(m_p - s, qsizetype(std::size(buffer)));
-            qsizetype k = 0;
-            for (qsizetype i = 0; i < n; ++i) {
-                const auto byte = static_cast<unsigned char>(s[i]);
-                const char16_t c = byte < 0x80 ? char16_t(byte) : cp1252::toUnicode(byte).unicode();
-                if (!isDroppedChar(c))
-                    buffer[k++] = c;
+        static const std::array<char16_t, 256> decoded = [] {
+            std::array<char16_t, 256> t{};
+            for (int b = 0; b < 256; ++b) {
+                const char16_t c = cp1252::toUnicode(static_cast<unsigned char>(b)).unicode();
+                t[size_t(b)] = isDroppedChar(c) ? 0 : c;  // 0: dropped
             }
-            appendText(buffer, k);
-            s += n;
+            return t;
+        }();
+        if (s < m_p) {
+            startRunIfNeeded();
+            const size_t old = m_text.size();
+            m_text.resize(old + size_t(m_p - s));
+            char16_t* out = m_text.data() + old;
+            for (; s < m_p; ++s) {
+                const char16_t c = decoded[static_cast<unsigned char>(*s)];
+                *out = c;
+                out += c != 0;
+            }
+            m_text.resize(size_t(out - m_text.data()));
         }
     } else if (d == Dest::FontTable || d == Dest::ColorTable) {
         for (; s < m_p; ++s)
@@ -667,8 +723,10 @@ void Reader::textChar(char16_t c)
     }
     switch (dest()) {
     case Dest::Text:
-        if (!isDroppedChar(c))
-            appendText(&c, 1);
+        if (!isDroppedChar(c)) {
+            startRunIfNeeded();
+            m_text.push_back(c);
+        }
         break;
     case Dest::FontTable:
         if (c == u';')
@@ -699,21 +757,16 @@ void Reader::commitColour()
     m_colour = Colour{};
 }
 
-void Reader::appendText(const char16_t* chars, qsizetype n)
-{
-    if (n <= 0)
-        return;
-    startRunIfNeeded();
-    m_text.append(reinterpret_cast<const QChar*>(chars), n);
-}
-
 void Reader::startRunIfNeeded()
 {
+    if (!m_chrChanged && !m_runs.empty())
+        return;
+    m_chrChanged = false;
     if (m_runs.empty() || !(m_runs.back().chr == m_st.chr)) {
-        if (!m_runs.empty() && m_runs.back().start == m_text.size())
+        if (!m_runs.empty() && m_runs.back().start == qsizetype(m_text.size()))
             m_runs.back().chr = m_st.chr;  // an empty run: take the new format in its place
         else
-            m_runs.push_back(Run{m_text.size(), m_st.chr});
+            m_runs.push_back(Run{qsizetype(m_text.size()), m_st.chr});
     }
 }
 
@@ -825,21 +878,21 @@ void Reader::endParagraph()
     else
         m_openPn.fill(nullptr);
 
+    const QChar* text = reinterpret_cast<const QChar*>(m_text.data());
     for (size_t i = 0; i < m_runs.size(); ++i) {
-        const qsizetype start = m_runs[i].start;
-        const qsizetype stop = i + 1 < m_runs.size() ? m_runs[i + 1].start : m_text.size();
-        if (stop > start)
-            m_cursor.insertText(QString::fromRawData(m_text.constData() + start, stop - start),
-                                charFormat(m_runs[i].chr));
+        const qsizetype from = m_runs[i].start;
+        const qsizetype to = i + 1 < m_runs.size() ? m_runs[i + 1].start : qsizetype(m_text.size());
+        if (to > from)
+            m_cursor.insertText(QString::fromRawData(text + from, to - from), charFormat(m_runs[i].chr));
     }
-    m_text.clear();
+    m_text.clear();  // keeps its room for the next paragraph
     m_runs.clear();
 }
 
 void Reader::finish()
 {
     // Text after the last paragraph end is a paragraph of its own; an end with nothing after it is not.
-    if (!m_text.isEmpty())
+    if (!m_text.empty())
         endParagraph();
 }
 
@@ -857,10 +910,7 @@ bool readRtf(const QByteArray& rtf, QTextDocument* document)
     document->setUndoRedoEnabled(false);
     {
         Reader reader(rtf.constData() + start, rtf.constData() + rtf.size(), document);
-        QTextCursor edit(document);
-        edit.beginEditBlock();
         reader.run();
-        edit.endEditBlock();
     }
     document->setUndoRedoEnabled(undo);
     return true;

@@ -12,7 +12,9 @@
 #include <QTextList>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "RtfShared.h"
@@ -34,6 +36,31 @@ struct RunFormat {
 };
 
 const char kHex[] = "0123456789abcdef";
+
+// The bytes being written: appending a byte at a time must cost next to nothing.
+struct Out {
+    std::string s;
+    Out& operator+=(char c)
+    {
+        s.push_back(c);
+        return *this;
+    }
+    Out& operator+=(const char* t)
+    {
+        s.append(t);
+        return *this;
+    }
+    Out& operator<<(int n) { return *this << static_cast<long long>(n); }
+    Out& operator<<(long long n)
+    {
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
+        s.append(buffer, end);
+        return *this;
+    }
+    Out& operator<<(const char* t) { return *this += t; }
+    Out& operator<<(char c) { return *this += c; }
+};
 
 bool isBullet(const QTextList* list)
 {
@@ -64,10 +91,10 @@ private:
     void word(const char* w);
     void word(const char* w, int n);
     void text(QStringView s);
-    static void escape(QByteArray& out, QStringView s, bool& needSpace);
+    static void escape(Out& out, QStringView s, bool& needSpace);
 
     const QTextDocument* m_doc;
-    QByteArray m_body;
+    Out m_body;
     bool m_needSpace = false;  // the last thing written is a control word: text must be kept apart
     RunFormat m_cur;           // the character formats in force in the body
 
@@ -149,9 +176,7 @@ void Writer::word(const char* w)
 
 void Writer::word(const char* w, int n)
 {
-    m_body += '\\';
-    m_body += w;
-    m_body += QByteArray::number(n);
+    m_body << '\\' << w << n;
     m_needSpace = true;
 }
 
@@ -208,9 +233,9 @@ void Writer::writeParagraphStart(const QTextBlock& block)
     if (isBullet(list)) {
         m_body += "{\\pntext\\f0\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'95}}";
     } else {
-        const QByteArray n = QByteArray::number(++m_listCounts[list]);
-        m_body += "{\\pntext\\f0 " + n + ".\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart" + n +
-                  "\\pndec{\\pntxta.}}";
+        const int n = ++m_listCounts[list];
+        m_body << "{\\pntext\\f0 " << n << ".\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart" << n
+               << "\\pndec{\\pntxta.}}";
     }
     // After the {\*\pn} group, which some readers would otherwise let override it.
     word("ls", *number);
@@ -218,7 +243,7 @@ void Writer::writeParagraphStart(const QTextBlock& block)
         word("ilvl", indent - 1);
 }
 
-void Writer::escape(QByteArray& out, QStringView s, bool& needSpace)
+void Writer::escape(Out& out, QStringView s, bool& needSpace)
 {
     for (const QChar qc : s) {
         const char16_t c = qc.unicode();
@@ -253,9 +278,7 @@ void Writer::escape(QByteArray& out, QStringView s, bool& needSpace)
             out += kHex[b >> 4];
             out += kHex[b & 15];
         } else {
-            out += "\\u";
-            out += QByteArray::number(c > 0x7FFF ? int(c) - 0x10000 : int(c));
-            out += '?';
+            out << "\\u" << (c > 0x7FFF ? int(c) - 0x10000 : int(c)) << '?';
         }
         needSpace = false;
     }
@@ -265,7 +288,10 @@ void Writer::text(QStringView s) { escape(m_body, s, m_needSpace); }
 
 QByteArray Writer::run()
 {
-    m_body.reserve(m_doc->characterCount() + m_doc->characterCount() / 4 + 256);
+    // The document's text in one piece, indexed by document position, so that no fragment is copied out.
+    const QString raw = m_doc->toRawText();
+    const QStringView all(raw);
+    m_body.s.reserve(size_t(raw.size()) + size_t(raw.size()) / 4 + 256);
     for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
         writeParagraphStart(block);
         bool any = false;
@@ -274,7 +300,7 @@ QByteArray Writer::run()
             if (!fragment.isValid())
                 continue;
             writeFormat(formatOf(fragment));
-            text(fragment.text());
+            text(all.mid(fragment.position(), fragment.length()));
             any = true;
         }
         if (!any)
@@ -284,9 +310,10 @@ QByteArray Writer::run()
         m_needSpace = false;
     }
 
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl";
+    Out out;
+    out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl";
     for (int i = 0; i < m_fonts.size(); ++i) {
-        out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset0 ";
+        out << "{\\f" << i << "\\fnil\\fcharset0 ";
         QString name = m_fonts[i];
         name.remove(u';');
         bool needSpace = false;
@@ -295,39 +322,40 @@ QByteArray Writer::run()
     }
     out += "}\r\n{\\colortbl ;";
     for (const QRgb c : m_colours)
-        out += "\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) + "\\blue" +
-               QByteArray::number(qBlue(c)) + ';';
+        out << "\\red" << qRed(c) << "\\green" << qGreen(c) << "\\blue" << qBlue(c) << ';';
     out += "}\r\n";
     if (!m_lists.empty()) {
-        // Each list with its nine levels, all of its own kind: a bullet, or the level's number and a dot.
+        // Each list with its levels up to its own, all of its kind: a bullet, or the level's number and a dot.
         out += "{\\*\\listtable";
         for (size_t n = 1; n <= m_lists.size(); ++n) {
-            const bool bullet = isBullet(m_lists[n - 1]);
-            out += "\r\n{\\list\\listtemplateid" + QByteArray::number(qulonglong(n));
-            for (int level = 0; level < kMaxListLevel; ++level) {
-                out += bullet ? "{\\listlevel\\levelnfc23" : "{\\listlevel\\levelnfc0";
-                out += "\\leveljc0\\levelfollow0\\levelstartat1";
-                if (bullet) {
-                    out += "{\\leveltext\\'01\\'95;}{\\levelnumbers;}";
-                } else {
-                    out += "{\\leveltext\\'02\\'0";
-                    out += char('0' + level);
-                    out += ".;}{\\levelnumbers\\'01;}";
-                }
-                out += "\\fi-" + QByteArray::number(kListHangTwips) + "\\li" +
-                       QByteArray::number((level + 1) * 2 * kListHangTwips) + '}';
+            const QTextList* list = m_lists[n - 1];
+            const bool bullet = isBullet(list);
+            const int levels = std::clamp(list->format().indent(), 1, kMaxListLevel);
+            out << "\r\n{\\list\\listtemplateid" << static_cast<long long>(n);
+            if (levels == 1)
+                out << "\\listsimple";
+            for (int level = 0; level < levels; ++level) {
+                out << (bullet ? "{\\listlevel\\levelnfc23" : "{\\listlevel\\levelnfc0")
+                    << "\\leveljc0\\levelfollow0\\levelstartat1";
+                if (bullet)
+                    out << "{\\leveltext\\'01\\'95;}{\\levelnumbers;}";
+                else
+                    out << "{\\leveltext\\'02\\'0" << char('0' + level) << ".;}{\\levelnumbers\\'01;}";
+                out << "\\fi-" << kListHangTwips << "\\li" << (level + 1) * 2 * kListHangTwips << '}';
             }
-            out += "\\listid" + QByteArray::number(qulonglong(n)) + '}';
+            out << "\\listid" << static_cast<long long>(n) << '}';
         }
         out += "}\r\n{\\*\\listoverridetable";
         for (size_t n = 1; n <= m_lists.size(); ++n)
-            out += "{\\listoverride\\listid" + QByteArray::number(qulonglong(n)) + "\\listoverridecount0\\ls" +
-                   QByteArray::number(qulonglong(n)) + '}';
+            out << "{\\listoverride\\listid" << static_cast<long long>(n) << "\\listoverridecount0\\ls" << static_cast<long long>(n) << '}';
         out += "}\r\n";
     }
-    out += m_body;
-    out += '}';
-    return out;
+    QByteArray rtf;
+    rtf.reserve(qsizetype(out.s.size() + m_body.s.size() + 1));
+    rtf.append(out.s.data(), qsizetype(out.s.size()));
+    rtf.append(m_body.s.data(), qsizetype(m_body.s.size()));
+    rtf.append('}');
+    return rtf;
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ void TestRtf::survivesWriteAndRead_data()
         listItems(c, QTextListFormat::ListDisc, {u"uno"_s, u"due"_s, u"tre"_s});
         paragraph(c, u"dopo"_s);
     }) << QStringList{u"\\fi-360\\li600{\\pntext\\f0\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'95}}\\ls1 uno"_s,
-                      u"{\\*\\listtable\r\n{\\list\\listtemplateid1{\\listlevel\\levelnfc23"_s,
+                      u"{\\*\\listtable\r\n{\\list\\listtemplateid1\\listsimple{\\listlevel\\levelnfc23"_s,
                       u"{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"_s};
     QTest::newRow("numerato") << Build([](QTextCursor& c) {
         listItems(c, QTextListFormat::ListDecimal, {u"primo"_s, u"secondo"_s, u"terzo"_s});

@@ -48,7 +48,9 @@ bool saveRtfFile(const QString& path, const QTextDocument* document, QString* er
 {
     QSaveFile f(path);
     const QByteArray bytes = writeRtf(document);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    // The flush must be checked here: a write that fails only when the buffer goes to disk (a full disk)
+    // would not stop commit() from putting the cut file in place of the old one.
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) {
         if (error)
             *error = f.errorString();
         return false;

@@ -17,6 +17,7 @@
 
 #include "RtfDescribe.h"
 #include "richtext/Rtf.h"
+#include "support/TestSupport.h"
 
 using namespace Qt::StringLiterals;
 
@@ -590,16 +591,17 @@ void TestRtf::filesLoadAndSave()
     QVERIFY(!richtext::saveRtfFile(dir.filePath(u"manca/brv001.001"_s), &doc, &error));
     QVERIFY(!error.isEmpty());
     const QByteArray before = richtext::writeRtf(&doc);
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
-    QTextDocument other;
-    other.setPlainText(u"altro"_s);
-    const bool saved = richtext::saveRtfFile(path, &other, &error);
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!saved) {  // (root may write anyway)
-        QFile again(path);
-        QVERIFY(again.open(QIODevice::ReadOnly));
-        QCOMPARE(again.readAll(), before);
+    QTextDocument longer;
+    longer.setPlainText(QString(5000, u'x'));
+    error.clear();
+    {
+        testing::FileSizeLimit fullDisk(1000);
+        QVERIFY(!richtext::saveRtfFile(path, &longer, &error));
     }
+    QVERIFY(!error.isEmpty());
+    QFile again(path);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), before);
 }
 
 void TestRtf::plainPositionsCountParagraphEndsAsTwo()

@@ -1,81 +1,55 @@
+// The RTF files and the plain-text view of a document.
 #include "Rtf.h"
 
-#include <QSaveFile>
 #include <QFile>
+#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocument>
 
-#include "platform/Cp1252.h"
+#include <algorithm>
 
-// A first, plain-text-only stand-in: the reader and writer proper replace it.
 namespace richtext {
+namespace {
 
-bool readRtf(const QByteArray& rtf, QTextDocument* document)
-{
-    document->clear();
-    if (!rtf.startsWith("{\\rtf"))
-        return false;
-    QString text;
-    int depth = 0;
-    for (qsizetype i = 0; i < rtf.size(); ++i) {
-        const char c = rtf[i];
-        if (c == '{')
-            ++depth;
-        else if (c == '}')
-            --depth;
-        else if (c == '\\') {
-            qsizetype j = i + 1;
-            while (j < rtf.size() && std::isalpha(static_cast<unsigned char>(rtf[j])))
-                ++j;
-            const QByteArray word = rtf.mid(i + 1, j - i - 1);
-            while (j < rtf.size() && (std::isdigit(static_cast<unsigned char>(rtf[j])) || rtf[j] == '-'))
-                ++j;
-            if (j < rtf.size() && rtf[j] == ' ')
-                ++j;
-            if (word == "par")
-                text += QLatin1Char('\n');
-            i = j - 1;
-        } else if (depth == 1 && c != '\r' && c != '\n')
-            text += cp1252::toUnicode(static_cast<unsigned char>(c));
-    }
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    document->setPlainText(text);
-    return true;
-}
+// Files beyond this size are not read: no notes or letter comes near it.
+constexpr qint64 kMaxFileBytes = qint64(256) * 1024 * 1024;
 
-QByteArray writeRtf(const QTextDocument* document)
-{
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Arial;}}\n";
-    for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
-        for (QChar ch : b.text()) {
-            if (ch == QLatin1Char('\\') || ch == QLatin1Char('{') || ch == QLatin1Char('}'))
-                out += '\\';
-            out += cp1252::encode(QString(ch));
-        }
-        if (b.next().isValid())
-            out += "\\par\n";
-    }
-    out += "}";
-    return out;
-}
+}  // namespace
 
 bool loadRtfFile(const QString& path, QTextDocument* document, QString* error)
 {
+    document->clear();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
             *error = f.errorString();
-        document->clear();
         return false;
     }
-    return readRtf(f.readAll(), document);
+    if (f.size() > kMaxFileBytes) {
+        if (error)
+            *error = QStringLiteral("Il documento è troppo grande per essere aperto.");
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (error)
+            *error = f.errorString();
+        return false;
+    }
+    if (!readRtf(bytes, document)) {
+        if (error)
+            *error = QStringLiteral("Il file non contiene un documento in formato RTF.");
+        return false;
+    }
+    return true;
 }
 
 bool saveRtfFile(const QString& path, const QTextDocument* document, QString* error)
 {
     QSaveFile f(path);
     const QByteArray bytes = writeRtf(document);
+    // The flush must be checked here: a write that fails only when the buffer goes to disk (a full disk)
+    // would not stop commit() from putting the cut file in place of the old one.
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) {
         if (error)
             *error = f.errorString();
@@ -87,30 +61,44 @@ bool saveRtfFile(const QString& path, const QTextDocument* document, QString* er
 QString plainText(const QTextDocument* document)
 {
     QString out;
+    out.reserve(document->characterCount() + document->blockCount());
     for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
-        out += b.text();
-        if (b.next().isValid())
+        if (b != document->begin())
             out += QStringLiteral("\r\n");
+        out += b.text();
     }
     return out;
 }
 
+// A paragraph end is one position in the document and two (CR LF) in the plain text, so the plain
+// position of a document position is that position plus the number of the paragraph it lies in.
 int toPlainPosition(const QTextDocument* document, int documentPosition)
 {
-    const QTextBlock b = document->findBlock(documentPosition);
-    return documentPosition + (b.isValid() ? b.blockNumber() : 0);
+    const int last = std::max(document->characterCount() - 1, 0);
+    const int position = std::clamp(documentPosition, 0, last);
+    const QTextBlock b = document->findBlock(position);
+    return position + (b.isValid() ? b.blockNumber() : 0);
 }
 
+// The inverse: the paragraph is found by halving, since a paragraph's plain start grows with its number. A
+// position between CR and LF, or beyond the end, falls on the end of the paragraph before it.
 int toDocumentPosition(const QTextDocument* document, int plainPosition)
 {
-    int blockStartPlain = 0;
-    for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
-        const int len = b.length() - 1;
-        if (plainPosition <= blockStartPlain + len || !b.next().isValid())
-            return b.position() + std::min(plainPosition - blockStartPlain, len);
-        blockStartPlain += len + 2;
+    if (plainPosition <= 0)
+        return 0;
+    int lo = 0;
+    int hi = document->blockCount() - 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        const QTextBlock b = document->findBlockByNumber(mid);
+        if (b.position() + mid <= plainPosition)
+            lo = mid;
+        else
+            hi = mid - 1;
     }
-    return 0;
+    const QTextBlock b = document->findBlockByNumber(lo);
+    const int offset = plainPosition - (b.position() + lo);
+    return b.position() + std::min(offset, b.length() - 1);
 }
 
 }  // namespace richtext

@@ -1,0 +1,919 @@
+// The RTF reader: one pass over the bytes, a stack of group states, and the paragraphs put into the document
+// as each one ends. Every loop moves forward through the input, so the work follows its length, and the
+// nesting, the words and their numbers are bounded, so no input can make it crash or hang.
+#include "Rtf.h"
+
+#include <QHash>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "RtfShared.h"
+#include "platform/Cp1252.h"
+
+namespace richtext {
+namespace {
+
+using namespace detail;
+
+// Groups nested deeper than this are read past without being looked at.
+constexpr int kMaxDepth = 256;
+// A control word has at most 32 letters and its number at most 10 digits; what goes beyond is read past.
+constexpr int kMaxWordLength = 32;
+constexpr int kMaxParamDigits = 10;
+// Font names are cut to this length.
+constexpr int kMaxFontName = 256;
+
+enum class Dest : std::uint8_t {
+    Text,               // the document's text
+    Skip,               // read past: everything up to the group's end is ignored
+    FontTable,
+    ColorTable,
+    ListTable,
+    ListOverrideTable,
+    Pn,                 // the paragraph numbering of the old lists: {\*\pn ...}
+};
+
+enum class ListKind : std::uint8_t { None, Bullet, Number };
+
+struct CharState {
+    int font = 0;
+    int halfPoints = kDefaultHalfPoints;
+    int colour = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+
+    bool operator==(const CharState&) const = default;
+};
+
+size_t qHash(const CharState& c, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, c.font, c.halfPoints, c.colour,
+                      (c.bold ? 1 : 0) | (c.italic ? 2 : 0) | (c.underline ? 4 : 0) | (c.strike ? 8 : 0));
+}
+
+struct ParaState {
+    int left = 0;   // twips
+    int right = 0;
+    int first = 0;
+    int ls = 0;     // \ls list, 0 for none
+    int level = 0;  // \ilvl, 0 to 8
+    int pnStart = 1;
+    ListKind pn = ListKind::None;
+    Qt::Alignment align = Qt::AlignLeft;
+};
+
+struct GroupState {
+    CharState chr;
+    ParaState para;
+    Dest dest = Dest::Text;
+    std::uint8_t uc = 1;    // fallback characters after \uN
+    bool starred = false;   // \* seen, and no control word yet
+};
+
+enum class Kw : std::uint8_t {
+    // structure
+    Deff, Uc, U, Bin,
+    FontTable, ColorTable, ListTable, ListOverrideTable, Pn, SkipDest, TextDest,
+    // tables
+    Red, Green, Blue, List, ListLevel, LevelNfc, ListId, Ls, Ilvl,
+    PnLvlBlt, PnLvlBody, PnLvlCont, PnLvl, PnStart,
+    // characters
+    Plain, F, Fs, B, I, Ul, UlNone, Strike, Cf,
+    // paragraphs
+    Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi,
+    Par, Line, Tab, Cell, Row,
+    Char,  // a word that stands for a character
+};
+
+struct KwInfo {
+    Kw kw;
+    char16_t ch = 0;
+};
+
+// The control words this reader knows, in a small open-addressing table: a word is looked up for every
+// control word of the input, so the lookup is a hash of its letters and a probe or two.
+class KeywordTable {
+public:
+    void emplace(std::string_view name, KwInfo info)
+    {
+        size_t i = hash(name);
+        while (!m_slots[i].name.empty())
+            i = (i + 1) % kSlots;
+        m_slots[i] = Slot{name, info};
+    }
+    const KwInfo* find(std::string_view word) const
+    {
+        for (size_t i = hash(word);; i = (i + 1) % kSlots) {
+            const Slot& s = m_slots[i];
+            if (s.name.empty())
+                return nullptr;
+            if (s.name == word)
+                return &s.info;
+        }
+    }
+
+private:
+    static constexpr size_t kSlots = 512;  // more than twice the words, so probes stay short
+    struct Slot {
+        std::string_view name;
+        KwInfo info{};
+    };
+    static size_t hash(std::string_view w)
+    {
+        std::uint32_t h = 2166136261u;
+        for (const char c : w)
+            h = (h ^ std::uint8_t(c)) * 16777619u;
+        return h % kSlots;
+    }
+    std::array<Slot, kSlots> m_slots{};
+};
+
+const KeywordTable& keywords()
+{
+    static const KeywordTable table = [] {
+        KeywordTable t;
+        const std::pair<const char*, Kw> plain[] = {
+            {"deff", Kw::Deff}, {"uc", Kw::Uc}, {"u", Kw::U}, {"bin", Kw::Bin},
+            {"fonttbl", Kw::FontTable}, {"colortbl", Kw::ColorTable}, {"listtable", Kw::ListTable},
+            {"listoverridetable", Kw::ListOverrideTable}, {"pn", Kw::Pn}, {"fldrslt", Kw::TextDest},
+            {"red", Kw::Red}, {"green", Kw::Green}, {"blue", Kw::Blue}, {"list", Kw::List},
+            {"listlevel", Kw::ListLevel}, {"levelnfc", Kw::LevelNfc}, {"levelnfcn", Kw::LevelNfc},
+            {"listid", Kw::ListId}, {"ls", Kw::Ls}, {"ilvl", Kw::Ilvl},
+            {"pnlvlblt", Kw::PnLvlBlt}, {"pnlvlbody", Kw::PnLvlBody}, {"pnlvlcont", Kw::PnLvlCont},
+            {"pnlvl", Kw::PnLvl}, {"pnstart", Kw::PnStart},
+            {"plain", Kw::Plain}, {"f", Kw::F}, {"fs", Kw::Fs}, {"b", Kw::B}, {"i", Kw::I},
+            {"ulnone", Kw::UlNone}, {"strike", Kw::Strike}, {"striked", Kw::Strike}, {"cf", Kw::Cf},
+            {"pard", Kw::Pard}, {"ql", Kw::Ql}, {"qc", Kw::Qc}, {"qr", Kw::Qr}, {"qj", Kw::Qj},
+            {"qd", Kw::Qj}, {"li", Kw::Li}, {"ri", Kw::Ri}, {"fi", Kw::Fi},
+            {"par", Kw::Par}, {"page", Kw::Par}, {"sect", Kw::Par}, {"row", Kw::Row}, {"nestrow", Kw::Row},
+            {"line", Kw::Line}, {"tab", Kw::Tab}, {"cell", Kw::Cell}, {"nestcell", Kw::Cell},
+        };
+        for (const auto& [name, kw] : plain)
+            t.emplace(name, KwInfo{kw});
+        // Every kind of underline is an underline.
+        for (const char* name : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash",
+                                 "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash",
+                                 "ululdbwave", "ulw", "ulwave"})
+            t.emplace(name, KwInfo{Kw::Ul});
+        // Groups whose content is not text, written with or without \*.
+        for (const char* name :
+             {"stylesheet", "info", "fldinst", "object", "footnote", "header", "headerl", "headerr", "headerf",
+              "footer", "footerl", "footerr", "footerf", "pict", "pntext", "listtext", "pntxta", "pntxtb",
+              "filetbl", "revtbl", "rsidtbl", "xe", "tc", "txe", "rxe", "template", "author", "operator",
+              "title", "subject", "keywords", "comment", "doccomm", "company", "nonshppict", "shppict",
+              "objdata", "objclass", "objname", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn",
+              "leveltext", "levelnumbers", "listname", "annotation", "atnid", "atnauthor", "atnref",
+              "atntime", "atndate", "datafield", "formfield", "shp", "shpinst", "shptxt", "sp", "sn", "sv",
+              "do", "generator", "userprops", "docvar", "private", "fchars", "lchars", "themedata",
+              "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "listpicture", "pgdsctbl",
+              "bkmkstart", "bkmkend", "upr"})
+            t.emplace(name, KwInfo{Kw::SkipDest});
+        const std::pair<const char*, char16_t> chars[] = {
+            {"lquote", 0x2018}, {"rquote", 0x2019}, {"ldblquote", 0x201C}, {"rdblquote", 0x201D},
+            {"bullet", 0x2022}, {"endash", 0x2013}, {"emdash", 0x2014}, {"emspace", 0x2003},
+            {"enspace", 0x2002},
+        };
+        for (const auto& [name, ch] : chars)
+            t.emplace(name, KwInfo{Kw::Char, ch});
+        return t;
+    }();
+    return table;
+}
+
+ListKind kindOfNfc(int nfc)
+{
+    if (nfc == 23)
+        return ListKind::Bullet;
+    if (nfc == 255)
+        return ListKind::None;
+    return ListKind::Number;
+}
+
+int clampTwips(int v) { return std::clamp(v, -kMaxTwips, kMaxTwips); }
+
+class Reader {
+public:
+    Reader(const char* begin, const char* end, QTextDocument* document)
+        : m_p(begin), m_end(end), m_doc(document), m_cursor(document)
+    {
+    }
+
+    void run();
+
+private:
+    // --- input
+    void openGroup();
+    bool closeGroup();  // false when the document's own group has ended
+    void controlSequence();
+    void controlWord(std::string_view word, bool hasParam, int param);
+    void textSpan();
+    void textByte(unsigned char byte);
+    void textChar(char16_t c);
+    Dest dest() const { return m_overflow > 0 ? Dest::Skip : m_st.dest; }
+
+    // --- tables
+    void commitFont();
+    void commitColour();
+
+    // --- output
+    void startRunIfNeeded();
+    void endParagraph();
+    void finish();
+    const QTextCharFormat& charFormat(const CharState& c);
+    ListKind listKindOf(const ParaState& p) const;
+    QTextList* listFor(const ParaState& p, ListKind kind, int level);
+
+    const char* m_p;
+    const char* m_end;
+    QTextDocument* m_doc;
+    QTextCursor m_cursor;
+
+    std::vector<GroupState> m_stack;
+    GroupState m_st;
+    int m_overflow = 0;  // groups opened beyond kMaxDepth and not yet closed
+    int m_ucSkip = 0;    // fallback characters still to skip
+    int m_deff = 0;
+
+    QHash<int, QString> m_fonts;
+    int m_fontNumber = -1;
+    QString m_fontName;
+
+    struct Colour {
+        int r = 0, g = 0, b = 0;
+        bool set = false;
+    };
+    std::vector<Colour> m_colours;
+    Colour m_colour;
+
+    QHash<int, std::array<std::uint8_t, kMaxListLevel>> m_lists;  // \listid -> \levelnfc of each level
+    std::array<std::uint8_t, kMaxListLevel> m_listNfc{};
+    int m_listLevel = -1;
+    QHash<int, int> m_overrides;  // \ls -> \listid
+    int m_overrideList = 0;
+
+    ParaState m_pn;  // what the {\*\pn ...} group being read says
+
+    // The paragraph being read: its text and where each run of one format begins.
+    std::u16string m_text;
+    bool m_chrChanged = true;  // the character formats may differ from those of the last run
+    struct Run {
+        qsizetype start;
+        CharState chr;
+    };
+    std::vector<Run> m_runs;
+    bool m_firstBlock = true;
+
+    QHash<CharState, QTextCharFormat> m_formats;
+    QHash<qint64, QTextList*> m_lsLists;                      // (\ls, level) -> its list
+    std::array<QTextList*, kMaxListLevel + 1> m_openPn{};    // the old lists still running, by level
+    std::array<QTextList*, kMaxListLevel + 1> m_lastNumbered{};
+};
+
+void Reader::run()
+{
+    // One edit for the whole document: the document's users hear of it once, at the end.
+    m_cursor.beginEditBlock();
+    // The caller has checked for "{\rtf": the first brace opens the document's own group.
+    ++m_p;
+    while (m_p < m_end) {
+        const char c = *m_p;
+        if (c == '{') {
+            ++m_p;
+            openGroup();
+        } else if (c == '}') {
+            ++m_p;
+            if (!closeGroup())
+                break;
+        } else if (c == '\\') {
+            ++m_p;
+            controlSequence();
+        } else if (c == '\r' || c == '\n') {
+            ++m_p;
+        } else {
+            textSpan();
+        }
+    }
+    finish();
+    m_cursor.endEditBlock();
+}
+
+void Reader::openGroup()
+{
+    m_ucSkip = 0;
+    m_chrChanged = true;
+    if (m_overflow > 0 || int(m_stack.size()) >= kMaxDepth) {
+        ++m_overflow;
+        return;
+    }
+    m_stack.push_back(m_st);
+    m_st.starred = false;
+}
+
+bool Reader::closeGroup()
+{
+    m_ucSkip = 0;
+    m_chrChanged = true;
+    if (m_overflow > 0) {
+        --m_overflow;
+        return true;
+    }
+    if (m_stack.empty())
+        return false;
+    GroupState outer = m_stack.back();
+    m_stack.pop_back();
+    if (m_st.dest == Dest::FontTable)
+        commitFont();
+    if (m_st.dest == Dest::Pn && outer.dest != Dest::Pn) {
+        // What the numbering group said belongs to the paragraph around it.
+        outer.para.pn = m_pn.pn;
+        outer.para.pnStart = m_pn.pnStart;
+    }
+    m_st = outer;
+    return true;
+}
+
+void Reader::controlSequence()
+{
+    if (m_p >= m_end)
+        return;
+    const char c = *m_p;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+        const char* wordStart = m_p;
+        while (m_p < m_end && ((*m_p >= 'a' && *m_p <= 'z') || (*m_p >= 'A' && *m_p <= 'Z')))
+            ++m_p;
+        const std::string_view word(wordStart, size_t(std::min<qsizetype>(m_p - wordStart, kMaxWordLength + 1)));
+        bool negative = false;
+        if (m_p + 1 < m_end && *m_p == '-' && m_p[1] >= '0' && m_p[1] <= '9') {
+            negative = true;
+            ++m_p;
+        }
+        bool hasParam = false;
+        std::int64_t value = 0;
+        int digits = 0;
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9') {
+            if (digits < kMaxParamDigits)
+                value = value * 10 + (*m_p - '0');
+            ++digits;
+            ++m_p;
+            hasParam = true;
+        }
+        if (negative)
+            value = -value;
+        value = std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX);
+        if (m_p < m_end && *m_p == ' ')
+            ++m_p;
+        if (word.size() > size_t(kMaxWordLength)) {
+            // Longer than any control word: read past.
+            if (m_ucSkip > 0)
+                --m_ucSkip;
+            m_st.starred = false;
+            return;
+        }
+        controlWord(word, hasParam, int(value));
+        return;
+    }
+
+    ++m_p;
+    switch (c) {
+    case '\'': {
+        int byte = 0;
+        int n = 0;
+        while (n < 2 && m_p < m_end) {
+            const char h = *m_p;
+            int v;
+            if (h >= '0' && h <= '9')
+                v = h - '0';
+            else if (h >= 'a' && h <= 'f')
+                v = h - 'a' + 10;
+            else if (h >= 'A' && h <= 'F')
+                v = h - 'A' + 10;
+            else
+                break;
+            byte = byte * 16 + v;
+            ++n;
+            ++m_p;
+        }
+        if (n == 2)
+            textByte(static_cast<unsigned char>(byte));
+        else if (m_ucSkip > 0)
+            --m_ucSkip;
+        return;
+    }
+    case '*':
+        m_st.starred = true;
+        return;
+    case '\\':
+    case '{':
+    case '}':
+        textChar(char16_t(c));
+        return;
+    case '~':
+        textChar(0x00A0);
+        return;
+    case '-':
+        textChar(0x00AD);
+        return;
+    case '_':
+        textChar(0x2011);
+        return;
+    case '\r':
+    case '\n':
+        controlWord("par", false, 0);
+        return;
+    case '\t':
+        controlWord("tab", false, 0);
+        return;
+    default:
+        if (m_ucSkip > 0)
+            --m_ucSkip;
+        return;
+    }
+}
+
+void Reader::controlWord(std::string_view word, bool hasParam, int param)
+{
+    const KwInfo* found = keywords().find(word);
+    const bool starred = m_st.starred;
+    m_st.starred = false;
+    if (!found) {
+        if (starred)
+            m_st.dest = Dest::Skip;  // a destination this reader does not know
+        else if (m_ucSkip > 0)
+            --m_ucSkip;
+        return;
+    }
+    const Kw kw = found->kw;
+    if (kw == Kw::Bin) {
+        // Raw bytes follow: read past them, whatever the group.
+        const qsizetype n = hasParam && param > 0 ? std::min<qsizetype>(param, m_end - m_p) : 0;
+        m_p += n;
+        if (m_ucSkip > 0)
+            --m_ucSkip;
+        return;
+    }
+    if (m_ucSkip > 0) {
+        --m_ucSkip;
+        return;
+    }
+    const Dest d = dest();
+    if (d == Dest::Skip)
+        return;
+
+    // Destinations.
+    switch (kw) {
+    case Kw::FontTable:
+        m_st.dest = Dest::FontTable;
+        m_fontNumber = -1;
+        m_fontName.clear();
+        return;
+    case Kw::ColorTable:
+        m_st.dest = Dest::ColorTable;
+        m_colour = Colour{};
+        return;
+    case Kw::ListTable:
+        m_st.dest = Dest::ListTable;
+        return;
+    case Kw::ListOverrideTable:
+        m_st.dest = Dest::ListOverrideTable;
+        return;
+    case Kw::Pn:
+        if (d == Dest::Text) {
+            m_st.dest = Dest::Pn;
+            m_pn = ParaState{};
+            m_pn.pn = ListKind::Number;
+        } else {
+            m_st.dest = Dest::Skip;
+        }
+        return;
+    case Kw::SkipDest:
+        m_st.dest = Dest::Skip;
+        return;
+    case Kw::TextDest:
+        return;  // a field's result is text, as around it
+    default:
+        break;
+    }
+    if (starred) {
+        m_st.dest = Dest::Skip;  // a word this reader knows, but not as a destination
+        return;
+    }
+    if (kw == Kw::Uc) {
+        m_st.uc = std::uint8_t(std::clamp(param, 0, 255));
+        return;
+    }
+    if (kw == Kw::U) {
+        // A Unicode character as a signed 16-bit number, followed by its fallback for older readers.
+        const int v = param < 0 ? param + 65536 : param;
+        if (v >= 0 && v <= 0xFFFF)
+            textChar(char16_t(v));
+        m_ucSkip = m_st.uc;
+        return;
+    }
+
+    const int on = !hasParam || param != 0;
+    switch (d) {
+    case Dest::FontTable:
+        if (kw == Kw::F) {
+            commitFont();
+            m_fontNumber = param;
+        }
+        return;
+    case Dest::ColorTable:
+        if (kw == Kw::Red || kw == Kw::Green || kw == Kw::Blue) {
+            const int v = std::clamp(param, 0, 255);
+            (kw == Kw::Red ? m_colour.r : kw == Kw::Green ? m_colour.g : m_colour.b) = v;
+            m_colour.set = true;
+        }
+        return;
+    case Dest::ListTable:
+        if (kw == Kw::List) {
+            m_listNfc.fill(0);
+            m_listLevel = -1;
+        } else if (kw == Kw::ListLevel) {
+            ++m_listLevel;
+        } else if (kw == Kw::LevelNfc) {
+            if (m_listLevel >= 0 && m_listLevel < kMaxListLevel)
+                m_listNfc[size_t(m_listLevel)] = std::uint8_t(std::clamp(param, 0, 255));
+        } else if (kw == Kw::ListId) {
+            m_lists.insert(param, m_listNfc);
+        }
+        return;
+    case Dest::ListOverrideTable:
+        if (kw == Kw::ListId)
+            m_overrideList = param;
+        else if (kw == Kw::Ls)
+            m_overrides.insert(param, m_overrideList);
+        return;
+    case Dest::Pn:
+        switch (kw) {
+        case Kw::PnLvlBlt:
+            m_pn.pn = ListKind::Bullet;
+            break;
+        case Kw::PnLvlBody:
+        case Kw::PnLvl:
+            m_pn.pn = ListKind::Number;
+            break;
+        case Kw::PnLvlCont:
+            m_pn.pn = ListKind::None;
+            break;
+        case Kw::PnStart:
+            m_pn.pnStart = std::max(param, 0);
+            break;
+        default:
+            break;
+        }
+        return;
+    case Dest::Text:
+        break;
+    case Dest::Skip:
+        return;
+    }
+
+    CharState& chr = m_st.chr;
+    ParaState& para = m_st.para;
+    m_chrChanged = true;
+    switch (kw) {
+    case Kw::Deff:
+        m_deff = param;
+        chr.font = param;
+        break;
+    case Kw::Plain:
+        chr = CharState{};
+        chr.font = m_deff;
+        break;
+    case Kw::F:
+        chr.font = param;
+        break;
+    case Kw::Fs:
+        chr.halfPoints = param <= 0 ? kDefaultHalfPoints : std::clamp(param, kMinHalfPoints, kMaxHalfPoints);
+        break;
+    case Kw::B:
+        chr.bold = on;
+        break;
+    case Kw::I:
+        chr.italic = on;
+        break;
+    case Kw::Ul:
+        chr.underline = on;
+        break;
+    case Kw::UlNone:
+        chr.underline = false;
+        break;
+    case Kw::Strike:
+        chr.strike = on;
+        break;
+    case Kw::Cf:
+        chr.colour = param;
+        break;
+    case Kw::Pard:
+        para = ParaState{};
+        break;
+    case Kw::Ql:
+        para.align = Qt::AlignLeft;
+        break;
+    case Kw::Qc:
+        para.align = Qt::AlignHCenter;
+        break;
+    case Kw::Qr:
+        para.align = Qt::AlignRight;
+        break;
+    case Kw::Qj:
+        para.align = Qt::AlignJustify;
+        break;
+    case Kw::Li:
+        para.left = clampTwips(param);
+        break;
+    case Kw::Ri:
+        para.right = clampTwips(param);
+        break;
+    case Kw::Fi:
+        para.first = clampTwips(param);
+        break;
+    case Kw::Ls:
+        para.ls = std::max(param, 0);
+        break;
+    case Kw::Ilvl:
+        para.level = std::clamp(param, 0, kMaxListLevel - 1);
+        break;
+    case Kw::Par:
+    case Kw::Row:
+        endParagraph();
+        break;
+    case Kw::Line:
+        textChar(0x2028);
+        break;
+    case Kw::Tab:
+    case Kw::Cell:
+        textChar(u'\t');
+        break;
+    case Kw::Char:
+        textChar(found->ch);
+        break;
+    default:
+        break;
+    }
+}
+
+void Reader::textSpan()
+{
+    // Plain bytes up to the next brace, backslash or line end.
+    static const std::array<bool, 256> ends = [] {
+        std::array<bool, 256> t{};
+        for (const char c : {'\\', '{', '}', '\r', '\n'})
+            t[static_cast<unsigned char>(c)] = true;
+        return t;
+    }();
+    const char* start = m_p;
+    while (m_p < m_end && !ends[static_cast<unsigned char>(*m_p)])
+        ++m_p;
+    const char* s = start;
+    while (m_ucSkip > 0 && s < m_p) {
+        ++s;
+        --m_ucSkip;
+    }
+    const Dest d = dest();
+    if (d == Dest::Text) {
+        static const std::array<char16_t, 256> decoded = [] {
+            std::array<char16_t, 256> t{};
+            for (int b = 0; b < 256; ++b) {
+                const char16_t c = cp1252::toUnicode(static_cast<unsigned char>(b)).unicode();
+                t[size_t(b)] = isDroppedChar(c) ? 0 : c;  // 0: dropped
+            }
+            return t;
+        }();
+        if (s < m_p) {
+            startRunIfNeeded();
+            const size_t old = m_text.size();
+            m_text.resize(old + size_t(m_p - s));
+            char16_t* out = m_text.data() + old;
+            for (; s < m_p; ++s) {
+                const char16_t c = decoded[static_cast<unsigned char>(*s)];
+                *out = c;
+                out += c != 0;
+            }
+            m_text.resize(size_t(out - m_text.data()));
+        }
+    } else if (d == Dest::FontTable || d == Dest::ColorTable) {
+        for (; s < m_p; ++s)
+            textByte(static_cast<unsigned char>(*s));
+    }
+}
+
+void Reader::textByte(unsigned char byte)
+{
+    textChar(cp1252::toUnicode(byte).unicode());
+}
+
+void Reader::textChar(char16_t c)
+{
+    if (m_ucSkip > 0) {
+        --m_ucSkip;
+        return;
+    }
+    switch (dest()) {
+    case Dest::Text:
+        if (!isDroppedChar(c)) {
+            startRunIfNeeded();
+            m_text.push_back(c);
+        }
+        break;
+    case Dest::FontTable:
+        if (c == u';')
+            commitFont();
+        else if (m_fontName.size() < kMaxFontName && !isDroppedChar(c) && c != u'\t')
+            m_fontName.append(QChar(c));
+        break;
+    case Dest::ColorTable:
+        if (c == u';')
+            commitColour();
+        break;
+    default:
+        break;
+    }
+}
+
+void Reader::commitFont()
+{
+    const QString name = m_fontName.trimmed();
+    if (m_fontNumber >= 0 && !name.isEmpty())
+        m_fonts.insert(m_fontNumber, name);
+    m_fontName.clear();
+}
+
+void Reader::commitColour()
+{
+    m_colours.push_back(m_colour);
+    m_colour = Colour{};
+}
+
+void Reader::startRunIfNeeded()
+{
+    if (!m_chrChanged && !m_runs.empty())
+        return;
+    m_chrChanged = false;
+    if (m_runs.empty() || !(m_runs.back().chr == m_st.chr)) {
+        if (!m_runs.empty() && m_runs.back().start == qsizetype(m_text.size()))
+            m_runs.back().chr = m_st.chr;  // an empty run: take the new format in its place
+        else
+            m_runs.push_back(Run{qsizetype(m_text.size()), m_st.chr});
+    }
+}
+
+const QTextCharFormat& Reader::charFormat(const CharState& c)
+{
+    auto it = m_formats.find(c);
+    if (it != m_formats.end())
+        return *it;
+    QTextCharFormat f;
+    const auto font = m_fonts.constFind(c.font);
+    if (font != m_fonts.constEnd())
+        f.setFontFamilies(QStringList(*font));
+    f.setFontPointSize(c.halfPoints / 2.0);
+    f.setFontWeight(c.bold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(c.italic);
+    f.setFontUnderline(c.underline);
+    f.setFontStrikeOut(c.strike);
+    // Entry 0 is the automatic colour, unless the table gives it a value (as old writers do).
+    if (c.colour >= 0 && size_t(c.colour) < m_colours.size() && m_colours[size_t(c.colour)].set) {
+        const Colour& k = m_colours[size_t(c.colour)];
+        f.setForeground(QColor(k.r, k.g, k.b));
+    }
+    return *m_formats.insert(c, f);
+}
+
+ListKind Reader::listKindOf(const ParaState& p) const
+{
+    if (p.ls > 0) {
+        const auto over = m_overrides.constFind(p.ls);
+        if (over == m_overrides.constEnd())
+            return ListKind::Bullet;  // a list whose table is missing: its items keep a mark
+        const auto list = m_lists.constFind(*over);
+        if (list == m_lists.constEnd())
+            return ListKind::Bullet;
+        return kindOfNfc((*list)[size_t(p.level)]);
+    }
+    return p.pn;
+}
+
+QTextList* Reader::listFor(const ParaState& p, ListKind kind, int level)
+{
+    QTextListFormat format;
+    format.setStyle(kind == ListKind::Bullet ? QTextListFormat::ListDisc : QTextListFormat::ListDecimal);
+    format.setIndent(level);
+
+    if (p.ls > 0) {
+        // The paragraphs of one \ls list and level make one list, however far apart.
+        m_openPn.fill(nullptr);
+        const qint64 key = qint64(p.ls) * kMaxListLevel + p.level;
+        const auto it = m_lsLists.constFind(key);
+        if (it != m_lsLists.constEnd() && (*it)->format().style() == format.style()) {
+            (*it)->add(m_cursor.block());
+            return *it;
+        }
+        QTextList* list = m_cursor.createList(format);
+        m_lsLists.insert(key, list);
+        return list;
+    }
+
+    // Old lists: one list for each run of paragraphs of one kind and level. A numbered run whose \pnstart
+    // goes on from the last numbered list of its level goes on in that list.
+    for (int l = level + 1; l <= kMaxListLevel; ++l)
+        m_openPn[size_t(l)] = nullptr;
+    QTextList*& open = m_openPn[size_t(level)];
+    if (open && open->format().style() == format.style()) {
+        open->add(m_cursor.block());
+        return open;
+    }
+    QTextList*& last = m_lastNumbered[size_t(level)];
+    if (kind == ListKind::Number && last && p.pnStart > 1 && last->count() == p.pnStart - 1) {
+        last->add(m_cursor.block());
+        open = last;
+        return last;
+    }
+    open = m_cursor.createList(format);
+    if (kind == ListKind::Number)
+        last = open;
+    return open;
+}
+
+void Reader::endParagraph()
+{
+    const ParaState& para = m_st.para;
+    const ListKind kind = listKindOf(para);
+    const int level = para.level + 1;
+
+    QTextBlockFormat block;
+    block.setAlignment(para.align);
+    double left = para.left / kTwipsPerPixel;
+    double first = para.first / kTwipsPerPixel;
+    if (kind != ListKind::None) {
+        left -= level * m_doc->indentWidth();
+        first = (para.first + kListHangTwips) / kTwipsPerPixel;
+    }
+    block.setLeftMargin(left);
+    block.setRightMargin(para.right / kTwipsPerPixel);
+    block.setTextIndent(first);
+
+    const QTextCharFormat& blockChar = charFormat(m_runs.empty() ? m_st.chr : m_runs.front().chr);
+    if (m_firstBlock) {
+        m_cursor.setBlockFormat(block);
+        m_cursor.setBlockCharFormat(blockChar);
+        m_firstBlock = false;
+    } else {
+        m_cursor.insertBlock(block, blockChar);
+    }
+    if (kind != ListKind::None)
+        listFor(para, kind, level);
+    else
+        m_openPn.fill(nullptr);
+
+    const QChar* text = reinterpret_cast<const QChar*>(m_text.data());
+    for (size_t i = 0; i < m_runs.size(); ++i) {
+        const qsizetype from = m_runs[i].start;
+        const qsizetype to = i + 1 < m_runs.size() ? m_runs[i + 1].start : qsizetype(m_text.size());
+        if (to > from)
+            m_cursor.insertText(QString::fromRawData(text + from, to - from), charFormat(m_runs[i].chr));
+    }
+    m_text.clear();  // keeps its room for the next paragraph
+    m_runs.clear();
+}
+
+void Reader::finish()
+{
+    // Text after the last paragraph end is a paragraph of its own; an end with nothing after it is not.
+    if (!m_text.empty())
+        endParagraph();
+}
+
+}  // namespace
+
+bool readRtf(const QByteArray& rtf, QTextDocument* document)
+{
+    document->clear();
+    qsizetype start = 0;
+    while (start < rtf.size() && (rtf[start] == ' ' || rtf[start] == '\t' || rtf[start] == '\r' || rtf[start] == '\n'))
+        ++start;
+    if (!QByteArrayView(rtf).sliced(start).startsWith("{\\rtf"))
+        return false;
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    {
+        Reader reader(rtf.constData() + start, rtf.constData() + rtf.size(), document);
+        reader.run();
+    }
+    document->setUndoRedoEnabled(undo);
+    return true;
+}
+
+}  // namespace richtext

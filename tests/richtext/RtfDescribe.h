@@ -1,0 +1,81 @@
+#pragma once
+// A document as one text that names everything the RTF reader keeps: per paragraph its alignment, indents
+// and list, per run of text its effective font, size, styles and colour (the empty paragraph's own
+// character format too). Two documents that describe alike hold the same thing.
+#include <QFont>
+#include <QString>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextList>
+
+namespace testing {
+
+inline QString describeFormat(const QTextDocument* doc, const QTextCharFormat& f)
+{
+    const QFont def = doc->defaultFont();
+    const QStringList families = f.fontFamilies().toStringList();
+    const QString family = families.isEmpty() ? def.families().value(0, def.family()) : families.first();
+    const double size = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : def.pointSizeF();
+    const int weight = f.hasProperty(QTextFormat::FontWeight) ? f.fontWeight() : def.weight();
+    const bool italic = f.hasProperty(QTextFormat::FontItalic) ? f.fontItalic() : def.italic();
+    const bool underline = f.hasProperty(QTextFormat::TextUnderlineStyle) ? f.fontUnderline() : def.underline();
+    const bool strike = f.hasProperty(QTextFormat::FontStrikeOut) ? f.fontStrikeOut() : def.strikeOut();
+    QString s = QStringLiteral("[%1 %2").arg(family).arg(size);
+    if (weight >= QFont::DemiBold)
+        s += QStringLiteral(" b");
+    if (italic)
+        s += QStringLiteral(" i");
+    if (underline)
+        s += QStringLiteral(" u");
+    if (strike)
+        s += QStringLiteral(" s");
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+        s += QLatin1Char(' ') + f.foreground().color().name();
+    return s + QLatin1Char(']');
+}
+
+inline QString describeBlock(const QTextDocument* doc, const QTextBlock& b)
+{
+    const QTextBlockFormat bf = b.blockFormat();
+    const Qt::Alignment a = bf.alignment();
+    const char align = (a & Qt::AlignJustify) ? 'j' : (a & Qt::AlignHCenter) ? 'c' : (a & Qt::AlignRight) ? 'r' : 'l';
+    // The left indent as laid out: the list's or the paragraph's own indent steps, plus the margin.
+    const int steps = b.textList() ? b.textList()->format().indent() : bf.indent();
+    QString s = QStringLiteral("{%1 li=%2 ri=%3 fi=%4")
+                    .arg(QLatin1Char(align))
+                    .arg(bf.leftMargin() + steps * doc->indentWidth(), 0, 'f', 2)
+                    .arg(bf.rightMargin(), 0, 'f', 2)
+                    .arg(bf.textIndent(), 0, 'f', 2);
+    if (const QTextList* list = b.textList()) {
+        const QTextListFormat::Style st = list->format().style();
+        const bool bullet = st == QTextListFormat::ListDisc || st == QTextListFormat::ListCircle ||
+                            st == QTextListFormat::ListSquare;
+        s += QStringLiteral(" %1/%2").arg(bullet ? QStringLiteral("bullet") : QStringLiteral("number")).arg(list->format().indent());
+        if (!bullet)
+            s += QStringLiteral(" #%1").arg(list->itemNumber(b) + 1);
+    }
+    s += QLatin1Char('}');
+    if (b.length() <= 1)
+        return s + describeFormat(doc, b.charFormat());
+    QString last;
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fr = it.fragment();
+        const QString f = describeFormat(doc, fr.charFormat());
+        if (f != last)
+            s += f;
+        last = f;
+        s += fr.text();
+    }
+    return s;
+}
+
+inline QString describe(const QTextDocument* doc)
+{
+    QString s;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        s += describeBlock(doc, b) + QLatin1Char('\n');
+    return s;
+}
+
+}  // namespace testing

@@ -1,0 +1,668 @@
+// The RTF reader and writer: documents that survive writing and reading, RTF as word processors write it,
+// malformed input, the files and the plain-text positions.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+
+#include <functional>
+
+#include "RtfDescribe.h"
+#include "richtext/Rtf.h"
+#include "support/TestSupport.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Build = std::function<void(QTextCursor&)>;
+
+QString fixture(const QString& name) { return QStringLiteral(BRIVOLA_RTF_FIXTURES "/") + name; }
+
+QByteArray fixtureBytes(const QString& name)
+{
+    QFile f(fixture(name));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return f.readAll();
+}
+
+QTextCharFormat bold()
+{
+    QTextCharFormat f;
+    f.setFontWeight(QFont::Bold);
+    return f;
+}
+
+QTextCharFormat italic()
+{
+    QTextCharFormat f;
+    f.setFontItalic(true);
+    return f;
+}
+
+QTextCharFormat underline()
+{
+    QTextCharFormat f;
+    f.setFontUnderline(true);
+    return f;
+}
+
+QTextCharFormat strike()
+{
+    QTextCharFormat f;
+    f.setFontStrikeOut(true);
+    return f;
+}
+
+QTextCharFormat colour(Qt::GlobalColor c)
+{
+    QTextCharFormat f;
+    f.setForeground(QColor(c));
+    return f;
+}
+
+QTextCharFormat family(const QString& name)
+{
+    QTextCharFormat f;
+    f.setFontFamilies({name});
+    return f;
+}
+
+QTextCharFormat points(double size)
+{
+    QTextCharFormat f;
+    f.setFontPointSize(size);
+    return f;
+}
+
+void paragraph(QTextCursor& c, const QString& text, Qt::Alignment align = Qt::AlignLeft)
+{
+    QTextBlockFormat bf;
+    bf.setAlignment(align);
+    if (!c.atStart() || !c.block().text().isEmpty() || c.block().next().isValid())
+        c.insertBlock(bf, QTextCharFormat());  // a new paragraph, in no list
+    else
+        c.setBlockFormat(bf);
+    c.insertText(text, QTextCharFormat());
+}
+
+// Paragraphs in a list of that style, as the editor's bullet key makes them.
+void listItems(QTextCursor& c, QTextListFormat::Style style, const QStringList& items, int indent = 1)
+{
+    QTextList* list = nullptr;
+    for (const QString& item : items) {
+        paragraph(c, item);
+        if (list) {
+            list->add(c.block());
+        } else {
+            QTextListFormat lf;
+            lf.setStyle(style);
+            lf.setIndent(indent);
+            list = c.createList(lf);
+        }
+    }
+}
+
+// The first paragraph's text in plain characters, paragraph ends as CR LF.
+QString plain(const QByteArray& rtf)
+{
+    QTextDocument doc;
+    if (!richtext::readRtf(rtf, &doc))
+        return u"<not read>"_s;
+    return richtext::plainText(&doc);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Build)
+
+class TestRtf : public QObject {
+    Q_OBJECT
+
+private slots:
+    void survivesWriteAndRead_data();
+    void survivesWriteAndRead();
+    void readsTextAsWordProcessorsWriteIt_data();
+    void readsTextAsWordProcessorsWriteIt();
+    void readsFormats_data();
+    void readsFormats();
+    void readsFixturesOfWordProcessors_data();
+    void readsFixturesOfWordProcessors();
+    void loadsMalformedInputWithoutHarm_data();
+    void loadsMalformedInputWithoutHarm();
+    void refusesWhatIsNotRtf();
+    void filesLoadAndSave();
+    void plainPositionsCountParagraphEndsAsTwo();
+    void replacingThroughPlainPositionsKeepsFormats();
+};
+
+void TestRtf::survivesWriteAndRead_data()
+{
+    QTest::addColumn<Build>("build");
+    QTest::addColumn<QStringList>("written");  // what the RTF must hold
+
+    QTest::newRow("grassetto") << Build([](QTextCursor& c) {
+        c.insertText(u"normale "_s);
+        c.insertText(u"grassetto"_s, bold());
+        c.insertText(u" fine"_s, QTextCharFormat());
+    }) << QStringList{u"\\b grassetto\\b0  fine"_s};
+    QTest::newRow("corsivo") << Build([](QTextCursor& c) {
+        c.insertText(u"corsivo"_s, italic());
+        c.insertText(u"dritto"_s, QTextCharFormat());
+    }) << QStringList{u"\\i corsivo\\i0 dritto"_s};
+    QTest::newRow("sottolineato") << Build([](QTextCursor& c) {
+        c.insertText(u"a "_s);
+        c.insertText(u"sotto"_s, underline());
+        c.insertText(u" b"_s, QTextCharFormat());
+    }) << QStringList{u"\\ul sotto\\ulnone  b"_s};
+    QTest::newRow("barrato") << Build([](QTextCursor& c) {
+        c.insertText(u"barrato"_s, strike());
+        c.insertText(u"."_s, QTextCharFormat());
+    }) << QStringList{u"\\strike barrato\\strike0 ."_s};
+    QTest::newRow("colori") << Build([](QTextCursor& c) {
+        c.insertText(u"rosso"_s, colour(Qt::red));
+        c.insertText(u" blu"_s, colour(Qt::blue));
+        c.insertText(u" nero"_s, colour(Qt::black));
+        c.insertText(u" automatico"_s, QTextCharFormat());
+    }) << QStringList{u"{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;\\red0\\green0\\blue0;}"_s,
+                      u"\\cf1 rosso\\cf2  blu\\cf3  nero\\cf0  automatico"_s};
+    QTest::newRow("carattere e dimensione") << Build([](QTextCursor& c) {
+        c.insertText(u"Courier "_s, family(u"Courier New"_s));
+        c.insertText(u"grande"_s, points(18));
+        c.insertText(u" mezzo punto"_s, points(10.5));
+    }) << QStringList{u"Courier New;}"_s, u"\\fs36 grande"_s, u"\\fs21  mezzo"_s};
+    QTest::newRow("tutto insieme") << Build([](QTextCursor& c) {
+        QTextCharFormat f = bold();
+        f.merge(italic());
+        f.merge(underline());
+        f.merge(strike());
+        f.merge(colour(Qt::darkGreen));
+        f.merge(family(u"Times New Roman"_s));
+        f.merge(points(14));
+        c.insertText(u"tutto"_s, f);
+        c.insertText(u" niente"_s, QTextCharFormat());
+    }) << QStringList{u"\\b\\i\\ul\\strike\\cf1 tutto"_s};
+    QTest::newRow("allineamenti") << Build([](QTextCursor& c) {
+        paragraph(c, u"sinistra"_s, Qt::AlignLeft);
+        paragraph(c, u"centro"_s, Qt::AlignHCenter);
+        paragraph(c, u"destra"_s, Qt::AlignRight);
+        paragraph(c, u"giustificato su una riga abbastanza lunga"_s, Qt::AlignJustify);
+    }) << QStringList{u"\\pard\\qc"_s, u"\\pard\\qr"_s, u"\\pard\\qj"_s};
+    QTest::newRow("rientri") << Build([](QTextCursor& c) {
+        c.insertText(u"rientrato"_s);
+        QTextBlockFormat bf;
+        bf.setLeftMargin(30);
+        bf.setRightMargin(20);
+        bf.setTextIndent(-10);
+        c.setBlockFormat(bf);
+        paragraph(c, u"niente"_s);
+    }) << QStringList{u"\\fi-150\\li450\\ri300"_s};
+    QTest::newRow("puntato") << Build([](QTextCursor& c) {
+        paragraph(c, u"prima"_s);
+        listItems(c, QTextListFormat::ListDisc, {u"uno"_s, u"due"_s, u"tre"_s});
+        paragraph(c, u"dopo"_s);
+    }) << QStringList{u"\\fi-360\\li600{\\pntext\\f0\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'95}}\\ls1 uno"_s,
+                      u"{\\*\\listtable\r\n{\\list\\listtemplateid1\\listsimple{\\listlevel\\levelnfc23"_s,
+                      u"{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}"_s};
+    QTest::newRow("numerato") << Build([](QTextCursor& c) {
+        listItems(c, QTextListFormat::ListDecimal, {u"primo"_s, u"secondo"_s, u"terzo"_s});
+        paragraph(c, u"in mezzo"_s);
+        listItems(c, QTextListFormat::ListDecimal, {u"ancora uno"_s, u"ancora due"_s});
+    }) << QStringList{u"{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta.}}"_s,
+                      u"{\\pntext\\f0 3.\\tab}"_s};
+    QTest::newRow("due numerati di seguito") << Build([](QTextCursor& c) {
+        listItems(c, QTextListFormat::ListDecimal, {u"a1"_s, u"a2"_s});
+        listItems(c, QTextListFormat::ListDecimal, {u"b1"_s, u"b2"_s});
+    }) << QStringList{u"{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta.}}\\ls2 b1"_s};
+    QTest::newRow("numerato interrotto") << Build([](QTextCursor& c) {
+        listItems(c, QTextListFormat::ListDecimal, {u"uno"_s, u"due"_s});
+        QTextList* list = c.currentList();
+        paragraph(c, u"in mezzo"_s);
+        paragraph(c, u"tre"_s);
+        list->add(c.block());
+    }) << QStringList{u"{\\pntext\\f0 3.\\tab}"_s, u"\\ls1 tre"_s};
+    QTest::newRow("liste annidate") << Build([](QTextCursor& c) {
+        listItems(c, QTextListFormat::ListDecimal, {u"uno"_s});
+        QTextList* outer = c.currentList();
+        listItems(c, QTextListFormat::ListDisc, {u"dentro"_s}, 2);
+        paragraph(c, u"due"_s);
+        outer->add(c.block());
+    }) << QStringList{u"\\ls2\\ilvl1 dentro"_s, u"{\\pntext\\f0 2.\\tab}"_s};
+    QTest::newRow("tabulazioni e a capo") << Build([](QTextCursor& c) {
+        c.insertText(u"a\tb"_s + QChar(QChar::LineSeparator) + u"c\t"_s);
+    }) << QStringList{u"a\\tab b\\line c\\tab\\par"_s};
+    QTest::newRow("accenti") << Build([](QTextCursor& c) {
+        c.insertText(u"àèéìòù ÀÈÉÌÒÙ ç ñ ß ä ö ü"_s);
+    }) << QStringList{u"\\'e0\\'e8\\'e9\\'ec\\'f2\\'f9 \\'c0"_s};
+    QTest::newRow("euro e tipografia") << Build([](QTextCursor& c) {
+        c.insertText(u"€ 100, “citazione” ‘x’ – — … • ™"_s);
+    }) << QStringList{u"\\'80 100, \\'93citazione\\'94"_s};
+    QTest::newRow("oltre Windows-1252") << Build([](QTextCursor& c) {
+        c.insertText(u"Ω ✓ 漢字 😀 fine"_s);
+    }) << QStringList{u"\\u937? \\u10003? \\u28450?\\u23383? \\u-10179?\\u-8704? fine"_s};
+    QTest::newRow("graffe e barre") << Build([](QTextCursor& c) {
+        c.insertText(u"{a} \\b \\par {\\rtf1 x}\\"_s);
+    }) << QStringList{u"\\{a\\} \\\\b \\\\par \\{\\\\rtf1 x\\}\\\\\\par"_s};
+    QTest::newRow("spazi e cifre dopo i codici") << Build([](QTextCursor& c) {
+        c.insertText(u" x"_s);
+        c.insertText(u" 12"_s, bold());
+        c.insertText(u"34  "_s, QTextCharFormat());
+    }) << QStringList{u"\\b  12\\b0 34  \\par"_s};
+    QTest::newRow("spazi che non si spezzano") << Build([](QTextCursor& c) {
+        c.insertText(u"a"_s + QChar(0x00A0) + u"b"_s + QChar(0x00AD) + u"c"_s + QChar(0x2011) + u"d"_s);
+    }) << QStringList{u"a\\'a0b\\'adc\\u8209?d"_s};
+    QTest::newRow("paragrafi vuoti") << Build([](QTextCursor& c) {
+        c.insertText(u"testo"_s);
+        c.insertBlock();
+        c.insertBlock(QTextBlockFormat(), bold());
+        c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        c.insertText(u"altro"_s);
+        c.insertBlock();
+    }) << QStringList{u"testo\\par\r\n\\pard\\par\r\n\\pard\\b\\par"_s};
+    QTest::newRow("documento vuoto") << Build([](QTextCursor&) {}) << QStringList{u"{\\rtf1\\ansi\\ansicpg1252\\deff0"_s};
+}
+
+void TestRtf::survivesWriteAndRead()
+{
+    QFETCH(Build, build);
+    QFETCH(QStringList, written);
+    QTextDocument original;
+    QTextCursor c(&original);
+    build(c);
+
+    const QByteArray rtf = richtext::writeRtf(&original);
+    for (const QString& part : written)
+        QVERIFY2(rtf.contains(part.toLatin1()), rtf.constData());
+    for (char ch : rtf)
+        QVERIFY2(static_cast<unsigned char>(ch) < 0x80, "the RTF holds only ASCII");
+
+    QTextDocument read;
+    QVERIFY(richtext::readRtf(rtf, &read));
+    QCOMPARE(testing::describe(&read), testing::describe(&original));
+    QCOMPARE(richtext::plainText(&read), richtext::plainText(&original));
+    // Written again, the document read gives the same bytes.
+    QCOMPARE(richtext::writeRtf(&read), rtf);
+}
+
+void TestRtf::readsTextAsWordProcessorsWriteIt_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("paragrafi") << "{\\rtf1\\ansi Ciao\\par mondo}"_ba << u"Ciao\r\nmondo"_s;
+    QTest::newRow("fine dell'ultimo paragrafo") << "{\\rtf1 a\\par\r\n}"_ba << u"a"_s;
+    QTest::newRow("paragrafo vuoto in fondo") << "{\\rtf1 a\\par\\par}"_ba << u"a\r\n"_s;
+    QTest::newRow("a capo nel file") << "{\\rtf1 a\r\nb\nc}"_ba << u"abc"_s;
+    QTest::newRow("barra e a capo") << "{\\rtf1 a\\\nb}"_ba << u"a\r\nb"_s;
+    QTest::newRow("esadecimali") << "{\\rtf1\\ansi\\ansicpg1252 perch\\'e9 \\'80 \\'93x\\'94\\'E0}"_ba
+                                 << u"perché € “x”à"_s;
+    QTest::newRow("byte a 8 bit") << "{\\rtf1\\ansi caf\xe9 \x80}"_ba << u"café €"_s;
+    QTest::newRow("unicode con ripiego") << "{\\rtf1 \\u937?\\u8364\\'80 x}"_ba << u"Ω€ x"_s;
+    QTest::newRow("unicode senza ripiego") << "{\\rtf1\\uc0\\u937 a}"_ba << u"Ωa"_s;
+    QTest::newRow("ripiego di due") << "{\\rtf1\\uc2\\u937??b\\u937\\'3f\\'3fc}"_ba << u"ΩbΩc"_s;
+    QTest::newRow("ripiego nel gruppo") << "{\\rtf1{\\uc2\\u937 xy}\\u937?z}"_ba << u"ΩΩz"_s;
+    QTest::newRow("ripiego che il gruppo chiude") << "{\\rtf1{\\uc4\\u937 x}y}"_ba << u"Ωy"_s;
+    QTest::newRow("coppia surrogata") << "{\\rtf1\\u-10179?\\u-8704?}"_ba << u"😀"_s;
+    QTest::newRow("simboli") << "{\\rtf1 a\\~b\\-c\\_d}"_ba << u"a\u00A0b\u00ADc\u2011d"_s;
+    QTest::newRow("virgolette e trattini")
+        << "{\\rtf1\\lquote x\\rquote \\ldblquote y\\rdblquote \\bullet \\endash \\emdash}"_ba
+        << u"‘x’“y”•–—"_s;
+    QTest::newRow("tab e riga") << "{\\rtf1 a\\tab b\\line c}"_ba << u"a\tb\u2028c"_s;
+    QTest::newRow("pagina e sezione") << "{\\rtf1 a\\page b\\sect c}"_ba << u"a\r\nb\r\nc"_s;
+    QTest::newRow("tabella") << "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row c}"_ba
+                             << u"a\tb\t\r\nc"_s;
+    QTest::newRow("campi") << "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}} e "
+                              "{\\field{\\fldinst PAGE}{\\fldrslt 3}}}"_ba
+                           << u"link e 3"_s;
+    QTest::newRow("destinazione con asterisco") << "{\\rtf1{\\*\\sconosciuta segreto{x}}visibile}"_ba
+                                                << u"visibile"_s;
+    QTest::newRow("destinazioni senza asterisco")
+        << "{\\rtf1{\\stylesheet{\\s0 Normal;}}{\\info{\\title T}{\\author A}}a{\\footnote nota}{\\header h}"
+           "{\\footerf f}{\\object{\\objdata 0102}{\\result r}}{\\pict\\wmetafile8 0a0b}b}"_ba
+        << u"ab"_s;
+    QTest::newRow("bin") << "{\\rtf1 a{\\pict\\bin5 }}}}}}b}"_ba << u"ab"_s;
+    QTest::newRow("etichette degli elenchi") << "{\\rtf1{\\pntext 1.\\tab}uno\\par{\\listtext\\'95\\tab}due}"_ba
+                                             << u"uno\r\ndue"_s;
+    QTest::newRow("parole sconosciute") << "{\\rtf1\\foo\\bar12 a\\baz-3 b\\qux-c}"_ba << u"ab-c"_s;
+    QTest::newRow("testo dopo la fine") << "{\\rtf1 a}b"_ba << u"a"_s;
+    QTest::newRow("caratteri di controllo") << "{\\rtf1 a\\'01\x02\\u8233?b\tc}"_ba << u"ab\tc"_s;
+    QTest::newRow("vuoto") << "{\\rtf1}"_ba << QString();
+}
+
+void TestRtf::readsTextAsWordProcessorsWriteIt()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QCOMPARE(plain(rtf), text);
+}
+
+void TestRtf::readsFormats_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("described");
+
+    const QByteArray tables = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fmodern\\fcharset0 Courier "
+                              "New{\\*\\falt Courier};}}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue0;}"_ba;
+    QTest::newRow("caratteri e loro spegnimento")
+        << tables + "\\f0\\fs20 a\\b b\\b0\\i c\\i0\\ul d\\ulnone\\strike e\\strike0\\cf1 f\\cf0\\f1\\fs30 g\\plain h"
+                    "\\b1\\i1\\ul1\\strike1 i\\b0\\i0\\ul0\\strike0 j\\uldb k\\ulw0 l}"_ba
+        << u"{l li=0.00 ri=0.00 fi=0.00}[Arial 10]a[Arial 10 b]b[Arial 10 i]c[Arial 10 u]d[Arial 10 s]e"
+           "[Arial 10 #ff0000]f[Courier New 15]g[Arial 12]h[Arial 12 b i u s]i[Arial 12]j[Arial 12 u]k[Arial 12]l\n"_s;
+    QTest::newRow("gruppi") << tables + "a{\\b b{\\i c}d}e\\cf2 f}"_ba
+                            << u"{l li=0.00 ri=0.00 fi=0.00}[Arial 12]a[Arial 12 b]b[Arial 12 b i]c[Arial 12 b]d"
+                               "[Arial 12]e[Arial 12 #000000]f\n"_s;
+    QTest::newRow("colore automatico e fuori tabella")
+        << "{\\rtf1{\\colortbl;\\red0\\green128\\blue0;}\\cf0 a\\cf1 b\\cf7 c\\cf-1 d}"_ba
+        << u"{l li=0.00 ri=0.00 fi=0.00}[%1 12]a[%1 12 #008000]b[%1 12]cd\n"_s.arg(QTextDocument().defaultFont().family());
+    QTest::newRow("allineamenti e rientri")
+        << tables + "\\pard\\qc a\\par\\pard\\qr\\li300\\ri150\\fi-75 b\\par\\qj c\\par\\pard\\ql d}"_ba
+        << u"{c li=0.00 ri=0.00 fi=0.00}[Arial 12]a\n{r li=20.00 ri=10.00 fi=-5.00}[Arial 12]b\n"
+           "{j li=20.00 ri=10.00 fi=-5.00}[Arial 12]c\n{l li=0.00 ri=0.00 fi=0.00}[Arial 12]d\n"_s;
+    QTest::newRow("proprietà di paragrafo nel gruppo")
+        << tables + "{\\qc a\\par}b}"_ba
+        << u"{c li=0.00 ri=0.00 fi=0.00}[Arial 12]a\n{l li=0.00 ri=0.00 fi=0.00}[Arial 12]b\n"_s;
+    QTest::newRow("elenchi vecchi: puntato e numerato")
+        << tables + "\\pard{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720 uno\\par"
+                    "{\\pntext\\f1\\'B7\\tab}due\\par\\pard{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pnindent0\\pnstart1\\pndec"
+                    "{\\pntxta.}}\\fi-360\\li720 primo\\par{\\pntext 2.\\tab}secondo\\par\\pard fuori\\par}"_ba
+        << u"{l li=48.00 ri=0.00 fi=0.00 bullet/1}[Arial 12]uno\n{l li=48.00 ri=0.00 fi=0.00 bullet/1}[Arial 12]due\n"
+           "{l li=48.00 ri=0.00 fi=0.00 number/1 #1}[Arial 12]primo\n{l li=48.00 ri=0.00 fi=0.00 number/1 #2}"
+           "[Arial 12]secondo\n{l li=0.00 ri=0.00 fi=0.00}[Arial 12]fuori\n"_s;
+    QTest::newRow("elenchi nuovi: tabella delle liste")
+        << tables + "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}"
+                    "{\\levelnumbers;}}{\\listlevel\\levelnfc0{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}}"
+                    "\\listid7}{\\list{\\listlevel\\levelnfc0\\levelnfcn0{\\leveltext\\'02\\'00.;}}\\listid8}}"
+                    "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}"
+                    "{\\listoverride\\listid8\\listoverridecount0\\ls2}}"
+                    "\\pard{\\listtext\\'95\\tab}\\ls1\\ilvl0\\fi-360\\li720 a\\par"
+                    "\\pard{\\listtext 1.\\tab}\\ls1\\ilvl1\\fi-360\\li1440 b\\par"
+                    "\\pard{\\listtext 1.\\tab}\\ls2\\fi-360\\li720 c\\par\\pard x\\par"
+                    "\\pard{\\listtext 2.\\tab}\\ls2\\fi-360\\li720 d\\par}"_ba
+        << u"{l li=48.00 ri=0.00 fi=0.00 bullet/1}[Arial 12]a\n{l li=96.00 ri=0.00 fi=0.00 number/2 #1}[Arial 12]b\n"
+           "{l li=48.00 ri=0.00 fi=0.00 number/1 #1}[Arial 12]c\n{l li=0.00 ri=0.00 fi=0.00}[Arial 12]x\n"
+           "{l li=48.00 ri=0.00 fi=0.00 number/1 #2}[Arial 12]d\n"_s;
+    QTest::newRow("paragrafo vuoto in grassetto")
+        << tables + "a\\par\\b\\par\\b0 c}"_ba
+        << u"{l li=0.00 ri=0.00 fi=0.00}[Arial 12]a\n{l li=0.00 ri=0.00 fi=0.00}[Arial 12 b]\n"
+           "{l li=0.00 ri=0.00 fi=0.00}[Arial 12]c\n"_s;
+    QTest::newRow("valori fuori misura")
+        << tables + "\\fs99999\\li-99999\\ri99999 a\\fs0 b\\fs1 c}"_ba
+        << u"{l li=-2112.00 ri=2112.00 fi=0.00}[Arial 1638]a[Arial 12]b[Arial 1]c\n"_s;
+}
+
+void TestRtf::readsFormats()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, described);
+    QTextDocument doc;
+    QVERIFY(richtext::readRtf(rtf, &doc));
+    QCOMPARE(testing::describe(&doc), described);
+}
+
+void TestRtf::readsFixturesOfWordProcessors_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("described");
+
+    // Written by hand in the manner of each writer (its header, its tables, its way with lists, fields,
+    // tables, notes, headers and pictures), and by LibreOffice itself from libreoffice/lettera.html.
+    QTest::newRow("WordPad") << u"wordpad.rtf"_s
+        << u""
+           "{c li=0.00 ri=0.00 fi=0.00}[Arial 14 b]Annotazioni\n"
+           "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11]Cliente [Calibri 11 i]molto[Calibri 11] importante, [Calibri 11 u]sottolineato[Calibri 11], [Calibri 11 s]barrato[Calibri 11], [Calibri 11 #ff0000]rosso[Calibri 11], [Calibri 11 b #004dbb]blu[Calibri 11].\n"
+           "{j li=0.00 ri=0.00 fi=0.00}[Calibri 11]Giustificato: perché la città costa € 100 – “ok”.\n"
+           "{r li=0.00 ri=0.00 fi=0.00}[Calibri 11]a destra\n"
+           "{l li=48.00 ri=0.00 fi=0.00 bullet/1}[Calibri 11]uno\n"
+           "{l li=48.00 ri=0.00 fi=0.00 bullet/1}[Calibri 11]due\n"
+           "{l li=48.00 ri=0.00 fi=0.00 number/1 #1}[Calibri 11]primo\n"
+           "{l li=48.00 ri=0.00 fi=0.00 number/1 #2}[Calibri 11]secondo\n"
+           "{l li=48.00 ri=96.00 fi=0.00}[Calibri 11]rientrato\tcon tab\u2028e a capo\n"
+           "{l li=0.00 ri=0.00 fi=0.00}[Arial 10]€ Ω 😀 {graffe} \\barra\n"_s;
+    QTest::newRow("Word") << u"word.rtf"_s
+        << u""
+           "{c li=0.00 ri=0.00 fi=0.00}[Calibri 16 b]Spett.le Ditta\n"
+           "{j li=0.00 ri=0.00 fi=0.00}[Calibri 11]Con la presente Le comunichiamo che la fornitura [Calibri 11 i]è pronta[Calibri 11]: il prezzo è di €\u00A01.200,00’IVA esclusa’.\n"
+           "{l li=48.00 ri=0.00 fi=0.00 bullet/1}[Calibri 11]consegna entro marzo\n"
+           "{l li=48.00 ri=0.00 fi=0.00 bullet/1}[Calibri 11 s]pagamento anticipato\n"
+           "{l li=48.00 ri=0.00 fi=0.00 number/1 #1}[Calibri 11]primo punto\n"
+           "{l li=48.00 ri=0.00 fi=0.00 number/1 #2}[Calibri 11 #ff0000]secondo punto\n"
+           "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11]Visitate [Calibri 11 u #0563c1]il sito[Calibri 11].\n"
+           "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11]Articolo\tPrezzo\t\n"
+           "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11]Distinti saluti,\n"
+           "{r li=0.00 ri=37.80 fi=0.00}[Calibri 10]Il Direttore – Ω\uF0B7\n"_s;
+    QTest::newRow("controllo di testo formattato") << u"controllo-legacy.rtf"_s
+        << u""
+           "{l li=0.00 ri=0.00 fi=0.00}[Arial 8 #000000]Nota del [Arial 8 b #000000]12/03/1999[Arial 8 #000000] - cliente [Arial 8 u #000000]puntuale\n"
+           "{c li=0.00 ri=0.00 fi=0.00}[Arial 8 #0000ff]Centrato in blu\n"
+           "{l li=0.00 ri=0.00 fi=0.00}[Arial 8 #000000]\n"
+           "{l li=24.00 ri=0.00 fi=0.00 bullet/1}[Times New Roman 10 #000000]primo punto\n"
+           "{l li=24.00 ri=0.00 fi=0.00 bullet/1}[Times New Roman 10 i #000000]secondo punto\n"
+           "{l li=0.00 ri=0.00 fi=0.00}[Arial 8 #000000]Totale: L. 1.500.000\t(IVA inclusa)\n"_s;
+    QTest::newRow("LibreOffice da HTML") << u"libreoffice/lettera.rtf"_s
+        << u""
+           "{c li=0.00 ri=0.00 fi=0.00}[Liberation Sans 18 b]Lettera di prova\n"
+           "{l li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]Testo [Liberation Serif 12 b]grassetto[Liberation Serif 12], [Liberation Serif 12 i]corsivo[Liberation Serif 12], [Liberation Serif 12 u]sottolineato[Liberation Serif 12], [Liberation Serif 12 s]barrato[Liberation Serif 12], [Liberation Serif 12 #ff0000]rosso[Liberation Serif 12] e [Liberation Mono 12]monospazio[Liberation Serif 12].\n"
+           "{r li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]A destra\n"
+           "{j li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]Giustificato: perché è così, città, € 100, “virgolette” – trattino — lungo… Ω ✓\n"
+           "{l li=75.60 ri=37.80 fi=0.00}[Liberation Serif 12]Rientrato\n"
+           "{l li=47.27 ri=0.00 fi=5.13 bullet/1}[Liberation Serif 12]uno\n"
+           "{l li=47.27 ri=0.00 fi=5.13 bullet/1}[Liberation Serif 12]due\n"
+           "{l li=47.27 ri=0.00 fi=5.13 number/1 #1}[Liberation Serif 12]primo\n"
+           "{l li=47.27 ri=0.00 fi=5.13 number/1 #2}[Liberation Serif 12]secondo\n"
+           "{l li=47.27 ri=0.00 fi=5.13 number/1 #3}[Liberation Serif 12]terzo\n"
+           "{l li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]A1\tB1\t\n"
+           "{l li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]A2\tB2\t\n"
+           "{l li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]Un [Liberation Serif 12 u #000080]collegamento[Liberation Serif 12] e {graffe} \\barre\\.\n"_s;
+    // Our own document, opened and saved again by LibreOffice, reads back as our writing of it does.
+    QTextDocument ours;
+    QVERIFY(richtext::readRtf(fixtureBytes(u"libreoffice/riscritto-origine.rtf"_s), &ours));
+    QTest::newRow("LibreOffice dal nostro RTF") << u"libreoffice/riscritto.rtf"_s << testing::describe(&ours);
+}
+
+void TestRtf::readsFixturesOfWordProcessors()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, described);
+    QTextDocument doc;
+    QVERIFY(richtext::readRtf(fixtureBytes(file), &doc));
+    QCOMPARE(testing::describe(&doc), described);
+}
+
+void TestRtf::loadsMalformedInputWithoutHarm_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");  // what is read, or null when only the survival matters
+
+    QTest::newRow("graffe non chiuse") << "{\\rtf1 abc{\\b def{\\i ghi"_ba << u"abcdefghi"_s;
+    QTest::newRow("graffe chiuse in più") << "{\\rtf1 a}}}}}b}"_ba << u"a"_s;
+    QTest::newRow("10000 gruppi annidati")
+        << "{\\rtf1 a"_ba + QByteArray(10000, '{') + "x" + QByteArray(10000, '}') + "b}" << u"ab"_s;
+    QTest::newRow("10000 gruppi mai chiusi") << "{\\rtf1 a"_ba + QByteArray(10000, '{') + "x" << u"a"_s;
+    QTest::newRow("bin enorme") << "{\\rtf1 a\\bin2147483647 xyz}"_ba << u"a"_s;
+    QTest::newRow("bin oltre i limiti") << "{\\rtf1 a\\bin99999999999999999999 xyz}"_ba << u"a"_s;
+    QTest::newRow("bin negativo") << "{\\rtf1 a\\bin-5 b}"_ba << u"ab"_s;
+    QTest::newRow("barra in fondo") << "{\\rtf1 a\\"_ba << u"a"_s;
+    QTest::newRow("esadecimale tronco") << "{\\rtf1 a\\'4"_ba << u"a"_s;
+    QTest::newRow("esadecimale non valido") << "{\\rtf1 a\\'zzb}"_ba << u"azzb"_s;
+    QTest::newRow("parola lunghissima") << "{\\rtf1 a\\"_ba + QByteArray(100000, 'x') + " b}" << u"ab"_s;
+    QTest::newRow("numero lunghissimo") << "{\\rtf1 a\\fs"_ba + QByteArray(100000, '9') + " b}" << u"ab"_s;
+    QTest::newRow("unicode fuori misura") << "{\\rtf1\\u99999999?\\u-99999?\\uc255\\u65 a}"_ba << u"A"_s;
+    QTest::newRow("tabelle rovinate")
+        << "{\\rtf1{\\fonttbl{\\f-5 ;}{\\f99999999999 X;}\\f3}{\\colortbl\\red-9\\green999;;;}"
+           "{\\listtable{\\list\\listlevel\\listlevel\\listlevel\\listlevel\\listlevel\\listlevel\\listlevel"
+           "\\listlevel\\listlevel\\listlevel\\listlevel\\levelnfc23\\listid1}}\\f-5\\cf3\\ls1\\ilvl99 a}"_ba
+        << u"a"_s;
+    QTest::newRow("elenco senza tabella") << "{\\rtf1\\ls5 a\\par\\ls-3 b}"_ba << u"a\r\nb"_s;
+    QByteArray junk = "{\\rtf1 "_ba;
+    QRandomGenerator random(20240611);
+    for (int i = 0; i < 200000; ++i)
+        junk += char(random.bounded(256));
+    QTest::newRow("byte a caso") << junk << QString();
+    QByteArray words = "{\\rtf1 "_ba;
+    const char* const pieces[] = {"{", "}", "\\b", "\\par", "\\pard", "\\u-10179", "\\uc9", "\\'", "\\*", "\\bin3",
+                                  "\\pn", "\\ls2", "\\fonttbl", "\\colortbl;", "\\listtable", "\\cell", "x", " "};
+    for (int i = 0; i < 100000; ++i)
+        words += pieces[random.bounded(int(std::size(pieces)))];
+    QTest::newRow("parole a caso") << words << QString();
+
+    const QDir malformed(fixture(u"malformed"_s));
+    for (const QFileInfo& f : malformed.entryInfoList({u"*.rtf"_s}, QDir::Files, QDir::Name)) {
+        QFile file(f.filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTest::newRow(qPrintable(u"file "_s + f.fileName())) << file.readAll() << QString();
+    }
+}
+
+void TestRtf::loadsMalformedInputWithoutHarm()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    // A guard against hanging, far above what any of these takes; speed is measured in bench/.
+    QElapsedTimer clock;
+    clock.start();
+    QTextDocument doc;
+    richtext::readRtf(rtf, &doc);
+    const QByteArray again = richtext::writeRtf(&doc);
+    QTextDocument reread;
+    QVERIFY(richtext::readRtf(again, &reread));
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+    if (!text.isNull())
+        QCOMPARE(richtext::plainText(&doc), text);
+    QCOMPARE(testing::describe(&reread), testing::describe(&doc));
+}
+
+void TestRtf::refusesWhatIsNotRtf()
+{
+    for (const QByteArray& bytes : {QByteArray(), "Ciao"_ba, "{\\rt"_ba, "\\rtf1 a}"_ba, "{\\urtf1 a}"_ba}) {
+        QTextDocument doc;
+        doc.setPlainText(u"prima"_s);
+        QVERIFY(!richtext::readRtf(bytes, &doc));
+        QVERIFY(doc.isEmpty());
+    }
+    QTextDocument doc;
+    QVERIFY(richtext::readRtf("\r\n {\\rtf1 a}"_ba, &doc));
+    QCOMPARE(doc.toPlainText(), u"a"_s);
+}
+
+void TestRtf::filesLoadAndSave()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"brv005.001"_s);
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(u"Annotazioni "_s);
+    c.insertText(u"importanti"_s, bold());
+    QString error;
+    QVERIFY2(richtext::saveRtfFile(path, &doc, &error), qPrintable(error));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), richtext::writeRtf(&doc));
+
+    QTextDocument loaded;
+    QVERIFY(richtext::loadRtfFile(path, &loaded, &error));
+    QCOMPARE(testing::describe(&loaded), testing::describe(&doc));
+
+    // A missing file, and one that holds no RTF, load as nothing and say why.
+    loaded.setPlainText(u"x"_s);
+    error.clear();
+    QVERIFY(!richtext::loadRtfFile(dir.filePath(u"manca.rtf"_s), &loaded, &error));
+    QVERIFY(loaded.isEmpty());
+    QVERIFY(!error.isEmpty());
+    QFile text(dir.filePath(u"testo.rtf"_s));
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("solo testo");
+    text.close();
+    loaded.setPlainText(u"x"_s);
+    error.clear();
+    QVERIFY(!richtext::loadRtfFile(text.fileName(), &loaded, &error));
+    QVERIFY(loaded.isEmpty());
+    QVERIFY(!error.isEmpty());
+
+    // A save that cannot be made says so, and leaves the file there as it was.
+    QVERIFY(!richtext::saveRtfFile(dir.filePath(u"manca/brv001.001"_s), &doc, &error));
+    QVERIFY(!error.isEmpty());
+    const QByteArray before = richtext::writeRtf(&doc);
+    QTextDocument longer;
+    longer.setPlainText(QString(5000, u'x'));
+    error.clear();
+    {
+        testing::FileSizeLimit fullDisk(1000);
+        QVERIFY(!richtext::saveRtfFile(path, &longer, &error));
+    }
+    QVERIFY(!error.isEmpty());
+    QFile again(path);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), before);
+}
+
+void TestRtf::plainPositionsCountParagraphEndsAsTwo()
+{
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(u"ab"_s);
+    c.insertBlock();
+    c.insertBlock();
+    c.insertText(u"cde"_s + QChar(QChar::LineSeparator) + u"f"_s);
+    const QString plain = richtext::plainText(&doc);
+    QCOMPARE(plain, u"ab\r\n\r\ncde\u2028f"_s);
+
+    // Every document position maps to the plain position of the same character, and back.
+    for (int pos = 0; pos < doc.characterCount(); ++pos) {
+        const int p = richtext::toPlainPosition(&doc, pos);
+        QCOMPARE(richtext::toDocumentPosition(&doc, p), pos);
+        const QChar inDoc = doc.characterAt(pos);
+        if (pos == doc.characterCount() - 1)
+            QCOMPARE(p, int(plain.size()));  // the end of the last paragraph: the end of the text
+        else if (inDoc == QChar::ParagraphSeparator)
+            QCOMPARE(plain.mid(p, 2), u"\r\n"_s);
+        else
+            QCOMPARE(plain.at(p), inDoc);
+    }
+    // Between CR and LF, before the start and beyond the end.
+    QCOMPARE(richtext::toDocumentPosition(&doc, 3), 2);
+    QCOMPARE(richtext::toDocumentPosition(&doc, 5), 3);
+    QCOMPARE(richtext::toDocumentPosition(&doc, -4), 0);
+    QCOMPARE(richtext::toDocumentPosition(&doc, 1000), doc.characterCount() - 1);
+    QCOMPARE(richtext::toPlainPosition(&doc, 1000), int(plain.size()));
+    QCOMPARE(richtext::toPlainPosition(&doc, -1), 0);
+
+    QTextDocument empty;
+    QCOMPARE(richtext::plainText(&empty), QString());
+    QCOMPARE(richtext::toPlainPosition(&empty, 0), 0);
+    QCOMPARE(richtext::toDocumentPosition(&empty, 5), 0);
+}
+
+void TestRtf::replacingThroughPlainPositionsKeepsFormats()
+{
+    // As the letter merge does: find the marker in the plain text, select it through the positions, and
+    // replace it; the value takes the marker's format and the text around keeps its own.
+    QTextDocument doc;
+    QVERIFY(richtext::readRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\pard\\qc Gentile\\par\\pard "
+                              "Sig. {\\b $$$002$$$} di {\\i $$$006$$$}\\par saluti}"_ba,
+                              &doc));
+    const QList<std::pair<QString, QString>> values = {{u"$$$002$$$"_s, u"ROSSI MARIO"_s}, {u"$$$006$$$"_s, u"MILANO"_s}};
+    for (const auto& [marker, value] : values) {
+        const int at = int(richtext::plainText(&doc).indexOf(marker));
+        QVERIFY(at > 0);
+        QTextCursor c(&doc);
+        c.setPosition(richtext::toDocumentPosition(&doc, at));
+        c.setPosition(richtext::toDocumentPosition(&doc, at + int(marker.size())), QTextCursor::KeepAnchor);
+        c.insertText(value);
+    }
+    QCOMPARE(testing::describe(&doc),
+             u"{c li=0.00 ri=0.00 fi=0.00}[Arial 12]Gentile\n"
+             "{l li=0.00 ri=0.00 fi=0.00}[Arial 12]Sig. [Arial 12 b]ROSSI MARIO[Arial 12] di [Arial 12 i]MILANO\n"
+             "{l li=0.00 ri=0.00 fi=0.00}[Arial 12]saluti\n"_s);
+}
+
+QTEST_MAIN(TestRtf)
+#include "tst_rtf.moc"

@@ -1,0 +1,266 @@
+// The RTF reader and writer against a real word processor: LibreOffice, run headless from scripts/setup's
+// packages. What we write it reads as we meant, and what it writes we read with its formatting.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QUrl>
+
+#include "RtfDescribe.h"
+#include "richtext/Rtf.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QTextCharFormat bold()
+{
+    QTextCharFormat f;
+    f.setFontWeight(QFont::Bold);
+    return f;
+}
+
+// A letter with a bit of everything the writer writes.
+void buildLetter(QTextDocument* doc)
+{
+    QTextCursor c(doc);
+    QTextBlockFormat centre;
+    centre.setAlignment(Qt::AlignHCenter);
+    c.setBlockFormat(centre);
+    c.insertText(u"Lettera di prova"_s, bold());
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    c.insertText(u"Testo "_s);
+    c.insertText(u"grassetto"_s, bold());
+    QTextCharFormat f;
+    f.setFontItalic(true);
+    c.insertText(u" corsivo"_s, f);
+    f = QTextCharFormat();
+    f.setFontUnderline(true);
+    f.setFontStrikeOut(true);
+    f.setForeground(QColor(Qt::red));
+    f.setFontFamilies({u"Liberation Mono"_s});
+    f.setFontPointSize(16);
+    c.insertText(u" sottolineato"_s, f);
+    c.insertText(u", perché è così: € 100, “ok” – Ω ✓ 😀 {graffe} \\barre\\ e\ttab."_s, QTextCharFormat());
+    QTextBlockFormat right;
+    right.setAlignment(Qt::AlignRight);
+    c.insertBlock(right, QTextCharFormat());
+    c.insertText(u"A destra"_s + QChar(QChar::LineSeparator) + u"su due righe"_s);
+    QTextBlockFormat justify;
+    justify.setAlignment(Qt::AlignJustify);
+    justify.setLeftMargin(48);
+    justify.setRightMargin(24);
+    c.insertBlock(justify, QTextCharFormat());
+    c.insertText(u"Giustificato e rientrato, abbastanza lungo da andare a capo almeno una volta sulla pagina."_s);
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    QTextListFormat numbers;
+    numbers.setStyle(QTextListFormat::ListDecimal);
+    for (const QString& item : {u"uno"_s, u"due"_s}) {
+        c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        c.insertText(item);
+        if (QTextList* list = c.block().previous().textList())
+            list->add(c.block());
+        else
+            c.createList(bullets);
+    }
+    for (const QString& item : {u"primo"_s, u"secondo"_s, u"terzo"_s}) {
+        c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        c.insertText(item);
+        QTextList* list = c.block().previous().textList();
+        if (list && list->format().style() == QTextListFormat::ListDecimal)
+            list->add(c.block());
+        else
+            c.createList(numbers);
+    }
+    // A second numbered list right after the first: it counts from 1 again.
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    c.insertText(u"altro primo"_s);
+    QTextList* other = c.createList(numbers);
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    c.insertText(u"altro secondo"_s);
+    other->add(c.block());
+    c.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    c.insertText(u"Fine."_s);
+}
+
+}  // namespace
+
+class TestRtfInterop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void ourRtfConvertsToTheSameText();
+    void ourRtfComesBackFromLibreOfficeAsItWas();
+    void libreOfficeRtfReadsWithItsFormatting();
+
+private:
+    // Converts the files with LibreOffice into `outdir`; false (with the reason) when it failed.
+    bool convert(const QStringList& files, const QString& to, const QString& outdir, const QStringList& extra = {});
+    QByteArray bytes(const QString& path);
+
+    QTemporaryDir m_dir;
+    QString m_soffice;
+};
+
+void TestRtfInterop::initTestCase()
+{
+    m_soffice = QStandardPaths::findExecutable(u"soffice"_s);
+    QVERIFY2(!m_soffice.isEmpty(), "soffice is missing: scripts/setup installs libreoffice-writer-nogui");
+    QVERIFY(m_dir.isValid());
+}
+
+bool TestRtfInterop::convert(const QStringList& files, const QString& to, const QString& outdir,
+                             const QStringList& extra)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    // Its own profile, in the test's folder: nothing of the user's is read or written.
+    QStringList args{u"-env:UserInstallation="_s + QUrl::fromLocalFile(m_dir.filePath(u"profilo"_s)).toString(),
+                     u"--headless"_s};
+    args << extra << u"--convert-to"_s << to << u"--outdir"_s << outdir << files;
+    p.start(m_soffice, args);
+    if (!p.waitForFinished(300000)) {
+        p.kill();
+        p.waitForFinished();
+        qWarning("soffice did not finish");
+        return false;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("soffice failed: %s", p.readAll().constData());
+        return false;
+    }
+    return true;
+}
+
+QByteArray TestRtfInterop::bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void TestRtfInterop::ourRtfConvertsToTheSameText()
+{
+    QTextDocument doc;
+    buildLetter(&doc);
+    const QString source = m_dir.filePath(u"nostro.rtf"_s);
+    QVERIFY(richtext::saveRtfFile(source, &doc));
+    const QString out = m_dir.filePath(u"testo"_s);
+    QVERIFY(convert({source}, u"txt:Text (encoded):UTF8"_s, out));
+    QString text = QString::fromUtf8(bytes(out + u"/nostro.txt"_s));
+    QVERIFY(!text.isEmpty());
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(u"\r\n"_s, u"\n"_s);
+    if (text.endsWith(u'\n'))
+        text.chop(1);
+    const QStringList theirs = text.split(u'\n');
+
+    // Our lines: each paragraph, a line break inside one starts a line too; the first line of a list item
+    // carries the label LibreOffice puts in front: a bullet, or the item's number and a dot.
+    QStringList ours;
+    QStringList labels;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QStringList lines = b.text().split(QChar(QChar::LineSeparator));
+        for (int i = 0; i < lines.size(); ++i) {
+            ours << lines[i];
+            QString label;
+            if (const QTextList* list = b.textList(); list && i == 0)
+                label = list->format().style() == QTextListFormat::ListDisc ? u"•"_s
+                                                                            : u"%1."_s.arg(list->itemNumber(b) + 1);
+            labels << label;
+        }
+    }
+    QCOMPARE(theirs.size(), ours.size());
+    static const QRegularExpression labelled(u"^\\s*(•|[0-9]+\\.)\\s*"_s);
+    for (qsizetype i = 0; i < ours.size(); ++i) {
+        QString line = theirs[i];
+        if (!labels[i].isEmpty()) {
+            const QRegularExpressionMatch m = labelled.match(line);
+            QVERIFY2(m.hasMatch(), qPrintable(line));
+            QCOMPARE(m.captured(1), labels[i]);
+            line.remove(0, m.capturedLength());
+        }
+        QCOMPARE(line, ours[i]);
+    }
+}
+
+void TestRtfInterop::ourRtfComesBackFromLibreOfficeAsItWas()
+{
+    QTextDocument doc;
+    buildLetter(&doc);
+    const QString source = m_dir.filePath(u"andata.rtf"_s);
+    QVERIFY(richtext::saveRtfFile(source, &doc));
+    const QString out = m_dir.filePath(u"ritorno"_s);
+    QVERIFY(convert({source}, u"rtf"_s, out));
+    QTextDocument back;
+    QString error;
+    QVERIFY2(richtext::loadRtfFile(out + u"/andata.rtf"_s, &back, &error), qPrintable(error));
+    // Fonts, sizes, styles, colours, alignment, indents and both lists, as they were.
+    QCOMPARE(testing::describe(&back), testing::describe(&doc));
+}
+
+void TestRtfInterop::libreOfficeRtfReadsWithItsFormatting()
+{
+    const QString html = m_dir.filePath(u"fonte.html"_s);
+    QFile f(html);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"(<html><head><meta charset="utf-8"></head><body>
+<p align="center"><b>Intestazione</b></p>
+<p>Parole <b>forti</b>, <i>inclinate</i>, <u>sottolineate</u>, <s>cancellate</s> e <font color="#0000ff">blu</font>.</p>
+<p align="right">A destra</p>
+<p align="justify">Giustificato: città, € 5, “sì” – Ω</p>
+<ul><li>mela</li><li>pera</li></ul>
+<ol><li>primo</li><li>secondo</li></ol>
+<p>Chiusura</p>
+</body></html>)");
+    f.close();
+    const QString out = m_dir.filePath(u"da-html"_s);
+    QVERIFY(convert({html}, u"rtf"_s, out, {u"--infilter=HTML (StarWriter)"_s}));
+    QTextDocument doc;
+    QString error;
+    QVERIFY2(richtext::loadRtfFile(out + u"/fonte.rtf"_s, &doc, &error), qPrintable(error));
+
+    QCOMPARE(richtext::plainText(&doc),
+             u"Intestazione\r\nParole forti, inclinate, sottolineate, cancellate e blu.\r\nA destra\r\n"
+             "Giustificato: città, € 5, “sì” – Ω\r\nmela\r\npera\r\nprimo\r\nsecondo\r\nChiusura"_s);
+    const auto at = [&doc](const QString& word) {
+        const QTextCursor found = doc.find(word);
+        QTextCursor c(&doc);
+        c.setPosition(found.selectionStart() + 1);
+        return c;
+    };
+    QVERIFY(at(u"Intestazione"_s).charFormat().fontWeight() >= QFont::Bold);
+    QVERIFY(at(u"Intestazione"_s).blockFormat().alignment() & Qt::AlignHCenter);
+    QVERIFY(at(u"forti"_s).charFormat().fontWeight() >= QFont::Bold);
+    QVERIFY(at(u"Parole"_s).charFormat().fontWeight() < QFont::DemiBold);
+    QVERIFY(at(u"inclinate"_s).charFormat().fontItalic());
+    QVERIFY(at(u"sottolineate"_s).charFormat().fontUnderline());
+    QVERIFY(at(u"cancellate"_s).charFormat().fontStrikeOut());
+    QCOMPARE(at(u"blu"_s).charFormat().foreground().color(), QColor(Qt::blue));
+    QVERIFY(at(u"A destra"_s).blockFormat().alignment() & Qt::AlignRight);
+    QVERIFY(at(u"Giustificato"_s).blockFormat().alignment() & Qt::AlignJustify);
+    for (const QString& item : {u"mela"_s, u"pera"_s}) {
+        const QTextList* list = at(item).block().textList();
+        QVERIFY(list);
+        QCOMPARE(list->format().style(), QTextListFormat::ListDisc);
+    }
+    const QTextList* numbered = at(u"secondo"_s).block().textList();
+    QVERIFY(numbered);
+    QCOMPARE(numbered->format().style(), QTextListFormat::ListDecimal);
+    QCOMPARE(numbered->itemNumber(at(u"secondo"_s).block()), 1);
+    QCOMPARE(numbered, at(u"primo"_s).block().textList());
+    QVERIFY(!at(u"Chiusura"_s).block().textList());
+}
+
+QTEST_MAIN(TestRtfInterop)
+#include "tst_rtf_interop.moc"

@@ -220,7 +220,7 @@ private slots:
     {
         testing::TestDrive drive;
         openArchive();
-        const QByteArray stored = formBytes({line(10, 20, 200, 20), text(30, 40, "Saluti")});
+        const QByteArray stored = formBytes({line(10, 20, 200, 20), {7, 5, 5, 9, 9}, text(30, 40, "Saluti")});
         zeflyy* w = openDesigner(drive, stored);
         QVERIFY(w);
         QVERIFY(take().isEmpty());
@@ -235,9 +235,10 @@ private slots:
             QVERIFY2(w->findChild<QWidget*>(QLatin1String(name)), name);
         QCOMPARE(frame(w, "nulla")->title(), QStringLiteral("Personalizzazione della griglia si stampa"));
         QCOMPARE(caption(w, QStringLiteral("comand1(1)")), QStringLiteral("Prova stampa"));
+        // A kind the designer does not know is kept but not listed.
         QCOMPARE(listLines(w), QStringList({"001 Linea (X1= 10; Y1= 20; X2= 200; Y2= 20);",
-                                            "002 Testo (X1= 30; Y1= 40); Saluti"}));
-        QCOMPARE(w->form().count, 2);
+                                            "003 Testo (X1= 30; Y1= 40); Saluti"}));
+        QCOMPARE(w->form().count, 3);
 
         // "Conferma" writes the form as read; the item layout window stays open.
         command(w, 4);
@@ -305,6 +306,7 @@ private slots:
         second(w, 2);
         QVERIFY(isIdle(w));
         QVERIFY(take().isEmpty());  // no question
+        QVERIFY(list(w)->selectedItems().isEmpty());
         QCOMPARE(w->form().count, 3);
         QCOMPARE(listLines(w), QStringList({"001 Linea (X1= 1; Y1= 1; X2= 2; Y2= 2);", "002 Testo (X1= 5; Y1= 5); Tre",
                                             "003 Linea (X1= 6; Y1= 6; X2= 7; Y2= 7);"}));

@@ -2,17 +2,34 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QWidget>
+#include <QWindow>
 
 namespace platform {
 namespace {
 
 int g_depth = 0;
 
+// Whether the object belongs to the modal window the work itself has raised (a message box telling of a
+// failure): the user must be able to answer it, and its modality keeps every other window closed to input.
+bool inModalWindow(QObject* object)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return false;
+    if (object->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(object);
+        return w->window() == modal->window();
+    }
+    return object == modal->window()->windowHandle();
+}
+
 // Swallows every user input event of the program while work is busy: what comes from the window system
-// (mouse, keys, wheel, the close box), not what the program itself sends.
+// (mouse, keys, wheel, the close box), not what the program itself sends; a box the work has raised still
+// takes its answer.
 class InputBlocker : public QObject {
 public:
-    bool eventFilter(QObject*, QEvent* e) override
+    bool eventFilter(QObject* object, QEvent* e) override
     {
         if (!e->spontaneous())
             return false;
@@ -35,7 +52,7 @@ public:
         case QEvent::TabletRelease:
         case QEvent::TabletMove:
         case QEvent::Drop:
-            return true;
+            return !inModalWindow(object);
         default:
             return false;
         }

@@ -1,6 +1,7 @@
 #pragma once
 // Long work (sorts, imports, backups, printing): while a Busy lives, the whole program shows the hourglass
-// and takes no user input (no click, key, wheel or close reaches any window), yet keeps painting. The work
+// and takes no user input (no click, key, wheel or close reaches any window), yet keeps painting. Only a
+// modal box the work itself raises (a printer that cannot start) takes its answer. The work
 // calls progress() now and then to let the screen repaint.
 #include <QElapsedTimer>
 

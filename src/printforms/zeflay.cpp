@@ -20,6 +20,7 @@
 #include "platform/RecordChannels.h"
 #include "platform/Strings.h"
 #include "platform/TextFile.h"
+#include "platform/WindowRegistry.h"
 #include "store/ArchiveStore.h"
 #include "store/CurrentArchive.h"
 #include "store/FormParts.h"
@@ -146,8 +147,7 @@ zeflay::zeflay(QWidget* parent) : Form(QStringLiteral("zeflay"), parent)
     Command3d6->setObjectName(QStringLiteral("Command3d6"));
     Command3d6->setAccessibleName(QStringLiteral("Personalizza il modulo"));
     placeTwips(Command3d6, 5640, 7500, 2400, 375);
-    connect(Command3d6, &QPushButton::clicked, this,
-            [] { store::NotAvailableYet(QStringLiteral("Personalizza il modulo")); });
+    connect(Command3d6, &QPushButton::clicked, this, [] { WindowRegistry::show(QStringLiteral("zeflyy")); });
 
     // The e-mail text.
     auto* frame = new QGroupBox(this);
@@ -287,6 +287,12 @@ bool zeflay::SavePrintItems()
 }
 
 void zeflay::setCell(int row, int column, const QString& text) { elenco->item(row - 1, column)->setText(text); }
+
+QString zeflay::itemLabelCell(int row) const
+{
+    const QTableWidgetItem* item = elenco->item(row - 1, 0);
+    return item ? item->text() : QString();
+}
 
 void zeflay::FillPrintItemGrid()
 {

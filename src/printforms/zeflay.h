@@ -45,6 +45,9 @@ public:
     void FillPrintItemGrid();
     void DefaultItemPositions();
 
+    // The text of column 0 of grid row r (1 to 100) as the grid holds it; the current row stays as it is.
+    QString itemLabelCell(int row) const;
+
     const printforms::ItemLayoutTable& layout() const { return m_layout; }
     const printforms::ElementTable& form() const { return m_form; }
 

@@ -11,6 +11,8 @@ inline int DialogResult = 0;
 inline int CallMode = 0;
 // The value a caller hands to the next window.
 inline QString CallValue;
+// 1 while the print-form designer builds its default form without asking (after a failed load); 0 otherwise.
+inline int SilentFlag = 0;
 // Program parameters (element 14: the program's version text).
 inline QStringList ProgramParameters = QStringList(21);
 

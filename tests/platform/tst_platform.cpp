@@ -2,12 +2,14 @@
 // boxes, forms and the shared controls.
 #include <QAccessible>
 #include <QClipboard>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,7 +17,9 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 
+#include "platform/Busy.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Cp1252.h"
@@ -231,6 +235,7 @@ private slots:
     void notesBoxKeepsLineBreaksOnly_data();
     void notesBoxKeepsLineBreaksOnly();
     void notesBoxCountsLineBreaksTwice();
+    void busyBlocksInputButTheBoxOfTheWork();
 
     // Printer
     void picturesArePlacedInTheCurrentUnit();
@@ -1436,6 +1441,42 @@ void tst_platform::waitForAnswerEndsOnlyOnThatWindow()
     QCOMPARE(Program::waitForAnswer(nullptr), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete other.data();
+}
+
+// While work is busy no click reaches a window, but a box the work raises (a printer that cannot start) can
+// be answered: else the program would wait for an answer it cannot get.
+void tst_platform::busyBlocksInputButTheBoxOfTheWork()
+{
+    QWidget window;
+    auto* button = new QPushButton(u"Chiudi"_s, &window);
+    int clicks = 0;
+    connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    std::optional<Busy> busy(std::in_place);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicks, 0);
+
+    QDialog box(&window);
+    auto* ok = new QPushButton(u"OK"_s, &box);
+    connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+    QTimer::singleShot(0, &box, [&] {
+        QTest::mouseClick(button, Qt::LeftButton);  // the window behind stays closed to input
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    // Only so that a fault cannot hang the run: the work ends, and with it the blocking, before the box goes.
+    QTimer::singleShot(30000, &box, [&] {
+        busy.reset();
+        box.reject();
+    });
+    QCOMPARE(box.exec(), int(QDialog::Accepted));
+    QCOMPARE(clicks, 0);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicks, 0);
+    busy.reset();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicks, 1);
 }
 
 void tst_platform::textBoxSwallowsEnter()

@@ -488,16 +488,15 @@ private slots:
         QCOMPARE(w->layout()[23][5], QStringLiteral(" 255"));
     }
 
-    void designerIsNotAvailableYet()
+    void designerOpensBesideTheWindow()
     {
         testing::TestDrive drive;
         openArchive();
         zeflay* w = openWindow();
         QVERIFY(w);
         testing::clickButton(w, QStringLiteral("Command3d6"));
-        const auto shown = take();
-        QCOMPARE(shown.size(), 1);
-        QVERIFY(shown[0].text.startsWith(QStringLiteral("La funzione \"Personalizza il modulo\"")));
+        QVERIFY(take().isEmpty());
+        QVERIFY(platform::WindowRegistry::find(QStringLiteral("zeflyy")));
         QVERIFY(platform::WindowRegistry::find(QStringLiteral("zeflay")));
     }
 

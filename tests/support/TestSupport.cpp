@@ -110,6 +110,7 @@ void resetProgramState()
     store::CurrentArchive::instance().reset();
     store::DialogResult = 0;
     store::CallMode = 0;
+    store::SilentFlag = 0;
 }
 
 void clickButton(QWidget* window, const QString& name)

@@ -4,6 +4,7 @@
 
 #include "ListReport.h"
 #include "platform/WindowRegistry.h"
+#include "zefttab.h"
 #include "zefxele.h"
 
 zefelen::PrintReport zefelen::printReport = reports::PrintListReport;
@@ -31,6 +32,7 @@ void registerWindows()
 {
     platform::WindowRegistry::registerWindow(QStringLiteral("zefelen"), [] { return new zefelen; });
     platform::WindowRegistry::registerWindow(QStringLiteral("zefxele"), [] { return new zefxele; });
+    platform::WindowRegistry::registerWindow(QStringLiteral("zefttab"), [] { return new zefttab; });
 }
 
 }  // namespace reports

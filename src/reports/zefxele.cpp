@@ -168,6 +168,8 @@ zefxele::zefxele(QWidget* parent) : Form(QStringLiteral("zefxele"), parent)
         placeTwips(checks[i].first, 5280, 120 + 360 * i, 3600, 285);
     }
     connect(righe, &QCheckBox::toggled, this, [this] { BuildColumnGrid(); });
+    connect(Text1[1], &TextBox::enterPressed, this, [this] { Text3->setFocus(); });
+    connect(Text3, &TextBox::enterPressed, this, [this] { Combo4->setFocus(); });
     auto* add = addButton(m_mainPanel, arrayName(QStringLiteral("Command1"), 5), QStringLiteral("Aggiungi colonna"),
                           5280, 1320, 2400);
     connect(add, &QPushButton::clicked, this, [this] { Command1_Click(5); });
@@ -236,6 +238,7 @@ zefxele::zefxele(QWidget* parent) : Form(QStringLiteral("zefxele"), parent)
     for (int k = 0; k < 2; ++k) {
         Option3d1[k] = new QRadioButton(QString::fromLatin1(sides[k]), sideBox);
         Option3d1[k]->setObjectName(arrayName(QStringLiteral("Option3d1"), k));
+        Option3d1[k]->setAccessibleDescription(QStringLiteral("La nuova colonna dovrà essere aggiunta"));
         placeTwips(Option3d1[k], 1320 * k, 0, 1260, 285);
     }
     Option3d1[0]->setChecked(true);

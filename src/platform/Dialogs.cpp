@@ -81,17 +81,17 @@ std::optional<QString> folderDialog(const QString& title, const QString& initial
     return chosen(QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, initial));
 }
 
-std::optional<QColor> colourDialog(const QColor& initial)
+std::optional<QColor> colourDialog(const QColor& initial, const QString& title)
 {
     if (g_script)
         return scripted("colour", g_colourAnswers);
-    const QColor c = QColorDialog::getColor(initial, QApplication::activeWindow(), QStringLiteral("Colori"));
+    const QColor c = QColorDialog::getColor(initial, QApplication::activeWindow(), title);
     if (!c.isValid())
         return std::nullopt;
     return c;
 }
 
-std::optional<FontChoice> fontDialog(const FontChoice& initial)
+std::optional<FontChoice> fontDialog(const FontChoice& initial, const QString& title)
 {
     if (g_script)
         return scripted("font", g_fontAnswers);
@@ -102,7 +102,7 @@ std::optional<FontChoice> fontDialog(const FontChoice& initial)
     f.setUnderline(initial.underline);
     f.setStrikeOut(initial.strikeOut);
     bool ok = false;
-    const QFont picked = QFontDialog::getFont(&ok, f, QApplication::activeWindow(), QStringLiteral("Carattere"));
+    const QFont picked = QFontDialog::getFont(&ok, f, QApplication::activeWindow(), title);
     if (!ok)
         return std::nullopt;
     FontChoice out = initial;

@@ -26,8 +26,9 @@ std::optional<QString> fileOpenDialog(const QString& title, const QString& initi
 std::optional<QString> fileSaveDialog(const QString& title, const QString& initial, const QString& filter);
 // The folder dialog: the chosen folder's local path, or nothing.
 std::optional<QString> folderDialog(const QString& title, const QString& initial);
-// The colour dialog, opened on the given colour. Confirmed: the colour chosen. Cancelled: nothing.
-std::optional<QColor> colourDialog(const QColor& initial);
+// The colour dialog, opened on the given colour, with its title. Confirmed: the colour chosen. Cancelled:
+// nothing.
+std::optional<QColor> colourDialog(const QColor& initial, const QString& title = QStringLiteral("Colori"));
 
 // What the font dialog shows and gives back (screen and printer fonts, with effects).
 struct FontChoice {
@@ -39,8 +40,8 @@ struct FontChoice {
     bool strikeOut = false;
     QColor colour = Qt::black;
 };
-// The font dialog, opened on the given font. Confirmed: the font chosen. Cancelled: nothing.
-std::optional<FontChoice> fontDialog(const FontChoice& initial);
+// The font dialog, opened on the given font, with its title. Confirmed: the font chosen. Cancelled: nothing.
+std::optional<FontChoice> fontDialog(const FontChoice& initial, const QString& title = QStringLiteral("Carattere"));
 
 namespace DialogScript {
 void enable();

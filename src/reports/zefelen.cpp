@@ -4,7 +4,8 @@
 
 #include "ListReport.h"
 #include "platform/WindowRegistry.h"
-#include "store/FormParts.h"
+#include "zefttab.h"
+#include "zefxele.h"
 
 zefelen::PrintReport zefelen::printReport = reports::PrintListReport;
 
@@ -22,14 +23,16 @@ void zefelen::stampante_Click()
     printReport(archiveNumber(), tabulato->currentText(), markedRecords(), CategoryNames().mid(1));
 }
 
-// The report layout editor comes with a later version; `attesa` already holds what it will read.
-void zefelen::openEditor() { store::NotAvailableYet(QStringLiteral("Prospetto")); }
+// The report layout editor reads the number handed over in `attesa` when it loads.
+void zefelen::openEditor() { platform::WindowRegistry::show(QStringLiteral("zefxele")); }
 
 namespace reports {
 
 void registerWindows()
 {
     platform::WindowRegistry::registerWindow(QStringLiteral("zefelen"), [] { return new zefelen; });
+    platform::WindowRegistry::registerWindow(QStringLiteral("zefxele"), [] { return new zefxele; });
+    platform::WindowRegistry::registerWindow(QStringLiteral("zefttab"), [] { return new zefttab; });
 }
 
 }  // namespace reports

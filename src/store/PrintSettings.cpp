@@ -2,13 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "Globals.h"
+#include "SettingsLineReader.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 #include "platform/Printer.h"
@@ -39,63 +39,6 @@ namespace {
 
 using namespace store;
 
-// Reads a line file the way the settings files were written: fields separated by commas or line ends for
-// numbers, whole lines for text. A read past the end fails and leaves its target alone.
-class LineReader {
-public:
-    explicit LineReader(std::optional<QStringList> lines) : m_lines(std::move(lines)) {}
-
-    bool failed() const { return m_failed; }
-    void clearError() { m_failed = false; }
-
-    // The rest of the current line.
-    std::optional<QString> line()
-    {
-        if (!m_lines || m_row >= m_lines->size()) {
-            m_failed = true;
-            return std::nullopt;
-        }
-        const QString s = m_lines->at(m_row).mid(m_column);
-        ++m_row;
-        m_column = 0;
-        return s;
-    }
-
-    // A number ending at a comma or at the end of the line; an empty field reads as 0 and text that is not
-    // a number is an error.
-    std::optional<double> number()
-    {
-        if (!m_lines || m_row >= m_lines->size()) {
-            m_failed = true;
-            return std::nullopt;
-        }
-        const QString& row = m_lines->at(m_row);
-        const qsizetype comma = row.indexOf(QLatin1Char(','), m_column);
-        const QString fieldText = (comma < 0 ? row.mid(m_column) : row.mid(m_column, comma - m_column)).trimmed();
-        if (comma < 0) {
-            ++m_row;
-            m_column = 0;
-        } else {
-            m_column = comma + 1;
-        }
-        static const QRegularExpression numeric(
-            QStringLiteral("^([+-]?(\\d+\\.?\\d*|\\.\\d+)([eEdD][+-]?\\d+)?|&[hH][0-9a-fA-F]+|&[oO][0-7]+)$"));
-        if (fieldText.isEmpty())
-            return 0.0;
-        if (!numeric.match(fieldText).hasMatch()) {
-            m_failed = true;
-            return std::nullopt;
-        }
-        return Val(fieldText);
-    }
-
-private:
-    std::optional<QStringList> m_lines;
-    qsizetype m_row = 0;
-    qsizetype m_column = 0;
-    bool m_failed = false;
-};
-
 std::optional<QStringList> readDataFile(const QString& name)
 {
     return platform::TextFile::readLines(platform::Paths::dataFile(name));
@@ -103,7 +46,7 @@ std::optional<QStringList> readDataFile(const QString& name)
 
 void loadUserHeading()
 {
-    LineReader in(readDataFile(QStringLiteral("brvsch.int")));
+    SettingsLineReader in(readDataFile(QStringLiteral("brvsch.int")));
     for (int k = 1; k <= 16; ++k)
         if (const auto l = in.line())
             UserHeaderLines[k] = *l;
@@ -111,7 +54,7 @@ void loadUserHeading()
 
 void loadCurrencySettings()
 {
-    LineReader in(readDataFile(QStringLiteral("brivola.eur")));
+    SettingsLineReader in(readDataFile(QStringLiteral("brivola.eur")));
     for (int k = 1; k <= 10; ++k)
         if (const auto l = in.line())
             ProgramParameters[k] = *l;
@@ -128,7 +71,7 @@ int whole(double v) { return platform::toInteger(v); }
 
 void loadListingStyle()
 {
-    LineReader in(readDataFile(QStringLiteral("brivola.tbl")));
+    SettingsLineReader in(readDataFile(QStringLiteral("brivola.tbl")));
     PrintLayoutEntry& page = PrintLayoutTable[0];
 
     int* const marginFields[5] = {&page.MarginLeft, &page.MarginRight, &page.MarginTop, &page.MarginBottom,
@@ -189,8 +132,9 @@ void loadListingStyle()
     for (int k = 42; k <= 47; ++k)
         shading = in.line();
     page.ShadingColour = in.failed() || !shading || !std::isfinite(Val(*shading)) ? NoShading : Val(*shading);
-    // The spacing choices run from 1 to 20 (rows of 165 to 640 twips).
-    spacing = std::isfinite(spacing) ? std::clamp(spacing, 1.0, 20.0) : 4.0;
+    // The spacing choices run from 1 to 20 (rows of 165 to 640 twips); the style editor writes 0 when none
+    // is chosen (rows of 140 twips).
+    spacing = std::isfinite(spacing) ? std::clamp(spacing, 0.0, 20.0) : 4.0;
     page.RowHeight = int(platform::roundHalfEven(140 + 25 * spacing));
 }
 

@@ -1,5 +1,6 @@
-// The card list window "Elenco schede": its load, "Prospetto" handing the layout number over, "Stampa"
-// handing over the marked cards in the grid's order, and its closing when another archive becomes current.
+// The card list window "Elenco schede": its load, "Prospetto" handing the layout number over to the layout
+// editor, "Stampa" handing over the marked cards in the grid's order, and its closing when another archive
+// becomes current.
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 #include "platform/Form.h"
 #include "platform/WindowRegistry.h"
 #include "reports/zefelen.h"
+#include "reports/zefxele.h"
 #include "selection/SelectionModel.h"
 #include "support/TestSupport.h"
 
@@ -42,8 +44,6 @@ QTableView* grid(QWidget* w) { return w->findChild<QTableView*>(QStringLiteral("
 
 const QString Question = QStringLiteral("Se desideri creare un nuovo prospetto, clic su 'SI', se invece desideri "
                                         "modificare, duplicare o eliminare il prospetto corrente clic su 'NO'");
-const QString NotYet = QStringLiteral("La funzione \"Prospetto\" non è ancora disponibile in questa versione del "
-                                      "programma.");
 
 }  // namespace
 
@@ -101,15 +101,18 @@ private slots:
             platform::MessageScript::answer(Answer(answer));
         testing::clickButton(w, QStringLiteral("command3d2(3)"));
         const auto shown = take();
-        QCOMPARE(shown.size(), answer >= 0 ? 2 : 1);
+        QCOMPARE(shown.size(), answer >= 0 ? 1 : 0);
         if (answer >= 0) {
             QCOMPARE(shown[0].text, Question);
             QCOMPARE(shown[0].title, QStringLiteral("Attenzione"));
             QCOMPARE(shown[0].buttons, platform::Buttons::YesNo);
             QCOMPARE(shown[0].icon, platform::Icon::Question);
         }
-        QCOMPARE(shown.last().text, NotYet);
         QCOMPARE(attesa(w)->text(), handed);
+        // The layout editor opens on what was handed over.
+        auto* editor = platform::WindowRegistry::find<zefxele>(QStringLiteral("zefxele"));
+        QVERIFY(editor);
+        QCOMPARE(editor->layout().Number, handed == QLatin1String("003") ? QStringLiteral("3") : QStringLiteral("0"));
         QVERIFY(platform::WindowRegistry::find(QStringLiteral("zefelen")));
     }
 

@@ -29,7 +29,7 @@ namespace {
 const QStringList dispatchWindows = {QStringLiteral("zefnom"), QStringLiteral("zefcrea"), QStringLiteral("zefsch"),
                                      QStringLiteral("zefdef"), QStringLiteral("zefint"), QStringLiteral("zeflay"),
                                      QStringLiteral("zefmodi"), QStringLiteral("zefdupl"), QStringLiteral("zefaind"),
-                                     QStringLiteral("zefelen")};
+                                     QStringLiteral("zefelen"), QStringLiteral("zefttab")};
 
 // The main window as the start-up leaves it, with or without a current archive.
 std::unique_ptr<kartix> mainWindow(bool withArchive, int user)
@@ -134,7 +134,7 @@ private slots:
         QTest::newRow("agenda") << "x_age" << "na na na na na na";
         QTest::newRow("backup") << "t_bak" << "N N N na na na";
         QTest::newRow("user heading") << "t_int" << "W W W W W W";
-        QTest::newRow("listing margins") << "t_tbl" << "na na na na na na";
+        QTest::newRow("listing margins") << "t_tbl" << "W W W W W W";
         QTest::newRow("printer") << "t_sta" << "P P P P P P";
         QTest::newRow("background") << "t_bgr" << "N N N na na na";
         QTest::newRow("users table") << "t_ute" << "na na R na na R";

@@ -173,7 +173,7 @@ private slots:
     }
 
     // A damaged or hand-edited style is brought into range: margins on the sheet and in order, the spacing
-    // choice 1 to 20, font sizes above 0 (the title's default 14, the others' 9) and at most 144 points, a
+    // choice 0 to 20, font sizes above 0 (the title's default 14, the others' 9) and at most 144 points, a
     // shading that is no finite number means none.
     void damagedStyleIsBroughtIntoRange_data()
     {
@@ -186,7 +186,7 @@ private slots:
                                                << QList<int>{0, 1000, 0, 1000, 265} << sizes << double(0xC0C0C0);
         QTest::newRow("edges crossed") << QStringList{"1=900", "2=50", "3=500", "4=500"}
                                        << QList<int>{30, 950, 30, 950, 265} << sizes << double(0xC0C0C0);
-        QTest::newRow("negative spacing") << QStringList{"6=-7"} << QList<int>{50, 900, 60, 880, 165} << sizes
+        QTest::newRow("negative spacing") << QStringList{"6=-7"} << QList<int>{50, 900, 60, 880, 140} << sizes
                                           << double(0xC0C0C0);
         QTest::newRow("huge spacing") << QStringList{"6=1e300"} << QList<int>{50, 900, 60, 880, 640} << sizes
                                       << double(0xC0C0C0);

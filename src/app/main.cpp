@@ -9,6 +9,7 @@
 #include "platform/WindowRegistry.h"
 #include "printforms/PrintFormsWindows.h"
 #include "reports/zefelen.h"
+#include "shell/BackgroundPictures.h"
 #include "shell/ShellWindows.h"
 #include "store/StoreWindows.h"
 
@@ -28,6 +29,9 @@ int main(int argc, char* argv[])
                          platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Attenzione"));
         return 1;
     }
+    // The built-in files the first start installs; a picture that cannot be written is only missing from the
+    // background choice, which then shows the colour.
+    shell::installBuiltInFiles();
 
     store::registerWindows();
     cards::registerWindows();

@@ -1,26 +1,34 @@
 #include "kartix.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDir>
 #include <QEvent>
 #include <QFrame>
 #include <QHash>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include "BackgroundChoice.h"
 #include "MenuTree.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
 #include "platform/Controls.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
 #include "platform/Program.h"
+#include "platform/Strings.h"
 #include "platform/WindowRegistry.h"
 #include "store/ArchiveMaintenance.h"
 #include "store/CurrentArchive.h"
@@ -36,9 +44,74 @@ constexpr int BarHeight = 1200;
 constexpr int ArchiveBoxWidth = 3795;
 constexpr int UserBoxWidth = 3735;
 constexpr int BoxHeight = 555;
-constexpr int BackColour = 14586465;  // red 97, green 146, blue 222
+constexpr int BoxTop = 120;
+constexpr int DateWidth = 1455;
+constexpr int DateHeight = 315;
+constexpr int DateTop = 840;
+constexpr int RightSpace = 180;     // between the bar's right end and the archive box and date picker
+constexpr int BoxSpace = 120;       // between the user box and the archive box
+constexpr int StatusHeight = 255;
+constexpr int StatusShorter = 2000;  // the status line is shorter than the bar by this
+constexpr int StatusAbove = 45;      // its bottom above the bar's bottom
+constexpr int StartMargin = 400;     // the picture's stretch margin at start-up
+constexpr int BarOnlyHeight = 1960;
+constexpr int BarOnlyShift = 120;
+constexpr int HintLeft = 3000, HintTop = 1680, HintWidth = 4515, HintHeight = 285;
 
-QColor legacyColour(int rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); }
+QColor legacyColour(int rgb) { return shell::toQColor(rgb); }
+
+// A key of the toolbar: its picture (or none) drawn at its place; while the mouse button is held down on
+// it the window moves it 10 twips lower. Screen readers see a push button named by its hint.
+class ToolbarKey : public QAbstractButton {
+public:
+    explicit ToolbarKey(QWidget* parent) : QAbstractButton(parent)
+    {
+        setFocusPolicy(Qt::NoFocus);
+        setMouseTracking(true);
+        setCursor(Qt::PointingHandCursor);
+    }
+    void setPicture(const QPixmap& picture)
+    {
+        m_picture = picture;
+        update();
+    }
+    const QPixmap& picture() const { return m_picture; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_picture.isNull())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        // A picture of another size is fitted into the key, its proportions kept.
+        const QSizeF own = m_picture.deviceIndependentSize();
+        QSizeF fit = own;
+        fit.scale(QSizeF(size()), Qt::KeepAspectRatio);
+        const QRectF r((width() - fit.width()) / 2, (height() - fit.height()) / 2, fit.width(), fit.height());
+        p.drawPixmap(r, m_picture, QRectF(m_picture.rect()));
+    }
+
+private:
+    QPixmap m_picture;
+};
+
+QPixmap loadPicture(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(false);
+    const QImage image = reader.read();
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
+
+// Whether w is the picker or lies inside it (its own line edit, its calendar window).
+bool inside(const QObject* w, const QObject* picker)
+{
+    for (; w; w = w->parent())
+        if (w == picker)
+            return true;
+    return false;
+}
 
 QPixmap barPicture()
 {
@@ -117,12 +190,19 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
     m_client = new QWidget(this);
     m_client->setAutoFillBackground(true);
     QPalette pal = m_client->palette();
-    pal.setColor(QPalette::Window, legacyColour(BackColour));
+    pal.setColor(QPalette::Window, legacyColour(shell::DefaultBackColour));
     m_client->setPalette(pal);
     layout->addWidget(m_client);
     m_client->setMinimumSize(px(6000), px(BarHeight));
 
     buildMenus();
+
+    // Front to back: the boxes, the date picker and the hint box (windows of their own), then the status
+    // line, the toolbar keys, the top bar and the background picture.
+    Image1 = new QLabel(m_client);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    moveTwips(Image1, 60, 2700);
 
     barra1 = new QLabel(m_client);
     barra1->setObjectName(QStringLiteral("barra1"));
@@ -130,8 +210,26 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
     barra1->setScaledContents(true);
     placeTwips(barra1, 0, 0, 12000, BarHeight);
 
+    for (int e = 0; e < shell::ToolbarElements; ++e) {
+        auto* key = new ToolbarKey(m_client);
+        key->setObjectName(arrayName(QStringLiteral("bottoni1"), e));
+        key->setPicture(shell::toolbarIcon(e));
+        placeTwips(key, 0, shell::ToolbarTop, shell::ToolbarButtonSize, shell::ToolbarButtonSize);
+        key->hide();
+        key->installEventFilter(this);
+        connect(key, &QAbstractButton::clicked, this, [this, e] { bottoni1_Click(e); });
+        bottoni1[e] = key;
+    }
+
+    rete = new DataLabel(QString(), m_client);
+    rete->setObjectName(QStringLiteral("rete"));
+    QPalette rp = rete->palette();
+    rp.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    rete->setPalette(rp);
+    placeTwips(rete, 120, BarHeight - StatusHeight - StatusAbove, 10000, StatusHeight);
+
     selazienda0 = box(m_client, QStringLiteral("selazienda0"));
-    placeTwips(selazienda0, 0, 120, ArchiveBoxWidth, BoxHeight);
+    placeTwips(selazienda0, 0, BoxTop, ArchiveBoxWidth, BoxHeight);
     Label2 = new DataLabel(QStringLiteral("Archivio:"), selazienda0);
     Label2->setObjectName(QStringLiteral("Label2"));
     placeTwips(Label2, 120, 30, 3015, 195);
@@ -147,7 +245,7 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
     Image2->installEventFilter(this);
 
     user0 = box(m_client, QStringLiteral("user0"));
-    placeTwips(user0, 0, 120, UserBoxWidth, BoxHeight);
+    placeTwips(user0, 0, BoxTop, UserBoxWidth, BoxHeight);
     addCaption(user0, QStringLiteral("Utente:"), nullptr, 120, 30, 3015, 195);
     nuser = new DataLabel(QStringLiteral("00 Nessun utente selezionato"), user0);
     nuser->setObjectName(QStringLiteral("nuser"));
@@ -160,16 +258,16 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
     datax->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     datax->setCalendarPopup(true);
     datax->setAccessibleName(QStringLiteral("Data di lavoro"));
-    placeTwips(datax, 0, 840, 1455, 315);
+    placeTwips(datax, 0, DateTop, DateWidth, DateHeight);
+    if (QCalendarWidget* calendar = datax->calendarWidget())
+        calendar->window()->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old && inside(old, datax) && !(now && inside(now, datax)))
+            datax_LostFocus();
+    });
 
-    rete = new DataLabel(QString(), m_client);
-    rete->setObjectName(QStringLiteral("rete"));
-    QPalette rp = rete->palette();
-    rp.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    rete->setPalette(rp);
-    placeTwips(rete, 120, BarHeight - 255 - 45, 10000, 255);
-
-    // The hint box, shown by the archive selector and hidden by the top bar.
+    // The hint box of the toolbar and of the archive selector: at its design place with its design text
+    // until the first hint replaces it or the mouse moves over the bar.
     Label = new QFrame(m_client);
     Label->setObjectName(QStringLiteral("Label"));
     Label->setFrameShape(QFrame::Box);
@@ -177,11 +275,11 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
     QPalette hp = Label->palette();
     hp.setColor(QPalette::Window, QColor(255, 255, 225));
     Label->setPalette(hp);
-    placeTwips(Label, 0, 0, 2700, 285);
-    llabel = new DataLabel(QString(), Label);
+    placeTwips(Label, HintLeft, HintTop, HintWidth, HintHeight);
+    llabel = new DataLabel(QStringLiteral("Informazioni"), Label);
     llabel->setObjectName(QStringLiteral("llabel"));
     moveTwips(llabel, 90, 45);
-    Label->hide();
+    llabel->adjustSize();
     barra1->setMouseTracking(true);
     barra1->installEventFilter(this);
 
@@ -195,6 +293,12 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
     showArchiveLabels();
 }
 
+kartix::~kartix()
+{
+    // The picker and its box are destroyed with the window: a focus leaving them then is no working date.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
 void kartix::showArchiveLabels()
 {
     const store::ArchiveLabels& l = store::CurrentArchive::instance().labels();
@@ -206,23 +310,120 @@ void kartix::showArchiveLabels()
 
 void kartix::LayoutMainWindow()
 {
+    // The bar.
+    maximise();
+    const int w = barWidth();
+    placeTwips(barra1, 0, 0, w, BarHeight);
+    moveTwips(datax, w - DateWidth - RightSpace, DateTop);
+    datax->setDate(Clock::today());
+    moveTwips(selazienda0, w - ArchiveBoxWidth - RightSpace, BoxTop);
+    moveTwips(user0, w - ArchiveBoxWidth - RightSpace - UserBoxWidth - BoxSpace, BoxTop);
+    user0->hide();
+    placeTwips(rete, 120, BarHeight - StatusHeight - StatusAbove, w - StatusShorter, StatusHeight);
+
+    // The background the user chose.
+    const shell::BackgroundChoice choice = shell::readBackgroundChoice();
+    double code = Val(choice.codeText);
+    const std::optional<int> colour = shell::colourValue(choice.colourText);
+    if (shell::backgroundKind(code) == shell::BackgroundKind::Picture &&
+        !loadBackgroundPicture(shell::backgroundPicturePath(code, choice.path)))
+        code = 0;
+    switch (shell::backgroundKind(code)) {
+    case shell::BackgroundKind::None:
+        break;
+    case shell::BackgroundKind::Colour:
+        // A colour that is no number cannot be set: the window keeps its own.
+        showBackgroundColour(legacyColour(colour.value_or(shell::DefaultBackColour)));
+        break;
+    case shell::BackgroundKind::BarOnly:
+        showBarOnly();
+        shiftBoxes(-BarOnlyShift);
+        break;
+    case shell::BackgroundKind::Picture:
+        PlaceBackgroundPicture(StartMargin);
+        break;
+    }
+}
+
+int kartix::barWidth() const
+{
+    // The width of the maximised window, its borders included.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        return qMax(twips(screen->availableGeometry().width()), widthTwips(this));
+    return widthTwips(this);
+}
+
+void kartix::maximise()
+{
+    m_barOnly = false;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());  // where no window manager maximises it
     showMaximized();
-    const int w = widthTwips(m_client);
-    placeTwips(barra1, 0, 0, w, BarHeight);
-    moveTwips(datax, w - 1455 - 180, 840);
-    datax->setDate(Clock::today());
-    moveTwips(selazienda0, w - ArchiveBoxWidth - 180, 120);
-    moveTwips(user0, w - ArchiveBoxWidth - 180 - UserBoxWidth - 120, 120);
-    placeTwips(rete, 120, BarHeight - 255 - 45, qMax(0, w - 2000), 255);
+    if (layout())
+        layout()->activate();
 }
 
-void kartix::resizeEvent(QResizeEvent* e)
+void kartix::showBarOnly()
 {
-    Form::resizeEvent(e);
-    if (isVisible())
-        LayoutMainWindow();
+    m_barOnly = true;
+    showNormal();
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                          : QRect(0, 0, px(screenWidthTwips()), px(screenHeightTwips()));
+    // 1960 twips from the window's top edge to its bottom edge, its title bar included where it has one; the
+    // menu bar and the whole top bar always show.
+    const int decoration = qMax(0, frameGeometry().height() - height());
+    const int menu = m_menu->isVisible() ? m_menu->sizeHint().height() : 0;
+    resize(screen.width(), qMax(px(BarOnlyHeight) - decoration, menu + px(BarHeight)));
+    move(screen.topLeft());
+    if (layout())
+        layout()->activate();
+}
+
+void kartix::shiftBoxes(int dx)
+{
+    moveTwips(selazienda0, leftTwips(selazienda0) + dx, topTwips(selazienda0));
+    moveTwips(datax, leftTwips(datax) + dx, topTwips(datax));
+    if (!user0->isHidden())
+        moveTwips(user0, leftTwips(user0) + dx, topTwips(user0));
+}
+
+int kartix::barHeightTwips() const { return heightTwips(barra1); }
+
+bool kartix::loadBackgroundPicture(const QString& path)
+{
+    Image1->setScaledContents(false);
+    if (path.isEmpty()) {
+        // An empty path gives an empty picture, and is no failure.
+        Image1->clear();
+        m_pictureSize = QSize();
+        return true;
+    }
+    const QPixmap picture = loadPicture(path);
+    if (picture.isNull())
+        return false;
+    Image1->setPixmap(picture);
+    m_pictureSize = picture.size();
+    Image1->resize(m_pictureSize);
+    return true;
+}
+
+void kartix::showBackgroundPicture() { Image1->show(); }
+
+void kartix::showBackgroundColour(const QColor& colour)
+{
+    Image1->hide();
+    QPalette pal = m_client->palette();
+    pal.setColor(QPalette::Window, colour);
+    m_client->setPalette(pal);
+}
+
+void kartix::PlaceBackgroundPicture(int margin)
+{
+    const shell::PicturePlace place =
+        shell::placeBackgroundPicture(twips(m_pictureSize.width()), twips(m_pictureSize.height()), screenWidthTwips(),
+                                      screenHeightTwips(), margin, topTwips(barra1));
+    Image1->setScaledContents(place.stretched);
+    placeTwips(Image1, place.left, place.top, place.width, place.height);
 }
 
 void kartix::Form_Load()
@@ -251,10 +452,138 @@ void kartix::Form_Load()
     if (Program::ended())
         return;
 
+    BuildToolbar();
     OpenArchiveList();
     if (Program::ended())
         return;
     Text1->setFocus();
+}
+
+void kartix::BuildToolbar()
+{
+    m_toolbar = shell::readToolbarTable();
+    const int limit = leftTwips(user0->isHidden() ? selazienda0 : user0);
+    m_buttons = shell::layOutToolbar(m_toolbar, limit);
+    for (const shell::ToolbarButton& b : m_buttons) {
+        auto* key = static_cast<ToolbarKey*>(bottoni1[b.element]);
+        const QString& picture = m_toolbar[b.row].picture;
+        if (picture.isEmpty()) {
+            key->setPicture(QPixmap());
+        } else if (picture != QLatin1String("*")) {
+            // A picture that cannot be loaded leaves the built-in icon.
+            const QPixmap loaded = loadPicture(Paths::localPath(picture));
+            if (!loaded.isNull())
+                key->setPicture(loaded);
+        }
+        key->setAccessibleName(trimBlanks(m_toolbar[b.row].hint));
+        placeTwips(key, b.left, shell::ToolbarTop, shell::ToolbarButtonSize, shell::ToolbarButtonSize);
+        key->show();
+    }
+}
+
+void kartix::showHint(const QString& text, int left)
+{
+    llabel->setText(text);
+    llabel->adjustSize();
+    placeTwips(Label, left, heightTwips(barra1) - 500, widthTwips(llabel) + 180, HintHeight);
+    Label->show();
+    Label->raise();
+}
+
+void kartix::bottoni1_MouseMove(int e)
+{
+    const auto b = std::find_if(m_buttons.begin(), m_buttons.end(),
+                                [e](const shell::ToolbarButton& x) { return x.element == e; });
+    if (b == m_buttons.end())
+        return;
+    // Moving within the key whose hint shows already draws nothing again.
+    if (Label->isVisible() && Label->x() == bottoni1[e]->x() + px(240))
+        return;
+    showHint(QLatin1Char(' ') + m_toolbar[b->row].hint + QLatin1Char(' '), leftTwips(bottoni1[e]) + 240);
+}
+
+void kartix::barra1_MouseMove() { Label->hide(); }
+
+void kartix::bottoni1_Click(int e)
+{
+    Label->hide();
+    const auto b = std::find_if(m_buttons.begin(), m_buttons.end(),
+                                [e](const shell::ToolbarButton& x) { return x.element == e; });
+    if (b != m_buttons.end())
+        runToolbarKey(m_toolbar[b->row].key);
+}
+
+void kartix::runToolbarKey(const QString& key)
+{
+    const shell::ToolbarCommand command = shell::toolbarCommand(key);
+    switch (command.action) {
+    case shell::ToolbarAction::Nothing:
+        return;
+    case shell::ToolbarAction::Information:
+        WindowRegistry::show(QStringLiteral("zefabout"));
+        return;
+    case shell::ToolbarAction::Guide:
+        ApriPDF(1);
+        return;
+    case shell::ToolbarAction::UpdateNotes:
+        ApriPDF(2);
+        return;
+    case shell::ToolbarAction::Backup:
+        if (shell::CheckCurrentArchive())
+            showWindowOrSayNotYet(QStringLiteral("zefabak"), QStringLiteral("Copie di backup"));
+        return;
+    case shell::ToolbarAction::Restore:
+        if (shell::CheckCurrentArchive())
+            showWindowOrSayNotYet(QStringLiteral("zefarip"), QStringLiteral("Ripristino copie di backup"));
+        return;
+    case shell::ToolbarAction::Calculator:
+        store::NotAvailableYet(QStringLiteral("Calcolatrice"));
+        return;
+    case shell::ToolbarAction::PrinterSetup:
+        t_sta_Click();
+        return;
+    case shell::ToolbarAction::Internet:
+        x_zef_Click(command.internet);
+        return;
+    case shell::ToolbarAction::EndOfWork:
+        t_fin_Click();
+        return;
+    }
+}
+
+void kartix::showWindowOrSayNotYet(const QString& window, const QString& caption)
+{
+    if (WindowRegistry::isRegistered(window))
+        WindowRegistry::show(window);
+    else
+        store::NotAvailableYet(caption);
+}
+
+void kartix::x_zef_Click(int index)
+{
+    QString caption = QStringLiteral("Assistenza telematica");
+    for (const shell::MenuItem& item : shell::menuItems())
+        if (item.action == shell::Action::Internet && item.index == index)
+            caption = item.caption;
+    store::NotAvailableYet(caption);
+}
+
+void kartix::ApriPDF(int tipo)
+{
+    store::NotAvailableYet(tipo == 2 ? QStringLiteral("Dettaglio ultimi aggiornamento") : QStringLiteral("Guida in linea"));
+}
+
+void kartix::datax_CloseUp()
+{
+    Text1->setFocus();
+    datax_LostFocus();  // also where the window is not active and the focus cannot move
+}
+
+void kartix::datax_LostFocus()
+{
+    // The program's clock moves by whole days; the computer's clock stays as it is.
+    const QDate real = Clock::today().addDays(-Clock::dayOffset());
+    Clock::setDayOffset(real.daysTo(datax->date()));
 }
 
 void kartix::OpenArchiveList()
@@ -304,11 +633,31 @@ void kartix::Image2_MouseMove()
 
 bool kartix::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseMove) {
+    switch (event->type()) {
+    case QEvent::MouseMove:
         if (watched == Image2)
             Image2_MouseMove();
         else if (watched == barra1)
-            Label->hide();
+            barra1_MouseMove();
+        else
+            for (int e = 0; e < shell::ToolbarElements; ++e)
+                if (watched == bottoni1[e])
+                    bottoni1_MouseMove(e);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        // The press effect of the toolbar keys, whichever mouse button it is.
+        for (int e = 0; e < shell::ToolbarElements; ++e)
+            if (watched == bottoni1[e])
+                moveTwips(bottoni1[e], leftTwips(bottoni1[e]),
+                          shell::ToolbarTop + (event->type() == QEvent::MouseButtonPress ? 10 : 0));
+        break;
+    case QEvent::Hide:
+        if (datax->calendarWidget() && watched == datax->calendarWidget()->window())
+            QTimer::singleShot(0, this, &kartix::datax_CloseUp);  // once the focus is back in the picker
+        break;
+    default:
+        break;
     }
     return Form::eventFilter(watched, event);
 }
@@ -396,7 +745,8 @@ void kartix::menuClick(const shell::MenuItem& item)
         x_ver_Click();
         return;
     case shell::Action::Internet:
-        break;
+        x_zef_Click(item.index);
+        return;
     }
     store::NotAvailableYet(item.caption);
 }

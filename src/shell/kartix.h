@@ -1,6 +1,10 @@
 #pragma once
 // The main window: the program's start-up, its shared labels (`stabili`, `Label2`, `nuser`, `rete`), the
-// menu bar and both ways of ending the program.
+// menu bar, the top bar with the toolbar, the working date and the background, and both ways of ending the
+// program.
+#include <QSize>
+
+#include "ToolbarTable.h"
 #include "platform/Form.h"
 
 class QAbstractButton;
@@ -9,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QMenuBar;
 class QFrame;
+class QColor;
 
 namespace shell {
 struct MenuItem;
@@ -18,6 +23,7 @@ class kartix : public platform::Form {
     Q_OBJECT
 public:
     explicit kartix(QWidget* parent = nullptr);
+    ~kartix() override;
 
     // The start-up sequence.
     void Form_Load() override;
@@ -41,20 +47,60 @@ public:
     // The hint of the archive selector in the hint box.
     void Image2_MouseMove();
 
+    // The assistance services of the Internet menu (index 0 to 7) and the help documents (1 the guide, 2 the
+    // notes on the latest update).
+    void x_zef_Click(int index);
+    void ApriPDF(int tipo);
+
+    // The working date: the picker's calendar has closed; the picker has lost the focus. The date it shows
+    // becomes the program's "today".
+    void datax_CloseUp();
+    void datax_LostFocus();
+
+    // The toolbar: the hint of button e in the hint box, its action, and the hint box hidden by the bar.
+    void bottoni1_MouseMove(int e);
+    void bottoni1_Click(int e);
+    void barra1_MouseMove();
+
+    // The background, as the background choice applies it to the running window. PlaceBackgroundPicture
+    // sizes and places the picture loaded into `Image1` (margin: twips the picture must exceed the screen's
+    // height by, less, to be stretched).
+    bool loadBackgroundPicture(const QString& path);
+    void showBackgroundPicture();
+    void showBackgroundColour(const QColor& colour);
+    void PlaceBackgroundPicture(int margin);
+    void maximise();
+    void showBarOnly();
+    bool isBarOnly() const { return m_barOnly; }
+    // Moves the archive box and the date picker (and the user box when it is shown) by dx twips.
+    void shiftBoxes(int dx);
+    int barHeightTwips() const;
+
 protected:
     bool Form_QueryUnload() override;
-    void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
     void menuClick(const shell::MenuItem& item);
     void LayoutMainWindow();
+    void BuildToolbar();
+    int barWidth() const;
     void showArchiveLabels();
+    void showHint(const QString& text, int left);
+    void runToolbarKey(const QString& key);
+    void showWindowOrSayNotYet(const QString& window, const QString& caption);
+
+    shell::ToolbarTable m_toolbar;
+    std::vector<shell::ToolbarButton> m_buttons;
+    bool m_barOnly = false;
+    QSize m_pictureSize;  // of the picture in Image1, in pixels
 
     QMenuBar* m_menu = nullptr;
     QWidget* m_client = nullptr;
+    QLabel* Image1 = nullptr;  // the background picture
     QLabel* barra1 = nullptr;
+    QAbstractButton* bottoni1[shell::ToolbarElements] = {};
     QFrame* selazienda0 = nullptr;
     QLabel* stabili = nullptr;
     QLabel* Label2 = nullptr;

@@ -29,7 +29,7 @@ namespace {
 const QStringList dispatchWindows = {QStringLiteral("zefnom"), QStringLiteral("zefcrea"), QStringLiteral("zefsch"),
                                      QStringLiteral("zefdef"), QStringLiteral("zefint"), QStringLiteral("zeflay"),
                                      QStringLiteral("zefmodi"), QStringLiteral("zefdupl"), QStringLiteral("zefaind"),
-                                     QStringLiteral("zefelen"), QStringLiteral("zefttab")};
+                                     QStringLiteral("zefelen"), QStringLiteral("zefttab"), QStringLiteral("zefbgr")};
 
 // The main window as the start-up leaves it, with or without a current archive.
 std::unique_ptr<kartix> mainWindow(bool withArchive, int user)
@@ -136,7 +136,7 @@ private slots:
         QTest::newRow("user heading") << "t_int" << "W W W W W W";
         QTest::newRow("listing margins") << "t_tbl" << "W W W W W W";
         QTest::newRow("printer") << "t_sta" << "P P P P P P";
-        QTest::newRow("background") << "t_bgr" << "N N N na na na";
+        QTest::newRow("background") << "t_bgr" << "N N N W W W";
         QTest::newRow("users table") << "t_ute" << "na na R na na R";
         QTest::newRow("password") << "t_pass" << "R R na R R na";
         QTest::newRow("mail parameters") << "x_mai" << "N N N na na na";

@@ -181,6 +181,11 @@ private slots:
         QCOMPARE(image->accessibleName(), QStringLiteral("Seleziona un diverso schedario"));
         auto* box = w->findChild<QFrame*>(QStringLiteral("Label"));
         auto* text = box->findChild<QLabel*>(QStringLiteral("llabel"));
+        QWidget* bar = w->findChild<QWidget*>(QStringLiteral("barra1"));
+        // The box stands at its first place with its first text until the mouse moves over the bar.
+        QVERIFY(box->isVisible());
+        QCOMPARE(text->text(), QStringLiteral("Informazioni"));
+        moveOver(bar);
         QVERIFY(!box->isVisible());
 
         moveOver(image);
@@ -188,7 +193,6 @@ private slots:
         QCOMPARE(text->text(), QStringLiteral(" Seleziona un diverso schedario "));
         QCOMPARE(text->textFormat(), Qt::PlainText);
         QWidget* archiveBox = w->findChild<QWidget*>(QStringLiteral("selazienda0"));
-        QWidget* bar = w->findChild<QWidget*>(QStringLiteral("barra1"));
         const int widthBefore = platform::widthTwips(box);
         moveOver(image);
         using platform::leftTwips;

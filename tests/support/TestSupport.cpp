@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QAbstractButton>
 #include <QTableView>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <csignal>
@@ -127,6 +128,25 @@ void clickRow(QTableView* grid, int row)
     const QModelIndex index = grid->model()->index(row, 1);
     grid->scrollTo(index);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+}
+
+void useOffscreenScreen(int width, int height)
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.startsWith("offscreen"))
+        return;
+    static QTemporaryFile config(QDir::tempPath() + QStringLiteral("/brivola-screen-XXXXXX.json"));
+    if (!config.open())
+        return;
+    config.resize(0);
+    config.write(QStringLiteral("{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"Schermo\", \"x\": 0, "
+                                "\"y\": 0, \"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
+                                "\"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                     .arg(width)
+                     .arg(height)
+                     .toUtf8());
+    config.flush();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toLocal8Bit());
 }
 
 QByteArray field(const QByteArray& text, int width, char pad)

@@ -86,4 +86,20 @@ void clickRow(QTableView* grid, int row);
 // A blank field of `width` bytes holding `text`.
 QByteArray field(const QByteArray& text, int width, char pad = ' ');
 
+// Gives the offscreen platform one screen of width x height pixels at 96 dpi, with windows without frames.
+// Call before the application is created (BRIVOLA_TEST_MAIN_ON_SCREEN does).
+void useOffscreenScreen(int width, int height);
+
 }  // namespace testing
+
+// QTEST_MAIN on a screen of a fixed size.
+#define BRIVOLA_TEST_MAIN_ON_SCREEN(TestObject, width, height)                                                   \
+    int main(int argc, char** argv)                                                                              \
+    {                                                                                                            \
+        testing::useOffscreenScreen(width, height);                                                             \
+        QApplication app(argc, argv);                                                                            \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                                 \
+        TestObject tc;                                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                               \
+        return QTest::qExec(&tc, argc, argv);                                                                    \
+    }

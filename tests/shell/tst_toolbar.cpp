@@ -1,0 +1,361 @@
+// The toolbar of the main window: its table, its keys laid out on the bar, their hints, their press effect
+// and their actions, and the information box one of them opens.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTest>
+
+#include "../store/StoreFixtures.h"
+#include "platform/Dialogs.h"
+#include "platform/Form.h"
+#include "platform/WindowRegistry.h"
+#include "shell/ShellWindows.h"
+#include "shell/ToolbarTable.h"
+#include "shell/kartix.h"
+#include "store/Globals.h"
+#include "store/StoreWindows.h"
+#include "support/TestSupport.h"
+
+using platform::px;
+using platform::WindowRegistry::find;
+
+namespace {
+
+kartix* start()
+{
+    testing::makeDirectory({1}, 2);
+    platform::RecordChannels::closeAll();
+    auto* w = qobject_cast<kartix*>(platform::WindowRegistry::show(QStringLiteral("kartix")));
+    platform::MessageScript::clear();
+    return w;
+}
+
+QAbstractButton* key(QWidget* w, int e)
+{
+    return w->findChild<QAbstractButton*>(platform::arrayName(QStringLiteral("bottoni1"), e));
+}
+
+QList<int> shownLefts(QWidget* w)
+{
+    QList<int> lefts;
+    for (int e = 0; e < 16; ++e)
+        if (key(w, e)->isVisible())
+            lefts << platform::leftTwips(key(w, e));
+    return lefts;
+}
+
+// A table of 30 rows, four lines each; `rows` gives picture, hint and key of the first rows.
+QByteArray table(const QList<QStringList>& rows, int lines = 120)
+{
+    QStringList all;
+    for (int r = 0; r < 30; ++r) {
+        const QStringList row = r < rows.size() ? rows[r] : QStringList{QString(), QString(), QString()};
+        all << row[0] << row[1] << row[2] << QStringLiteral("riservato");
+    }
+    QByteArray bytes;
+    for (int i = 0; i < lines; ++i)
+        bytes += all[i].toLatin1() + "\r\n";
+    return bytes;
+}
+
+void moveOver(QWidget* w, QPointF at = QPointF(-1, -1))
+{
+    if (at.x() < 0)
+        at = QPointF(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &move);
+}
+
+// The built-in icon e as a key of that size draws it.
+QImage iconAsDrawn(int e, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPixmap icon = shell::toolbarIcon(e);
+    p.drawPixmap(QRectF(QPointF(0, 0), QSizeF(size)), icon, QRectF(icon.rect()));
+    return image;
+}
+
+QImage picture(QWidget* w)
+{
+    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    w->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+const QString DefaultHints[10] = {"Informazioni", "Guida in linea", "Dettaglio ultimi aggiornamento",
+                                  "Copie di backup", "Ripristino copie di backup", "Calcolatrice",
+                                  "Imposta stampante", "Scarica aggiornamenti disponibili",
+                                  "Invia messaggio al centro assistenza ZEF", "Fine lavoro"};
+
+}  // namespace
+
+class TestToolbar : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        store::registerWindows();
+        shell::registerWindows();
+    }
+
+    void defaultKeys_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("no table") << QByteArray();
+        QTest::newRow("119 lines") << table({{"*", "Mio", "*fine"}}, 119);
+        QTest::newRow("empty file") << QByteArray("");
+    }
+    void defaultKeys()
+    {
+        QFETCH(QByteArray, file);
+        testing::TestDrive drive;
+        if (!file.isNull())
+            drive.write(shell::ToolbarTableFile, file);
+        kartix* w = start();
+        QCOMPARE(shownLefts(w), QList<int>({120, 720, 1320, 1920, 2520, 3120, 3720, 4320, 4920, 5520}));
+        for (int e = 0; e < 10; ++e) {
+            QCOMPARE(key(w, e)->accessibleName(), DefaultHints[e]);
+            QCOMPARE(key(w, e)->geometry(), QRect(px(120 + 600 * e), px(180), px(480), px(480)));
+            QCOMPARE(picture(key(w, e)), iconAsDrawn(e, key(w, e)->size()));
+        }
+        QVERIFY(!key(w, 10)->isVisible());
+        // The k-th key has an icon of its own.
+        for (int e = 1; e < 10; ++e)
+            QVERIFY(shell::toolbarIcon(e).toImage() != shell::toolbarIcon(e - 1).toImage());
+        for (int e = 11; e < 16; ++e)
+            QCOMPARE(shell::toolbarIcon(e).toImage(), shell::toolbarIcon(10).toImage());
+    }
+
+    void customTable()
+    {
+        testing::TestDrive drive;
+        qputenv("BRIVOLA_DRIVES", QByteArray("C=") + QFile::encodeName(drive.root() + QStringLiteral("/c")));
+        QVERIFY(QDir().mkpath(drive.root() + QStringLiteral("/c/icone")));
+        QImage own(32, 32, QImage::Format_RGB32);
+        own.fill(QColor(10, 200, 30));
+        QVERIFY(own.save(drive.root() + QStringLiteral("/c/icone/verde.bmp"), "BMP"));
+        drive.write(shell::ToolbarTableFile, table({{"C:\\Icone\\VERDE.BMP", "Il mio tasto", "*info"},
+                                                    {"*", "Senza azione", "   "},
+                                                    {"", "Invisibile", " *fine "},
+                                                    {"C:\\Icone\\manca.bmp", "Stampante", "*print"}}));
+        kartix* w = start();
+        qunsetenv("BRIVOLA_DRIVES");
+        QCOMPARE(shownLefts(w), QList<int>({120, 720, 1320}));
+        QCOMPARE(picture(key(w, 0)).pixelColor(16, 16), QColor(10, 200, 30));  // the file's picture
+        QVERIFY(picture(key(w, 1)).pixelColor(16, 16).alpha() == 0);             // no picture
+        QCOMPARE(picture(key(w, 2)), iconAsDrawn(2, key(w, 2)->size()));  // a picture that does not load
+
+        // The second key stands for row 3: its hint and its action.
+        auto* hint = w->findChild<QFrame*>(QStringLiteral("Label"));
+        auto* text = w->findChild<QLabel*>(QStringLiteral("llabel"));
+        moveOver(key(w, 1));
+        QVERIFY(hint->isVisible());
+        QCOMPARE(text->text(), QStringLiteral(" Invisibile "));
+        platform::MessageScript::answer(platform::Answer::No);
+        QTest::mouseClick(key(w, 1), Qt::LeftButton);
+        QVERIFY(!hint->isVisible());
+        const auto shown = platform::MessageScript::take();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("Sei proprio sicuro?"));
+        QCOMPARE(shown[0].title, QStringLiteral("Fine lavoro"));
+        QVERIFY(!drive.ended());
+    }
+
+    // The key of row 1 clicked: W a window, Q the question of the end of work, P the printer set-up, N no
+    // archive, "na: caption" not available yet, "-" nothing at all.
+    void keys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("info") << "*info" << "W zefabout";
+        QTest::newRow("info with blanks") << "  *info  " << "W zefabout";
+        QTest::newRow("info in capitals") << "*INFO" << "-";
+        QTest::newRow("info capitalised") << "*Info" << "-";
+        QTest::newRow("end of work") << "*fine" << "Q";
+        QTest::newRow("printer") << "*print" << "P";
+        QTest::newRow("backup") << "*backup" << "na: Copie di backup";
+        QTest::newRow("restore") << "*restore" << "na: Ripristino copie di backup";
+        QTest::newRow("guide") << "*help1" << "na: Guida in linea";
+        QTest::newRow("update notes") << "*help2" << "na: Dettaglio ultimi aggiornamento";
+        QTest::newRow("calculator") << "*calcolatrice" << "na: Calcolatrice";
+        QTest::newRow("dispo is function 1") << "*dispo" << "na: Scarica aggiornamenti disponibili";
+        QTest::newRow("richagg is function 3") << "*richagg" << "na: Invia un messaggio al centro di assistenza di ZEF";
+        QTest::newRow("mail is function 4")
+            << "*mail" << "na: Invia copia degli archivi per il controllo al centro di assistenza di ZEF";
+        QTest::newRow("sito is function 6") << "*sito" << "na: Sito Internet Zefran Data Studio";
+        QTest::newRow("internet is function 2") << "*internet" << "na: Assistenza telematica";
+        QTest::newRow("agg") << "*agg" << "-";
+        QTest::newRow("star") << "*" << "-";
+        QTest::newRow("unknown") << "calc" << "-";
+    }
+    void keys()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, outcome);
+        testing::TestDrive drive;
+        drive.write(shell::ToolbarTableFile, table({{"*", "Tasto", key}}));
+        kartix* w = start();
+        QCOMPARE(shownLefts(w), QList<int>({120}));
+        QTest::mouseClick(::key(w, 0), Qt::LeftButton);
+        QString seen = QStringLiteral("-");
+        const auto shown = platform::MessageScript::take();
+        if (find(QStringLiteral("zefabout")))
+            seen = QStringLiteral("W zefabout");
+        else if (!platform::DialogScript::take().isEmpty())
+            seen = QStringLiteral("P");
+        else if (!shown.isEmpty() && shown[0].text == QLatin1String("Sei proprio sicuro?"))
+            seen = QStringLiteral("Q");
+        else if (!shown.isEmpty() && shown[0].text.startsWith(QLatin1String("La funzione \"")))
+            seen = QStringLiteral("na: ") + shown[0].text.section(QLatin1Char('"'), 1, 1);
+        else if (!shown.isEmpty())
+            seen = shown[0].text;
+        QCOMPARE(seen, outcome);
+        QVERIFY(!drive.ended());
+    }
+
+    void backupAndRestoreNeedAnArchive()
+    {
+        testing::TestDrive drive;
+        drive.write(shell::ToolbarTableFile, table({{"*", "Copie", "*backup"}, {"*", "Ripristino", "*restore"}}));
+        kartix* w = start();
+        store::CurrentArchive::instance().SetArchiveLabels(QStringLiteral("000"), QString(), QString());
+        for (int e : {0, 1}) {
+            QTest::mouseClick(key(w, e), Qt::LeftButton);
+            const auto shown = platform::MessageScript::take();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].text, QStringLiteral("Nessun archivio selezionato"));
+            QCOMPARE(shown[0].icon, platform::Icon::Critical);
+        }
+    }
+
+    void hintsFollowTheMouse()
+    {
+        testing::TestDrive drive;
+        kartix* w = start();
+        auto* hint = w->findChild<QFrame*>(QStringLiteral("Label"));
+        auto* text = w->findChild<QLabel*>(QStringLiteral("llabel"));
+        moveOver(key(w, 2));
+        QVERIFY(hint->isVisible());
+        QCOMPARE(text->text(), QStringLiteral(" Dettaglio ultimi aggiornamento "));
+        QCOMPARE(text->textFormat(), Qt::PlainText);
+        QCOMPARE(hint->pos(), QPoint(px(1320 + 240), px(1200 - 500)));
+        QCOMPARE(hint->width(), text->width() + px(180));
+        QVERIFY(text->width() >= text->sizeHint().width());
+
+        // Within the same key nothing is drawn again; onto the next one the hint follows.
+        text->setText(QStringLiteral("segno"));
+        moveOver(key(w, 2), QPointF(3, 3));
+        QCOMPARE(text->text(), QStringLiteral("segno"));
+        moveOver(key(w, 3));
+        QCOMPARE(text->text(), QStringLiteral(" Copie di backup "));
+        QCOMPARE(hint->x(), px(1920 + 240));
+
+        moveOver(w->findChild<QWidget*>(QStringLiteral("barra1")));
+        QVERIFY(!hint->isVisible());
+        moveOver(key(w, 3));
+        QVERIFY(hint->isVisible());
+    }
+
+    void pressEffect()
+    {
+        testing::TestDrive drive;
+        kartix* w = start();
+        QAbstractButton* k = key(w, 4);
+        QTest::mousePress(k, Qt::RightButton);
+        QCOMPARE(k->y(), px(190));
+        QTest::mouseRelease(k, Qt::RightButton);
+        QCOMPARE(k->y(), px(180));
+        QVERIFY(platform::MessageScript::take().isEmpty());  // the right button runs nothing
+    }
+
+    void layOut_data()
+    {
+        QTest::addColumn<int>("keyed");  // rows 1..keyed carry a key
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("lastLeft");
+        // A bar of 15360 twips: the archive box at 11385, the user box at 7530.
+        QTest::newRow("user box shown") << 20 << 7530 << 12 << 6720;
+        QTest::newRow("archive box") << 20 << 11385 << 16 << 9120;
+        QTest::newRow("seventeen rows, room for them") << 17 << 20000 << 16 << 9120;
+        QTest::newRow("exactly no room") << 3 << 1320 << 1 << 120;
+        QTest::newRow("room for the second") << 3 << 1321 << 2 << 720;
+    }
+    void layOut()
+    {
+        QFETCH(int, keyed);
+        QFETCH(int, limit);
+        QFETCH(int, buttons);
+        QFETCH(int, lastLeft);
+        shell::ToolbarTable t;
+        for (int r = 0; r < keyed; ++r)
+            t[r].key = QStringLiteral("*info");
+        const auto laid = shell::layOutToolbar(t, limit);
+        QCOMPARE(int(laid.size()), buttons);
+        QCOMPARE(laid.back().left, lastLeft);
+        for (int i = 0; i < int(laid.size()); ++i) {
+            QCOMPARE(laid[i].element, i);
+            QCOMPARE(laid[i].row, i);
+        }
+    }
+
+    void rowsWithoutKeysTakeNoRoom()
+    {
+        shell::ToolbarTable t;
+        t[0].key = QStringLiteral("*info");
+        t[2].key = QStringLiteral(" *fine");
+        t[29].key = QStringLiteral("*print");
+        const auto laid = shell::layOutToolbar(t, 11385);
+        QCOMPARE(int(laid.size()), 3);
+        QCOMPARE(laid[1].row, 2);
+        QCOMPARE(laid[1].left, 720);
+        QCOMPARE(laid[2].row, 29);
+        QCOMPARE(laid[2].element, 2);
+    }
+
+    void informationBox()
+    {
+        testing::TestDrive drive;
+        kartix* w = start();
+        QCOMPARE(store::ProgramParameters[14], store::VersionText);
+        QTest::mouseClick(key(w, 0), Qt::LeftButton);
+        QPointer<QWidget> about = find(QStringLiteral("zefabout"));
+        QVERIFY(about);
+        QCOMPARE(about->windowTitle(), QStringLiteral("Informazioni"));
+        const auto label = [&about](const QString& name) { return about->findChild<QLabel*>(name)->text(); };
+        QCOMPARE(label(QStringLiteral("Label2(0)")), QStringLiteral("Cartalume"));
+        QCOMPARE(label(QStringLiteral("xx_versione")), QStringLiteral("Ver. 13.1.1"));
+        QCOMPARE(label(QStringLiteral("Label2(5)")), store::VersionText);
+        // Centred on the screen.
+        const QRect screen = about->screen()->geometry();
+        QVERIFY(qAbs(about->x() - (screen.width() - about->width()) / 2) <= 1);
+        QVERIFY(qAbs(about->y() - (screen.height() - about->height()) / 2) <= 1);
+
+        // Shown again while open: brought to the front, not loaded again.
+        about->findChild<QLabel*>(QStringLiteral("Label2(5)"))->setText(QStringLiteral("segno"));
+        QTest::mouseClick(key(w, 0), Qt::LeftButton);
+        QCOMPARE(find(QStringLiteral("zefabout")), about.data());
+        QCOMPARE(label(QStringLiteral("Label2(5)")), QStringLiteral("segno"));
+
+        testing::clickButton(about, QStringLiteral("b_fine"));
+        QTRY_VERIFY(!about);
+
+        // An empty version text leaves its line empty; the version label stays.
+        store::ProgramParameters[14].clear();
+        QTest::mouseClick(key(w, 0), Qt::LeftButton);
+        about = find(QStringLiteral("zefabout"));
+        QCOMPARE(label(QStringLiteral("Label2(5)")), QString());
+        QCOMPARE(label(QStringLiteral("xx_versione")), QStringLiteral("Ver. 13.1.1"));
+    }
+};
+
+BRIVOLA_TEST_MAIN_ON_SCREEN(TestToolbar, 1024, 768)
+#include "tst_toolbar.moc"

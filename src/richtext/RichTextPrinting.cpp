@@ -1,175 +1,16 @@
-#include "NotesDocument.h"
+#include "RichTextPrinting.h"
 
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTextList>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "richtext/Rtf.h"
+#include "RichTextEditing.h"
 
-namespace cards {
-
-QString NumberLines(const QString& plain)
-{
-    const QString t = QStringLiteral("1. ") + plain + QStringLiteral("\r\n");
-    const qsizetype n = t.size();
-    // Where the text's trailing blanks begin, and for every place the first character from there on that is
-    // no blank: what follows a line break, without its blanks, is then known at once.
-    qsizetype end = n;
-    while (end > 0 && t[end - 1] == u' ')
-        --end;
-    std::vector<qsizetype> nextNonBlank(size_t(n) + 1);
-    nextNonBlank[size_t(n)] = n;
-    for (qsizetype i = n - 1; i >= 0; --i)
-        nextNonBlank[size_t(i)] = t[i] == u' ' ? nextNonBlank[size_t(i) + 1] : i;
-
-    QString out;
-    out.reserve(n + n / 8 + 16);
-    int number = 2;
-    for (qsizetype i = 0; i < n; ++i) {
-        out += t[i];
-        if (t[i] != u'\r' || i + 1 >= n || t[i + 1] != u'\n')
-            continue;
-        out += t[++i];
-        const qsizetype a = nextNonBlank[size_t(i) + 1];
-        const qsizetype restLength = end - a;
-        if (restLength <= 0 || (restLength == 2 && t[a] == u'\r' && t[a + 1] == u'\n')) {
-            out += QStringView(t).mid(i + 1);
-            break;
-        }
-        out += QString::number(number++);
-        out += QStringLiteral(". ");
-    }
-    return out;
-}
-
-void NumberDocument(QTextDocument* document)
-{
-    const QString numbered = NumberLines(richtext::plainText(document));
-    QTextCursor c(document);
-    c.beginEditBlock();
-    c.select(QTextCursor::Document);
-    c.removeSelectedText();
-    c.setBlockFormat(QTextBlockFormat());
-    c.setBlockCharFormat(QTextCharFormat());
-    c.insertText(numbered, QTextCharFormat());
-    c.endEditBlock();
-}
-
-namespace {
-
-void merge(Tri& state, bool value, bool& first)
-{
-    const Tri v = value ? Tri::On : Tri::Off;
-    if (first)
-        state = v;
-    else if (state != v)
-        state = Tri::Mixed;
-}
-
-bool isBold(const QTextCharFormat& f) { return f.fontWeight() >= QFont::Bold; }
-
-bool isBullet(const QTextBlock& b)
-{
-    const QTextList* list = b.textList();
-    if (!list)
-        return false;
-    const auto style = list->format().style();
-    return style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
-           style == QTextListFormat::ListSquare;
-}
-
-int alignmentCode(Qt::Alignment a)
-{
-    switch (a & Qt::AlignHorizontal_Mask) {
-    case Qt::AlignHCenter: return 2;
-    case Qt::AlignRight: return 1;
-    case Qt::AlignJustify: return -1;
-    default: return 0;
-    }
-}
-
-}  // namespace
-
-SelectionFormat ReadSelectionFormat(const QTextCursor& cursor)
-{
-    SelectionFormat s;
-    const QTextDocument* doc = cursor.document();
-    if (!doc)
-        return s;
-    const int start = cursor.selectionStart(), end = cursor.selectionEnd();
-
-    bool first = true;
-    auto addChar = [&](const QTextCharFormat& f) {
-        merge(s.bold, isBold(f), first);
-        merge(s.italic, f.fontItalic(), first);
-        merge(s.underline, f.fontUnderline(), first);
-        merge(s.strikeOut, f.fontStrikeOut(), first);
-        first = false;
-    };
-    if (start == end) {
-        addChar(cursor.charFormat());
-    } else {
-        for (QTextBlock b = doc->findBlock(start); b.isValid() && b.position() < end; b = b.next())
-            for (auto it = b.begin(); !it.atEnd(); ++it) {
-                const QTextFragment f = it.fragment();
-                if (f.position() + f.length() <= start || f.position() >= end)
-                    continue;
-                addChar(f.charFormat());
-            }
-        if (first)
-            addChar(cursor.charFormat());  // only paragraph ends selected
-    }
-
-    bool firstBlock = true;
-    const QTextBlock last = doc->findBlock(end);
-    for (QTextBlock b = doc->findBlock(start); b.isValid(); b = b.next()) {
-        const int a = alignmentCode(b.blockFormat().alignment());
-        if (firstBlock)
-            s.alignment = a;
-        else if (s.alignment != a)
-            s.alignment = -1;
-        merge(s.bullet, isBullet(b), firstBlock);
-        firstBlock = false;
-        if (b == last)
-            break;
-    }
-    return s;
-}
-
-void SetBullets(const QTextCursor& cursor, bool on)
-{
-    QTextDocument* doc = cursor.document();
-    if (!doc)
-        return;
-    QTextCursor c = cursor;
-    c.beginEditBlock();
-    if (on) {
-        QTextListFormat list;
-        list.setStyle(QTextListFormat::ListDisc);
-        list.setIndent(1);
-        c.createList(list);
-    } else {
-        const QTextBlock last = doc->findBlock(c.selectionEnd());
-        for (QTextBlock b = doc->findBlock(c.selectionStart()); b.isValid(); b = b.next()) {
-            if (b.textList()) {
-                QTextBlockFormat f = b.blockFormat();
-                f.setObjectIndex(-1);
-                QTextCursor(b).setBlockFormat(f);
-            }
-            if (b == last)
-                break;
-        }
-    }
-    c.endEditBlock();
-}
-
-// ---- Printing
+namespace richtext {
 
 namespace {
 
@@ -211,9 +52,9 @@ platform::PrintFont printFont(const QTextCharFormat& f, const QTextDocument* doc
     return p;
 }
 
-class NotesLayout {
+class Layout {
 public:
-    explicit NotesLayout(const QTextDocument* doc) : m_doc(doc), m_printer(platform::Printer::instance())
+    explicit Layout(const QTextDocument* doc) : m_doc(doc), m_printer(platform::Printer::instance())
     {
         m_printer.setScaleMode(platform::ScaleMode::Twips);
         m_right = m_printer.ScaleWidth() - Margin;
@@ -229,14 +70,14 @@ public:
         const double indent = (list ? list->format().indent() : bf.indent()) * indentWidth;
         m_lineStart = std::min(m_right - 720, Margin + bf.leftMargin() * PixelTwips + indent);
         m_firstLineStart = std::clamp(m_lineStart + bf.textIndent() * PixelTwips, Margin, m_right - 720);
-        m_alignment = alignmentCode(bf.alignment());
+        m_alignment = AlignmentCode(bf.alignment());
         m_emptyHeight = measureHeight(printFont(b.charFormat(), m_doc));
         m_first = true;
         m_x = m_firstLineStart;
         m_label.clear();
         if (list) {
             Piece label;
-            label.text = isBullet(b) ? QStringLiteral("\u2022") : list->itemText(b);
+            label.text = HasBullet(b) ? QStringLiteral("\u2022") : list->itemText(b);
             const QTextCharFormat f = b.begin().atEnd() ? b.charFormat() : b.begin().fragment().charFormat();
             label.font = printFont(f, m_doc);
             label.colour = legacyColourOf(f);
@@ -255,7 +96,7 @@ public:
         flush();
     }
 
-    QList<NotesPrintOp> take() { return std::move(m_ops); }
+    QList<RichTextPrintOp> take() { return std::move(m_ops); }
 
 private:
     double measure(const QString& text, const platform::PrintFont& font)
@@ -355,7 +196,7 @@ private:
         for (const Piece& p : m_line)
             height = std::max(height, p.height);
         if (m_y + height > m_bottom && m_y > Margin) {
-            m_ops.append({NotesPrintOp::NewPage, 0, 0, 0, 0, {}, {}, 0});
+            m_ops.append({RichTextPrintOp::NewPage, 0, 0, 0, 0, {}, {}, 0});
             m_y = Margin;
         }
         const double lineStart = start();
@@ -384,8 +225,8 @@ private:
 
     void draw(const Piece& p, double x, double y, double lineWidth)
     {
-        NotesPrintOp op;
-        op.kind = NotesPrintOp::Text;
+        RichTextPrintOp op;
+        op.kind = RichTextPrintOp::Text;
         op.x = x;
         op.y = y;
         op.text = p.text;
@@ -394,7 +235,7 @@ private:
         m_ops.append(op);
         auto line = [&](double at) {
             const double ly = y + p.height * at;
-            m_ops.append({NotesPrintOp::Line, x, ly, x + lineWidth, ly, {}, {}, p.colour});
+            m_ops.append({RichTextPrintOp::Line, x, ly, x + lineWidth, ly, {}, {}, p.colour});
         };
         if (p.underline)
             line(0.9);
@@ -404,7 +245,7 @@ private:
 
     const QTextDocument* m_doc;
     platform::Printer& m_printer;
-    QList<NotesPrintOp> m_ops;
+    QList<RichTextPrintOp> m_ops;
     std::vector<Piece> m_line;
     std::vector<Piece> m_label;
     double m_right = 0, m_bottom = 0, m_y = 0, m_x = 0;
@@ -415,13 +256,13 @@ private:
 
 }  // namespace
 
-QList<NotesPrintOp> LayoutNotes(const QTextDocument* document, int from, int to)
+QList<RichTextPrintOp> LayoutRichText(const QTextDocument* document, int from, int to)
 {
     const int last = std::max(0, document->characterCount() - 1);
     if (to < 0 || to > last)
         to = last;
     from = std::clamp(from, 0, to);
-    NotesLayout layout(document);
+    Layout layout(document);
     for (QTextBlock b = document->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
         const int blockEnd = b.position() + b.length() - 1;
         // A paragraph of which nothing is in the range gives no line; an empty one inside it gives an empty one.
@@ -432,39 +273,27 @@ QList<NotesPrintOp> LayoutNotes(const QTextDocument* document, int from, int to)
     return layout.take();
 }
 
-void DrawNotes(const QList<NotesPrintOp>& ops)
+void DrawRichText(const QList<RichTextPrintOp>& ops)
 {
     platform::Printer& p = platform::Printer::instance();
     p.setScaleMode(platform::ScaleMode::Twips);
-    for (const NotesPrintOp& op : ops) {
+    for (const RichTextPrintOp& op : ops) {
         switch (op.kind) {
-        case NotesPrintOp::Text:
+        case RichTextPrintOp::Text:
             p.Font = op.font;
             p.ForeColor = op.colour;
             p.CurrentX = op.x;
             p.CurrentY = op.y;
             p.Print(op.text);
             break;
-        case NotesPrintOp::Line:
+        case RichTextPrintOp::Line:
             p.Line(op.x, op.y, op.x2, op.y2, op.colour);
             break;
-        case NotesPrintOp::NewPage:
+        case RichTextPrintOp::NewPage:
             p.NewPage();
             break;
         }
     }
 }
 
-}  // namespace cards
-
-namespace brv_word {
-
-bool CanUndo(const QTextEdit* control) { return control && control->document()->isUndoAvailable(); }
-
-void UndoEdit(QTextEdit* control)
-{
-    if (control)
-        control->undo();
-}
-
-}  // namespace brv_word
+}  // namespace richtext

@@ -99,10 +99,22 @@ public:
     QList<RichTextPrintOp> take() { return std::move(m_ops); }
 
 private:
-    double measure(const QString& text, const platform::PrintFont& font)
+    // A text's width as the sum of its characters' widths (the printer keeps those of a font once measured):
+    // shaping every word of a letter again costs more than all the rest of its layout.
+    double measure(QStringView text, const platform::PrintFont& font)
     {
-        m_printer.Font = font;
-        return m_printer.TextWidth(text);
+        if (!(m_printer.Font == font))
+            m_printer.Font = font;
+        constexpr qsizetype Chunk = 128;
+        double widths[Chunk];
+        double sum = 0;
+        for (qsizetype at = 0; at < text.size(); at += Chunk) {
+            const QStringView part = text.mid(at, Chunk);
+            m_printer.CharWidths(part, widths);
+            for (qsizetype i = 0; i < part.size(); ++i)
+                sum += widths[i];
+        }
+        return sum;
     }
     double measureHeight(const platform::PrintFont& font)
     {
@@ -138,8 +150,8 @@ private:
                 ++k;
             Piece p = base;
             p.text = text.mid(i, k - i);
-            p.wordWidth = j > i ? measure(text.mid(i, j - i), p.font) : 0;
-            p.width = p.wordWidth + (k > j ? measure(text.mid(j, k - j), p.font) : 0);
+            p.wordWidth = j > i ? measure(QStringView(text).mid(i, j - i), p.font) : 0;
+            p.width = p.wordWidth + (k > j ? measure(QStringView(text).mid(j, k - j), p.font) : 0);
             place(p);
             i = k;
         }
@@ -170,7 +182,7 @@ private:
             qsizetype from = 0;
             double width = 0;
             for (qsizetype i = 0; i < word.size(); ++i) {
-                const double w = measure(word.mid(i, 1), p.font);
+                const double w = measure(QStringView(word).mid(i, 1), p.font);
                 if (m_x + width + w > m_right && i > from) {
                     Piece part = p;
                     part.text = word.mid(from, i - from);
@@ -209,12 +221,27 @@ private:
         double x = lineStart + (m_alignment == 2 ? room / 2 : m_alignment == 1 ? room : 0);
         if (m_first && !m_label.empty()) {
             const Piece& l = m_label.front();
-            draw(l, std::max(Margin, lineStart - BulletGap), m_y + height - l.height, l.wordWidth);
+            const double lx = std::max(Margin, lineStart - BulletGap);
+            text(l, lx, m_y + height - l.height);
+            lines(l, lx, m_y + height - l.height, l.wordWidth);
         }
+        // Words of one font and colour side by side are drawn as one text: the number of texts drawn is what
+        // a printer or a PDF file costs most.
+        qsizetype run = -1;  // the text being drawn, continued while the words go on in its font and colour
         for (qsizetype i = 0; i < qsizetype(m_line.size()); ++i) {
             const Piece& p = m_line[size_t(i)];
-            if (p.kind == Piece::Word && !p.text.trimmed().isEmpty())
-                draw(p, x, m_y + height - p.height, i + 1 == qsizetype(m_line.size()) ? p.wordWidth : p.width);
+            const double y = m_y + height - p.height;
+            if (p.kind != Piece::Word) {
+                run = -1;
+            } else {
+                RichTextPrintOp* open = run >= 0 ? &m_ops[run] : nullptr;
+                if (open && open->y == y && open->colour == p.colour && open->font == p.font)
+                    open->text += p.text;
+                else
+                    run = isBlank(p.text) ? -1 : text(p, x, y);
+                if (!isBlank(p.text))
+                    lines(p, x, y, i + 1 == qsizetype(m_line.size()) ? p.wordWidth : p.width);
+            }
             x += p.width;
         }
         m_y += height;
@@ -223,7 +250,13 @@ private:
         m_x = start();
     }
 
-    void draw(const Piece& p, double x, double y, double lineWidth)
+    static bool isBlank(const QString& text)
+    {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' '; });
+    }
+
+    // A text op for the piece; its index.
+    qsizetype text(const Piece& p, double x, double y)
     {
         RichTextPrintOp op;
         op.kind = RichTextPrintOp::Text;
@@ -233,8 +266,22 @@ private:
         op.font = p.font;
         op.colour = p.colour;
         m_ops.append(op);
+        return m_ops.size() - 1;
+    }
+
+    // Underline and strike-through under and through the piece, joined to the same line of the piece before.
+    void lines(const Piece& p, double x, double y, double lineWidth)
+    {
         auto line = [&](double at) {
             const double ly = y + p.height * at;
+            for (qsizetype k = m_ops.size() - 1; k >= 0 && k >= m_ops.size() - 2; --k) {
+                RichTextPrintOp& before = m_ops[k];
+                if (before.kind == RichTextPrintOp::Line && before.y == ly && before.colour == p.colour &&
+                    std::abs(before.x2 - x) < 0.5) {
+                    before.x2 = x + lineWidth;
+                    return;
+                }
+            }
             m_ops.append({RichTextPrintOp::Line, x, ly, x + lineWidth, ly, {}, {}, p.colour});
         };
         if (p.underline)

@@ -4,7 +4,7 @@
 #include <QTextDocument>
 
 #include <cmath>
-#include <optional>
+#include <vector>
 
 #include "platform/Numbers.h"
 #include "platform/Strings.h"
@@ -83,29 +83,43 @@ QString InsertedText(const MergeValue& value)
 void MergeLetter(QTextDocument* document, const store::CardRecord& card, const store::CardExtraRecord& extra,
                  const MergeFields& fields)
 {
-    // The plain text is kept in step with the document as markers are replaced: a value holds no line
-    // break, so a marker and the text put in its place are as long in both.
+    // The plain text is kept in step with the document, one code at a time: a value holds no line break, so
+    // a marker and the text put in its place are as long in both.
     QString plain = richtext::plainText(document);
     if (!plain.contains(u"$$$"))
         return;
     QTextCursor cursor(document);
+    std::vector<qsizetype> found;
     for (int code = FirstMergeCode; code <= LastMergeCode; ++code) {
         const QString marker = MergeMarker(code);
-        std::optional<QString> inserted;
-        qsizetype from = 0;
-        for (qsizetype at; (at = plain.indexOf(marker, from)) >= 0;) {
-            if (!inserted)
-                inserted = InsertedText(MergeFieldValue(code, card, extra, fields));
-            const int start = richtext::toDocumentPosition(document, int(at));
-            const int end = richtext::toDocumentPosition(document, int(at + marker.size()));
+        // Every occurrence from the start of the text, each search going on after the marker found: the text
+        // put in its place is not searched again.
+        found.clear();
+        for (qsizetype at = plain.indexOf(marker); at >= 0; at = plain.indexOf(marker, at + marker.size()))
+            found.push_back(at);
+        if (found.empty())
+            continue;
+        const QString inserted = InsertedText(MergeFieldValue(code, card, extra, fields));
+        // From the last to the first, so that the places before each stay where they were.
+        for (auto it = found.rbegin(); it != found.rend(); ++it) {
+            const int start = richtext::toDocumentPosition(document, int(*it));
+            const int end = richtext::toDocumentPosition(document, int(*it + marker.size()));
             cursor.setPosition(start + 1);
             const QTextCharFormat format = cursor.charFormat();  // of the marker's first character
             cursor.setPosition(start);
             cursor.setPosition(end, QTextCursor::KeepAnchor);
-            cursor.insertText(*inserted, format);
-            plain.replace(at, marker.size(), *inserted);
-            from = at + inserted->size();
+            cursor.insertText(inserted, format);
         }
+        QString next;
+        next.reserve(plain.size() + qsizetype(found.size()) * (inserted.size() - marker.size()));
+        qsizetype from = 0;
+        for (const qsizetype at : found) {
+            next += QStringView(plain).mid(from, at - from);
+            next += inserted;
+            from = at + marker.size();
+        }
+        next += QStringView(plain).mid(from);
+        plain = std::move(next);
     }
 }
 

@@ -50,6 +50,12 @@ public:
     }
     bool end() override { return m_inner->end(); }
     QString failureMessage() const override { return m_inner->failureMessage(); }
+    bool continuesGroup() const override { return m_inner->continuesGroup(); }
+    void nextJob(const QString& title, platform::Orientation o) override
+    {
+        ++*m_sheets;
+        m_inner->nextJob(title, o);
+    }
 
 private:
     std::unique_ptr<platform::PrinterBackend> m_inner;

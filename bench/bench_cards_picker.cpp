@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "cards/CardPicker.h"
-#include "cards/NotesDocument.h"
+#include "richtext/RichTextEditing.h"
 #include "cards/SortIndex.h"
 #include "platform/Cp1252.h"
 #include "platform/Paths.h"
@@ -271,7 +271,7 @@ void BM_NotesNumerato(benchmark::State& state)
         QTextDocument doc;
         doc.setPlainText(g_notes);
         state.ResumeTiming();
-        cards::NumberDocument(&doc);
+        richtext::NumberDocument(&doc);
         benchmark::DoNotOptimize(doc.blockCount());
     }
 }
@@ -317,7 +317,7 @@ int summary()
     QTextDocument numbered;
     const double loadMs = bestMs(9, {}, [] { return loadPlain() == kLines; });
     const double numeratoMs = bestMs(9, [&] { numbered.setPlainText(g_notes); return true; },
-                                     [&] { cards::NumberDocument(&numbered); return true; });
+                                     [&] { richtext::NumberDocument(&numbered); return true; });
     const QString numberedText = richtext::plainText(&numbered);
 
     if (emptyMs < 0 || rareMs < 0 || floorMs < 0 || bulkMs < 0 || peerEmptyMs < 0 || peerRareMs < 0 || loadMs < 0 ||

@@ -4,6 +4,7 @@
 #include <QTranslator>
 
 #include "cards/CardsWindows.h"
+#include "mailing/MailingWindows.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/WindowRegistry.h"
@@ -37,6 +38,7 @@ int main(int argc, char* argv[])
     cards::registerWindows();
     printforms::registerWindows();
     reports::registerWindows();
+    mailing::registerWindows();
     shell::registerWindows();
     platform::WindowRegistry::show(QStringLiteral("kartix"));
     return QApplication::exec();

@@ -1,15 +1,16 @@
 #pragma once
 // "Annotazioni": the rich-text notes document of one card, written, formatted, printed and stored as RTF in
 // the data folder. Opened by the card window's "Annotazioni" key for the card it shows.
-#include <QHash>
 #include <QString>
 
 #include "platform/Form.h"
 
-class QAction;
 class QComboBox;
 class QTextEdit;
-class QToolBar;
+
+namespace richtext {
+class FormattingToolbar;
+}
 
 class brvnote : public platform::Form {
     Q_OBJECT
@@ -27,15 +28,12 @@ public:
     QString documentPath() const { return m_path; }
 
 private:
-    void setKey(const QString& key, bool pressed);
-    bool keyPressed(const QString& key) const;
     void Esci();
     void Stampa();
     void Imposta();
 
     QTextEdit* testo = nullptr;
-    QToolBar* Toolbar = nullptr;
-    QHash<QString, QAction*> m_keys;
+    richtext::FormattingToolbar* Toolbar = nullptr;
     QComboBox* Combo3 = nullptr;
     QComboBox* Combo4 = nullptr;
     QString m_path;

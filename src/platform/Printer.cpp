@@ -275,6 +275,12 @@ public:
         m_writer.reset();
         return ok && QFileInfo(m_path).size() > 0;
     }
+    void nextJob(const QString&, Orientation o) override
+    {
+        if (m_writer)
+            m_writer->setPageOrientation(o == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        newSheet();
+    }
     QString path() const { return m_path; }
 
 protected:
@@ -331,6 +337,7 @@ public:
         return ok;
     }
     QString failureMessage() const override { return m_failure; }
+    bool continuesGroup() const override { return true; }
 
 private:
     QString m_folder;
@@ -382,6 +389,11 @@ QString g_pdfFolder;
 
 std::unique_ptr<PrinterBackend> makePdfBackend(const QString& path) { return std::make_unique<PdfBackend>(path); }
 
+std::unique_ptr<PrinterBackend> makePdfFileBackend(const QString& folder)
+{
+    return std::make_unique<PdfFileBackend>(folder);
+}
+
 void Printer::setBackendFactory(std::function<std::unique_ptr<PrinterBackend>()> factory)
 {
     g_factory = std::move(factory);
@@ -423,9 +435,21 @@ bool Printer::ensureSheet()
         return false;
     if (!m_started) {
         m_started = true;
+        if (m_groupBackend) {  // the group's document goes on with this job
+            m_backend = std::move(m_groupBackend);
+            m_backend->nextJob(m_title, m_orientation);
+            m_sheetPending = false;
+            return true;
+        }
+        if (m_groupDepth > 0 && m_groupFailed) {
+            m_failed = true;
+            return false;
+        }
         m_backend = g_factory ? g_factory() : defaultBackend();
         if (!m_backend->begin(m_title, m_orientation)) {
             m_failed = true;
+            if (m_groupDepth > 0)
+                m_groupFailed = true;
             QString why = m_backend->failureMessage();
             m_backend.reset();
             if (why.isEmpty())
@@ -536,13 +560,22 @@ void Printer::reset()
     Style = DrawStyle::Solid;
 }
 
+namespace {
+void reportIncomplete()
+{
+    msgBox(QStringLiteral("Errore durante la stampa: il documento non è stato completato."), Buttons::Ok,
+           Icon::Critical, QStringLiteral("Attenzione"));
+}
+}  // namespace
+
 bool Printer::EndDoc()
 {
     bool ok = !m_failed;
-    if (m_backend && !m_backend->end()) {
+    if (m_backend && m_groupDepth > 0 && m_backend->continuesGroup())
+        m_groupBackend = std::move(m_backend);  // completed when the group ends
+    else if (m_backend && !m_backend->end()) {
         ok = false;
-        msgBox(QStringLiteral("Errore durante la stampa: il documento non è stato completato."), Buttons::Ok,
-               Icon::Critical, QStringLiteral("Attenzione"));
+        reportIncomplete();
     }
     reset();
     return ok;
@@ -550,9 +583,40 @@ bool Printer::EndDoc()
 
 void Printer::KillDoc()
 {
-    if (m_backend)
+    // What a job of a group drew is in the group's document already.
+    if (m_backend && m_groupDepth > 0 && m_backend->continuesGroup())
+        m_groupBackend = std::move(m_backend);
+    else if (m_backend)
         m_backend->end();
     reset();
+}
+
+void Printer::beginGroup() { ++m_groupDepth; }
+
+bool Printer::endGroup()
+{
+    if (m_groupDepth == 0 || --m_groupDepth > 0)
+        return true;
+    bool ok = true;
+    if (m_groupBackend && !m_groupBackend->end()) {
+        ok = false;
+        reportIncomplete();
+    }
+    m_groupBackend.reset();
+    m_groupFailed = false;
+    return ok;
+}
+
+PrintGroup::PrintGroup() { Printer::instance().beginGroup(); }
+
+PrintGroup::~PrintGroup() { end(); }
+
+bool PrintGroup::end()
+{
+    if (!m_open)
+        return true;
+    m_open = false;
+    return Printer::instance().endGroup();
 }
 
 // ---- recording backend ----

@@ -64,6 +64,11 @@ public:
     virtual bool end() = 0;
     // Why begin() failed, for the user; empty when the printer could not be started.
     virtual QString failureMessage() const { return {}; }
+    // Whether the jobs of a print group go on in this document (a file) rather than each being a document of
+    // its own (a printer's jobs, a recording).
+    virtual bool continuesGroup() const { return false; }
+    // The next job of a group starts on a new sheet of the same document, in its own orientation.
+    virtual void nextJob(const QString& /*title*/, Orientation /*orientation*/) { newSheet(); }
 };
 
 class Printer {
@@ -119,6 +124,10 @@ public:
     // True once the current job could not be started or completed (reported to the user once).
     bool failed() const { return m_failed; }
 
+    // Print groups (see PrintGroup); groups may nest, the outermost one counts.
+    void beginGroup();
+    bool endGroup();
+
 private:
     Printer();
     bool ensureSheet();
@@ -135,10 +144,33 @@ private:
     bool m_started = false;
     bool m_sheetPending = false;
     bool m_failed = false;
+    int m_groupDepth = 0;
+    std::unique_ptr<PrinterBackend> m_groupBackend;  // the group's document between its jobs
+    bool m_groupFailed = false;  // a job of the group could not start (reported): the others do not try
+};
+
+// Jobs printed while a PrintGroup lives go, where the output is a file (the PDF file made when the system
+// has no printer), into one document: each job starts on a new sheet, and the document is completed and
+// shown in the viewer once, when the group ends. On a printer each job stays a print job of its own. Once a
+// job of the group could not start (reported), the later jobs of the group fail without a further message.
+class PrintGroup {
+public:
+    PrintGroup();
+    ~PrintGroup();
+    PrintGroup(const PrintGroup&) = delete;
+    PrintGroup& operator=(const PrintGroup&) = delete;
+    // Ends the group at once; false when its document could not be completed (reported).
+    bool end();
+
+private:
+    bool m_open = true;
 };
 
 // A backend writing a PDF file at 1440 dots per inch on A4 sheets, one unit a twip.
 std::unique_ptr<PrinterBackend> makePdfBackend(const QString& path);
+// The backend used when the system has no printer: a PDF file in `folder` named by date, time and title,
+// shown in the desktop's viewer once complete; the jobs of a print group go into one file.
+std::unique_ptr<PrinterBackend> makePdfFileBackend(const QString& folder);
 
 // The recording backend: every drawing operation with its page and the state in force, and fixed metrics
 // (a character is size x 10 twips wide, a line size x 24 twips high), A4 sheets.

@@ -14,11 +14,9 @@ namespace {
 // Files beyond this size are not read: no notes or letter comes near it.
 constexpr qint64 kMaxFileBytes = qint64(256) * 1024 * 1024;
 
-}  // namespace
-
-bool loadRtfFile(const QString& path, QTextDocument* document, QString* error)
+// The bytes of a file that may be read as a document.
+bool readDocumentBytes(const QString& path, QByteArray* bytes, QString* error)
 {
-    document->clear();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
@@ -30,18 +28,45 @@ bool loadRtfFile(const QString& path, QTextDocument* document, QString* error)
             *error = QStringLiteral("Il documento è troppo grande per essere aperto.");
         return false;
     }
-    const QByteArray bytes = f.readAll();
+    *bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
         if (error)
             *error = f.errorString();
         return false;
     }
+    return true;
+}
+
+QString notRtf() { return QStringLiteral("Il file non contiene un documento in formato RTF."); }
+
+}  // namespace
+
+bool loadRtfFile(const QString& path, QTextDocument* document, QString* error)
+{
+    document->clear();
+    QByteArray bytes;
+    if (!readDocumentBytes(path, &bytes, error))
+        return false;
     if (!readRtf(bytes, document)) {
         if (error)
-            *error = QStringLiteral("Il file non contiene un documento in formato RTF.");
+            *error = notRtf();
         return false;
     }
     return true;
+}
+
+bool loadRtfFileKeeping(const QString& path, QTextDocument* document, QString* error)
+{
+    QByteArray bytes;
+    if (!readDocumentBytes(path, &bytes, error))
+        return false;
+    QTextDocument trial;
+    if (!readRtf(bytes, &trial)) {
+        if (error)
+            *error = notRtf();
+        return false;
+    }
+    return readRtf(bytes, document);
 }
 
 bool saveRtfFile(const QString& path, const QTextDocument* document, QString* error)

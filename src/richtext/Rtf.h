@@ -17,6 +17,8 @@ QByteArray writeRtf(const QTextDocument* document);
 // The file versions. A file that cannot be read gives false and `error` says why; a file is saved through a
 // temporary file and a rename, so a failed save leaves the old file whole.
 bool loadRtfFile(const QString& path, QTextDocument* document, QString* error = nullptr);
+// As loadRtfFile, except that a file that cannot be read as RTF leaves the document as it was.
+bool loadRtfFileKeeping(const QString& path, QTextDocument* document, QString* error = nullptr);
 bool saveRtfFile(const QString& path, const QTextDocument* document, QString* error = nullptr);
 
 // The document as plain text, paragraphs ended by CR LF (no end after the last one). Positions in this text

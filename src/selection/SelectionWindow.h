@@ -95,6 +95,9 @@ public:
     const QStringList& CategoryNames() const { return m_categoryNames; }
     // The archive the window was loaded for.
     QString archiveNumber() const { return m_number; }
+    // The archive's field definitions as caricacampi read them (blank when they could not be read).
+    const store::ArchiveDefinition& definition() const { return m_definition; }
+    const store::ArchiveDefinitionExt& definitionExt() const { return m_definitionExt; }
 
 protected:
     // The layout or template list `tabulato`; the windows that have one fill it.

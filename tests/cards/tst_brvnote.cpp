@@ -16,7 +16,7 @@
 #include "CardFixtures.h"
 #include "cards/CardEditing.h"
 #include "cards/CardsWindows.h"
-#include "cards/NotesDocument.h"
+#include "richtext/RichTextEditing.h"
 #include "cards/brvnote.h"
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
@@ -558,7 +558,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, numbered);
-        QCOMPARE(cards::NumberLines(text), numbered);
+        QCOMPARE(richtext::NumberLines(text), numbered);
     }
 
     void numeratoNumbersEveryLineAndDropsTheFormats()

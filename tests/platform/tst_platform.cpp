@@ -31,6 +31,7 @@
 #include "platform/Printer.h"
 #include "platform/Program.h"
 #include "platform/RecordChannels.h"
+#include "platform/Shell.h"
 #include "platform/TextFile.h"
 #include "platform/WindowRegistry.h"
 #include "support/TestSupport.h"
@@ -240,6 +241,8 @@ private slots:
     // Printer
     void picturesArePlacedInTheCurrentUnit();
     void pictureRunsBecomeBoxesByDefault();
+    void printGroupMakesOnePdfFile();
+    void printGroupKeepsPrinterJobsApart();
 };
 
 void tst_platform::initTestCase()
@@ -1727,6 +1730,75 @@ void tst_platform::pictureRunsBecomeBoxesByDefault()
     backend.picture(100, 200, 60, 30, picture);
     QCOMPARE(backend.drawn, QStringList({u"100,200-130,215:255"_s, u"145,200-160,215:16711680"_s,
                                          u"100,215-160,230:16777215"_s}));
+}
+
+// The jobs of a group go into one PDF file, each on a sheet of its own, shown once when the group ends; a
+// job that draws nothing adds no sheet.
+void tst_platform::printGroupMakesOnePdfFile()
+{
+    testing::TestDrive drive;
+    const QString folder = drive.root() + u"/pdf"_s;
+    Printer::setBackendFactory([folder] { return makePdfFileBackend(folder); });
+    Printer& p = Printer::instance();
+    {
+        PrintGroup group;
+        for (const QString& text : {u"Prima lettera"_s, QString(), u"Seconda lettera"_s, u"Terza lettera"_s}) {
+            p.setDocumentTitle(u"Lettere"_s);
+            if (!text.isEmpty()) {
+                p.CurrentX = 1000;
+                p.CurrentY = 1000;
+                p.Print(text);
+            }
+            QVERIFY(p.EndDoc());
+            QVERIFY(Shell::Script::take().isEmpty());  // nothing shown before the group ends
+        }
+        QVERIFY(group.end());
+    }
+    const QStringList files = QDir(folder).entryList({u"*.pdf"_s}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(Shell::Script::take(), QStringList{QDir(folder).filePath(files[0])});
+    QFile pdf(QDir(folder).filePath(files[0]));
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QCOMPARE(pdf.readAll().count("/Type /Page\n"), 3);
+
+    // A group that printed nothing makes no file; a job after it is a file of its own again.
+    { PrintGroup empty; }
+    QCOMPARE(QDir(folder).entryList({u"*.pdf"_s}, QDir::Files).size(), 1);
+    QVERIFY(Shell::Script::take().isEmpty());
+    PrintRecording::install();
+}
+
+// On a printer (here the recording) every job of a group stays a job of its own; a group whose first job
+// cannot start reports that once and prints nothing of the others.
+void tst_platform::printGroupKeepsPrinterJobsApart()
+{
+    testing::TestDrive drive;
+    Printer& p = Printer::instance();
+    {
+        PrintGroup group;
+        for (int i = 0; i < 2; ++i) {
+            p.Print(u"Lettera"_s);
+            QVERIFY(p.EndDoc());
+        }
+    }
+    const auto jobs = PrintRecording::take();
+    QCOMPARE(jobs.size(), 2);
+    QVERIFY(jobs[0].ended && jobs[1].ended);
+
+    PrintRecording::failNextStart();
+    {
+        PrintGroup group;
+        for (int i = 0; i < 3; ++i) {
+            p.Print(u"Lettera"_s);
+            QVERIFY(!p.EndDoc());
+        }
+    }
+    QCOMPARE(MessageScript::take().size(), 1);
+    QVERIFY(PrintRecording::take().isEmpty());
+    // After the group the printer is tried again.
+    p.Print(u"Lettera"_s);
+    QVERIFY(p.EndDoc());
+    QCOMPARE(PrintRecording::take().size(), 1);
 }
 
 QTEST_MAIN(tst_platform)

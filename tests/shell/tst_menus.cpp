@@ -9,6 +9,7 @@
 
 #include "../store/StoreFixtures.h"
 #include "cards/CardsWindows.h"
+#include "mailing/MailingWindows.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
 #include "platform/WindowRegistry.h"
@@ -29,7 +30,8 @@ namespace {
 const QStringList dispatchWindows = {QStringLiteral("zefnom"), QStringLiteral("zefcrea"), QStringLiteral("zefsch"),
                                      QStringLiteral("zefdef"), QStringLiteral("zefint"), QStringLiteral("zeflay"),
                                      QStringLiteral("zefmodi"), QStringLiteral("zefdupl"), QStringLiteral("zefaind"),
-                                     QStringLiteral("zefelen"), QStringLiteral("zefttab"), QStringLiteral("zefbgr")};
+                                     QStringLiteral("zefelen"), QStringLiteral("zefttab"), QStringLiteral("zefbgr"),
+                                     QStringLiteral("zeflet")};
 
 // The main window as the start-up leaves it, with or without a current archive.
 std::unique_ptr<kartix> mainWindow(bool withArchive, int user)
@@ -82,6 +84,7 @@ private slots:
         cards::registerWindows();
         printforms::registerWindows();
         reports::registerWindows();
+        mailing::registerWindows();
         shell::registerWindows();
     }
 
@@ -122,6 +125,7 @@ private slots:
         QTest::addColumn<QString>("outcomes");
         QTest::newRow("card window") << "t_ana" << "N N N W W W";
         QTest::newRow("list print") << "t_st1" << "N N N W W W";
+        QTest::newRow("letters print") << "t_st2" << "N N N W W W";
         QTest::newRow("create") << "t_cre" << "W W W W W W";
         QTest::newRow("heading change") << "t_mod(1)" << "N N N W W W";
         QTest::newRow("field definitions") << "t_sch(0)" << "N N N W W W";

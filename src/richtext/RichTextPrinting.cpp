@@ -1,175 +1,16 @@
-#include "NotesDocument.h"
+#include "RichTextPrinting.h"
 
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QTextList>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "richtext/Rtf.h"
+#include "RichTextEditing.h"
 
-namespace cards {
-
-QString NumberLines(const QString& plain)
-{
-    const QString t = QStringLiteral("1. ") + plain + QStringLiteral("\r\n");
-    const qsizetype n = t.size();
-    // Where the text's trailing blanks begin, and for every place the first character from there on that is
-    // no blank: what follows a line break, without its blanks, is then known at once.
-    qsizetype end = n;
-    while (end > 0 && t[end - 1] == u' ')
-        --end;
-    std::vector<qsizetype> nextNonBlank(size_t(n) + 1);
-    nextNonBlank[size_t(n)] = n;
-    for (qsizetype i = n - 1; i >= 0; --i)
-        nextNonBlank[size_t(i)] = t[i] == u' ' ? nextNonBlank[size_t(i) + 1] : i;
-
-    QString out;
-    out.reserve(n + n / 8 + 16);
-    int number = 2;
-    for (qsizetype i = 0; i < n; ++i) {
-        out += t[i];
-        if (t[i] != u'\r' || i + 1 >= n || t[i + 1] != u'\n')
-            continue;
-        out += t[++i];
-        const qsizetype a = nextNonBlank[size_t(i) + 1];
-        const qsizetype restLength = end - a;
-        if (restLength <= 0 || (restLength == 2 && t[a] == u'\r' && t[a + 1] == u'\n')) {
-            out += QStringView(t).mid(i + 1);
-            break;
-        }
-        out += QString::number(number++);
-        out += QStringLiteral(". ");
-    }
-    return out;
-}
-
-void NumberDocument(QTextDocument* document)
-{
-    const QString numbered = NumberLines(richtext::plainText(document));
-    QTextCursor c(document);
-    c.beginEditBlock();
-    c.select(QTextCursor::Document);
-    c.removeSelectedText();
-    c.setBlockFormat(QTextBlockFormat());
-    c.setBlockCharFormat(QTextCharFormat());
-    c.insertText(numbered, QTextCharFormat());
-    c.endEditBlock();
-}
-
-namespace {
-
-void merge(Tri& state, bool value, bool& first)
-{
-    const Tri v = value ? Tri::On : Tri::Off;
-    if (first)
-        state = v;
-    else if (state != v)
-        state = Tri::Mixed;
-}
-
-bool isBold(const QTextCharFormat& f) { return f.fontWeight() >= QFont::Bold; }
-
-bool isBullet(const QTextBlock& b)
-{
-    const QTextList* list = b.textList();
-    if (!list)
-        return false;
-    const auto style = list->format().style();
-    return style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
-           style == QTextListFormat::ListSquare;
-}
-
-int alignmentCode(Qt::Alignment a)
-{
-    switch (a & Qt::AlignHorizontal_Mask) {
-    case Qt::AlignHCenter: return 2;
-    case Qt::AlignRight: return 1;
-    case Qt::AlignJustify: return -1;
-    default: return 0;
-    }
-}
-
-}  // namespace
-
-SelectionFormat ReadSelectionFormat(const QTextCursor& cursor)
-{
-    SelectionFormat s;
-    const QTextDocument* doc = cursor.document();
-    if (!doc)
-        return s;
-    const int start = cursor.selectionStart(), end = cursor.selectionEnd();
-
-    bool first = true;
-    auto addChar = [&](const QTextCharFormat& f) {
-        merge(s.bold, isBold(f), first);
-        merge(s.italic, f.fontItalic(), first);
-        merge(s.underline, f.fontUnderline(), first);
-        merge(s.strikeOut, f.fontStrikeOut(), first);
-        first = false;
-    };
-    if (start == end) {
-        addChar(cursor.charFormat());
-    } else {
-        for (QTextBlock b = doc->findBlock(start); b.isValid() && b.position() < end; b = b.next())
-            for (auto it = b.begin(); !it.atEnd(); ++it) {
-                const QTextFragment f = it.fragment();
-                if (f.position() + f.length() <= start || f.position() >= end)
-                    continue;
-                addChar(f.charFormat());
-            }
-        if (first)
-            addChar(cursor.charFormat());  // only paragraph ends selected
-    }
-
-    bool firstBlock = true;
-    const QTextBlock last = doc->findBlock(end);
-    for (QTextBlock b = doc->findBlock(start); b.isValid(); b = b.next()) {
-        const int a = alignmentCode(b.blockFormat().alignment());
-        if (firstBlock)
-            s.alignment = a;
-        else if (s.alignment != a)
-            s.alignment = -1;
-        merge(s.bullet, isBullet(b), firstBlock);
-        firstBlock = false;
-        if (b == last)
-            break;
-    }
-    return s;
-}
-
-void SetBullets(const QTextCursor& cursor, bool on)
-{
-    QTextDocument* doc = cursor.document();
-    if (!doc)
-        return;
-    QTextCursor c = cursor;
-    c.beginEditBlock();
-    if (on) {
-        QTextListFormat list;
-        list.setStyle(QTextListFormat::ListDisc);
-        list.setIndent(1);
-        c.createList(list);
-    } else {
-        const QTextBlock last = doc->findBlock(c.selectionEnd());
-        for (QTextBlock b = doc->findBlock(c.selectionStart()); b.isValid(); b = b.next()) {
-            if (b.textList()) {
-                QTextBlockFormat f = b.blockFormat();
-                f.setObjectIndex(-1);
-                QTextCursor(b).setBlockFormat(f);
-            }
-            if (b == last)
-                break;
-        }
-    }
-    c.endEditBlock();
-}
-
-// ---- Printing
+namespace richtext {
 
 namespace {
 
@@ -211,9 +52,9 @@ platform::PrintFont printFont(const QTextCharFormat& f, const QTextDocument* doc
     return p;
 }
 
-class NotesLayout {
+class Layout {
 public:
-    explicit NotesLayout(const QTextDocument* doc) : m_doc(doc), m_printer(platform::Printer::instance())
+    explicit Layout(const QTextDocument* doc) : m_doc(doc), m_printer(platform::Printer::instance())
     {
         m_printer.setScaleMode(platform::ScaleMode::Twips);
         m_right = m_printer.ScaleWidth() - Margin;
@@ -229,14 +70,14 @@ public:
         const double indent = (list ? list->format().indent() : bf.indent()) * indentWidth;
         m_lineStart = std::min(m_right - 720, Margin + bf.leftMargin() * PixelTwips + indent);
         m_firstLineStart = std::clamp(m_lineStart + bf.textIndent() * PixelTwips, Margin, m_right - 720);
-        m_alignment = alignmentCode(bf.alignment());
+        m_alignment = AlignmentCode(bf.alignment());
         m_emptyHeight = measureHeight(printFont(b.charFormat(), m_doc));
         m_first = true;
         m_x = m_firstLineStart;
         m_label.clear();
         if (list) {
             Piece label;
-            label.text = isBullet(b) ? QStringLiteral("\u2022") : list->itemText(b);
+            label.text = HasBullet(b) ? QStringLiteral("\u2022") : list->itemText(b);
             const QTextCharFormat f = b.begin().atEnd() ? b.charFormat() : b.begin().fragment().charFormat();
             label.font = printFont(f, m_doc);
             label.colour = legacyColourOf(f);
@@ -255,13 +96,25 @@ public:
         flush();
     }
 
-    QList<NotesPrintOp> take() { return std::move(m_ops); }
+    QList<RichTextPrintOp> take() { return std::move(m_ops); }
 
 private:
-    double measure(const QString& text, const platform::PrintFont& font)
+    // A text's width as the sum of its characters' widths (the printer keeps those of a font once measured):
+    // shaping every word of a letter again costs more than all the rest of its layout.
+    double measure(QStringView text, const platform::PrintFont& font)
     {
-        m_printer.Font = font;
-        return m_printer.TextWidth(text);
+        if (!(m_printer.Font == font))
+            m_printer.Font = font;
+        constexpr qsizetype Chunk = 128;
+        double widths[Chunk];
+        double sum = 0;
+        for (qsizetype at = 0; at < text.size(); at += Chunk) {
+            const QStringView part = text.mid(at, Chunk);
+            m_printer.CharWidths(part, widths);
+            for (qsizetype i = 0; i < part.size(); ++i)
+                sum += widths[i];
+        }
+        return sum;
     }
     double measureHeight(const platform::PrintFont& font)
     {
@@ -297,8 +150,8 @@ private:
                 ++k;
             Piece p = base;
             p.text = text.mid(i, k - i);
-            p.wordWidth = j > i ? measure(text.mid(i, j - i), p.font) : 0;
-            p.width = p.wordWidth + (k > j ? measure(text.mid(j, k - j), p.font) : 0);
+            p.wordWidth = j > i ? measure(QStringView(text).mid(i, j - i), p.font) : 0;
+            p.width = p.wordWidth + (k > j ? measure(QStringView(text).mid(j, k - j), p.font) : 0);
             place(p);
             i = k;
         }
@@ -329,7 +182,7 @@ private:
             qsizetype from = 0;
             double width = 0;
             for (qsizetype i = 0; i < word.size(); ++i) {
-                const double w = measure(word.mid(i, 1), p.font);
+                const double w = measure(QStringView(word).mid(i, 1), p.font);
                 if (m_x + width + w > m_right && i > from) {
                     Piece part = p;
                     part.text = word.mid(from, i - from);
@@ -355,7 +208,7 @@ private:
         for (const Piece& p : m_line)
             height = std::max(height, p.height);
         if (m_y + height > m_bottom && m_y > Margin) {
-            m_ops.append({NotesPrintOp::NewPage, 0, 0, 0, 0, {}, {}, 0});
+            m_ops.append({RichTextPrintOp::NewPage, 0, 0, 0, 0, {}, {}, 0});
             m_y = Margin;
         }
         const double lineStart = start();
@@ -368,12 +221,27 @@ private:
         double x = lineStart + (m_alignment == 2 ? room / 2 : m_alignment == 1 ? room : 0);
         if (m_first && !m_label.empty()) {
             const Piece& l = m_label.front();
-            draw(l, std::max(Margin, lineStart - BulletGap), m_y + height - l.height, l.wordWidth);
+            const double lx = std::max(Margin, lineStart - BulletGap);
+            text(l, lx, m_y + height - l.height);
+            lines(l, lx, m_y + height - l.height, l.wordWidth);
         }
+        // Words of one font and colour side by side are drawn as one text: the number of texts drawn is what
+        // a printer or a PDF file costs most.
+        qsizetype run = -1;  // the text being drawn, continued while the words go on in its font and colour
         for (qsizetype i = 0; i < qsizetype(m_line.size()); ++i) {
             const Piece& p = m_line[size_t(i)];
-            if (p.kind == Piece::Word && !p.text.trimmed().isEmpty())
-                draw(p, x, m_y + height - p.height, i + 1 == qsizetype(m_line.size()) ? p.wordWidth : p.width);
+            const double y = m_y + height - p.height;
+            if (p.kind != Piece::Word) {
+                run = -1;
+            } else {
+                RichTextPrintOp* open = run >= 0 ? &m_ops[run] : nullptr;
+                if (open && open->y == y && open->colour == p.colour && open->font == p.font)
+                    open->text += p.text;
+                else
+                    run = isBlank(p.text) ? -1 : text(p, x, y);
+                if (!isBlank(p.text))
+                    lines(p, x, y, i + 1 == qsizetype(m_line.size()) ? p.wordWidth : p.width);
+            }
             x += p.width;
         }
         m_y += height;
@@ -382,19 +250,39 @@ private:
         m_x = start();
     }
 
-    void draw(const Piece& p, double x, double y, double lineWidth)
+    static bool isBlank(const QString& text)
     {
-        NotesPrintOp op;
-        op.kind = NotesPrintOp::Text;
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' '; });
+    }
+
+    // A text op for the piece; its index.
+    qsizetype text(const Piece& p, double x, double y)
+    {
+        RichTextPrintOp op;
+        op.kind = RichTextPrintOp::Text;
         op.x = x;
         op.y = y;
         op.text = p.text;
         op.font = p.font;
         op.colour = p.colour;
         m_ops.append(op);
+        return m_ops.size() - 1;
+    }
+
+    // Underline and strike-through under and through the piece, joined to the same line of the piece before.
+    void lines(const Piece& p, double x, double y, double lineWidth)
+    {
         auto line = [&](double at) {
             const double ly = y + p.height * at;
-            m_ops.append({NotesPrintOp::Line, x, ly, x + lineWidth, ly, {}, {}, p.colour});
+            for (qsizetype k = m_ops.size() - 1; k >= 0 && k >= m_ops.size() - 2; --k) {
+                RichTextPrintOp& before = m_ops[k];
+                if (before.kind == RichTextPrintOp::Line && before.y == ly && before.colour == p.colour &&
+                    std::abs(before.x2 - x) < 0.5) {
+                    before.x2 = x + lineWidth;
+                    return;
+                }
+            }
+            m_ops.append({RichTextPrintOp::Line, x, ly, x + lineWidth, ly, {}, {}, p.colour});
         };
         if (p.underline)
             line(0.9);
@@ -404,7 +292,7 @@ private:
 
     const QTextDocument* m_doc;
     platform::Printer& m_printer;
-    QList<NotesPrintOp> m_ops;
+    QList<RichTextPrintOp> m_ops;
     std::vector<Piece> m_line;
     std::vector<Piece> m_label;
     double m_right = 0, m_bottom = 0, m_y = 0, m_x = 0;
@@ -415,13 +303,13 @@ private:
 
 }  // namespace
 
-QList<NotesPrintOp> LayoutNotes(const QTextDocument* document, int from, int to)
+QList<RichTextPrintOp> LayoutRichText(const QTextDocument* document, int from, int to)
 {
     const int last = std::max(0, document->characterCount() - 1);
     if (to < 0 || to > last)
         to = last;
     from = std::clamp(from, 0, to);
-    NotesLayout layout(document);
+    Layout layout(document);
     for (QTextBlock b = document->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
         const int blockEnd = b.position() + b.length() - 1;
         // A paragraph of which nothing is in the range gives no line; an empty one inside it gives an empty one.
@@ -432,39 +320,27 @@ QList<NotesPrintOp> LayoutNotes(const QTextDocument* document, int from, int to)
     return layout.take();
 }
 
-void DrawNotes(const QList<NotesPrintOp>& ops)
+void DrawRichText(const QList<RichTextPrintOp>& ops)
 {
     platform::Printer& p = platform::Printer::instance();
     p.setScaleMode(platform::ScaleMode::Twips);
-    for (const NotesPrintOp& op : ops) {
+    for (const RichTextPrintOp& op : ops) {
         switch (op.kind) {
-        case NotesPrintOp::Text:
+        case RichTextPrintOp::Text:
             p.Font = op.font;
             p.ForeColor = op.colour;
             p.CurrentX = op.x;
             p.CurrentY = op.y;
             p.Print(op.text);
             break;
-        case NotesPrintOp::Line:
+        case RichTextPrintOp::Line:
             p.Line(op.x, op.y, op.x2, op.y2, op.colour);
             break;
-        case NotesPrintOp::NewPage:
+        case RichTextPrintOp::NewPage:
             p.NewPage();
             break;
         }
     }
 }
 
-}  // namespace cards
-
-namespace brv_word {
-
-bool CanUndo(const QTextEdit* control) { return control && control->document()->isUndoAvailable(); }
-
-void UndoEdit(QTextEdit* control)
-{
-    if (control)
-        control->undo();
-}
-
-}  // namespace brv_word
+}  // namespace richtext

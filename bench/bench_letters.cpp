@@ -1,0 +1,312 @@
+// What the paper letters cost: 1,000 marked cards and a one-page template with ten markers, each letter
+// loaded from the template read once, merged with its card (read through the record layer) and printed as a
+// job of its own through the program's printer into one PDF file, as "Stampa" of the letters window does
+// without a printer; against the floor of the same 1,000 merged letters, built beforehand as QTextDocuments,
+// drawn one a page onto one QPdfWriter by Qt's own text layout. After the Google Benchmark runs, one line
+// gives both rates in letters per second (the best pass of each) and the ratio of the run's rate to the
+// floor's (the goal is at least 0.5).
+#include <benchmark/benchmark.h>
+
+#include "BenchDrive.h"
+#include "CountingBackend.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "mailing/LetterMerge.h"
+#include "mailing/LetterPrinting.h"
+#include "mailing/LetterTemplates.h"
+#include "platform/Messages.h"
+#include "platform/Printer.h"
+#include "platform/RecordChannels.h"
+#include "platform/Shell.h"
+#include "richtext/Rtf.h"
+#include "store/ArchiveStore.h"
+
+namespace {
+
+using namespace store;
+
+constexpr int kCards = 1000;
+const QString kArchive = QStringLiteral("001");
+
+mailing::MergeFields g_fields;
+std::vector<int> g_records;
+std::vector<std::unique_ptr<QTextDocument>> g_merged;  // the floor's letters
+QString g_folder;
+
+struct Outcome {
+    double seconds = -1;
+    int pages = 0;
+};
+Outcome g_engine;
+Outcome g_floor;
+
+QTextCharFormat styled(bool bold, bool italic = false, double size = 11)
+{
+    QTextCharFormat f;
+    f.setFontFamilies({QStringLiteral("Arial")});
+    f.setFontPointSize(size);
+    f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(italic);
+    return f;
+}
+
+// A one-page letter with ten markers: a heading, the address block, a subject line and four paragraphs.
+void buildTemplate(QTextDocument* doc)
+{
+    QTextCursor c(doc);
+    QTextBlockFormat right;
+    right.setAlignment(Qt::AlignRight);
+    QTextBlockFormat left;
+    QTextBlockFormat justified;
+    justified.setAlignment(Qt::AlignJustify);
+    c.setBlockFormat(right);
+    c.insertText(QStringLiteral("Cartalume S.r.l. - Via dei Mille 12 - 40121 Bologna"), styled(true, false, 9));
+    c.insertBlock(right);
+    c.insertText(QStringLiteral("Bologna, 7 marzo 2004"), styled(false));
+    c.insertBlock(left);
+    c.insertBlock(left);
+    c.insertText(QStringLiteral("Spett.le "), styled(false));
+    c.insertText(QStringLiteral("$$$002$$$"), styled(true));
+    c.insertBlock(left);
+    c.insertText(QStringLiteral("$$$003$$$"), styled(false));
+    c.insertBlock(left);
+    c.insertText(QStringLiteral("$$$005$$$ $$$004$$$ ($$$006$$$)"), styled(false));
+    c.insertBlock(left);
+    c.insertText(QStringLiteral("Posta elettronica: $$$022$$$"), styled(false, true));
+    c.insertBlock(left);
+    c.insertBlock(left);
+    c.insertText(QStringLiteral("Oggetto: estratto conto della categoria $$$023$$$"), styled(true));
+    c.insertBlock(left);
+    const QString body = QStringLiteral(
+        "con la presente Le comunichiamo che alla data odierna il Suo conto presso la nostra società presenta "
+        "un saldo di euro $$$007$$$, come risulta dalle registrazioni in nostro possesso. La preghiamo di "
+        "verificare l'importo indicato e di segnalarci con cortese sollecitudine ogni eventuale discordanza, "
+        "così che si possa provvedere alle opportune rettifiche prima della chiusura del periodo contabile.");
+    const QString more = QStringLiteral(
+        "Il numero di codice cliente che Le è stato assegnato è $$$008$$$: La invitiamo a citarlo in ogni "
+        "comunicazione, insieme alla partita IVA $$$017$$$, per consentirci di trattare le Sue richieste con la "
+        "massima rapidità. I nostri uffici restano a Sua disposizione dal lunedì al venerdì, dalle ore 9 alle "
+        "ore 13 e dalle ore 14.30 alle ore 18, per qualsiasi chiarimento.");
+    const QString close = QStringLiteral(
+        "Nel ringraziarLa per la fiducia accordataci, cogliamo l'occasione per porgerLe i nostri più cordiali "
+        "saluti e per ricordarLe che il nuovo catalogo è disponibile presso tutti i nostri punti vendita.");
+    for (const QString& paragraph : {body, more, close, body}) {
+        c.insertBlock(justified);
+        c.insertText(paragraph, styled(false));
+    }
+    c.insertBlock(left);
+    c.insertBlock(right);
+    c.insertText(QStringLiteral("L'amministrazione"), styled(false, true));
+}
+
+// The cards of archive 001, the template 001 and the merge's field types and category names.
+bool makeArchive()
+{
+    static const char* const cities[] = {"MILANO", "TORINO", "BOLOGNA", "FIRENZE", "NAPOLI", "BARI", "PADOVA"};
+    static const char* const surnames[] = {"ROSSI", "BIANCHI", "FERRARI", "ESPOSITO", "ROMANO", "COLOMBO"};
+    std::vector<CardRecord> cards;
+    std::vector<CardExtraRecord> extras;
+    std::vector<SortIndexRecord> index;
+    for (int n = 1; n <= kCards; ++n) {
+        CardRecord card = CardRecord::blank();
+        card.Field[0].set(QStringLiteral("%1 %2 & C. S.n.c.").arg(QString::fromLatin1(surnames[n % 6])).arg(n));
+        card.Field[1].set(QStringLiteral("Via Garibaldi %1").arg(n % 200 + 1));
+        card.Field[2].set(QString::fromLatin1(cities[n % 7]));
+        card.Field[3].set(QStringLiteral("%1").arg(40100 + n % 90));
+        card.Field[4].set(QStringLiteral("BO"));
+        card.Field[5].set(QStringLiteral("%1.%2").arg((n * 37) % 99000 + 1).arg((n * 13) % 100, 2, 10, QLatin1Char('0')));
+        card.Field[6].set(QStringLiteral("C%1").arg(n, 5, 10, QLatin1Char('0')));
+        card.Category = std::int16_t(n % 5);
+        cards.push_back(card);
+        CardExtraRecord extra = CardExtraRecord::blank(CardExtraRecord::Written);
+        extra.Field[0].set(QStringLiteral("0%1").arg(1234567890 + n));
+        extra.Email.set(QStringLiteral("cliente%1@example.it").arg(n));
+        extras.push_back(extra);
+        SortIndexRecord entry;
+        entry.Key = card.Field[0];
+        entry.RecordNumber = std::int16_t(n);
+        index.push_back(entry);
+        g_records.push_back(n);
+    }
+    ArchiveHeader header = ArchiveHeader::zero();
+    header.CardCount = std::int16_t(kCards);
+    auto write = [](const QString& extension, const void* data, qint64 size) {
+        QFile f(ArchiveFileName(kArchive, extension));
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(static_cast<const char*>(data), size) == size;
+    };
+    if (!write(QStringLiteral(".dat"), cards.data(), qint64(cards.size() * sizeof(CardRecord))) ||
+        !write(QStringLiteral(".dte"), extras.data(), qint64(extras.size() * sizeof(CardExtraRecord))) ||
+        !write(QStringLiteral(".srt"), index.data(), qint64(index.size() * sizeof(SortIndexRecord))) ||
+        !write(QStringLiteral(".tot"), &header, qint64(sizeof header)) || !OpenArchiveFiles(kArchive).isEmpty())
+        return false;
+
+    QTextDocument letter;
+    buildTemplate(&letter);
+    if (!richtext::saveRtfFile(mailing::LetterTemplatePath(kArchive, 1), &letter))
+        return false;
+
+    g_fields.FieldTypes.fill(FieldAlphanumeric);
+    g_fields.FieldTypes[5] = FieldNumeric2;  // field 6, code 007: the balance
+    g_fields.CategoryNames = QStringList{QString()};
+    for (int k = 0; k < 99; ++k)
+        g_fields.CategoryNames << QStringLiteral("Categoria %1").arg(k);
+
+    // The floor's letters: the same merge, done here, outside the timing.
+    QTextDocument read;
+    if (!richtext::loadRtfFile(mailing::LetterTemplatePath(kArchive, 1), &read))
+        return false;
+    for (int r : g_records) {
+        auto doc = std::unique_ptr<QTextDocument>(read.clone());
+        mailing::MergeLetter(doc.get(), platform::getRecord<CardRecord>(CardChannel, r),
+                             platform::getRecord<CardExtraRecord>(CardExtraChannel, r), g_fields);
+        g_merged.push_back(std::move(doc));
+    }
+    return true;
+}
+
+int g_sheets = 0;
+
+// One run: the template read from its file, every letter merged and printed into one PDF file; the number
+// of pages, or -1 (with the reason) when it failed.
+int enginePass(QString* error)
+{
+    const QString folder = g_folder + QStringLiteral("/engine");
+    QDir(folder).removeRecursively();
+    g_sheets = 0;
+    platform::Printer::setBackendFactory(
+        [folder] { return std::make_unique<CountingBackend>(platform::makePdfFileBackend(folder), &g_sheets); });
+    platform::MessageScript::clear();
+    QTextDocument letterTemplate;
+    if (!richtext::loadRtfFile(mailing::LetterTemplatePath(kArchive, 1), &letterTemplate)) {
+        *error = QStringLiteral("the template does not load");
+        return -1;
+    }
+    const int printed = mailing::PrintLetterRun(letterTemplate, g_records, g_fields, QStringLiteral("Lettere"));
+    if (printed != kCards || !platform::MessageScript::shown().isEmpty()) {
+        *error = QStringLiteral("%1 letters printed").arg(printed);
+        return -1;
+    }
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    if (files.size() != 1 || QFileInfo(QDir(folder).filePath(files[0])).size() <= 0) {
+        *error = QStringLiteral("%1 PDF files written").arg(files.size());
+        return -1;
+    }
+    platform::Shell::Script::take();
+    return g_sheets;
+}
+
+// The merged letters drawn one a page by Qt's text layout onto one PDF writer, with 2 cm margins.
+int floorPass(QString* error)
+{
+    const QString path = g_folder + QStringLiteral("/floor.pdf");
+    QPdfWriter writer(path);
+    writer.setResolution(1440);
+    writer.setTitle(QStringLiteral("Lettere"));
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
+                                     QPageLayout::Millimeter));
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        *error = QStringLiteral("the floor's PDF writer could not start");
+        return -1;
+    }
+    const QSizeF page = writer.pageLayout().paintRectPixels(writer.resolution()).size();
+    int pages = 0;
+    for (const auto& doc : g_merged) {
+        if (pages > 0)
+            writer.newPage();
+        doc->documentLayout()->setPaintDevice(&writer);
+        doc->setPageSize(page);
+        doc->drawContents(&painter);
+        ++pages;
+    }
+    if (!painter.end() || QFileInfo(path).size() <= 0) {
+        *error = QStringLiteral("the floor's PDF could not be completed");
+        return -1;
+    }
+    return pages;
+}
+
+void runPasses(benchmark::State& state, int (*pass)(QString*), Outcome& outcome)
+{
+    int pages = 0;
+    qint64 printed = 0;
+    for (auto _ : state) {
+        QString error;
+        const auto start = std::chrono::steady_clock::now();
+        pages = pass(&error);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (pages < 0) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        printed += kCards;
+        if (outcome.seconds < 0 || took.count() < outcome.seconds)
+            outcome.seconds = took.count();
+        outcome.pages = pages;
+    }
+    state.counters["pages"] = pages;
+    state.counters["letters/s"] = benchmark::Counter(double(printed), benchmark::Counter::kIsRate);
+}
+
+void BM_Letters(benchmark::State& state) { runPasses(state, enginePass, g_engine); }
+void BM_FloorLetters(benchmark::State& state) { runPasses(state, floorPass, g_floor); }
+
+// The same count of passes for both: the best of each is compared.
+BENCHMARK(BM_Letters)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FloorLetters)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    QTemporaryDir root;
+    if (!setUpBenchDrive(root))
+        return 1;
+    g_folder = root.path();
+    platform::MessageScript::enable();
+    platform::Shell::Script::enable();  // no viewer
+    if (!makeArchive()) {
+        std::fprintf(stderr, "cannot create the archive in %s\n", qPrintable(platform::Paths::dataFolder()));
+        return 1;
+    }
+
+    benchmark::RunSpecifiedBenchmarks();
+
+    int rc = 0;
+    if (g_engine.seconds > 0 && g_floor.seconds > 0) {
+        const double engineRate = kCards / g_engine.seconds;
+        const double floorRate = kCards / g_floor.seconds;
+        std::printf("letters: %.0f letters/s, floor: %.0f letters/s, letters/floor: %.2fx (goal 0.5x)\n", engineRate,
+                    floorRate, engineRate / floorRate);
+        if (g_engine.pages != g_floor.pages) {
+            std::printf("page counts differ: letters %d, floor %d\n", g_engine.pages, g_floor.pages);
+            rc = 1;
+        }
+    }
+    benchmark::Shutdown();
+    return rc;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Rich text on the program's printer: a document (or part of it) laid out on pages of the printer's size
+// and drawn with the printer's text and lines. The card notes and the letters print through it.
+#include <QList>
+#include <QString>
+
+#include "platform/Printer.h"
+
+class QTextDocument;
+
+namespace richtext {
+
+// One drawing operation of a printed document, in twips on its page.
+struct RichTextPrintOp {
+    enum Kind { Text, Line, NewPage } kind = Text;
+    double x = 0, y = 0, x2 = 0, y2 = 0;
+    QString text;
+    platform::PrintFont font;
+    qint64 colour = 0;
+};
+
+// Lays out the document's text from position `from` to `to` (the whole document when `to` is below 0) on
+// pages of the printer's size with 2 cm margins: words wrapped to the width, paragraphs aligned and indented,
+// bullets and numbers before list paragraphs, underline and strike-through as lines. Measures with the
+// printer's metrics; draws nothing.
+QList<RichTextPrintOp> LayoutRichText(const QTextDocument* document, int from = 0, int to = -1);
+// Draws the operations on the printer (the document's end is the caller's).
+void DrawRichText(const QList<RichTextPrintOp>& ops);
+
+}  // namespace richtext

@@ -1,0 +1,241 @@
+// Templates and letters against real peers (installed by scripts/setup): LibreOffice reads a stored template
+// and a merged letter as the text they hold, a template LibreOffice writes merges right, and a run of
+// letters printed to PDF reads back with pdftotext, a letter a page.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
+
+#include "LetterFixtures.h"
+#include "mailing/LetterMerge.h"
+#include "mailing/LetterPrinting.h"
+#include "mailing/LetterTemplates.h"
+#include "platform/Printer.h"
+#include "platform/Shell.h"
+
+using namespace Qt::StringLiterals;
+using store::CardExtraRecord;
+using store::CardRecord;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A text file as LibreOffice writes it, with LF line ends and no mark or line end at the end.
+QString textOf(const QString& path)
+{
+    QString text = QString::fromUtf8(fileBytes(path));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(u"\r\n"_s, u"\n"_s);
+    while (text.endsWith(u'\n'))
+        text.chop(1);
+    return text;
+}
+
+QTextCharFormat bold()
+{
+    QTextCharFormat f;
+    f.setFontWeight(QFont::Bold);
+    return f;
+}
+
+CardRecord card(const QString& name, const QString& city, const QString& amount)
+{
+    CardRecord c = CardRecord::blank();
+    c.Field[0].set(name);
+    c.Field[1].set(city);
+    c.Field[2].set(amount);
+    c.Category = 0;  // "Clienti"
+    return c;
+}
+
+mailing::MergeFields fields()
+{
+    mailing::MergeFields f;
+    f.FieldTypes.fill(store::FieldAlphanumeric);
+    f.FieldTypes[2] = store::FieldNumeric2;  // field 3: an amount with two decimals
+    f.CategoryNames = {QString(), u"Clienti"_s, u"Fornitori"_s};
+    return f;
+}
+
+}  // namespace
+
+class TestLettersInterop : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void libreOfficeReadsTemplateAndLetter();
+    void libreOfficeTemplateMergesRight();
+    void lettersToPdfReadBack();
+
+private:
+    bool convert(const QStringList& files, const QString& to, const QString& outdir, const QStringList& extra = {});
+
+    QTemporaryDir m_dir;
+    QString m_soffice;
+    QString m_pdftotext;
+};
+
+void TestLettersInterop::initTestCase()
+{
+    m_soffice = QStandardPaths::findExecutable(u"soffice"_s);
+    QVERIFY2(!m_soffice.isEmpty(), "soffice is missing: scripts/setup installs libreoffice-writer-nogui");
+    m_pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+    QVERIFY2(!m_pdftotext.isEmpty(), "pdftotext is missing: scripts/setup installs poppler-utils");
+    QVERIFY(m_dir.isValid());
+}
+
+bool TestLettersInterop::convert(const QStringList& files, const QString& to, const QString& outdir,
+                                 const QStringList& extra)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    // Its own profile, in the test's folder: nothing of the user's is read or written.
+    QStringList args{u"-env:UserInstallation="_s + QUrl::fromLocalFile(m_dir.filePath(u"profilo"_s)).toString(),
+                     u"--headless"_s};
+    args << extra << u"--convert-to"_s << to << u"--outdir"_s << outdir << files;
+    p.start(m_soffice, args);
+    if (!p.waitForFinished(300000)) {
+        p.kill();
+        p.waitForFinished();
+        qWarning("soffice did not finish");
+        return false;
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning("soffice failed: %s", p.readAll().constData());
+        return false;
+    }
+    return true;
+}
+
+// A template stored by "Memorizza" and a letter merged from it: LibreOffice reads the text each holds.
+void TestLettersInterop::libreOfficeReadsTemplateAndLetter()
+{
+    testing::TestDrive drive;
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    c.setBlockFormat(centred);
+    c.insertText(u"Spett.le "_s);
+    c.insertText(u"$$$002$$$"_s, bold());
+    c.insertBlock(QTextBlockFormat());
+    c.insertText(u"$$$003$$$, città di consegna\tImporto: € $$$004$$$ ($$$023$$$)"_s);
+    c.insertBlock(QTextBlockFormat());
+    c.insertText(u"Saluti {cordiali} \\ fine"_s);
+    const auto number = mailing::SaveLetterTemplate(u"001"_s, 0, u"Prova"_s, &doc);
+    QVERIFY(number);
+    QCOMPARE(*number, 1);
+    const QString templatePath = mailing::LetterTemplatePath(u"001"_s, 1);
+
+    QTextDocument letter;
+    QVERIFY(richtext::loadRtfFile(templatePath, &letter));
+    mailing::MergeLetter(&letter, card(u"Rossi & Figli S.r.l."_s, u"Forlì"_s, u"1234.5"_s),
+                         CardExtraRecord::blank(CardExtraRecord::Written), fields());
+    const QString letterPath = m_dir.filePath(u"lettera.rtf"_s);
+    QVERIFY(richtext::saveRtfFile(letterPath, &letter));
+    const QString templateCopy = m_dir.filePath(u"prospetto.rtf"_s);
+    QVERIFY(QFile::copy(templatePath, templateCopy));
+
+    const QString out = m_dir.filePath(u"testo"_s);
+    QVERIFY(convert({templateCopy, letterPath}, u"txt:Text (encoded):UTF8"_s, out));
+    QCOMPARE(textOf(out + u"/prospetto.txt"_s),
+             u"Spett.le $$$002$$$\n$$$003$$$, città di consegna\tImporto: € $$$004$$$ ($$$023$$$)\n"
+             "Saluti {cordiali} \\ fine"_s);
+    QCOMPARE(textOf(out + u"/lettera.txt"_s),
+             u"Spett.le Rossi & Figli S.r.l.\nForlì, città di consegna\tImporto: € 1.234,50 (Clienti)\n"
+             "Saluti {cordiali} \\ fine"_s);
+}
+
+// A template LibreOffice writes, with markers in bold, italic and coloured text and one marker split between
+// two formats, merges as ours do; each value takes the format of its marker's first character.
+void TestLettersInterop::libreOfficeTemplateMergesRight()
+{
+    const QString html = m_dir.filePath(u"modello.html"_s);
+    QFile f(html);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(R"(<html><head><meta charset="utf-8"></head><body>
+<p align="right">Bologna, <i>$$$023$$$</i></p>
+<p>Gentile <b>$$$002$$$</b>,</p>
+<p>la sua sede di <font color="#ff0000">$$$003$$$</font> ha un saldo di <b>$$$</b>004$$$ euro.</p>
+<p>Codici lasciati: $$$024$$$ $$$02$$$</p>
+</body></html>)");
+    f.close();
+    const QString out = m_dir.filePath(u"da-html"_s);
+    QVERIFY(convert({html}, u"rtf"_s, out, {u"--infilter=HTML (StarWriter)"_s}));
+    QTextDocument doc;
+    QString error;
+    QVERIFY2(richtext::loadRtfFile(out + u"/modello.rtf"_s, &doc, &error), qPrintable(error));
+    mailing::MergeLetter(&doc, card(u"Bianchi Anna"_s, u"Cesena"_s, u"-7.125"_s),
+                         CardExtraRecord::blank(CardExtraRecord::Written), fields());
+    QCOMPARE(richtext::plainText(&doc),
+             u"Bologna, Clienti\r\nGentile Bianchi Anna,\r\nla sua sede di Cesena ha un saldo di -7,13 euro.\r\n"
+             "Codici lasciati: $$$024$$$ $$$02$$$"_s);
+    const auto at = [&doc](const QString& word) {
+        const QTextCursor found = doc.find(word);
+        QTextCursor c(&doc);
+        c.setPosition(found.selectionStart() + 1);
+        return c;
+    };
+    QVERIFY(at(u"Clienti"_s).charFormat().fontItalic());
+    QVERIFY(at(u"Clienti"_s).blockFormat().alignment() & Qt::AlignRight);
+    QVERIFY(at(u"Bianchi"_s).charFormat().fontWeight() >= QFont::Bold);
+    QVERIFY(at(u"Gentile"_s).charFormat().fontWeight() < QFont::DemiBold);
+    QCOMPARE(at(u"Cesena"_s).charFormat().foreground().color(), QColor(Qt::red));
+    QVERIFY(at(u"-7,13"_s).charFormat().fontWeight() >= QFont::Bold);
+    QVERIFY(at(u" euro"_s).charFormat().fontWeight() < QFont::DemiBold);
+}
+
+// A run of letters without a printer: one PDF file whose pages read back, a letter a page, in order.
+void TestLettersInterop::lettersToPdfReadBack()
+{
+    testing::TestDrive drive;
+    testing::openSelectionArchive();
+    testing::writeCards({testing::Card{u"Rossi Mario"_s, 0, false, {u"Via Po 3"_s}},
+                         testing::Card{u"Verdi Lucia"_s, 1, false, {u"Corso Italia 12"_s}}});
+    QTextDocument letterTemplate;
+    QTextCursor c(&letterTemplate);
+    c.insertText(u"Gentile "_s);
+    c.insertText(u"$$$002$$$"_s, bold());
+    c.insertBlock(QTextBlockFormat());
+    c.insertText(u"Le scriviamo all'indirizzo $$$003$$$ per la categoria $$$023$$$."_s);
+    const QString folder = m_dir.filePath(u"pdf"_s);
+    platform::Printer::setBackendFactory([folder] { return platform::makePdfFileBackend(folder); });
+    QStringList categories = {QString()};
+    for (int k = 0; k < 99; ++k)
+        categories << u"Categoria %1"_s.arg(k);
+    mailing::MergeFields f;
+    f.FieldTypes.fill(store::FieldAlphanumeric);
+    f.CategoryNames = categories;
+    QCOMPARE(mailing::PrintLetterRun(letterTemplate, {2, 1}, f, u"Lettere"_s), 2);
+    platform::PrintRecording::install();
+
+    const QStringList files = QDir(folder).entryList({u"*.pdf"_s}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(platform::Shell::Script::take().size(), 1);
+    QProcess p;
+    p.start(m_pdftotext, {QDir(folder).filePath(files[0]), u"-"_s});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    const QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f', Qt::SkipEmptyParts);
+    QCOMPARE(pages.size(), 2);
+    QCOMPARE(pages[0].simplified(),
+             u"Gentile Verdi Lucia Le scriviamo all'indirizzo Corso Italia 12 per la categoria Categoria 1."_s);
+    QCOMPARE(pages[1].simplified(),
+             u"Gentile Rossi Mario Le scriviamo all'indirizzo Via Po 3 per la categoria Categoria 0."_s);
+}
+
+QTEST_MAIN(TestLettersInterop)
+#include "tst_letters_interop.moc"

@@ -7,9 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 #include "SelectionFill.h"
+#include "platform/Dialogs.h"
 #include "platform/Form.h"
 #include "store/Records.h"
 
@@ -95,6 +97,9 @@ public:
     const QStringList& CategoryNames() const { return m_categoryNames; }
     // The archive the window was loaded for.
     QString archiveNumber() const { return m_number; }
+    // The orientation the window's printer set-up holds: the one last chosen with "Imposta" in this window,
+    // else the program's.
+    platform::Orientation setupOrientation() const;
 
 protected:
     // The layout or template list `tabulato`; the windows that have one fill it.
@@ -142,6 +147,7 @@ private:
     store::ArchiveHeader m_header;
     QStringList m_categoryNames;
     int m_rowCount = 1;
+    std::optional<platform::Orientation> m_setupOrientation;
 };
 
 }  // namespace selection

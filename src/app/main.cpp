@@ -4,6 +4,7 @@
 #include <QTranslator>
 
 #include "cards/CardsWindows.h"
+#include "labels/LabelsWindows.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/WindowRegistry.h"
@@ -33,6 +34,7 @@ int main(int argc, char* argv[])
     cards::registerWindows();
     printforms::registerWindows();
     reports::registerWindows();
+    labels::registerWindows();
     shell::registerWindows();
     platform::WindowRegistry::show(QStringLiteral("kartix"));
     return QApplication::exec();

@@ -9,6 +9,7 @@
 
 #include "../store/StoreFixtures.h"
 #include "cards/CardsWindows.h"
+#include "labels/LabelsWindows.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
 #include "platform/WindowRegistry.h"
@@ -29,7 +30,8 @@ namespace {
 const QStringList dispatchWindows = {QStringLiteral("zefnom"), QStringLiteral("zefcrea"), QStringLiteral("zefsch"),
                                      QStringLiteral("zefdef"), QStringLiteral("zefint"), QStringLiteral("zeflay"),
                                      QStringLiteral("zefmodi"), QStringLiteral("zefdupl"), QStringLiteral("zefaind"),
-                                     QStringLiteral("zefelen"), QStringLiteral("zefttab")};
+                                     QStringLiteral("zefelen"), QStringLiteral("zefttab"), QStringLiteral("zefelee"),
+                                     QStringLiteral("zefteti"), QStringLiteral("zefelea")};
 
 // The main window as the start-up leaves it, with or without a current archive.
 std::unique_ptr<kartix> mainWindow(bool withArchive, int user)
@@ -82,6 +84,7 @@ private slots:
         cards::registerWindows();
         printforms::registerWindows();
         reports::registerWindows();
+        labels::registerWindows();
         shell::registerWindows();
     }
 
@@ -122,11 +125,14 @@ private slots:
         QTest::addColumn<QString>("outcomes");
         QTest::newRow("card window") << "t_ana" << "N N N W W W";
         QTest::newRow("list print") << "t_st1" << "N N N W W W";
+        QTest::newRow("label print") << "t_st4" << "N N N W W W";
+        QTest::newRow("user's labels") << "t_st5" << "W W W W W W";
         QTest::newRow("create") << "t_cre" << "W W W W W W";
         QTest::newRow("heading change") << "t_mod(1)" << "N N N W W W";
         QTest::newRow("field definitions") << "t_sch(0)" << "N N N W W W";
         QTest::newRow("categories") << "t_cat" << "N N N W W W";
         QTest::newRow("card print form") << "t_for" << "N N N W W W";
+        QTest::newRow("label format") << "t_eti" << "N N N W W W";
         QTest::newRow("counters") << "t_ind" << "N N N W W W";
         QTest::newRow("duplication") << "t_dup" << "N N N W W W";
         QTest::newRow("delete") << "t_eli" << "N0 N0 N0 001 001 001";
@@ -160,16 +166,24 @@ private slots:
         QCOMPARE(seen, expected);
     }
 
-    void callModeIsSetBeforeTheLayoutWindow()
+    // The layout windows read CallMode when they work: "Coordinate default" works only with 1.
+    void callModeIsSetBeforeTheLayoutWindows_data()
     {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("card print form") << "t_for" << "zeflay";
+        QTest::newRow("label format") << "t_eti" << "zefteti";
+    }
+    void callModeIsSetBeforeTheLayoutWindows()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
         testing::TestDrive drive;
         auto w = mainWindow(true, 0);
         store::CallMode = 0;
-        // The layout window reads CallMode when it works: its "Coordinate default" works only with 1.
-        w->findChild<QAction*>(QStringLiteral("t_for"))->trigger();
+        w->findChild<QAction*>(item)->trigger();
         QCOMPARE(store::CallMode, 1);
-        auto* shown = platform::WindowRegistry::find<zeflay>(QStringLiteral("zeflay"));
-        QVERIFY(shown);
+        QVERIFY(find(window));
         QVERIFY(platform::MessageScript::take().isEmpty());
     }
 

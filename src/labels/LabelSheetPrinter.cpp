@@ -13,13 +13,9 @@ namespace {
 
 double millimetres(const QString& text) { return std::clamp(NumberOf(text), 0.0, MaxMillimetres); }
 
-int count(const QString& text)
-{
-    const double v = NumberOf(text);
-    return v >= 1 ? int(std::min(std::floor(v), double(MaxSheetCount))) : 0;
-}
-
 }  // namespace
+
+int SheetCount(double value) { return value >= 1 ? int(std::min(std::floor(value), double(MaxSheetCount))) : 0; }
 
 SheetGeometry SheetGeometryOf(const LabelLayout& layout)
 {
@@ -41,8 +37,8 @@ SheetGeometry SheetGeometryOf(const LabelLayout& layout)
     s.right = R;
     s.top = T;
     s.bottom = B;
-    s.columns = count(layout.cell(SheetCountRow, SheetColumns));
-    s.rows = count(layout.cell(SheetCountRow, SheetRows));
+    s.columns = SheetCount(NumberOf(layout.cell(SheetCountRow, SheetColumns)));
+    s.rows = SheetCount(NumberOf(layout.cell(SheetCountRow, SheetRows)));
     s.labelWidth = s.columns > 0 ? (s.width - R - L) / s.columns : 0;
     s.labelHeight = s.rows > 0 ? (s.height - B - T) / s.rows : 0;
     return s;

@@ -30,6 +30,8 @@ struct SheetGeometry {
     double labelWidth = 0, labelHeight = 0;
 };
 SheetGeometry SheetGeometryOf(const LabelLayout& layout);
+// A count of labels across or down as the sheet takes it: its whole part, from 0 to 999.
+int SheetCount(double value);
 
 // A label's place on its sheet: its column and row from 1; column 0 before the first label of a job.
 struct LabelPosition {

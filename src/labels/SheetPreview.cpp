@@ -98,9 +98,9 @@ SheetPreview DrawLabelSheetPreview(SheetBoxes& boxes)
         d.box(x0, y0, x0 + pw, y0 + ph, PreviewBlack);
     }
 
-    // As many divisions as the printing makes: at most 999 each way.
-    const double columns = std::min(v(BoxColumns), double(MaxSheetCount));
-    const double rows = std::min(v(BoxRows), double(MaxSheetCount));
+    // As many labels as the printing places: whole counts, at most 999 each way (at least 1 once corrected).
+    const int columns = std::max(SheetCount(v(BoxColumns)), 1);
+    const int rows = std::max(SheetCount(v(BoxRows)), 1);
     const double cw = (pw - l - r) / columns;
     const double rh = (ph - t - b) / rows;
     for (int j = 1; j <= columns - 1; ++j)

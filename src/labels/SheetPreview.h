@@ -35,7 +35,8 @@ QList<int> CorrectSheetBoxes(SheetBoxes& boxes);
 // The drawing: the area white; the sheet scaled into the area as wide as it can be (as high when its
 // proportions ask for it), grey with a black outline; the corrections; the label area within the borders
 // light blue with a black outline (the whole sheet when every border is 0) and the sheet's outline again;
-// the lines between the columns and rows of labels. The items are not drawn.
+// the lines between the columns and rows of labels, as many as the printing places (whole counts, at most
+// 999). The items are not drawn.
 struct SheetPreview {
     QList<platform::PrintedItem> items;  // FilledBox, Box and Line, in drawing order
     QRectF sheet;                        // the sheet as drawn

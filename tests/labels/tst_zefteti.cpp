@@ -154,6 +154,9 @@ private slots:
         QTest::newRow("landscape") << "297" << "210" << "2" << "5" << QSizeF(2955, 2089) << 5;
         QTest::newRow("narrow") << "100" << "300" << "1" << "10" << QSizeF(1345, 4035) << 9;
         QTest::newRow("no width or height") << "" << "" << "1" << "1" << QSizeF(2955, 2955) << 0;
+        // As many labels as the printing places: whole counts, at most 999.
+        QTest::newRow("fractional columns") << "210" << "297" << "2.5" << "1" << QSizeF(2853, 4035) << 1;
+        QTest::newRow("columns beyond 999") << "210" << "297" << "9e9" << "1" << QSizeF(2853, 4035) << 998;
     }
     void drawing()
     {
@@ -181,7 +184,8 @@ private slots:
         QCOMPARE(fills[1].colour, PreviewGrey);
         QCOMPARE(fills[2].colour, PreviewLightBlue);
         const QImage image = w->grab().toImage();
-        QCOMPARE(image.pixelColor(platform::px(480 + 60), platform::px(600 + 60)), QColor(235, 247, 254));
+        if (lines < 100)  // not packed with lines
+            QCOMPARE(image.pixelColor(platform::px(480 + 60), platform::px(600 + 60)), QColor(235, 247, 254));
         if (s.right() < 3435 - 90)
             QCOMPARE(image.pixelColor(platform::px(3435 - 60), platform::px(600 + 60)), QColor(Qt::white));
     }

@@ -110,6 +110,9 @@ private slots:
                  QStringList({"Modifica intestazione schedario", "Definizione campi scheda",
                               "Definizione categorie schede", "Definizione forma di stampa schede",
                               "Definizione forma di stampa etichette", "Variazione indici schede"}));
+        QCOMPARE(captions("t_bil"), QStringList({"Stampa elenco schede", "Stampa lettere (mailing cartaceo)",
+                                                 "Invia lettere (mailing elettronico)", "Stampa etichette",
+                                                 "Etichette utilizzatore"}));
         QCOMPARE(captions("t_uti").size(), 11);
         QCOMPARE(captions("t_inx").size(), 6);
         QVERIFY(w->findChild<QAction*>(QStringLiteral("x_zef(7)")));

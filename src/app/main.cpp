@@ -5,6 +5,7 @@
 
 #include "cards/CardsWindows.h"
 #include "mailing/MailingWindows.h"
+#include "labels/LabelsWindows.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/WindowRegistry.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[])
     printforms::registerWindows();
     reports::registerWindows();
     mailing::registerWindows();
+    labels::registerWindows();
     shell::registerWindows();
     platform::WindowRegistry::show(QStringLiteral("kartix"));
     return QApplication::exec();

@@ -544,8 +544,15 @@ void SelectionWindow::srx_Click(int index)
 void SelectionWindow::command3d1_Click()
 {
     // Cancelling keeps the orientation the printer has.
-    if (const auto chosen = printerSetupDialog(printerOrientation()))
+    if (const auto chosen = printerSetupDialog(setupOrientation())) {
+        m_setupOrientation = *chosen;
         setPrinterOrientation(*chosen);
+    }
+}
+
+platform::Orientation SelectionWindow::setupOrientation() const
+{
+    return m_setupOrientation.value_or(printerOrientation());
 }
 
 void SelectionWindow::indice_Click() { unload(); }

@@ -7,9 +7,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 #include "SelectionFill.h"
+#include "platform/Dialogs.h"
 #include "platform/Form.h"
 #include "store/Records.h"
 
@@ -98,6 +100,9 @@ public:
     // The archive's field definitions as caricacampi read them (blank when they could not be read).
     const store::ArchiveDefinition& definition() const { return m_definition; }
     const store::ArchiveDefinitionExt& definitionExt() const { return m_definitionExt; }
+    // The orientation the window's printer set-up holds: the one last chosen with "Imposta" in this window,
+    // else the program's.
+    platform::Orientation setupOrientation() const;
 
 protected:
     // The layout or template list `tabulato`; the windows that have one fill it.
@@ -145,6 +150,7 @@ private:
     store::ArchiveHeader m_header;
     QStringList m_categoryNames;
     int m_rowCount = 1;
+    std::optional<platform::Orientation> m_setupOrientation;
 };
 
 }  // namespace selection

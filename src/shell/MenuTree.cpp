@@ -35,6 +35,7 @@ const std::vector<MenuItem>& menuItems()
         item("t_bil", "t_st2", "Stampa lettere (mailing cartaceo)", G::CurrentArchive, A::ShowWindow, "zeflet"),
         item("t_bil", "t_st3", "Invia lettere (mailing elettronico)", G::CurrentArchive, A::ShowWindow, "zefmail"),
         item("t_bil", "t_st4", "Stampa etichette", G::CurrentArchive, A::ShowWindow, "zefelee"),
+        item("t_bil", "t_st5", "Etichette utilizzatore", G::None, A::ShowWindow, "zefelea"),
         item("t_cas", "t_cre", "Crea nuovo schedario", G::None, A::CreateArchive, "zefcrea"),
         item("t_mova", "t_mod(1)", "Modifica intestazione schedario", G::CurrentArchive, A::ShowWindow, "zefmodi"),
         item("t_mova", "t_sch(0)", "Definizione campi scheda", G::CurrentArchive, A::ShowWindow, "zefsch"),

@@ -10,6 +10,7 @@
 #include "../store/StoreFixtures.h"
 #include "cards/CardsWindows.h"
 #include "mailing/MailingWindows.h"
+#include "labels/LabelsWindows.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
 #include "platform/WindowRegistry.h"
@@ -31,7 +32,8 @@ const QStringList dispatchWindows = {QStringLiteral("zefnom"), QStringLiteral("z
                                      QStringLiteral("zefdef"), QStringLiteral("zefint"), QStringLiteral("zeflay"),
                                      QStringLiteral("zefmodi"), QStringLiteral("zefdupl"), QStringLiteral("zefaind"),
                                      QStringLiteral("zefelen"), QStringLiteral("zefttab"), QStringLiteral("zefbgr"),
-                                     QStringLiteral("zeflet")};
+                                     QStringLiteral("zeflet"), QStringLiteral("zefelee"), QStringLiteral("zefteti"),
+                                     QStringLiteral("zefelea")};
 
 // The main window as the start-up leaves it, with or without a current archive.
 std::unique_ptr<kartix> mainWindow(bool withArchive, int user)
@@ -85,6 +87,7 @@ private slots:
         printforms::registerWindows();
         reports::registerWindows();
         mailing::registerWindows();
+        labels::registerWindows();
         shell::registerWindows();
     }
 
@@ -110,6 +113,9 @@ private slots:
                  QStringList({"Modifica intestazione schedario", "Definizione campi scheda",
                               "Definizione categorie schede", "Definizione forma di stampa schede",
                               "Definizione forma di stampa etichette", "Variazione indici schede"}));
+        QCOMPARE(captions("t_bil"), QStringList({"Stampa elenco schede", "Stampa lettere (mailing cartaceo)",
+                                                 "Invia lettere (mailing elettronico)", "Stampa etichette",
+                                                 "Etichette utilizzatore"}));
         QCOMPARE(captions("t_uti").size(), 11);
         QCOMPARE(captions("t_inx").size(), 6);
         QVERIFY(w->findChild<QAction*>(QStringLiteral("x_zef(7)")));
@@ -126,11 +132,14 @@ private slots:
         QTest::newRow("card window") << "t_ana" << "N N N W W W";
         QTest::newRow("list print") << "t_st1" << "N N N W W W";
         QTest::newRow("letters print") << "t_st2" << "N N N W W W";
+        QTest::newRow("label print") << "t_st4" << "N N N W W W";
+        QTest::newRow("user's labels") << "t_st5" << "W W W W W W";
         QTest::newRow("create") << "t_cre" << "W W W W W W";
         QTest::newRow("heading change") << "t_mod(1)" << "N N N W W W";
         QTest::newRow("field definitions") << "t_sch(0)" << "N N N W W W";
         QTest::newRow("categories") << "t_cat" << "N N N W W W";
         QTest::newRow("card print form") << "t_for" << "N N N W W W";
+        QTest::newRow("label format") << "t_eti" << "N N N W W W";
         QTest::newRow("counters") << "t_ind" << "N N N W W W";
         QTest::newRow("duplication") << "t_dup" << "N N N W W W";
         QTest::newRow("delete") << "t_eli" << "N0 N0 N0 001 001 001";
@@ -164,16 +173,24 @@ private slots:
         QCOMPARE(seen, expected);
     }
 
-    void callModeIsSetBeforeTheLayoutWindow()
+    // The layout windows read CallMode when they work: "Coordinate default" works only with 1.
+    void callModeIsSetBeforeTheLayoutWindows_data()
     {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("card print form") << "t_for" << "zeflay";
+        QTest::newRow("label format") << "t_eti" << "zefteti";
+    }
+    void callModeIsSetBeforeTheLayoutWindows()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, window);
         testing::TestDrive drive;
         auto w = mainWindow(true, 0);
         store::CallMode = 0;
-        // The layout window reads CallMode when it works: its "Coordinate default" works only with 1.
-        w->findChild<QAction*>(QStringLiteral("t_for"))->trigger();
+        w->findChild<QAction*>(item)->trigger();
         QCOMPARE(store::CallMode, 1);
-        auto* shown = platform::WindowRegistry::find<zeflay>(QStringLiteral("zeflay"));
-        QVERIFY(shown);
+        QVERIFY(find(window));
         QVERIFY(platform::MessageScript::take().isEmpty());
     }
 

@@ -1,0 +1,88 @@
+#include "LabelPrinting.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "LabelSheetPrinter.h"
+#include "platform/Busy.h"
+#include "platform/RecordChannels.h"
+#include "store/ArchiveStore.h"
+#include "store/PrintSettings.h"
+#include "store/Records.h"
+
+namespace labels {
+
+int CopiesOf(const QString& count)
+{
+    const double v = NumberOf(count);
+    return v >= 1 ? int(std::min(std::floor(v), double(MaxCopies))) : 0;
+}
+
+bool PrintCardLabels(const LabelLayout& layout, const std::vector<CardLabels>& cards, const QString& startLabel,
+                     bool cutLines, platform::Orientation orientation, platform::Busy* busy)
+{
+    using namespace store;
+    LabelSheetPrinter job(layout, CardItemCount, startLabel, cutLines, orientation, QStringLiteral("Etichette schede"));
+    std::array<QString, CardItemCount + 1> values;
+    for (int k = FirstFixedTextItem; k <= CardItemCount; ++k)
+        values[size_t(k)] = layout.cell(FixedTextRow, k - FirstFixedTextItem + 1);
+    bool needsExtra = false;
+    for (int k = 16; k <= 21; ++k)
+        needsExtra = needsExtra || job.printsItem(k);
+
+    const qint64 cardRecords = platform::RecordChannels::recordCount(CardChannel);
+    const qint64 extraRecords = platform::RecordChannels::recordCount(CardExtraChannel);
+    const CardExtraRecord blankExtra = CardExtraRecord::blank(0);
+    for (const CardLabels& c : cards) {
+        if (busy)
+            busy->progress();
+        const int copies = CopiesOf(c.count);
+        if (copies == 0 || c.record < 1 || c.record > cardRecords)
+            continue;
+        bool read = false;
+        const auto card = platform::getRecord<CardRecord>(CardChannel, c.record, &read);
+        if (!read || card.Deleted != 0)
+            continue;
+        CardExtraRecord extra = blankExtra;
+        if (needsExtra && c.record <= extraRecords) {
+            extra = platform::getRecord<CardExtraRecord>(CardExtraChannel, c.record, &read);
+            if (!read)
+                continue;
+        }
+        for (int k = 1; k <= 15; ++k)
+            if (job.printsItem(k))
+                values[size_t(k)] = card.Field[k - 1].text();
+        for (int k = 16; k <= 20; ++k)
+            if (job.printsItem(k))
+                values[size_t(k)] = extra.Field[k - 16].text();
+        if (job.printsItem(21))
+            values[21] = extra.Email.text();
+        for (int i = 0; i < copies; ++i)
+            job.place(values.data());
+    }
+    return job.finish();
+}
+
+bool PrintUserLabelSheets(const LabelLayout& layout, const QString& count, const QString& startLabel, bool cutLines,
+                          platform::Orientation orientation, platform::Busy* busy)
+{
+    LabelSheetPrinter job(layout, UserItemCount, startLabel, cutLines, orientation,
+                          QStringLiteral("Etichette utilizzatore"));
+    std::array<QString, UserItemCount + 1> values;
+    for (int k = 1; k <= 8; ++k)
+        values[size_t(k)] = store::UserHeaderLines.value(k);
+    for (int k = 9; k <= 12; ++k)
+        values[size_t(k)] = store::UserHeaderLines.value(k + 4);
+    for (int k = 13; k <= 17; ++k)
+        values[size_t(k)] = layout.cell(FixedTextRow, k - 12);
+    const int labels = std::max(CopiesOf(count), 1);
+    for (int i = 0; i < labels; ++i) {
+        if (busy)
+            busy->progress();
+        job.place(values.data());
+    }
+    return job.finish();
+}
+
+}  // namespace labels

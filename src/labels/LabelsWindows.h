@@ -1,0 +1,5 @@
+#pragma once
+namespace labels {
+// Registers the label windows with the window registry.
+void registerWindows();
+}

@@ -1,0 +1,378 @@
+// Label sheets on the recording printer: where the first label goes for the start label typed, labels
+// running over to the next sheet, the cut lines of every sheet that holds a label and of no other, the
+// geometry of fractional labels, which items print and with which values, fonts and colours, the cards that
+// get no label, and the user's own labels. One job through the PDF backend, read back with pdftotext -bbox.
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+#include "../selection/SelectionFixtures.h"
+#include "LabelFixtures.h"
+#include "labels/LabelLayout.h"
+#include "labels/LabelPrinting.h"
+#include "platform/Printer.h"
+#include "store/PrintSettings.h"
+#include "support/TestSupport.h"
+
+using namespace labels;
+using platform::PrintedItem;
+using platform::PrintRecording::jobs;
+
+namespace {
+
+// The format with `changes` ("line=text") made to the built-in one.
+LabelLayout layoutWith(const QStringList& changes, int itemCount = CardItemCount)
+{
+    LabelLayout l;
+    const QStringList lines = testing::layoutLines(changes);
+    for (int k = 0; k < 210; ++k)
+        l.cell(k / 7 + 1, k % 7 + 1) = lines[k];
+    l.cells[0][0] = QString::number(itemCount);
+    return l;
+}
+
+// Items 2 and 3 of the built-in format left out: only the name prints, 5 and 10 mm into its label.
+const QStringList NameOnly = {"8=", "15="};
+
+// Cards CARD01, CARD02 ... as records 1, 2 ..., each listed with `count` labels.
+std::vector<CardLabels> cards(int n, const QString& count = QStringLiteral("1"))
+{
+    QStringList names;
+    std::vector<CardLabels> listed;
+    for (int i = 1; i <= n; ++i) {
+        names << QStringLiteral("CARD%1").arg(i, 2, 10, QLatin1Char('0'));
+        listed.push_back({i, count});
+    }
+    testing::writeCards(testing::cardsNamed(names));
+    return listed;
+}
+
+// "page:text@x,y" of a label at (column, row) of the built-in 3 x 8 sheet, the item at 5 and 10 mm.
+QString at(int page, const QString& text, int column, int row)
+{
+    return QStringLiteral("%1:%2@%3,%4").arg(page).arg(text).arg(5 + 70 * (column - 1)).arg(10 + int(37.125 * (row - 1)));
+}
+
+bool print(const LabelLayout& layout, const std::vector<CardLabels>& listed, const QString& start, bool cut = false)
+{
+    return PrintCardLabels(layout, listed, start, cut, platform::Orientation::Portrait);
+}
+
+}  // namespace
+
+class TestLabelPrinting : public QObject {
+    Q_OBJECT
+private slots:
+    void startLabels_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("cards");
+        QTest::addColumn<QStringList>("printed");
+        QTest::addColumn<int>("pages");
+        const QString c1 = QStringLiteral("CARD01"), c2 = QStringLiteral("CARD02");
+        QTest::newRow("1") << "1" << 2 << QStringList{at(1, c1, 1, 1), at(1, c2, 2, 1)} << 1;
+        QTest::newRow("5") << "5" << 2 << QStringList{at(1, c1, 2, 2), at(1, c2, 3, 2)} << 1;
+        QTest::newRow("24") << "24" << 2 << QStringList{at(1, c1, 3, 8), at(2, c2, 1, 1)} << 2;
+        // Past the last position: no sheet is left empty before the first label.
+        QTest::newRow("25") << "25" << 2 << QStringList{at(1, c1, 1, 1), at(1, c2, 2, 1)} << 1;
+        QTest::newRow("26") << "26" << 2 << QStringList{at(1, c1, 2, 1), at(1, c2, 3, 1)} << 1;
+        QTest::newRow("0") << "0" << 1 << QStringList{at(1, c1, 1, 1)} << 1;
+        QTest::newRow("empty") << "" << 1 << QStringList{at(1, c1, 1, 1)} << 1;
+        QTest::newRow("text") << "quinta" << 1 << QStringList{at(1, c1, 1, 1)} << 1;
+        QTest::newRow("26 round twice") << "50" << 1 << QStringList{at(1, c1, 2, 1)} << 1;
+    }
+    void startLabels()
+    {
+        QFETCH(QString, start);
+        QFETCH(int, cards);
+        QFETCH(QStringList, printed);
+        QFETCH(int, pages);
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        QVERIFY(print(layoutWith(NameOnly), ::cards(cards), start));
+        QCOMPARE(jobs().size(), 1);
+        QCOMPARE(testing::printedTexts(jobs()[0]), printed);
+        QCOMPARE(jobs()[0].pages, pages);
+        QVERIFY(jobs()[0].ended);
+        QCOMPARE(jobs()[0].title, QStringLiteral("Etichette schede"));
+    }
+
+    // Cut lines on every sheet that holds a label, the last one too, and on no other.
+    void cutLinesPerSheet_data()
+    {
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("count");  // of the one card
+        QTest::addColumn<QStringList>("printed");
+        QTest::addColumn<QList<int>>("lines");  // per page
+        const QString c = QStringLiteral("CARD01");
+        QTest::newRow("three copies, one position left")
+            << NameOnly << "24" << "3" << QStringList{at(1, c, 3, 8), at(2, c, 1, 1), at(2, c, 2, 1)}
+            << QList<int>{13, 13};
+        QTest::newRow("last label first on its sheet")
+            << NameOnly << "1" << "25" << QStringList() << QList<int>{13, 13};
+        QTest::newRow("last sheet full") << NameOnly << "1" << "24" << QStringList() << QList<int>{13};
+        QStringList single = NameOnly;
+        single << "197=1" << "198=1";
+        QTest::newRow("one by one") << single << "1" << "3"
+                                    << QStringList{"1:CARD01@5,10", "2:CARD01@5,10", "3:CARD01@5,10"}
+                                    << QList<int>{4, 4, 4};
+        QTest::newRow("start label 3, no label") << NameOnly << "3" << "0" << QStringList() << QList<int>{};
+    }
+    void cutLinesPerSheet()
+    {
+        QFETCH(QStringList, changes);
+        QFETCH(QString, start);
+        QFETCH(QString, count);
+        QFETCH(QStringList, printed);
+        QFETCH(QList<int>, lines);
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        QVERIFY(print(layoutWith(changes), cards(1, count), start, true));
+        if (lines.isEmpty()) {
+            QVERIFY(jobs().isEmpty());  // nothing printed, no empty document
+            return;
+        }
+        QCOMPARE(jobs().size(), 1);
+        QCOMPARE(testing::linesPerPage(jobs()[0]), lines);
+        if (!printed.isEmpty())
+            QCOMPARE(testing::printedTexts(jobs()[0]), printed);
+    }
+
+    // The cut lines frame the label area and separate every column and row, exactly; without the tick none.
+    void cutLineCoordinates()
+    {
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        QStringList changes = NameOnly;
+        changes << "206=5" << "207=5" << "208=10" << "209=7";
+        QVERIFY(print(layoutWith(changes), cards(1), "1", true));
+        QCOMPARE(testing::drawnLines(jobs()[0], 1),
+                 QStringList({"5,10-5,290", "71.667,10-71.667,290", "138.333,10-138.333,290", "205,10-205,290",
+                              "5,10-205,10", "5,45-205,45", "5,80-205,80", "5,115-205,115", "5,150-205,150",
+                              "5,185-205,185", "5,220-205,220", "5,255-205,255", "5,290-205,290"}));
+        const platform::PrintedJob job = jobs()[0];
+        for (const PrintedItem& i : job.items)
+            if (i.kind == PrintedItem::Line) {
+                QCOMPARE(i.colour, qint64(0));
+                QCOMPARE(i.style, platform::DrawStyle::Solid);
+            }
+        platform::PrintRecording::take();
+        QVERIFY(print(layoutWith(changes), cards(1), "1", false));
+        QVERIFY(testing::drawnLines(jobs()[0], 1).isEmpty());
+    }
+
+    // Only the corner of a label within the sheet is cut to a whole millimetre: 5 + 5 + Int(140.4) = 150.
+    void fractionalLabelWidth()
+    {
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        QStringList changes = NameOnly;
+        changes << "204=215.6" << "206=5" << "1=5.5" << "2=10.25";
+        QVERIFY(print(layoutWith(changes), cards(3), "1"));
+        QCOMPARE(testing::printedTexts(jobs()[0]),
+                 QStringList({"1:CARD01@10.5,10.25", "1:CARD02@80.5,10.25", "1:CARD03@150.5,10.25"}));
+    }
+
+    // Which items print, with which value, font and colour.
+    void items()
+    {
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        QStringList fields(19);
+        fields[0] = QStringLiteral("Via Roma 1");
+        fields[14] = QStringLiteral("Campo sedici");
+        testing::writeCards({testing::Card{QStringLiteral("ROSSI"), 0, false, fields, QStringLiteral("rossi@example.it")},
+                             testing::Card{QStringLiteral("VERDI"), 0, false, {}, QStringLiteral("verdi@example.it")}});
+        using testing::itemLine;
+        auto line = [](int item, int value, const char* text) {
+            return QStringLiteral("%1=%2").arg(itemLine(item, value)).arg(QString::fromUtf8(text));
+        };
+        const QStringList changes = {
+            line(1, 5, "2"), line(1, 7, "&h0000FF"), line(1, 3, "  Times New Roman "),
+            line(2, 1, "0"),                                      // x 0: not printed
+            line(3, 2, "0"),                                      // y 0: not printed
+            line(4, 1, "-1"), line(4, 2, "5"),                    // negative
+            line(5, 1, "abc"), line(5, 2, "5"),                   // no number
+            line(16, 1, "40"), line(16, 2, "10"), line(16, 7, "rosso"),  // keeps the colour before
+            line(21, 1, "40"), line(21, 2, "20"), line(21, 4, "10.5"), line(21, 6, "1"), line(21, 7, "255"),
+            line(22, 1, "5"), line(22, 2, "25"), line(26, 1, "40"), line(26, 2, "30"), line(26, 4, "0"),
+            "190=Spett.le", "194=Fine"};
+        QVERIFY(print(layoutWith(changes), {{1, QStringLiteral("1")}, {2, QStringLiteral("1")}}, "1"));
+        const auto job = jobs()[0];
+        QCOMPARE(testing::printedTexts(job),
+                 QStringList({"1:ROSSI@5,10", "1:Campo sedici@40,10", "1:rossi@example.it@40,20", "1:Spett.le@5,25",
+                              "1:Fine@40,30", "1:VERDI@75,10", "1:@110,10", "1:verdi@example.it@110,20",
+                              "1:Spett.le@75,25", "1:Fine@110,30"}));
+        QList<PrintedItem> texts;
+        for (const PrintedItem& i : job.items)
+            if (i.kind == PrintedItem::Text)
+                texts << i;
+        QCOMPARE(texts[0].text.size(), 60);  // the field as stored
+        QCOMPARE(texts[0].font.name, QStringLiteral("Times New Roman"));
+        QVERIFY(texts[0].font.bold);  // bold "2"
+        QCOMPARE(texts[0].colour, qint64(255));
+        QCOMPARE(texts[1].colour, qint64(255));  // "rosso" keeps the red of the item before
+        QVERIFY(!texts[1].font.bold);
+        QCOMPARE(texts[2].font.size, 10.5);
+        QVERIFY(texts[2].font.italic);
+        QCOMPARE(texts[3].colour, qint64(0));
+        QCOMPARE(texts[4].font.size, 9.0);  // size 0 keeps the size before
+    }
+
+    // A card that lies outside the card file, reads as deleted or asks for less than one label gets none;
+    // the labels after it take the next positions with their own values. Whole copies only.
+    void cardsWithoutLabels()
+    {
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        cards(4);
+        auto deleted = platform::getRecord<store::CardRecord>(store::CardChannel, 2);
+        deleted.Deleted = 1;
+        QVERIFY(platform::putRecord(store::CardChannel, 2, deleted));
+        const std::vector<CardLabels> listed = {{1, "1.5"}, {2, "1"}, {9, "1"}, {3, "0.5"}, {3, "-2"}, {4, "2,5"},
+                                                {0, "1"}};
+        QVERIFY(print(layoutWith(NameOnly), listed, "1"));
+        QCOMPARE(testing::printedTexts(jobs()[0]),
+                 QStringList({at(1, "CARD01", 1, 1), at(1, "CARD04", 2, 1), at(1, "CARD04", 3, 1)}));
+    }
+
+    void copies_data()
+    {
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("1") << "1" << 1;
+        QTest::newRow("blank 3") << " 3" << 3;
+        QTest::newRow("2,5") << "2,5" << 2;
+        QTest::newRow("1.5") << "1.5" << 1;
+        QTest::newRow("0.9") << "0.9" << 0;
+        QTest::newRow("-1") << "-1" << 0;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("text") << "tre" << 0;
+        QTest::newRow("huge") << "1e12" << 32767;
+    }
+    void copies()
+    {
+        QFETCH(QString, count);
+        QFETCH(int, copies);
+        QCOMPARE(CopiesOf(count), copies);
+    }
+
+    // The user's own labels: heading lines 1 to 8 and 13 to 16, the fixed texts; never lines 9 to 12.
+    void userLabels_data()
+    {
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("printed");
+        QTest::addColumn<QList<int>>("lines");
+        auto label = [](int column, int row) {
+            QStringList l;
+            for (int k = 1; k <= 3; ++k)
+                l << QStringLiteral("1:H%1@%2,%3").arg(k).arg(5 + 70 * (column - 1)).arg(5 + 5 * k + int(37.125 * (row - 1)));
+            return l;
+        };
+        QTest::newRow("5 from 1, built-in format")
+            << QStringList() << "5" << "1" << label(1, 1) + label(2, 1) + label(3, 1) + label(1, 2) + label(2, 2)
+            << QList<int>{13};
+        QTest::newRow("0 copies") << QStringList() << "0" << "1" << label(1, 1) << QList<int>{13};
+        QTest::newRow("empty") << QStringList() << "" << "1" << label(1, 1) << QList<int>{13};
+        QTest::newRow("text") << QStringList() << "molte" << "1" << label(1, 1) << QList<int>{13};
+        QTest::newRow("start 10") << QStringList() << "5" << "10"
+                                  << label(1, 4) + label(2, 4) + label(3, 4) + label(1, 5) + label(2, 5)
+                                  << QList<int>{13};
+        QTest::newRow("25 labels") << QStringList() << "25" << "1" << QStringList() << QList<int>{13, 13};
+    }
+    void userLabels()
+    {
+        QFETCH(QStringList, changes);
+        QFETCH(QString, count);
+        QFETCH(QString, start);
+        QFETCH(QStringList, printed);
+        QFETCH(QList<int>, lines);
+        testing::TestDrive drive;
+        for (int k = 1; k <= 16; ++k)
+            store::UserHeaderLines[k] = QStringLiteral("H%1").arg(k);
+        QVERIFY(PrintUserLabelSheets(layoutWith(changes, UserItemCount), count, start, true,
+                                     platform::Orientation::Portrait));
+        QCOMPARE(jobs().size(), 1);
+        QCOMPARE(jobs()[0].title, QStringLiteral("Etichette utilizzatore"));
+        if (!printed.isEmpty())
+            QCOMPARE(testing::printedTexts(jobs()[0]), printed);
+        QCOMPARE(testing::linesPerPage(jobs()[0]), lines);
+    }
+
+    // Every item placed: items 1 to 12 print heading lines 1 to 8 and 13 to 16, 13 to 17 the fixed texts,
+    // 18 to 26 nothing.
+    void userLabelItems()
+    {
+        testing::TestDrive drive;
+        for (int k = 1; k <= 16; ++k)
+            store::UserHeaderLines[k] = QStringLiteral("H%1").arg(k);
+        QStringList changes;
+        for (int k = 1; k <= 26; ++k)
+            changes << QStringLiteral("%1=%2").arg(testing::itemLine(k, 1)).arg(k)
+                    << QStringLiteral("%1=1").arg(testing::itemLine(k, 2));
+        for (int f = 1; f <= 5; ++f)
+            changes << QStringLiteral("%1=F%2").arg(189 + f).arg(f);
+        QVERIFY(PrintUserLabelSheets(layoutWith(changes, UserItemCount), "1", "1", false,
+                                     platform::Orientation::Portrait));
+        QStringList texts;
+        const platform::PrintedJob job = jobs()[0];
+        for (const PrintedItem& i : job.items)
+            texts << QStringLiteral("%1:%2").arg(std::lround(testing::mm(i.x1))).arg(i.text);
+        QCOMPARE(texts, QStringList({"1:H1", "2:H2", "3:H3", "4:H4", "5:H5", "6:H6", "7:H7", "8:H8", "9:H13",
+                                     "10:H14", "11:H15", "12:H16", "13:F1", "14:F2", "15:F3", "16:F4", "17:F5"}));
+    }
+
+    // One job to a PDF file: its pages, and each name on its label within a point.
+    void throughPdf()
+    {
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        QVERIFY2(!pdftotext.isEmpty(), "pdftotext (poppler-utils) is missing: run scripts/setup");
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        QStringList names;
+        std::vector<CardLabels> listed;
+        for (int i = 1; i <= 30; ++i) {
+            names << QStringLiteral("NOME%1").arg(i, 2, 10, QLatin1Char('0'));
+            listed.push_back({i, QStringLiteral("1")});
+        }
+        testing::writeCards(testing::cardsNamed(names));
+        const QString pdf = drive.root() + QStringLiteral("/etichette.pdf");
+        platform::Printer::setBackendFactory([pdf] { return platform::makePdfBackend(pdf); });
+        QVERIFY(print(layoutWith(NameOnly), listed, "1", true));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+
+        QProcess p;
+        p.start(pdftotext, {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+        QVERIFY(p.waitForFinished(30000));
+        const QString html = QString::fromUtf8(p.readAllStandardOutput());
+        const QStringList pages = html.split(QStringLiteral("<page "), Qt::SkipEmptyParts).mid(1);
+        QCOMPARE(pages.size(), 2);
+        const QRegularExpression word(QStringLiteral(
+            R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
+        int found = 0;
+        for (int page = 0; page < pages.size(); ++page)
+            for (auto m = word.globalMatch(pages[page]); m.hasNext();) {
+                const auto w = m.next();
+                const int i = int(names.indexOf(w.captured(3)));
+                QVERIFY2(i >= 0, qPrintable(w.captured(3)));
+                ++found;
+                const int p = i % 24;
+                QCOMPARE(page, i / 24);
+                const double x = (5 + 70 * (p % 3)) * 72 / 25.4;
+                const double y = (10 + int(37.125 * (p / 3))) * 72 / 25.4;
+                QVERIFY2(std::abs(w.captured(1).toDouble() - x) <= 1,
+                         qPrintable(QStringLiteral("%1 x %2, not %3").arg(w.captured(3), w.captured(1)).arg(x)));
+                QVERIFY2(std::abs(w.captured(2).toDouble() - y) <= 1,
+                         qPrintable(QStringLiteral("%1 y %2, not %3").arg(w.captured(3), w.captured(2)).arg(y)));
+            }
+        QCOMPARE(found, 30);
+    }
+};
+
+QTEST_MAIN(TestLabelPrinting)
+#include "tst_labelprinting.moc"

@@ -14,6 +14,7 @@
 #include "labels/LabelPrinting.h"
 #include "platform/Printer.h"
 #include "store/PrintSettings.h"
+#include "support/PeerPrograms.h"
 #include "support/TestSupport.h"
 
 using namespace labels;
@@ -330,8 +331,6 @@ private slots:
     // One job to a PDF file: its pages, and each name on its label within a point.
     void throughPdf()
     {
-        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        QVERIFY2(!pdftotext.isEmpty(), "pdftotext (poppler-utils) is missing: run scripts/setup");
         testing::TestDrive drive;
         testing::openSelectionArchive();
         QStringList names;
@@ -346,10 +345,9 @@ private slots:
         QVERIFY(print(layoutWith(NameOnly), listed, "1", true));
         QVERIFY(QFileInfo(pdf).size() > 0);
 
-        QProcess p;
-        p.start(pdftotext, {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(30000));
-        const QString html = QString::fromUtf8(p.readAllStandardOutput());
+        const auto read = testing::pdfText(pdf, {QStringLiteral("-bbox")});
+        QVERIFY2(read, "pdftotext (poppler-utils) is missing or failed: run scripts/setup");
+        const QString html = *read;
         const QStringList pages = html.split(QStringLiteral("<page "), Qt::SkipEmptyParts).mid(1);
         QCOMPARE(pages.size(), 2);
         const QRegularExpression word(QStringLiteral(

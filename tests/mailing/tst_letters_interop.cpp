@@ -18,6 +18,7 @@
 #include "mailing/LetterTemplates.h"
 #include "platform/Printer.h"
 #include "platform/Shell.h"
+#include "support/PeerPrograms.h"
 
 using namespace Qt::StringLiterals;
 using store::CardExtraRecord;
@@ -81,43 +82,20 @@ private slots:
     void lettersToPdfReadBack();
 
 private:
-    bool convert(const QStringList& files, const QString& to, const QString& outdir, const QStringList& extra = {});
+    // Converts the files with LibreOffice into `outdir`, with its own profile in the test's folder.
+    bool convert(const QStringList& files, const QString& to, const QString& outdir, const QStringList& extra = {})
+    {
+        return testing::sofficeConvert(m_dir.filePath(QStringLiteral("profilo")), files, to, outdir, extra);
+    }
 
     QTemporaryDir m_dir;
-    QString m_soffice;
-    QString m_pdftotext;
 };
 
 void TestLettersInterop::initTestCase()
 {
-    m_soffice = QStandardPaths::findExecutable(u"soffice"_s);
-    QVERIFY2(!m_soffice.isEmpty(), "soffice is missing: scripts/setup installs libreoffice-writer-nogui");
-    m_pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
-    QVERIFY2(!m_pdftotext.isEmpty(), "pdftotext is missing: scripts/setup installs poppler-utils");
+    QVERIFY2(!QStandardPaths::findExecutable(u"soffice"_s).isEmpty(),
+             "soffice is missing: scripts/setup installs libreoffice-writer-nogui");
     QVERIFY(m_dir.isValid());
-}
-
-bool TestLettersInterop::convert(const QStringList& files, const QString& to, const QString& outdir,
-                                 const QStringList& extra)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    // Its own profile, in the test's folder: nothing of the user's is read or written.
-    QStringList args{u"-env:UserInstallation="_s + QUrl::fromLocalFile(m_dir.filePath(u"profilo"_s)).toString(),
-                     u"--headless"_s};
-    args << extra << u"--convert-to"_s << to << u"--outdir"_s << outdir << files;
-    p.start(m_soffice, args);
-    if (!p.waitForFinished(300000)) {
-        p.kill();
-        p.waitForFinished();
-        qWarning("soffice did not finish");
-        return false;
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qWarning("soffice failed: %s", p.readAll().constData());
-        return false;
-    }
-    return true;
 }
 
 // A template stored by "Memorizza" and a letter merged from it: LibreOffice reads the text each holds.
@@ -225,11 +203,9 @@ void TestLettersInterop::lettersToPdfReadBack()
     const QStringList files = QDir(folder).entryList({u"*.pdf"_s}, QDir::Files);
     QCOMPARE(files.size(), 1);
     QCOMPARE(platform::Shell::Script::take().size(), 1);
-    QProcess p;
-    p.start(m_pdftotext, {QDir(folder).filePath(files[0]), u"-"_s});
-    QVERIFY(p.waitForFinished(60000));
-    QCOMPARE(p.exitCode(), 0);
-    const QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f', Qt::SkipEmptyParts);
+    const auto read = testing::pdfText(QDir(folder).filePath(files[0]), {});
+    QVERIFY2(read, "pdftotext (poppler-utils) is missing or failed: run scripts/setup");
+    const QStringList pages = read->split(u'\f', Qt::SkipEmptyParts);
     QCOMPARE(pages.size(), 2);
     QCOMPARE(pages[0].simplified(),
              u"Gentile Verdi Lucia Le scriviamo all'indirizzo Corso Italia 12 per la categoria Categoria 1."_s);

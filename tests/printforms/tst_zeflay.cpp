@@ -23,6 +23,7 @@
 #include "printforms/PrintFormsWindows.h"
 #include "printforms/zeflay.h"
 #include "store/Globals.h"
+#include "support/PeerPrograms.h"
 #include "support/TestSupport.h"
 
 using namespace store;
@@ -593,8 +594,6 @@ private slots:
 
     void coordinateListThroughPdf()
     {
-        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        QVERIFY2(!pdftotext.isEmpty(), "pdftotext (poppler-utils) is missing: run scripts/setup");
         testing::TestDrive drive;
         openArchive();
         drive.write(Lay, layoutBytes({{22, "070015"}, {23, "0-5120"}}));
@@ -607,10 +606,9 @@ private slots:
         command(w, 5);
         QVERIFY(QFileInfo(pdf).size() > 0);
 
-        QProcess p;
-        p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(30000));
-        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        const auto read = testing::pdfText(pdf);
+        QVERIFY2(read, "pdftotext (poppler-utils) is missing or failed: run scripts/setup");
+        const QString text = *read;
         const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
         QVERIFY2(!pages.isEmpty(), qPrintable(text));
         const QString& first = pages[0];

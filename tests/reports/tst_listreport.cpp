@@ -15,6 +15,7 @@
 #include "store/PrintSettings.h"
 #include "store/StoreFixtures.h"
 #include "store/TablePrinting.h"
+#include "support/PeerPrograms.h"
 #include "support/TestSupport.h"
 
 using namespace reports;
@@ -581,8 +582,6 @@ private slots:
 
     void reportThroughPdf()
     {
-        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        QVERIFY2(!pdftotext.isEmpty(), "pdftotext is missing: scripts/setup installs poppler-utils");
         testing::TestDrive drive;
         openArchive(ThreeCards);
         writeLayout(1, makeLayout(standardColumns(), {},
@@ -593,10 +592,9 @@ private slots:
         PrintListReport(Nnn, QStringLiteral("001 Prova"), {3, 1, 2}, categories());
         QVERIFY(platform::MessageScript::shown().size() == 1);
 
-        QProcess p;
-        p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(30000));
-        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        const auto read = testing::pdfText(pdf);
+        QVERIFY2(read, "pdftotext (poppler-utils) is missing or failed: run scripts/setup");
+        const QString text = *read;
         for (const char* s : {"Elenco clienti", "Marzo 2004", "Nominativo", "Città", "Importo", "Studio Rossi",
                               "Verdi Luca", "Rossi Mario", "Bianchi Anna", "Napoli", "1.000,000", "200,500",
                               "Totali", "1.500,500", "Stampato in data 07/03/2004 - Pagina 1"})

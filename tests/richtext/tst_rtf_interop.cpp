@@ -15,6 +15,7 @@
 
 #include "RtfDescribe.h"
 #include "richtext/Rtf.h"
+#include "support/PeerPrograms.h"
 
 using namespace Qt::StringLiterals;
 
@@ -104,42 +105,21 @@ private slots:
     void libreOfficeRtfReadsWithItsFormatting();
 
 private:
-    // Converts the files with LibreOffice into `outdir`; false (with the reason) when it failed.
-    bool convert(const QStringList& files, const QString& to, const QString& outdir, const QStringList& extra = {});
+    // Converts the files with LibreOffice into `outdir`, with its own profile in the test's folder.
+    bool convert(const QStringList& files, const QString& to, const QString& outdir, const QStringList& extra = {})
+    {
+        return testing::sofficeConvert(m_dir.filePath(QStringLiteral("profilo")), files, to, outdir, extra);
+    }
     QByteArray bytes(const QString& path);
 
     QTemporaryDir m_dir;
-    QString m_soffice;
 };
 
 void TestRtfInterop::initTestCase()
 {
-    m_soffice = QStandardPaths::findExecutable(u"soffice"_s);
-    QVERIFY2(!m_soffice.isEmpty(), "soffice is missing: scripts/setup installs libreoffice-writer-nogui");
+    QVERIFY2(!QStandardPaths::findExecutable(u"soffice"_s).isEmpty(),
+             "soffice is missing: scripts/setup installs libreoffice-writer-nogui");
     QVERIFY(m_dir.isValid());
-}
-
-bool TestRtfInterop::convert(const QStringList& files, const QString& to, const QString& outdir,
-                             const QStringList& extra)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    // Its own profile, in the test's folder: nothing of the user's is read or written.
-    QStringList args{u"-env:UserInstallation="_s + QUrl::fromLocalFile(m_dir.filePath(u"profilo"_s)).toString(),
-                     u"--headless"_s};
-    args << extra << u"--convert-to"_s << to << u"--outdir"_s << outdir << files;
-    p.start(m_soffice, args);
-    if (!p.waitForFinished(300000)) {
-        p.kill();
-        p.waitForFinished();
-        qWarning("soffice did not finish");
-        return false;
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        qWarning("soffice failed: %s", p.readAll().constData());
-        return false;
-    }
-    return true;
 }
 
 QByteArray TestRtfInterop::bytes(const QString& path)

@@ -14,6 +14,7 @@
 #include "store/PrintSettings.h"
 #include "store/TablePrinting.h"
 #include "platform/Strings.h"
+#include "support/PeerPrograms.h"
 #include "support/TestSupport.h"
 
 using namespace store;
@@ -574,9 +575,6 @@ private slots:
 
     void twoPagesThroughPdf()
     {
-        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        if (pdftotext.isEmpty())
-            QSKIP("pdftotext is not installed");
         testing::TestDrive drive;
         testing::makeDirectory({1}, 1);
         OpenArchiveList();
@@ -586,10 +584,9 @@ private slots:
         printEntries(70);
         QVERIFY(PRINT::endTable());
 
-        QProcess p;
-        p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-        QVERIFY(p.waitForFinished(30000));
-        const QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        const auto read = testing::pdfText(pdf);
+        QVERIFY2(read, "pdftotext (poppler-utils) is missing or failed: run scripts/setup");
+        const QStringList pages = read->split(QLatin1Char('\f'), Qt::SkipEmptyParts);
         QCOMPARE(pages.size(), 2);
         for (int i = 0; i < 2; ++i) {
             const QString& page = pages[i];

@@ -40,19 +40,8 @@ brvnote::brvnote(QWidget* parent) : Form(QStringLiteral("brvnote"), parent)
     setWindowTitle(Title);
     resizeTwips(WindowWidth, WindowHeight);
 
-    Combo3 = new QComboBox(this);
-    Combo3->setObjectName(QStringLiteral("Combo3"));
-    Combo3->setEditable(true);
-    Combo3->setInsertPolicy(QComboBox::NoInsert);
-    Combo3->setAccessibleName(QStringLiteral("Carattere"));
-    placeTwips(Combo3, 120, 540, 3600, 315);
+    richtext::AddFontLists(this, Combo3, Combo4);
     connect(Combo3, qOverload<int>(&QComboBox::activated), this, [this] { Combo3_Click(); });
-    Combo4 = new QComboBox(this);
-    Combo4->setObjectName(QStringLiteral("Combo4"));
-    Combo4->setEditable(true);
-    Combo4->setInsertPolicy(QComboBox::NoInsert);
-    Combo4->setAccessibleName(QStringLiteral("Dimensione del carattere"));
-    placeTwips(Combo4, 3840, 540, 1000, 315);
     connect(Combo4, qOverload<int>(&QComboBox::activated), this, [this] { Combo4_Click(); });
 
     testo = new richtext::DocumentEdit(this);

@@ -234,4 +234,19 @@ void ApplyFontSize(QTextEdit* text, const QString& size)
     text->setFocus();
 }
 
+void AddFontLists(QWidget* window, QComboBox*& names, QComboBox*& sizes)
+{
+    auto make = [window](const char* name, const QString& accessible, int left, int width) {
+        auto* box = new QComboBox(window);
+        box->setObjectName(QLatin1String(name));
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setAccessibleName(accessible);
+        platform::placeTwips(box, left, 540, width, 315);
+        return box;
+    };
+    names = make("Combo3", QStringLiteral("Carattere"), 120, 3600);
+    sizes = make("Combo4", QStringLiteral("Dimensione del carattere"), 3840, 1000);
+}
+
 }  // namespace richtext

@@ -53,6 +53,9 @@ private:
     int m_numberingLimit = std::numeric_limits<int>::max();
 };
 
+// Creates the font-name list `Combo3` and the size list `Combo4` of a rich-text editor window beside its
+// toolbar (editable, named for screen readers) and hands them back through the arguments.
+void AddFontLists(QWidget* window, QComboBox*& names, QComboBox*& sizes);
 // The font-name list (the screen's fonts, showing "Arial") and the size list ("8" to "72" in steps of 2,
 // showing "8"); neither follows the selection.
 void FillFontLists(QComboBox* names, QComboBox* sizes);

@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "agenda/AgendaWindows.h"
 #include "cards/CardsWindows.h"
 #include "mailing/MailingWindows.h"
 #include "platform/Messages.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[])
     printforms::registerWindows();
     reports::registerWindows();
     mailing::registerWindows();
+    agenda::registerWindows();
     shell::registerWindows();
     platform::WindowRegistry::show(QStringLiteral("kartix"));
     return QApplication::exec();

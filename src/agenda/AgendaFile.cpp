@@ -185,12 +185,12 @@ MonthIndex AgendaFile::buildMonthIndex(int year, int month) const
     std::memcpy(last, ym.constData(), 6);
     std::memcpy(last + 6, "31", 2);
 
-    // One pass over the records, a block at a time.
-    constexpr qint64 Block = 512;
-    std::vector<AppointmentRecord> block;
+    // One pass over the records, a block at a time through one buffer.
+    constexpr qint64 Block = 256;
+    std::vector<AppointmentRecord> block(size_t(std::min(Block, n)));
     for (qint64 from = 1; from <= n; from += Block) {
         const qint64 take = std::min(Block, n - from + 1);
-        block = platform::getRecords<AppointmentRecord>(m_channel, from + 1, take);
+        platform::RecordChannels::readRange(m_channel, from + 1, take, block.data(), RecordLength);
         for (qint64 i = 0; i < take; ++i) {
             const AppointmentRecord& r = block[size_t(i)];
             if (r.Deleted == 1)
@@ -223,23 +223,27 @@ CompactionOutcome Compact(AgendaFile& file, bool dropExpired, const QDate& today
             return out;
     }
     const qint64 length = std::max<qint64>(bytes.size(), RecordLength);  // the header is always written
-    const qint64 count = file.count();
-    bytes.resize(std::max<qint64>(length, (count + 1) * RecordLength), '\0');
+    // The count as AgendaFile::count() takes it, from the bytes just read.
+    const qint64 held = (qint64(bytes.size()) + RecordLength - 1) / RecordLength;
+    bytes.resize(std::max<qint64>(length, held * RecordLength), '\0');
     char* records = bytes.data();
+    AppointmentRecord header;
+    std::memcpy(&header, records, RecordLength);
+    const qint64 count = std::clamp(HeaderCount(header), qint64(0), std::max(held - 1, qint64(0)));
 
     const QByteArray todayText = today.toString(QStringLiteral("yyyyMMdd")).toLatin1();
     qint64 removed = 0;
     for (qint64 k = 1; k <= count; ++k) {
-        AppointmentRecord r;
-        std::memcpy(&r, records + k * RecordLength, RecordLength);
-        const bool drop = r.Deleted == 1 || (dropExpired && std::memcmp(r.Date.b, todayText.constData(), 8) < 0);
+        const char* r = records + k * RecordLength;
+        LeInt16 deleted;
+        std::memcpy(&deleted, r + offsetof(AppointmentRecord, Deleted), sizeof deleted);
+        const bool drop = deleted == 1 || (dropExpired && std::memcmp(r + offsetof(AppointmentRecord, Date),
+                                                                      todayText.constData(), 8) < 0);
         if (drop)
             ++removed;
         else if (removed > 0)
-            std::memcpy(records + (k - removed) * RecordLength, &r, RecordLength);
+            std::memcpy(records + (k - removed) * RecordLength, r, RecordLength);
     }
-    AppointmentRecord header;
-    std::memcpy(&header, records, RecordLength);
     header.Date.set(CountText(count - removed));
     std::memcpy(records, &header, RecordLength);
     bytes.truncate(length);

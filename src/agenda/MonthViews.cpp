@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/Cp1252.h"
+
 namespace agenda {
 namespace {
 
@@ -41,7 +43,13 @@ QDate dateOf(QStringView ddmmyyyy)
 
 QString WeekdayName(int weekday)
 {
-    return weekday >= 1 && weekday <= 7 ? QString::fromUtf8(Weekdays[weekday - 1]) : QString();
+    static const std::array<QString, 7> names = [] {
+        std::array<QString, 7> n;
+        for (int i = 0; i < 7; ++i)
+            n[size_t(i)] = QString::fromUtf8(Weekdays[i]);
+        return n;
+    }();
+    return weekday >= 1 && weekday <= 7 ? names[size_t(weekday - 1)] : QString();
 }
 
 QString MonthName(int month) { return month >= 1 && month <= 12 ? QString::fromUtf8(Months[month - 1]) : QString(); }
@@ -92,14 +100,20 @@ std::vector<ListRow> ListRows(const AgendaFile& file, const MonthIndex& index, c
     for (const MonthIndexEntry& e : index) {
         const AppointmentRecord r = file.appointment(e.Number);
         ListRow row;
-        const QString date = DateText(e.date());
-        const QString weekday = DayNameOf(date);
-        row.date = weekday.isEmpty() ? date : date + QLatin1Char(' ') + weekday;
-        row.times = TimesText(e.start(), e.end());
+        // "dd/mm/yyyy" and "hh:mm - hh:mm" straight from the entry's bytes.
+        const char* d = e.Date;
+        const char date[10] = {d[6], d[7], '/', d[4], d[5], '/', d[0], d[1], d[2], d[3]};
+        row.date = cp1252::decode(QByteArrayView(date, 10));
+        const QString weekday = DayNameOf(row.date);
+        if (!weekday.isEmpty())
+            row.date.append(QLatin1Char(' ')).append(weekday);
+        const char times[13] = {e.Start[0], e.Start[1], ':', e.Start[2], e.Start[3], ' ', '-',
+                                ' ',        e.End[0],   e.End[1], ':', e.End[2],   e.End[3]};
+        row.times = cp1252::decode(QByteArrayView(times, 13));
         row.description = r.Description.text();
         row.place = r.Place.text();
         row.number = e.Number;
-        row.marked = date == shownDate;
+        row.marked = QStringView(row.date).left(10) == shownDate;
         rows.push_back(std::move(row));
     }
     return rows;

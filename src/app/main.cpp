@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "agenda/AgendaWindows.h"
 #include "cards/CardsWindows.h"
 #include "mailing/MailingWindows.h"
 #include "labels/LabelsWindows.h"
@@ -41,6 +42,7 @@ int main(int argc, char* argv[])
     reports::registerWindows();
     mailing::registerWindows();
     labels::registerWindows();
+    agenda::registerWindows();
     shell::registerWindows();
     platform::WindowRegistry::show(QStringLiteral("kartix"));
     return QApplication::exec();

@@ -16,6 +16,8 @@ enum Channel : int {
     HeaderChannel = 15,
     DirectoryChannel = 20,
     DirectoryExtChannel = 21,
+    // The agenda file, open while the agenda window is: no other file ever uses this channel.
+    AgendaChannel = 23,
 };
 
 constexpr int MaxArchives = 999;

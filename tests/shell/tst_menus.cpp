@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "../store/StoreFixtures.h"
+#include "agenda/AgendaWindows.h"
 #include "cards/CardsWindows.h"
 #include "mailing/MailingWindows.h"
 #include "labels/LabelsWindows.h"
@@ -33,7 +34,7 @@ const QStringList dispatchWindows = {QStringLiteral("zefnom"), QStringLiteral("z
                                      QStringLiteral("zefmodi"), QStringLiteral("zefdupl"), QStringLiteral("zefaind"),
                                      QStringLiteral("zefelen"), QStringLiteral("zefttab"), QStringLiteral("zefbgr"),
                                      QStringLiteral("zeflet"), QStringLiteral("zefelee"), QStringLiteral("zefteti"),
-                                     QStringLiteral("zefelea")};
+                                     QStringLiteral("zefelea"), QStringLiteral("zefage")};
 
 // The main window as the start-up leaves it, with or without a current archive.
 std::unique_ptr<kartix> mainWindow(bool withArchive, int user)
@@ -88,6 +89,7 @@ private slots:
         reports::registerWindows();
         mailing::registerWindows();
         labels::registerWindows();
+        agenda::registerWindows();
         shell::registerWindows();
     }
 
@@ -144,7 +146,7 @@ private slots:
         QTest::newRow("duplication") << "t_dup" << "N N N W W W";
         QTest::newRow("delete") << "t_eli" << "N0 N0 N0 001 001 001";
         QTest::newRow("directory check") << "x_ver" << "V V V V V V";
-        QTest::newRow("agenda") << "x_age" << "na na na na na na";
+        QTest::newRow("agenda") << "x_age" << "W W W W W W";
         QTest::newRow("backup") << "t_bak" << "N N N na na na";
         QTest::newRow("user heading") << "t_int" << "W W W W W W";
         QTest::newRow("listing margins") << "t_tbl" << "W W W W W W";

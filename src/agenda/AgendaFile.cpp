@@ -1,0 +1,269 @@
+#include "AgendaFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "platform/Cp1252.h"
+#include "platform/Numbers.h"
+#include "platform/RecordChannels.h"
+
+namespace agenda {
+
+AppointmentRecord AppointmentRecord::blank()
+{
+    AppointmentRecord r;
+    std::memset(&r, ' ', sizeof r);
+    r.Recurrence = 0;
+    r.ReservedCode = 0;
+    r.Deleted = 0;
+    return r;
+}
+
+AppointmentRecord AppointmentRecord::deleted()
+{
+    AppointmentRecord r = blank();
+    r.Deleted = 1;
+    return r;
+}
+
+QString CountText(qint64 count) { return QLatin1Char(' ') + QString::number(count); }
+
+qint64 HeaderCount(const AppointmentRecord& header)
+{
+    const double v = platform::Val(header.Date.text());
+    if (!(v >= 1))
+        return 0;  // no number, a negative one, or one that is no number at all
+    return v >= 9e15 ? qint64(9e15) : qint64(std::floor(v));
+}
+
+QString MonthIndexEntry::date() const { return cp1252::decode(QByteArrayView(Date, 8)); }
+QString MonthIndexEntry::start() const { return cp1252::decode(QByteArrayView(Start, 4)); }
+QString MonthIndexEntry::end() const { return cp1252::decode(QByteArrayView(End, 4)); }
+
+void EffectiveDate(const AppointmentRecord& r, const char* yyyy, const char* mm, char* out)
+{
+    switch (std::int16_t(r.Recurrence)) {
+    case EveryMonth:
+        std::memcpy(out, yyyy, 4);
+        std::memcpy(out + 4, mm, 2);
+        std::memcpy(out + 6, r.Date.b + 6, 2);
+        break;
+    case EveryYear:
+        std::memcpy(out, yyyy, 4);
+        std::memcpy(out + 4, r.Date.b + 4, 4);
+        break;
+    default:
+        std::memcpy(out, r.Date.b, 8);
+        break;
+    }
+}
+
+void SortMonthIndex(MonthIndex& index)
+{
+    const auto n = qint64(index.size());
+    auto greater = [&index](qint64 a, qint64 b) { return std::memcmp(index[size_t(a)].Date, index[size_t(b)].Date, 12) > 0; };
+    // floor(log2 n) passes, the gap halved before each: n / 2, n / 4, ... 1.
+    for (qint64 gap = n / 2; gap >= 1; gap /= 2) {
+        for (qint64 i = 0; i < n - gap; ++i) {
+            qint64 j = i;
+            while (greater(j, j + gap)) {
+                std::swap(index[size_t(j)], index[size_t(j + gap)]);
+                if (j < gap)
+                    break;
+                j -= gap;
+            }
+        }
+    }
+}
+
+AgendaFile::AgendaFile(int channel) : m_channel(channel) {}
+
+AgendaFile::~AgendaFile() { close(); }
+
+bool AgendaFile::open(const QString& path)
+{
+    close();
+    m_path = path;
+    const bool existed = QFile::exists(path);
+    m_opened = platform::RecordChannels::open(m_channel, path, RecordLength);
+    if (!m_opened)
+        return false;
+    if (!existed) {
+        // A new file: the count "0" and nothing else in its header.
+        AppointmentRecord header;
+        std::memset(&header, 0, sizeof header);
+        header.Date.set(QStringLiteral("0"));
+        platform::putRecord(m_channel, 1, header);
+    }
+    return true;
+}
+
+bool AgendaFile::reopen()
+{
+    close();
+    if (m_path.isEmpty())
+        return false;
+    m_opened = platform::RecordChannels::open(m_channel, m_path, RecordLength);
+    return m_opened;
+}
+
+void AgendaFile::close()
+{
+    if (m_opened)
+        platform::RecordChannels::close(m_channel);
+    m_opened = false;
+}
+
+bool AgendaFile::isOpen() const { return m_opened && platform::RecordChannels::isOpen(m_channel); }
+
+AppointmentRecord AgendaFile::header() const { return appointment(0); }
+
+qint64 AgendaFile::recordsInFile() const
+{
+    if (!isOpen())
+        return 0;
+    const qint64 size = QFileInfo(m_path).size();
+    return (size + RecordLength - 1) / RecordLength;
+}
+
+qint64 AgendaFile::count() const
+{
+    return std::clamp(HeaderCount(header()), qint64(0), std::max(recordsInFile() - 1, qint64(0)));
+}
+
+AppointmentRecord AgendaFile::appointment(qint64 k) const
+{
+    AppointmentRecord r;
+    if (isOpen())
+        return platform::getRecord<AppointmentRecord>(m_channel, k + 1);
+    std::memset(&r, 0, sizeof r);  // as a file that cannot be read
+    return r;
+}
+
+bool AgendaFile::write(qint64 k, const AppointmentRecord& r)
+{
+    return k >= 1 && isOpen() && platform::putRecord(m_channel, k + 1, r);
+}
+
+std::optional<qint64> AgendaFile::append(const AppointmentRecord& r)
+{
+    if (!isOpen())
+        return std::nullopt;
+    AppointmentRecord h = header();
+    const qint64 k = count() + 1;
+    const QString text = CountText(k);
+    if (text.size() > h.Date.width)
+        return std::nullopt;  // the count would no longer fit its field
+    // The record before the count that makes it an appointment: a write that fails half-way leaves the
+    // agenda as it was.
+    if (!platform::putRecord(m_channel, k + 1, r))
+        return std::nullopt;
+    h.Date.set(text);
+    if (!platform::putRecord(m_channel, 1, h))
+        return std::nullopt;
+    return k;
+}
+
+bool AgendaFile::remove(qint64 k) { return write(k, AppointmentRecord::deleted()); }
+
+MonthIndex AgendaFile::buildMonthIndex(int year, int month) const
+{
+    MonthIndex index;
+    const qint64 n = count();
+    if (n <= 0 || year < 0 || year > 9999 || month < 1 || month > 12)
+        return index;
+    const QByteArray ym = QByteArray::number(year).rightJustified(4, '0') + QByteArray::number(month).rightJustified(2, '0');
+    char first[8], last[8];
+    std::memcpy(first, ym.constData(), 6);
+    std::memcpy(first + 6, "01", 2);
+    std::memcpy(last, ym.constData(), 6);
+    std::memcpy(last + 6, "31", 2);
+
+    // One pass over the records, a block at a time through one buffer.
+    constexpr qint64 Block = 256;
+    std::vector<AppointmentRecord> block(size_t(std::min(Block, n)));
+    for (qint64 from = 1; from <= n; from += Block) {
+        const qint64 take = std::min(Block, n - from + 1);
+        platform::RecordChannels::readRange(m_channel, from + 1, take, block.data(), RecordLength);
+        for (qint64 i = 0; i < take; ++i) {
+            const AppointmentRecord& r = block[size_t(i)];
+            if (r.Deleted == 1)
+                continue;
+            MonthIndexEntry e;
+            EffectiveDate(r, ym.constData(), ym.constData() + 4, e.Date);
+            if (std::memcmp(e.Date, first, 8) < 0 || std::memcmp(e.Date, last, 8) > 0)
+                continue;
+            std::memcpy(e.Start, r.Start.b, 4);
+            std::memcpy(e.End, r.End.b, 4);
+            e.Number = int(from + i);
+            index.push_back(e);
+        }
+    }
+    SortMonthIndex(index);
+    return index;
+}
+
+CompactionOutcome Compact(AgendaFile& file, bool dropExpired, const QDate& today)
+{
+    CompactionOutcome out;
+    const QString path = file.path();
+    QByteArray bytes;
+    {
+        QFile old(path);
+        if (!file.isOpen() || !old.open(QIODevice::ReadOnly))
+            return out;
+        bytes = old.readAll();
+        if (old.error() != QFileDevice::NoError)
+            return out;
+    }
+    const qint64 length = std::max<qint64>(bytes.size(), RecordLength);  // the header is always written
+    // The count as AgendaFile::count() takes it, from the bytes just read.
+    const qint64 held = (qint64(bytes.size()) + RecordLength - 1) / RecordLength;
+    bytes.resize(std::max<qint64>(length, held * RecordLength), '\0');
+    char* records = bytes.data();
+    AppointmentRecord header;
+    std::memcpy(&header, records, RecordLength);
+    const qint64 count = std::clamp(HeaderCount(header), qint64(0), std::max(held - 1, qint64(0)));
+
+    const QByteArray todayText = today.toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    qint64 removed = 0;
+    for (qint64 k = 1; k <= count; ++k) {
+        const char* r = records + k * RecordLength;
+        LeInt16 deleted;
+        std::memcpy(&deleted, r + offsetof(AppointmentRecord, Deleted), sizeof deleted);
+        const bool drop = deleted == 1 || (dropExpired && std::memcmp(r + offsetof(AppointmentRecord, Date),
+                                                                      todayText.constData(), 8) < 0);
+        if (drop)
+            ++removed;
+        else if (removed > 0)
+            std::memcpy(records + (k - removed) * RecordLength, r, RecordLength);
+    }
+    header.Date.set(CountText(count - removed));
+    std::memcpy(records, &header, RecordLength);
+    bytes.truncate(length);
+
+    QSaveFile compacted(path);
+    if (!compacted.open(QIODevice::WriteOnly))
+        return out;
+    // A write that fails only when the buffer reaches the disk (a full disk) must not let the rename go on.
+    if (compacted.write(bytes) != bytes.size() || !compacted.flush()) {
+        compacted.cancelWriting();
+        return out;
+    }
+    if (!compacted.commit())
+        return out;
+    // The channel still holds the replaced file: from now on it reads and writes the new one.
+    file.reopen();
+    out.done = true;
+    out.count = count - removed;
+    out.removed = removed;
+    return out;
+}
+
+}  // namespace agenda

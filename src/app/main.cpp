@@ -5,6 +5,7 @@
 
 #include "agenda/AgendaWindows.h"
 #include "cards/CardsWindows.h"
+#include "exchange/ExchangeWindows.h"
 #include "mailing/MailingWindows.h"
 #include "labels/LabelsWindows.h"
 #include "platform/Messages.h"
@@ -43,6 +44,7 @@ int main(int argc, char* argv[])
     mailing::registerWindows();
     labels::registerWindows();
     agenda::registerWindows();
+    exchange::registerWindows();
     shell::registerWindows();
     platform::WindowRegistry::show(QStringLiteral("kartix"));
     return QApplication::exec();

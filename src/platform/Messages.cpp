@@ -10,6 +10,7 @@ namespace {
 bool g_script = false;
 QQueue<Answer> g_answers;
 QList<ShownMessage> g_shown;
+std::function<void(const ShownMessage&)> g_onShown;
 
 Answer fallback(Buttons b)
 {
@@ -29,6 +30,10 @@ Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& ti
     if (g_script) {
         const Answer a = g_answers.isEmpty() ? fallback(buttons) : g_answers.dequeue();
         g_shown.append({text, title, icon, buttons, a});
+        if (g_onShown) {
+            const auto act = g_onShown;  // it may set another
+            act(g_shown.last());
+        }
         return a;
     }
     QMessageBox box(QApplication::activeWindow());
@@ -75,6 +80,7 @@ void disable()
 }
 bool enabled() { return g_script; }
 void answer(Answer a) { g_answers.enqueue(a); }
+void onShown(std::function<void(const ShownMessage&)> act) { g_onShown = std::move(act); }
 QList<ShownMessage> shown() { return g_shown; }
 QList<ShownMessage> take()
 {
@@ -86,6 +92,7 @@ void clear()
 {
     g_answers.clear();
     g_shown.clear();
+    g_onShown = {};
 }
 }  // namespace MessageScript
 

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 enum class Icon { None, Critical, Question, Exclamation, Information };
@@ -26,9 +28,13 @@ void disable();
 bool enabled();
 // Queues the answer to the next box shown; a box with no queued answer gets Ok, No or Cancel.
 void answer(Answer a);
+// Runs for every box shown from now on, once its answer is known and before msgBox returns it (a test
+// changes the world the way the user would before pressing the button: another diskette in the drive).
+void onShown(std::function<void(const ShownMessage&)> act);
 QList<ShownMessage> shown();
 // The boxes shown since the last take, and forgets them.
 QList<ShownMessage> take();
+// Forgets the queued answers, the boxes shown and the onShown action.
 void clear();
 }  // namespace MessageScript
 

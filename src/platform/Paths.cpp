@@ -5,6 +5,11 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
+
+#include <pwd.h>
+#include <unistd.h>
+
 namespace platform::Paths {
 namespace {
 
@@ -73,16 +78,90 @@ QString resolveBelow(const QString& base, const QString& relative)
 
 }  // namespace
 
-QString driveFolder(QChar letter)
+namespace {
+
+// The folder where the desktop mounts the user's removable media.
+QString mediaRoot()
 {
-    const QChar wanted = letter.toUpper();
+    QString user = qEnvironmentVariable("USER");
+    if (const passwd* pw = ::getpwuid(::getuid()))
+        user = QString::fromLocal8Bit(pw->pw_name);
+    return user.isEmpty() ? QString() : QStringLiteral("/media/") + user;
+}
+
+QString withoutTrailingSlash(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+}  // namespace
+
+QList<Drive> drives()
+{
+    QList<Drive> table;
+    auto named = [&table](QChar letter) {
+        for (const Drive& d : table)
+            if (d.letter == letter)
+                return true;
+        return false;
+    };
     const QStringList entries = qEnvironmentVariable("BRIVOLA_DRIVES").split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (const QString& e : entries) {
         const qsizetype eq = e.indexOf(QLatin1Char('='));
-        if (eq == 1 && e[0].toUpper() == wanted && e.size() > 2)
-            return e.mid(2).trimmed();
+        const QString folder = e.mid(2).trimmed();
+        if (eq != 1 || folder.isEmpty())
+            continue;
+        const QChar letter = e[0].toLower();
+        if (letter < QLatin1Char('a') || letter > QLatin1Char('z') || named(letter))
+            continue;  // the first entry for a letter counts
+        table.append({letter, withoutTrailingSlash(folder)});
     }
+    if (!named(QLatin1Char('c')))
+        table.append({QLatin1Char('c'), currentDrive()});
+    if (!named(QLatin1Char('a')))
+        table.append({QLatin1Char('a'), currentDrive() + QStringLiteral("/floppy")});
+
+    const QString media = mediaRoot();
+    if (!media.isEmpty()) {
+        QStringList taken;
+        for (const Drive& d : table)
+            taken << QFileInfo(d.folder).canonicalFilePath();
+        QStringList mounted = QDir(media).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        QChar next = QLatin1Char('d');
+        for (const QString& name : mounted) {
+            const QString folder = media + QLatin1Char('/') + name;
+            if (taken.contains(QFileInfo(folder).canonicalFilePath()))
+                continue;  // the table names it already
+            while (next <= QLatin1Char('z') && named(next))
+                next = QChar(next.unicode() + 1);
+            if (next > QLatin1Char('z'))
+                break;
+            table.append({next, folder});
+            next = QChar(next.unicode() + 1);
+        }
+    }
+    std::sort(table.begin(), table.end(), [](const Drive& a, const Drive& b) { return a.letter < b.letter; });
+    return table;
+}
+
+QString driveFolder(QChar letter)
+{
+    const QChar wanted = letter.toLower();
+    for (const Drive& d : drives())
+        if (d.letter == wanted)
+            return d.folder;
     return {};
+}
+
+bool driveReady(QChar letter)
+{
+    const QString folder = driveFolder(letter);
+    if (folder.isEmpty())
+        return false;
+    const QFileInfo info(folder);
+    return info.isDir() && info.isReadable() && info.isExecutable();
 }
 
 QString localPath(const QString& stored)

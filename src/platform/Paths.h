@@ -4,6 +4,7 @@
 // ("\redazu\brvsch\brvsch.tot") maps below it; each name is matched case-insensitively against what exists,
 // and a name that does not exist yet keeps the spelling it was given. No path leads out of the current drive:
 // ".." above its folder stays at its folder.
+#include <QList>
 #include <QString>
 
 namespace platform::Paths {
@@ -20,9 +21,19 @@ QString dataFile(const QString& name);
 // A file of the program folder.
 QString programFile(const QString& name);
 
-// The folder a drive letter maps to by the drive table (BRIVOLA_DRIVES, "A=/media/floppy;E=/media/usb");
-// empty when the table does not name it.
+// The drive table: c: is the current drive and a: the diskette slot, the folder "floppy" on the current drive;
+// BRIVOLA_DRIVES ("A=/media/floppy;E=/media/usb") names folders for these and other letters; then every
+// medium mounted in /media/<user> takes the next letter from d: that the table leaves free.
+struct Drive {
+    QChar letter;    // lower case
+    QString folder;  // local path, no trailing '/'
+};
+// Every drive of the table, by letter.
+QList<Drive> drives();
+// The folder a drive letter maps to by the drive table; empty when the table has no such drive.
 QString driveFolder(QChar letter);
+// Whether the drive's folder is there and can be listed; a drive that is not is "not ready".
+bool driveReady(QChar letter);
 // The local path of a path stored in a data file: one this program stored ("/...") stays as it is; one the
 // earlier program stored reads its drive letter through the drive table (a letter the table does not name,
 // and a path without a letter, mean the current drive) and its "\" as "/", names matched case-insensitively.

@@ -45,21 +45,9 @@ int DeleteCardNotes(const QString& nnn)
     // the archive number.
     const QString folder = platform::Paths::dataFolder();
     const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    const QString suffix = QLatin1Char('.') + nnn;
     int removed = 0;
     for (const QString& name : entries) {
-        if (!name.startsWith(QLatin1String("brv"), Qt::CaseInsensitive) || !name.endsWith(suffix))
-            continue;
-        const QStringView digits = QStringView(name).mid(3, name.size() - 3 - suffix.size());
-        if (digits.size() < 3 || digits.size() > 5)
-            continue;
-        bool allDigits = true;
-        for (QChar c : digits)
-            allDigits = allDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        if (!allDigits)
-            continue;
-        const int record = digits.toInt();
-        if (record < 1 || record > MaxCards || CardNotesName(record, nnn).compare(name, Qt::CaseInsensitive) != 0)
+        if (!IsCardNotesName(name, nnn))
             continue;
         if (QFile::remove(folder + name))
             ++removed;

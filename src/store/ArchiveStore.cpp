@@ -42,6 +42,22 @@ QString CardNotesName(int record, const QString& nnn)
 
 QString CardNotesFileName(int record, const QString& nnn) { return platform::Paths::dataFile(CardNotesName(record, nnn)); }
 
+bool IsCardNotesName(const QString& name, const QString& nnn)
+{
+    // "brv", the record number as CardNotesName writes it, ".", the archive number.
+    const QString suffix = QLatin1Char('.') + nnn;
+    if (!name.startsWith(QLatin1String("brv"), Qt::CaseInsensitive) || !name.endsWith(suffix, Qt::CaseInsensitive))
+        return false;
+    const QStringView digits = QStringView(name).mid(3, name.size() - 3 - suffix.size());
+    if (digits.size() < 3 || digits.size() > 5)
+        return false;
+    for (QChar c : digits)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    const int record = digits.toInt();
+    return record >= 1 && record <= MaxCards && CardNotesName(record, nnn).compare(name, Qt::CaseInsensitive) == 0;
+}
+
 bool OpenDirectory()
 {
     const bool a = RecordChannels::open(DirectoryChannel, DirectoryPath(DirectoryFileName), sizeof(ArchiveDefinition));

@@ -18,6 +18,8 @@ enum Channel : int {
     DirectoryExtChannel = 21,
     // The agenda file, open while the agenda window is: no other file ever uses this channel.
     AgendaChannel = 23,
+    // The card import's test file, open from a test run until its list has been filled.
+    ImportTestChannel = 24,
 };
 
 constexpr int MaxArchives = 999;
@@ -39,6 +41,8 @@ QString DirectoryPath(const QString& name);
 QString CardNotesName(int record, const QString& nnn);
 // Its local path in the data folder.
 QString CardNotesFileName(int record, const QString& nnn);
+// Whether a file name, in any letter case, is the notes document of a card 1 to 32767 of archive nnn.
+bool IsCardNotesName(const QString& name, const QString& nnn);
 
 // Opens the two directory files on their channels (created empty when missing).
 bool OpenDirectory();

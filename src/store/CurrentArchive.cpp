@@ -72,6 +72,14 @@ void CurrentArchive::beginOpening(const QString& nnn)
 
 void CurrentArchive::finishOpening(const QString& nnn) { m_openNumber = nnn; }
 
+void CurrentArchive::replacingFiles()
+{
+    emit archiveSwitching();
+    ++m_epoch;
+    CloseArchiveFiles();
+    m_openNumber.clear();
+}
+
 void bindToCurrentArchive(QObject* window, std::function<void()> cancel)
 {
     QPointer<QObject> w = window;

@@ -51,6 +51,9 @@ public:
     void beginOpening(const QString& nnn);
     // Records that the files of nnn are open (or none, with an empty nnn).
     void finishOpening(const QString& nnn);
+    // The files of the current archive are about to be replaced (a restore): the windows bound to it close as
+    // when another archive becomes current, its files are closed and the epoch moves on.
+    void replacingFiles();
 
 signals:
     void labelsChanged();

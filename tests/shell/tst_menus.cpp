@@ -10,6 +10,7 @@
 #include "../store/StoreFixtures.h"
 #include "agenda/AgendaWindows.h"
 #include "cards/CardsWindows.h"
+#include "exchange/ExchangeWindows.h"
 #include "mailing/MailingWindows.h"
 #include "labels/LabelsWindows.h"
 #include "platform/Dialogs.h"
@@ -34,7 +35,8 @@ const QStringList dispatchWindows = {QStringLiteral("zefnom"), QStringLiteral("z
                                      QStringLiteral("zefmodi"), QStringLiteral("zefdupl"), QStringLiteral("zefaind"),
                                      QStringLiteral("zefelen"), QStringLiteral("zefttab"), QStringLiteral("zefbgr"),
                                      QStringLiteral("zeflet"), QStringLiteral("zefelee"), QStringLiteral("zefteti"),
-                                     QStringLiteral("zefelea"), QStringLiteral("zefage")};
+                                     QStringLiteral("zefelea"), QStringLiteral("zefage"), QStringLiteral("zefabak"),
+                                     QStringLiteral("zefarip"), QStringLiteral("zefimp"), QStringLiteral("zefexp")};
 
 // The main window as the start-up leaves it, with or without a current archive.
 std::unique_ptr<kartix> mainWindow(bool withArchive, int user)
@@ -90,6 +92,7 @@ private slots:
         mailing::registerWindows();
         labels::registerWindows();
         agenda::registerWindows();
+        exchange::registerWindows();
         shell::registerWindows();
     }
 
@@ -147,7 +150,10 @@ private slots:
         QTest::newRow("delete") << "t_eli" << "N0 N0 N0 001 001 001";
         QTest::newRow("directory check") << "x_ver" << "V V V V V V";
         QTest::newRow("agenda") << "x_age" << "W W W W W W";
-        QTest::newRow("backup") << "t_bak" << "N N N na na na";
+        QTest::newRow("backup") << "t_bak" << "N N N W W W";
+        QTest::newRow("restore") << "t_rip" << "N N N W W W";
+        QTest::newRow("import") << "t_imp" << "N N N W W W";
+        QTest::newRow("export") << "t_exp" << "N N N W W W";
         QTest::newRow("user heading") << "t_int" << "W W W W W W";
         QTest::newRow("listing margins") << "t_tbl" << "W W W W W W";
         QTest::newRow("printer") << "t_sta" << "P P P P P P";

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "../store/StoreFixtures.h"
+#include "exchange/ExchangeWindows.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
 #include "platform/WindowRegistry.h"
@@ -103,6 +104,7 @@ private slots:
     void initTestCase()
     {
         store::registerWindows();
+        exchange::registerWindows();
         shell::registerWindows();
     }
 
@@ -181,8 +183,8 @@ private slots:
         QTest::newRow("info capitalised") << "*Info" << "-";
         QTest::newRow("end of work") << "*fine" << "Q";
         QTest::newRow("printer") << "*print" << "P";
-        QTest::newRow("backup") << "*backup" << "na: Copie di backup";
-        QTest::newRow("restore") << "*restore" << "na: Ripristino copie di backup";
+        QTest::newRow("backup") << "*backup" << "W zefabak";
+        QTest::newRow("restore") << "*restore" << "W zefarip";
         QTest::newRow("guide") << "*help1" << "na: Guida in linea";
         QTest::newRow("update notes") << "*help2" << "na: Dettaglio ultimi aggiornamento";
         QTest::newRow("calculator") << "*calcolatrice" << "na: Calcolatrice";
@@ -209,6 +211,10 @@ private slots:
         const auto shown = platform::MessageScript::take();
         if (find(QStringLiteral("zefabout")))
             seen = QStringLiteral("W zefabout");
+        else if (find(QStringLiteral("zefabak")))
+            seen = QStringLiteral("W zefabak");
+        else if (find(QStringLiteral("zefarip")))
+            seen = QStringLiteral("W zefarip");
         else if (!platform::DialogScript::take().isEmpty())
             seen = QStringLiteral("P");
         else if (!shown.isEmpty() && shown[0].text == QLatin1String("Sei proprio sicuro?"))

@@ -1,0 +1,353 @@
+#include "CardExport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ProductFiles.h"
+#include "platform/Cp1252.h"
+#include "platform/Paths.h"
+#include "platform/RecordChannels.h"
+#include "platform/Strings.h"
+#include "store/ArchiveStore.h"
+#include "store/CategoryList.h"
+
+using platform::RecordChannels;
+
+namespace exchange {
+namespace {
+
+using Views = std::array<QByteArrayView, CardValueCount + 1>;
+
+// The layout's texts and the ticked entries, ready to write.
+struct Layout {
+    ExportFormat format;
+    bool fixed;
+    QByteArray before[2], after[2];  // [0] text, [1] number
+    QByteArray separator;
+    std::vector<int> entries;        // ticked entries of width above 0, in table order
+    std::array<int, CardValueCount + 1> width{};
+    std::array<bool, CardValueCount + 1> numeric{};
+};
+
+Layout layoutOf(const ExportRequest& r)
+{
+    Layout l;
+    l.format = r.format;
+    l.fixed = r.format == ExportFormat::Fixed || (r.format == ExportFormat::Custom && r.fixedInCustom);
+    l.before[0] = cp1252::encode(r.texts[1]);
+    l.after[0] = cp1252::encode(r.texts[2]);
+    l.before[1] = cp1252::encode(r.texts[3]);
+    l.after[1] = cp1252::encode(r.texts[4]);
+    l.separator = cp1252::encode(r.texts[5]);
+    for (int k = 1; k <= CardValueCount; ++k) {
+        l.width[k] = r.table[k].width;
+        l.numeric[k] = r.table[k].numeric();
+        if (r.table[k].selected && r.table[k].width > 0)
+            l.entries.push_back(k);
+    }
+    return l;
+}
+
+// NUL bytes of a damaged record are written as blanks.
+void appendBytes(QByteArray& out, QByteArrayView v)
+{
+    const qsizetype at = out.size();
+    out.append(v.data(), v.size());
+    if (std::memchr(v.data(), 0, size_t(v.size())))
+        std::replace(out.begin() + at, out.end(), '\0', ' ');
+}
+
+void appendFixed(QByteArray& out, QByteArrayView v, int width, bool numeric)
+{
+    if (numeric) {
+        // The last `width` characters of ten zeros followed by the value.
+        const qsizetype fromValue = std::min<qsizetype>(v.size(), width);
+        out.append(std::min<qsizetype>(width - fromValue, 10), '0');
+        appendBytes(out, v.last(fromValue));
+        return;
+    }
+    const qsizetype n = std::min<qsizetype>(v.size(), width);
+    appendBytes(out, v.first(n));
+    out.append(width - n, ' ');
+}
+
+void appendQuoted(QByteArray& out, QByteArrayView v)
+{
+    out.append('"');
+    for (char c : v) {
+        if (c == '"')
+            out.append('"');
+        out.append(c == '\0' ? ' ' : c);
+    }
+    out.append('"');
+}
+
+void appendLine(QByteArray& out, const Views& v, const Layout& l)
+{
+    const qsizetype start = out.size();
+    bool firstValue = true;
+    for (int k : l.entries) {
+        const QByteArrayView value = v[k];
+        const bool number = l.numeric[k];
+        switch (l.format) {
+        case ExportFormat::Comma:
+            if (!firstValue)
+                out.append(',');
+            // A number holding a comma or a quote is quoted, so that the line keeps its cells.
+            if (!number || value.contains(',') || value.contains('"'))
+                appendQuoted(out, value);
+            else
+                appendBytes(out, value);
+            break;
+        case ExportFormat::Fixed:
+            appendFixed(out, value, l.width[k], number);
+            break;
+        case ExportFormat::Custom:
+            out.append(l.before[number]);
+            if (l.fixed)
+                appendFixed(out, value, l.width[k], number);
+            else
+                appendBytes(out, value);
+            out.append(l.after[number]);
+            out.append(l.separator);
+            break;
+        }
+        firstValue = false;
+    }
+    // A one-character separator does not end the line.
+    if (l.format == ExportFormat::Custom && l.separator.size() == 1 && out.size() > start &&
+        out.back() == l.separator[0])
+        out.chop(1);
+}
+
+QByteArrayView trimmedView(const char* p, qsizetype n)
+{
+    qsizetype s = 0;
+    while (s < n && (p[s] == ' ' || p[s] == '\0'))
+        ++s;
+    while (n > s && (p[n - 1] == ' ' || p[n - 1] == '\0'))
+        --n;
+    return QByteArrayView(p + s, n - s);
+}
+
+template <int N>
+QByteArrayView trimmedView(const platform::FixedText<N>& t)
+{
+    return trimmedView(t.b, N);
+}
+
+int openErrorNumber(int code)
+{
+    switch (code) {
+    case ENOENT:
+    case ENOTDIR: return 76;  // path not found
+    case ENOSPC:
+    case EDQUOT: return 61;   // disk full
+    default: return 75;       // path/file access error
+    }
+}
+
+int writeErrorNumber(int code) { return code == ENOSPC || code == EFBIG || code == EDQUOT ? 61 : 57; }
+
+// The export file: written under a temporary name beside the target and renamed over it once whole.
+class ExportFile {
+public:
+    explicit ExportFile(const QString& path) : m_target(QFile::encodeName(path))
+    {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            m_error = EISDIR;
+            return;
+        }
+        m_temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                                        QStringLiteral(".XXXXXX"));
+        m_fd = ::mkostemp(m_temporary.data(), O_CLOEXEC);
+        if (m_fd < 0) {
+            m_error = errno;
+            return;
+        }
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(m_fd, 0666 & ~mask);
+    }
+    ~ExportFile()
+    {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+            ::unlink(m_temporary.constData());
+        }
+    }
+    int openError() const { return m_error; }
+
+    bool write(const QByteArray& bytes)
+    {
+        const char* p = bytes.constData();
+        size_t n = size_t(bytes.size());
+        while (n > 0) {
+            const ssize_t done = ::write(m_fd, p, n);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0) {
+                m_error = done == 0 ? ENOSPC : errno;
+                return false;
+            }
+            p += done;
+            n -= size_t(done);
+        }
+        return true;
+    }
+    bool commit()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0 || ::rename(m_temporary.constData(), m_target.constData()) != 0) {
+            m_error = errno;
+            ::unlink(m_temporary.constData());
+            return false;
+        }
+        return true;
+    }
+    int error() const { return m_error; }
+
+private:
+    QByteArray m_target, m_temporary;
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+}  // namespace
+
+ExportFieldTable BuildExportFieldTable(const store::ArchiveDefinition& def, const store::ArchiveDefinitionExt& ext)
+{
+    ExportFieldTable t;
+    for (int k = 1; k <= 20; ++k) {
+        const store::FieldDefinition& f = FieldDefinitionOf(def, ext, k);
+        const QString label = f.Label.text();
+        if (IsDefinedLabel(label)) {
+            t[k].label = label;
+            t[k].width = std::max<int>(0, f.Length);
+        } else {
+            t[k].label = UndefinedFieldLabel;
+            t[k].width = 0;
+        }
+    }
+    t[21].label = QStringLiteral("E-mail");
+    t[21].width = 60;
+    t[22].label = QStringLiteral("Categoria");
+    t[22].width = 30;
+    return t;
+}
+
+QByteArray ExportLine(const ExportValues& values, const ExportRequest& request)
+{
+    Views v;
+    for (int k = 1; k <= CardValueCount; ++k)
+        v[k] = values[k];
+    QByteArray out;
+    appendLine(out, v, layoutOf(request));
+    return out;
+}
+
+ExportOutcome RunExport(const ExportRequest& request)
+{
+    using Result = ExportOutcome::Result;
+    ExportOutcome out;
+    const Layout layout = layoutOf(request);
+    ExportFile file(request.path);
+    if (file.openError() != 0) {
+        out.result = Result::OpenFailed;
+        out.errorNumber = openErrorNumber(file.openError());
+        return out;
+    }
+
+    QByteArray names[store::CategoryCount];
+    for (int c = 0; c < store::CategoryCount && c < request.categories.size(); ++c)
+        names[c] = cp1252::encode(platform::trimBlanks(request.categories[c]));
+
+    const auto header = platform::getRecord<store::ArchiveHeader>(store::HeaderChannel, 1);
+    const int count = std::clamp<int>(header.CardCount, 0, store::MaxCards);
+    const qint64 cardRecords = RecordChannels::recordCount(store::CardChannel);
+    const qint64 extraRecords = RecordChannels::recordCount(store::CardExtraChannel);
+
+    constexpr int Batch = 1024;
+    QByteArray buffer;
+    buffer.reserve(1 << 20);
+    bool writing = true;
+    Views v;
+    for (int first = 1; first <= count; first += Batch) {
+        const int n = std::min(Batch, count - first + 1);
+        bool cardsRead = false, extrasRead = false;
+        std::vector<store::CardRecord> cards = platform::getRecords<store::CardRecord>(store::CardChannel, first, n, &cardsRead);
+        std::vector<store::CardExtraRecord> extras =
+            platform::getRecords<store::CardExtraRecord>(store::CardExtraChannel, first, n, &extrasRead);
+        for (int i = 0; i < n; ++i) {
+            const int r = first + i;
+            bool readable = r <= cardRecords;
+            if (readable && !cardsRead)
+                cards[size_t(i)] = platform::getRecord<store::CardRecord>(store::CardChannel, r, &readable);
+            bool extraRead = true;
+            if (readable && !extrasRead)
+                extras[size_t(i)] = platform::getRecord<store::CardExtraRecord>(store::CardExtraChannel, r, &extraRead);
+            if (!readable || !extraRead) {
+                ++out.unreadable;
+                continue;
+            }
+            const store::CardRecord& card = cards[size_t(i)];
+            if (card.Deleted == 1)
+                continue;
+            const store::CardExtraRecord& extra = extras[size_t(i)];
+            for (int k = 1; k <= 15; ++k)
+                v[k] = trimmedView(card.Field[k - 1]);
+            const bool hasExtra = r <= extraRecords;  // a card without its extra record has blank ones
+            for (int k = 16; k <= 20; ++k)
+                v[k] = hasExtra ? trimmedView(extra.Field[k - 16]) : QByteArrayView();
+            v[21] = hasExtra ? trimmedView(extra.Email) : QByteArrayView();
+            const int category = card.Category;
+            v[22] = category >= 0 && category < store::CategoryCount ? QByteArrayView(names[category]) : QByteArrayView();
+            appendLine(buffer, v, layout);
+            buffer.append("\r\n", 2);
+            ++out.lines;
+            if (buffer.size() >= (1 << 20)) {
+                writing = writing && file.write(buffer);
+                buffer.clear();
+            }
+        }
+    }
+    writing = writing && file.write(buffer) && file.commit();
+    if (!writing) {
+        out.result = Result::WriteFailed;
+        out.errorNumber = writeErrorNumber(file.error());
+    }
+    return out;
+}
+
+QString ExportTargetPath(const QString& typed)
+{
+    const QString name = platform::trimBlanks(typed);
+    if (name.startsWith(QLatin1Char('/')))
+        return name;
+    if (name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter())
+        return platform::Paths::localPath(name);
+    QString relative = name;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::homePath() + QLatin1Char('/') + relative;
+}
+
+bool IsProgramFile(const QString& path)
+{
+    const QFileInfo info(path);
+    return IsProductName(info.fileName()) && SameFolder(info.absolutePath(), platform::Paths::dataFolder());
+}
+
+}  // namespace exchange

@@ -1,0 +1,355 @@
+#include "CardImport.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/Cp1252.h"
+#include "platform/Numbers.h"
+#include "platform/Paths.h"
+#include "platform/RecordChannels.h"
+#include "platform/Strings.h"
+#include "store/ArchiveStore.h"
+
+using platform::RecordChannels;
+
+namespace exchange {
+namespace {
+
+constexpr int MaxTypedPosition = 99999;
+constexpr int Batch = 1024;  // cards written in one go
+
+// The records of the source file, read through one buffer: lines (at most L bytes of each kept, the rest
+// passed over; a CR before the LF dropped) or runs of exactly L bytes.
+class RecordReader {
+public:
+    RecordReader(bool lines, int length) : m_lines(lines), m_length(length), m_buffer(1 << 20, Qt::Uninitialized) {}
+
+    bool open(const QString& path)
+    {
+        m_file.setFileName(path);
+        if (!QFileInfo(path).isFile() || !m_file.open(QIODevice::ReadOnly))
+            return false;
+        refill(true);
+        return !m_failed;
+    }
+    // The first bytes of the file.
+    QByteArrayView head() const { return QByteArrayView(m_buffer.constData(), m_end); }
+
+    bool next()
+    {
+        m_record.resize(0);
+        return m_lines ? nextLine() : nextRun();
+    }
+    QByteArrayView record() const { return m_record; }
+    bool failed() const { return m_failed; }
+
+private:
+    bool refill(bool first = false)
+    {
+        if (!first && m_eof)
+            return false;
+        m_pos = 0;
+        m_end = 0;
+        const qint64 n = m_file.read(m_buffer.data(), m_buffer.size());
+        if (n < 0)
+            m_failed = true;
+        m_end = n > 0 ? n : 0;
+        m_eof = n < m_buffer.size();
+        return m_end > 0;
+    }
+
+    bool nextLine()
+    {
+        qint64 lineLength = 0;
+        bool any = false;
+        for (;;) {
+            if (m_pos >= m_end && !refill())
+                break;
+            any = true;
+            const char* start = m_buffer.constData() + m_pos;
+            const char* lf = static_cast<const char*>(std::memchr(start, '\n', size_t(m_end - m_pos)));
+            const qint64 piece = lf ? lf - start : m_end - m_pos;
+            const qint64 room = m_length - m_record.size();
+            if (room > 0)
+                m_record.append(start, qsizetype(std::min(piece, room)));
+            lineLength += piece;
+            if (lf) {
+                m_pos += piece + 1;
+                return finishLine(lineLength);
+            }
+            m_pos = m_end;
+        }
+        return any && finishLine(lineLength);
+    }
+
+    bool finishLine(qint64 lineLength)
+    {
+        // A CR that ended the line was kept only when the whole line was.
+        if (lineLength <= m_length && m_record.endsWith('\r'))
+            m_record.chop(1);
+        return true;
+    }
+
+    bool nextRun()
+    {
+        while (m_record.size() < m_length) {
+            if (m_pos >= m_end && !refill())
+                return false;  // a last record shorter than L is dropped
+            const qint64 n = std::min<qint64>(m_length - m_record.size(), m_end - m_pos);
+            m_record.append(m_buffer.constData() + m_pos, qsizetype(n));
+            m_pos += n;
+        }
+        return true;
+    }
+
+    QFile m_file;
+    bool m_lines;
+    qint64 m_length;
+    QByteArray m_buffer;
+    qint64 m_pos = 0, m_end = 0;
+    bool m_eof = false;
+    bool m_failed = false;
+    QByteArray m_record;
+};
+
+void copyValue(char* to, int width, QByteArrayView value)
+{
+    const qsizetype n = std::min<qsizetype>(value.size(), width);
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(value[i]);
+        to[i] = (b < 32 || b == 127) ? ' ' : char(b);
+    }
+    std::memset(to + n, ' ', size_t(width - n));
+}
+
+int categoryOf(QByteArrayView value)
+{
+    QString text = cp1252::decode(value);
+    for (QChar& c : text)
+        if (c.unicode() < 32 || c.unicode() == 127)
+            c = QLatin1Char(' ');
+    const std::int64_t c = platform::roundHalfEven(platform::Val(text) - 1);
+    return c >= 0 && c <= 98 ? int(c) : -1;
+}
+
+bool isUnicodeStart(QByteArrayView head)
+{
+    return head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF");
+}
+
+}  // namespace
+
+void SetImportLabels(ImportFieldMap& map, const store::ArchiveDefinition& def, const store::ArchiveDefinitionExt& ext)
+{
+    for (int k = 1; k <= 20; ++k) {
+        const QString label = FieldDefinitionOf(def, ext, k).Label.text();
+        map[k].label = IsDefinedLabel(label) ? platform::trimBlanks(label) : UndefinedFieldLabel;
+    }
+    map[21].label = QStringLiteral("E-mail");
+    map[22].label = QStringLiteral("Categoria");
+}
+
+int TypedPosition(QStringView text)
+{
+    const double v = platform::Val(text);
+    if (!(v > 0))
+        return 0;
+    if (v >= MaxTypedPosition)
+        return MaxTypedPosition;
+    return int(platform::roundHalfEven(v));
+}
+
+bool ParseImportRecord(QByteArrayView record, int recordLength, const ImportFieldMap& map, ImportValues& values)
+{
+    bool isShort = false;
+    for (int k = 1; k <= CardValueCount; ++k) {
+        values[k] = {};
+        const qint64 s = map[k].start, w = map[k].length;
+        if (s <= 0 || w <= 0 || s + w - 1 > recordLength)
+            continue;
+        if (s + w - 1 > record.size())
+            isShort = true;
+        if (s > record.size())
+            continue;
+        values[k] = record.sliced(qsizetype(s - 1), qsizetype(std::min<qint64>(w, record.size() - (s - 1))));
+    }
+    return isShort;
+}
+
+int BuildImportCard(const ImportValues& values, ImportCard& out)
+{
+    int cut = 0;
+    auto put = [&cut](auto& field, QByteArrayView value) {
+        copyValue(field.b, field.width, value);
+        if (value.size() > field.width)
+            ++cut;
+    };
+    store::CardRecord& card = out.card;
+    for (int k = 1; k <= 15; ++k)
+        put(card.Field[k - 1], values[k]);
+    card.Reserved.fill(0);
+    card.Category = std::int16_t(categoryOf(values[22]));
+    card.Deleted = 0;
+
+    store::CardExtraRecord& extra = out.extra;
+    std::memset(&extra, ' ', sizeof extra);
+    for (int k = 16; k <= 20; ++k)
+        put(extra.Field[k - 16], values[k]);
+    put(extra.Email, values[21]);
+    extra.SendByMail.b[0] = '0';
+    extra.Marker = store::CardExtraRecord::Written;
+
+    for (int i = 0; i < 60; ++i)
+        out.entry.Key.b[i] = char(cp1252::upperByte(static_cast<unsigned char>(card.Field[0].b[i])));
+    return cut;
+}
+
+ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& progress)
+{
+    using Result = ImportOutcome::Result;
+    ImportOutcome out;
+    const int length = std::clamp(request.recordLength, 1, MaxImportRecordLength);
+    RecordReader reader(request.lines, length);
+    if (!reader.open(request.path)) {
+        out.result = Result::OpenFailed;
+        out.failedPath = request.path;
+        return out;
+    }
+    if (isUnicodeStart(reader.head())) {
+        out.result = Result::UnicodeFile;
+        return out;
+    }
+
+    // Where the cards go: the test file, or after the card count the header holds now.
+    int first = 1;
+    int limit = store::MaxCards;
+    store::ArchiveHeader header = store::ArchiveHeader::zero();
+    if (request.test) {
+        const QString testPath = platform::Paths::dataFile(ImportTestFileName);
+        if (!RecordChannels::open(store::ImportTestChannel, testPath, int(sizeof(store::CardRecord)))) {
+            out.result = Result::OpenFailed;
+            out.failedPath = testPath;
+            return out;
+        }
+    } else {
+        bool read = false;
+        header = platform::getRecord<store::ArchiveHeader>(store::HeaderChannel, 1, &read);
+        if (!read) {
+            out.result = Result::WriteFailed;
+            out.failedPath = RecordChannels::path(store::HeaderChannel);
+            return out;
+        }
+        const int count = std::clamp<int>(header.CardCount, 0, store::MaxCards);
+        first = count + 1;
+        limit = store::MaxCards - count;
+    }
+
+    std::vector<store::CardRecord> cards;
+    std::vector<store::CardExtraRecord> extras;
+    std::vector<store::SortIndexRecord> entries;
+    cards.reserve(Batch);
+    extras.reserve(Batch);
+    entries.reserve(Batch);
+    int stored = 0;  // cards written whole
+    // Writes the batch; on a failure, card by card, to know how many went in whole.
+    auto writeBatch = [&]() -> bool {
+        if (cards.empty())
+            return true;
+        const int at = first + stored;
+        bool ok;
+        if (request.test)
+            ok = platform::putRecords(store::ImportTestChannel, at, cards);
+        else
+            ok = platform::putRecords(store::CardChannel, at, cards) &&
+                 platform::putRecords(store::CardExtraChannel, at, extras) &&
+                 platform::putRecords(store::SortIndexChannel, at, entries);
+        if (ok) {
+            stored += int(cards.size());
+        } else {
+            for (size_t i = 0; i < cards.size(); ++i) {
+                const int r = at + int(i);
+                int channel = request.test ? store::ImportTestChannel : store::CardChannel;
+                bool one = platform::putRecord(channel, r, cards[i]);
+                if (one && !request.test) {
+                    channel = store::CardExtraChannel;
+                    one = platform::putRecord(channel, r, extras[i]);
+                    if (one) {
+                        channel = store::SortIndexChannel;
+                        one = platform::putRecord(channel, r, entries[i]);
+                    }
+                }
+                if (!one) {
+                    out.failedPath = RecordChannels::path(channel);
+                    break;
+                }
+                ++stored;
+            }
+            ok = out.failedPath.isEmpty();
+        }
+        cards.clear();
+        extras.clear();
+        entries.clear();
+        return ok;
+    };
+
+    ImportValues values;
+    QByteArray replacement = request.category > 0 ? QByteArray::number(request.category) : QByteArray();
+    ImportCard built;
+    bool skipped = false;
+    int n = 0;
+    while (reader.next()) {
+        const QByteArrayView record = reader.record();
+        if (ParseImportRecord(record, length, request.map, values))
+            ++out.shortRecords;
+        if (progress)
+            progress(values[1]);
+        if (!replacement.isEmpty())
+            values[22] = replacement;
+        if (request.skipFirst && !skipped) {
+            skipped = true;
+            continue;
+        }
+        if (n >= limit) {
+            // The archive is full: count what stays in the file.
+            out.left = 1;
+            while (reader.next())
+                ++out.left;
+            break;
+        }
+        out.cutValues += BuildImportCard(values, built);
+        ++n;
+        cards.push_back(built.card);
+        if (!request.test) {
+            extras.push_back(built.extra);
+            built.entry.RecordNumber = std::int16_t(first + n - 1);
+            entries.push_back(built.entry);
+        }
+        if (int(cards.size()) == Batch && !writeBatch())
+            break;
+        if (request.test && request.shortTest && n > ShortTestCards)
+            break;
+    }
+    const bool written = out.failedPath.isEmpty() && writeBatch();
+    out.built = stored;
+    if (!written) {
+        out.result = Result::WriteFailed;
+    } else if (reader.failed()) {
+        out.result = Result::ReadFailed;
+        out.failedPath = request.path;
+    }
+    if (!request.test) {
+        header.CardCount = std::int16_t(first - 1 + stored);
+        header.NeedsSort = 1;
+        if (!platform::putRecord(store::HeaderChannel, 1, header)) {
+            out.result = Result::WriteFailed;
+            out.failedPath = RecordChannels::path(store::HeaderChannel);
+        }
+    }
+    return out;
+}
+
+}  // namespace exchange

@@ -1,0 +1,43 @@
+#pragma once
+// The program's own files in a folder, and the copy of one file that never leaves a half-written target.
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace exchange {
+
+// The internal backup folder inside the data folder.
+inline const QString InternalBackupFolderName = QStringLiteral("brvaz0.bak");
+
+// Whether a file is one of the program's: its name begins with "brv" or "brivola", in any letter case.
+bool IsProductName(QStringView name);
+
+enum class FileSelection {
+    All,         // every product file
+    OneArchive,  // the files of one archive and the notes documents of its cards
+};
+
+// The product files of a folder that a backup takes, sorted by name; sub-folders and other entries that are
+// not plain files are left out, and so is "BRIVOLA.BAK" in any letter case. One archive nnn: "brv" + nnn +
+// "." + any extension, except the notes documents of card nnn of other archives ("brv" + nnn + "." + another
+// archive's number), and the notes documents of every card of archive nnn.
+QStringList CollectBackupFiles(const QString& folder, FileSelection selection, const QString& nnn = QString());
+// The product files of a folder that a restore takes, sorted by name; plain files only, "BRIVOLA.BAK"
+// included.
+QStringList CollectRestoreFiles(const QString& folder);
+
+// Whether two paths name the same existing folder.
+bool SameFolder(const QString& a, const QString& b);
+// The local path of a file in a folder: `name` matched in any letter case against what the folder holds.
+QString FileIn(const QString& folder, const QString& name);
+
+// Copies a plain file to `to` through a temporary file beside it, renamed over the target once the whole
+// file is written: the target is either the complete copy or as it was. The copy keeps the source's
+// permission bits (as far as the umask allows). Fails when the source is no plain file or changes its length
+// while it is read. *length receives the bytes copied; *error a text for the user.
+bool CopyThroughTemporary(const QString& from, const QString& to, qint64* length = nullptr, QString* error = nullptr);
+
+// Names for a message: the first few, one a line, and how many more there are.
+QString NameList(const QStringList& names, int shown = 10);
+
+}  // namespace exchange

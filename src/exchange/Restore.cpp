@@ -1,0 +1,271 @@
+#include "Restore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <vector>
+
+#include "BackupVolumes.h"
+#include "ProductFiles.h"
+#include "platform/Cp1252.h"
+#include "platform/Paths.h"
+#include "platform/RecordChannels.h"
+#include "store/ArchiveStore.h"
+#include "store/CurrentArchive.h"
+
+namespace exchange {
+namespace {
+
+using Result = RestoreOutcome::Result;
+
+bool renamePath(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// A folder beside the data folder for the files on their way in, removed with everything in it at the end.
+class Staging {
+public:
+    Staging() : m_dir(platform::Paths::programFolder() + QStringLiteral(".brivola-ripristino-XXXXXX")) {}
+    bool valid() const { return m_dir.isValid(); }
+    QString path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
+
+    // Moves the staged files into the data folder. Each replaces the entries of its name in any letter case;
+    // those are moved aside first and put back, and the files moved in taken out again, when a step fails.
+    bool swapIn(const QStringList& names, QString* failure) const
+    {
+        const QString data = platform::Paths::dataFolder();
+        QTemporaryDir aside(platform::Paths::programFolder() + QStringLiteral(".brivola-sostituiti-XXXXXX"));
+        if (!aside.isValid()) {
+            *failure = QStringLiteral("impossibile creare una cartella temporanea accanto alla cartella dei dati");
+            return false;
+        }
+        QHash<QString, QStringList> present;  // the data folder's entries by their name in lower case
+        const QStringList entries =
+            QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& e : entries)
+            present[e.toLower()] << e;
+
+        struct Move {
+            QString from, to;
+        };
+        std::vector<Move> movedAside;
+        QStringList placed;
+        auto undo = [&] {
+            for (qsizetype i = placed.size() - 1; i >= 0; --i)
+                QFile::remove(placed[i]);
+            for (auto it = movedAside.rbegin(); it != movedAside.rend(); ++it)
+                renamePath(it->to, it->from);
+        };
+        for (const QString& name : names) {
+            for (const QString& e : present.value(name.toLower())) {
+                const QFileInfo info(data + e);
+                if (info.isDir() && !info.isSymLink()) {
+                    *failure = QStringLiteral("nella cartella dei dati c'è una cartella di nome %1").arg(e);
+                    undo();
+                    return false;
+                }
+                if (!renamePath(data + e, aside.path() + QLatin1Char('/') + e)) {
+                    *failure = QStringLiteral("impossibile sostituire il file %1").arg(e);
+                    undo();
+                    return false;
+                }
+                movedAside.push_back({data + e, aside.path() + QLatin1Char('/') + e});
+            }
+            if (!renamePath(path(name), data + name)) {
+                *failure = QStringLiteral("impossibile sostituire il file %1").arg(name);
+                undo();
+                return false;
+            }
+            placed << data + name;
+        }
+        return true;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+RestoreOutcome swapped(RestoreOutcome out, const Staging& staging, const QStringList& names,
+                       const BeforeSwap& beforeSwap)
+{
+    if (beforeSwap)
+        beforeSwap();
+    if (!staging.swapIn(names, &out.failure)) {
+        out.result = Result::Failed;
+        return out;
+    }
+    out.result = Result::Restored;
+    return out;
+}
+
+// A name the stream may restore: a bare name of a file of the program.
+bool restorableName(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || !IsProductName(name))
+        return false;
+    for (QChar c : name)
+        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 32)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+RestoreOutcome RestoreFromFolder(const QString& source, bool clearReadOnly, const FileProgress& progress,
+                                 const BeforeSwap& beforeSwap)
+{
+    RestoreOutcome out;
+    const QStringList names = CollectRestoreFiles(source);
+    out.total = int(names.size());
+    if (names.isEmpty()) {
+        out.result = Result::NothingFound;
+        return out;
+    }
+    Staging staging;
+    if (!staging.valid()) {
+        out.failure = QStringLiteral("impossibile creare una cartella temporanea accanto alla cartella dei dati");
+        return out;
+    }
+    for (const QString& name : names) {
+        if (progress)
+            progress(name);
+        QString error;
+        if (!CopyThroughTemporary(source + QLatin1Char('/') + name, staging.path(name), nullptr, &error)) {
+            out.failed << name + QStringLiteral(": ") + error;
+            continue;
+        }
+        if (clearReadOnly) {
+            QFile staged(staging.path(name));
+            staged.setPermissions(staged.permissions() | QFileDevice::WriteOwner);
+        }
+    }
+    if (!out.failed.isEmpty())
+        return out;
+    return swapped(out, staging, names, beforeSwap);
+}
+
+RestoreOutcome RestoreFromDiskettes(const FileProgress& progress, const BeforeSwap& beforeSwap)
+{
+    RestoreOutcome out;
+    Staging staging;
+    if (!staging.valid()) {
+        out.failure = QStringLiteral("impossibile creare una cartella temporanea accanto alla cartella dei dati");
+        return out;
+    }
+    VolumeReader reader;
+    QFile file;             // the file being restored
+    bool inFile = false;    // between a header and its end-of-file block
+    bool skipping = false;  // ... of a file that is not restored
+    qint64 blocks = 0;
+    QString name;
+    QStringList names;                   // in the order they were restored
+    QHash<QString, QString> byLower;     // a name in lower case and its spelling in the stream
+    auto damaged = [&](const QString& what) {
+        out.failure = QStringLiteral("la copia di backup è danneggiata: %1").arg(what);
+        out.result = Result::Failed;
+        return out;
+    };
+    for (;;) {
+        const char* block = nullptr;
+        const VolumeStatus s = reader.next(&block);
+        if (s != VolumeStatus::Ok) {
+            out.result = s == VolumeStatus::Cancelled ? Result::Cancelled : Result::Failed;
+            out.failure = reader.failure();
+            return out;
+        }
+        switch (KindOf(block)) {
+        case BlockKind::Header: {
+            if (inFile)
+                return damaged(QStringLiteral("il file %1 non è completo").arg(name));
+            name = cp1252::decode(QByteArrayView(block + 5, MaxBlockName)).trimmed();
+            inFile = true;
+            blocks = 0;
+            skipping = !restorableName(name);
+            if (progress)
+                progress(name);
+            if (skipping) {
+                out.skipped << name;
+                break;
+            }
+            // A later copy of a name replaces the earlier one.
+            const QString earlier = byLower.value(name.toLower());
+            if (!earlier.isEmpty()) {
+                QFile::remove(staging.path(earlier));
+                names.removeAll(earlier);
+            }
+            byLower.insert(name.toLower(), name);
+            file.setFileName(staging.path(name));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                out.failure = QStringLiteral("impossibile scrivere il file %1 nella cartella temporanea").arg(name);
+                return out;
+            }
+            break;
+        }
+        case BlockKind::Data:
+            if (!inFile)
+                return damaged(QStringLiteral("dati fuori da un file"));
+            ++blocks;
+            if (!skipping && file.write(block, BlockSize) != BlockSize) {
+                out.failure = QStringLiteral("impossibile scrivere il file %1 nella cartella temporanea").arg(name);
+                return out;
+            }
+            break;
+        case BlockKind::EndOfFile: {
+            if (!inFile)
+                return damaged(QStringLiteral("fine di un file senza il suo inizio"));
+            const EndOfFileLength end = ReadEndOfFileLength(block);
+            if (!end.valid)
+                return damaged(QStringLiteral("la fine del file %1 non è leggibile").arg(name));
+            if (end.length && (*end.length + BlockSize - 1) / BlockSize != blocks)
+                return damaged(QStringLiteral("il file %1 non è completo").arg(name));
+            inFile = false;
+            if (skipping)
+                break;
+            bool ok = file.flush();
+            if (ok && end.length)
+                ok = file.resize(*end.length);
+            file.close();
+            if (!ok || file.error() != QFileDevice::NoError) {
+                out.failure = QStringLiteral("impossibile scrivere il file %1 nella cartella temporanea").arg(name);
+                return out;
+            }
+            names << name;
+            break;
+        }
+        case BlockKind::EndOfBackup:
+            if (inFile)
+                return damaged(QStringLiteral("il file %1 non è completo").arg(name));
+            reader.close();
+            out.total = int(names.size());
+            return swapped(out, staging, names, beforeSwap);
+        }
+    }
+}
+
+bool ReopenAfterRestore()
+{
+    store::CurrentArchive& current = store::CurrentArchive::instance();
+    store::CloseStoreChannels();
+    store::OpenDirectory();
+    const int n = current.numberValue();
+    bool read = false;
+    auto def = n >= 1 ? platform::getRecord<store::ArchiveDefinition>(store::DirectoryChannel, n, &read)
+                      : store::ArchiveDefinition::blank();
+    if (read && def.inUse()) {
+        auto ext = platform::getRecord<store::ArchiveDefinitionExt>(store::DirectoryExtChannel, n);
+        store::NormaliseArchiveExt(ext);  // a description read as NUL bytes shows as blank
+        def.nulToBlank();
+        current.SetArchiveLabels(current.number(), def.Name.text(), ext.Description.text());
+        store::OpenArchive();
+        return true;
+    }
+    current.reset();
+    return store::OpenArchiveList();
+}
+
+}  // namespace exchange

@@ -1,0 +1,42 @@
+#pragma once
+// The restore of a backup into the data folder. The files are first copied into a staging folder beside the
+// data folder and checked there; only a complete, sound backup is swapped in, each restored file replacing
+// its namesakes in any letter case, and a swap that fails part of the way puts the old files back. Cancel or
+// any failure leaves the data folder as it was.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "BackupCopies.h"
+
+namespace exchange {
+
+struct RestoreOutcome {
+    enum class Result { Restored, NothingFound, Cancelled, Failed };
+    Result result = Result::Failed;
+    int total = 0;         // files restored (or that would have been)
+    QStringList failed;    // "name: reason" of every file that could not be taken
+    QStringList skipped;   // names in the stream that are no file of the program's data folder
+    QString failure;       // what stopped the restore
+};
+
+// Runs once everything is staged and checked, right before the data folder changes (closes the windows that
+// use its files).
+using BeforeSwap = std::function<void()>;
+
+// The product files of `source`. With clearReadOnly, a file that arrives read-only is made writable.
+RestoreOutcome RestoreFromFolder(const QString& source, bool clearReadOnly, const FileProgress& progress,
+                                 const BeforeSwap& beforeSwap);
+
+// The diskette stream, volume by volume from drive a:. The stream must be complete: every file framed by
+// its header and end-of-file blocks, of the length its end-of-file block gives where it gives one, and the
+// end-of-backup block reached. Names with "/", "\" or ":", or of no file of the program, are skipped.
+RestoreOutcome RestoreFromDiskettes(const FileProgress& progress, const BeforeSwap& beforeSwap);
+
+// Opens the store again once a restore window closes after a restore: when the restored directory still
+// holds the current archive, its labels are read again and it opens as at start, with its repairs; when its
+// slot is free, archive 001 becomes current as after a deletion. False when no archive is left at all.
+bool ReopenAfterRestore();
+
+}  // namespace exchange

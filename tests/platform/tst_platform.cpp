@@ -204,6 +204,7 @@ private slots:
     void resolvesCaseInsensitively_data();
     void resolvesCaseInsensitively();
     void storedPathsReadThroughTheDriveTable();
+    void driveTable();
     void programFolders();
     void currentDriveWithoutRoot();
     void installKeepsExistingSpelling();
@@ -1131,6 +1132,30 @@ void tst_platform::storedPathsReadThroughTheDriveTable()
     QCOMPARE(Paths::localPath(u"   "_s), QString());
     QCOMPARE(Paths::driveFolder('a'), u"/media/floppy"_s);
     QCOMPARE(Paths::driveFolder('B'), QString());
+    qunsetenv("BRIVOLA_DRIVES");
+}
+
+// c: the current drive, a: the folder "floppy" on it, unless the table names them; the first entry of a
+// letter counts; a drive whose folder is missing is not ready.
+void tst_platform::driveTable()
+{
+    testing::TestDrive drive;
+    auto table = [] {
+        QStringList out;
+        for (const Paths::Drive& d : Paths::drives())
+            out << QString(d.letter) + '=' + d.folder;
+        return out;
+    };
+    QCOMPARE(table(), QStringList({"a=" + drive.root() + "/floppy", "c=" + drive.root()}));
+    QVERIFY(!Paths::driveReady('a'));
+    QVERIFY(QDir(drive.root()).mkdir("floppy"));
+    QVERIFY(Paths::driveReady('A'));
+    QVERIFY(Paths::driveReady('c'));
+    QVERIFY(!Paths::driveReady('q'));
+
+    qputenv("BRIVOLA_DRIVES", "e=/media/penna/;A=/media/floppy;E=/altro;B=;C=" + drive.root().toLocal8Bit() + "/c");
+    QCOMPARE(table(), QStringList({"a=/media/floppy", "c=" + drive.root() + "/c", "e=/media/penna"}));
+    QCOMPARE(Paths::localPath(u"A:\\BRIVOLA.BAK"_s), u"/media/floppy/BRIVOLA.BAK"_s);
     qunsetenv("BRIVOLA_DRIVES");
 }
 

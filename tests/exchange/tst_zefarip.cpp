@@ -1,0 +1,227 @@
+// The restore window from a folder and from the internal backup folder: what is taken, namesakes in another
+// letter case, read-only arrivals, the refusals, a source that vanishes and a swap that fails (the data
+// folder unchanged), and the archive opened again as the restored directory says.
+#include <QGroupBox>
+#include <QTest>
+
+#include "ExchangeFixtures.h"
+#include "agenda/AgendaWindows.h"
+#include "exchange/ExchangeWindows.h"
+#include "exchange/Restore.h"
+#include "exchange/zefarip.h"
+#include "platform/RecordChannels.h"
+#include "store/CurrentArchive.h"
+
+using platform::Answer;
+using platform::Icon;
+using platform::MessageScript::answer;
+using namespace extest;
+
+namespace {
+
+const QString Title = QStringLiteral("Ripristino copie di backup");
+
+// A backup of the data folder as it is now, in a folder below the drive.
+QString backupFolder(const testing::TestDrive& drive, const QString& name)
+{
+    const QString folder = drive.root() + QLatin1Char('/') + name;
+    QDir().mkpath(folder);
+    const QString data = platform::Paths::dataFolder();
+    for (const QString& f : QDir(data).entryList(QDir::Files))
+        QFile::copy(data + f, folder + QLatin1Char('/') + f);
+    return folder;
+}
+
+// Restores from a folder of drive c: through the window and closes it; the boxes after the question.
+QList<platform::ShownMessage> restoreFrom(const QString& folder)
+{
+    auto* w = openWindow<zefarip>("zefarip");
+    if (!w)
+        return {};
+    pickFolder(w, {folder});
+    runCopy(w);
+    auto shown = platform::MessageScript::take();
+    testing::clickCopi(w, 0);
+    if (!shown.isEmpty())
+        shown.removeFirst();
+    return shown;
+}
+
+}  // namespace
+
+class TestZefarip : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        exchange::registerWindows();
+        agenda::registerWindows();
+    }
+
+    void restoresFromAFolder()
+    {
+        testing::TestDrive drive;
+        openArchive(1);
+        addCard({{"Rossi Mario"}});
+        const QString source = backupFolder(drive, "Penna");
+        writeFile(source + "/BRIVOLA.BAK", "taken too");
+        writeFile(source + "/appunti.txt", "not a file of the program");
+        QVERIFY(QDir(source).mkpath("brvcartella"));
+        writeFile(source + "/brivola.ro", "read-only");
+        QVERIFY(QFile::setPermissions(source + "/brivola.ro", QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        const QByteArray card = drive.bytes("brv001.dat");
+
+        // Since the backup: a card more, the category file under a name in capitals.
+        addCard({{"Bianchi Anna"}});
+        QVERIFY(QFile::rename(drive.data("brv001.cat"), platform::Paths::dataFolder() + "BRV001.CAT"));
+        auto* w = openWindow<zefarip>("zefarip");
+        QCOMPARE(w->windowTitle(), Title);
+        QCOMPARE(option(w, "copia", 4)->text(), QStringLiteral("Ripristina da CD-ROM"));
+        choose(option(w, "copia", 4));
+        QCOMPARE(w->findChild<QGroupBox*>("pan")->title(), QStringLiteral("Selezione unità CD-ROM"));
+        openFolder(w, "Penna");
+        testing::clickCopi(w, 3);
+        runCopy(w);
+        const auto shown = platform::MessageScript::take();
+        QCOMPARE(texts(shown), QStringList({"Sei proprio sicuro?", "Copia terminata"}));
+        QCOMPARE(shown[0].title, Title);
+        QCOMPARE(shown[1].title, Title);
+        QCOMPARE(shown[1].icon, Icon::Exclamation);
+        const QStringList lines = listLines(w);
+        QCOMPARE(lines.first(), QStringLiteral("Verifica files da copiare"));
+        QVERIFY(lines.contains("Copio il file BRIVOLA.BAK"));
+        QVERIFY(!lines.contains("Copio il file appunti.txt"));
+
+        const QString data = platform::Paths::dataFolder();
+        QCOMPARE(readFile(data + "BRIVOLA.BAK"), QByteArray("taken too"));
+        QVERIFY(!QFile::exists(data + "appunti.txt") && !QFile::exists(data + "brvcartella"));
+        QVERIFY(QFileInfo(data + "brivola.ro").permissions() & QFileDevice::WriteOwner);
+        QVERIFY(!QFile::exists(data + "BRV001.CAT"));  // its namesake replaced it
+        QCOMPARE(readFile(data + "brv001.cat"), readFile(source + "/brv001.cat"));
+        QCOMPARE(drive.bytes("brv001.dat"), card);
+
+        // Leaving the window: the restored cards are the current archive's.
+        testing::clickCopi(w, 0);
+        QVERIFY(platform::RecordChannels::isOpen(CardChannel));
+        QCOMPARE(platform::getRecord<ArchiveHeader>(HeaderChannel, 1).CardCount, std::int16_t(1));
+    }
+
+    void internalFolderAndRefusals()
+    {
+        testing::TestDrive drive;
+        openArchive(1);
+        const auto before = snapshot(platform::Paths::dataFolder());
+        auto* w = openWindow<zefarip>("zefarip");
+
+        // The internal backup folder missing: it is made, empty.
+        choose(option(w, "copia", 2));
+        runCopy(w);
+        auto shown = platform::MessageScript::take();
+        QCOMPARE(texts(shown), QStringList({"Sei proprio sicuro?", "Nessun file da ripristinare"}));
+        QCOMPARE(shown[1].title, QStringLiteral("Attenzione"));
+        QCOMPARE(shown[1].icon, Icon::Critical);
+        QCOMPARE(listLines(w), QStringList({"Verifica files da ripristinare"}));
+        QVERIFY(QFileInfo(drive.data("brvaz0.bak")).isDir());
+
+        // The data folder itself is no source.
+        pickFolder(w, {"redazu", "brvsch"});
+        runCopy(w);
+        shown = platform::MessageScript::take();
+        QVERIFY(shown.last().text.startsWith("Non si può ripristinare dalla cartella dei dati"));
+        QCOMPARE(snapshot(platform::Paths::dataFolder()), before);
+
+        // From the internal backup folder, once it holds a backup.
+        writeFile(drive.data("brvaz0.bak") + "/brv001.cat", "from the internal folder");
+        choose(option(w, "copia", 2));
+        runCopy(w);
+        shown = platform::MessageScript::take();
+        QCOMPARE(texts(shown), QStringList({"Sei proprio sicuro?", "Ripristino terminato"}));
+        QCOMPARE(shown[1].icon, Icon::Information);
+        QCOMPARE(drive.bytes("brv001.cat"), QByteArray("from the internal folder"));
+    }
+
+    // A file that goes while the restore reads the source: nothing of the data folder changes.
+    void vanishingSource()
+    {
+        testing::TestDrive drive;
+        openArchive(1);
+        const QString source = backupFolder(drive, "copia");
+        writeFile(source + "/brv001.cat", "newer");
+        const auto before = snapshot(platform::Paths::dataFolder());
+        bool swapped = false;
+        const auto outcome = exchange::RestoreFromFolder(
+            source, true,
+            [&](const QString& name) {
+                if (name == "brv001.cat")
+                    QFile::remove(source + "/brvsch.tot");
+            },
+            [&] { swapped = true; });
+        QCOMPARE(int(outcome.result), int(exchange::RestoreOutcome::Result::Failed));
+        QCOMPARE(outcome.failed, QStringList({"brvsch.tot: file o cartella inesistente"}));
+        QVERIFY(!swapped);
+        QCOMPARE(snapshot(platform::Paths::dataFolder()), before);
+    }
+
+    // A swap that fails on its last file puts back every file it had already replaced.
+    void failingSwap()
+    {
+        testing::TestDrive drive;
+        openArchive(1);
+        const QString source = backupFolder(drive, "copia");
+        for (const QString& f : QDir(source).entryList(QDir::Files))
+            writeFile(source + "/" + f, "restored " + f.toLatin1());
+        QVERIFY(QDir(platform::Paths::dataFolder()).mkdir("BRVSCH.TT2"));
+        const auto before = snapshot(platform::Paths::dataFolder());
+        const auto shown = restoreFrom("copia");
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("Ripristino non eseguito: nella cartella dei dati c'è una cartella di "
+                                               "nome BRVSCH.TT2.\n\nI file della cartella dei dati non sono stati "
+                                               "modificati."));
+        QCOMPARE(shown[0].icon, Icon::Critical);
+        QCOMPARE(snapshot(platform::Paths::dataFolder()), before);
+        QVERIFY(platform::RecordChannels::isOpen(CardChannel));
+    }
+
+    // The restored directory decides: the current archive under its restored name, or archive 001 when its
+    // slot is free; the agenda and the archive's windows close before the files change.
+    void archiveOpenedAsTheDirectorySays_data()
+    {
+        QTest::addColumn<bool>("slotFree");
+        QTest::addColumn<QString>("stabili");
+        QTest::newRow("renamed") << false << "005 Rinominato";
+        QTest::newRow("slot free") << true << "001 Archivio 001";
+    }
+    void archiveOpenedAsTheDirectorySays()
+    {
+        QFETCH(bool, slotFree);
+        QFETCH(QString, stabili);
+        testing::TestDrive drive;
+        openArchive(5);
+        const ArchiveDefinition kept = platform::getRecord<ArchiveDefinition>(DirectoryChannel, 5);
+        ArchiveDefinition changed = slotFree ? ArchiveDefinition::blank() : kept;
+        if (!slotFree)
+            changed.Name.set(u"Rinominato");
+        platform::putRecord(DirectoryChannel, 5, changed);
+        backupFolder(drive, "copia");
+        platform::putRecord(DirectoryChannel, 5, kept);
+
+        QVERIFY(openWindow<QWidget>("zefage"));
+        QVERIFY(openWindow<QWidget>("zefexp"));
+        auto* w = openWindow<zefarip>("zefarip");
+        QVERIFY(w);
+        pickFolder(w, {"copia"});
+        runCopy(w);
+        QCOMPARE(platform::MessageScript::take().last().text, QStringLiteral("Copia terminata"));
+        QVERIFY(!platform::WindowRegistry::find("zefage"));
+        QVERIFY(!platform::WindowRegistry::find("zefexp"));
+        QCOMPARE(store::CurrentArchive::instance().stabili().trimmed(), QStringLiteral("005 Archivio 005"));  // until it goes
+
+        testing::clickCopi(w, 0);
+        QCOMPARE(store::CurrentArchive::instance().stabili().trimmed(), stabili);
+        QCOMPARE(platform::RecordChannels::path(HeaderChannel), drive.data("brv" + stabili.left(3) + ".tot"));
+        QVERIFY(platform::RecordChannels::isOpen(DirectoryChannel));
+    }
+};
+
+QTEST_MAIN(TestZefarip)
+#include "tst_zefarip.moc"

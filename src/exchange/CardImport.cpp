@@ -303,8 +303,7 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
     int n = 0;
     while (reader.next()) {
         const QByteArrayView record = reader.record();
-        if (ParseImportRecord(record, length, request.map, values))
-            ++out.shortRecords;
+        const bool isShort = ParseImportRecord(record, length, request.map, values);
         if (progress)
             progress(values[1]);
         if (!replacement.isEmpty())
@@ -320,6 +319,8 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
                 ++out.left;
             break;
         }
+        if (isShort)
+            ++out.shortRecords;
         out.cutValues += BuildImportCard(values, built);
         ++n;
         cards.push_back(built.card);

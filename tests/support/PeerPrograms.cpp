@@ -1,5 +1,7 @@
 #include "PeerPrograms.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -48,7 +50,7 @@ std::optional<QString> pdfText(const QString& pdf, const QStringList& options)
 bool sofficeConvert(const QString& profileDir, const QStringList& files, const QString& to, const QString& outdir,
                     const QStringList& extra)
 {
-    const QString soffice = peer(QStringLiteral("soffice"), "libreoffice-writer-nogui");
+    const QString soffice = peer(QStringLiteral("soffice"), "libreoffice-writer-nogui and libreoffice-calc-nogui");
     if (soffice.isEmpty())
         return false;
     QProcess p;
@@ -58,6 +60,35 @@ bool sofficeConvert(const QString& profileDir, const QStringList& files, const Q
                      QStringLiteral("--headless")};
     args << extra << QStringLiteral("--convert-to") << to << QStringLiteral("--outdir") << outdir << files;
     return run(p, soffice, args, 300000);
+}
+
+std::optional<QByteArray> python3(const QString& script, const QStringList& args)
+{
+    const QString python = peer(QStringLiteral("python3"), "python3");
+    if (python.isEmpty())
+        return std::nullopt;
+    QProcess p;
+    if (!run(p, python, QStringList{QStringLiteral("-c"), script} + args, 60000))
+        return std::nullopt;
+    return p.readAllStandardOutput();
+}
+
+std::optional<QList<QStringList>> csvRows(const QString& file, const QString& encoding)
+{
+    const auto out = python3(QStringLiteral("import csv, json, sys\n"
+                                            "with open(sys.argv[1], encoding=sys.argv[2], newline='') as f:\n"
+                                            "    json.dump(list(csv.reader(f)), sys.stdout)\n"),
+                             {file, encoding});
+    if (!out)
+        return std::nullopt;
+    QList<QStringList> rows;
+    for (const QJsonValue& row : QJsonDocument::fromJson(*out).array()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray())
+            cells << cell.toString();
+        rows << cells;
+    }
+    return rows;
 }
 
 }  // namespace testing

@@ -1,7 +1,10 @@
 #pragma once
-// The peer programs that tests run: pdftotext (poppler-utils) reads back the PDF files the program writes, and
-// LibreOffice converts documents the way another word processor would. scripts/setup installs both; a test
-// that needs one fails, never skips, when it is missing.
+// The peer programs that tests run: pdftotext (poppler-utils) reads back the PDF files the program writes,
+// LibreOffice (Writer and Calc) converts documents the way another word processor or spreadsheet would, and
+// python3 reads and writes text files the way another program would. scripts/setup installs them; a test that
+// needs one fails, never skips, when it is missing.
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -17,5 +20,13 @@ std::optional<QString> pdfText(const QString& pdf, const QStringList& options = 
 // false (with a warning saying why) when soffice is missing or the conversion failed.
 bool sofficeConvert(const QString& profileDir, const QStringList& files, const QString& to, const QString& outdir,
                     const QStringList& extra = {});
+
+// Runs python3 on the script with the arguments: its standard output, or nothing (a warning says why) when
+// python3 is missing or the script fails.
+std::optional<QByteArray> python3(const QString& script, const QStringList& args = {});
+
+// The rows of a comma-separated file as python3's csv module reads them, the file decoded as `encoding`
+// ("cp1252", "utf-8").
+std::optional<QList<QStringList>> csvRows(const QString& file, const QString& encoding);
 
 }  // namespace testing

@@ -1,9 +1,11 @@
 #include "BackupCopies.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "BackupVolumes.h"
 #include "ProductFiles.h"
@@ -28,26 +30,63 @@ BackupOutcome BackupToFolder(const QStringList& names, const QString& source, co
 
 namespace {
 
-// The reason a file cannot travel in the stream, or an empty text.
-QString unfitForStream(const QString& name, const QByteArray& bytes)
+constexpr qint64 Chunk = qint64(2048) * BlockSize;  // 1 MB read at a time
+
+// Whether a run of whole blocks holds one that begins like a marker.
+bool holdsMarker(const char* blocks, qint64 count)
+{
+    for (qint64 j = 0; j < count; ++j)
+        if (KindOf(blocks + j * BlockSize) != BlockKind::Data)
+            return true;
+    return false;
+}
+
+// The last, short block of a file as it travels: padded with blanks.
+void padded(char* block, const char* bytes, qint64 n)
+{
+    std::memcpy(block, bytes, size_t(n));
+    std::memset(block + n, ' ', size_t(BlockSize - n));
+}
+
+// Reads the next chunk: false on a read error.
+bool readChunk(QFile& f, std::vector<char>& buffer, qint64* got)
+{
+    *got = 0;
+    while (*got < Chunk) {
+        const qint64 n = f.read(buffer.data() + *got, Chunk - *got);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        *got += n;
+    }
+    return true;
+}
+
+// The reason a file cannot travel in the stream, or an empty text: its name, or a block that begins like a
+// marker (the whole file is read once to know before its header is written).
+QString unfitForStream(const QString& name, QFile& f, std::vector<char>& buffer, qint64* length)
 {
     if (!cp1252::canEncode(name) || cp1252::encode(name).size() > MaxBlockName)
         return QStringLiteral("nome non registrabile sul dischetto");
-    const qsizetype blocks = (bytes.size() + BlockSize - 1) / BlockSize;
-    for (qsizetype j = 0; j < blocks; ++j) {
-        const qsizetype at = j * BlockSize;
-        const qsizetype n = std::min<qsizetype>(BlockSize, bytes.size() - at);
-        char head[BlockSize];  // the block as it travels: a short last block padded with blanks
-        const char* block = bytes.constData() + at;
-        if (n < BlockSize) {
-            std::memcpy(head, block, size_t(n));
-            std::memset(head + n, ' ', size_t(BlockSize - n));
-            block = head;
-        }
-        if (KindOf(block) != BlockKind::Data)
+    *length = 0;
+    for (;;) {
+        qint64 got = 0;
+        if (!readChunk(f, buffer, &got))
+            return QStringLiteral("file non leggibile");
+        *length += got;
+        const qint64 whole = got / BlockSize;
+        char last[BlockSize];
+        if (holdsMarker(buffer.data(), whole))
             return QStringLiteral("contiene un blocco di dati che inizia come un separatore della copia");
+        if (got > whole * BlockSize) {
+            padded(last, buffer.data() + whole * BlockSize, got - whole * BlockSize);
+            if (holdsMarker(last, 1))
+                return QStringLiteral("contiene un blocco di dati che inizia come un separatore della copia");
+        }
+        if (got < Chunk)
+            return {};
     }
-    return {};
 }
 
 }  // namespace
@@ -64,41 +103,52 @@ BackupOutcome BackupToDiskettes(const QStringList& names, const QString& source,
         out.failure = writer.failure();
         return true;
     };
+    std::vector<char> buffer(size_t(Chunk), 0);
     char block[BlockSize];
     for (const QString& name : names) {
         if (progress)
             progress(name);
         QFile f(FileIn(source, name));
-        QByteArray bytes;
-        bool read = f.open(QIODevice::ReadOnly);
-        if (read) {
-            bytes = f.readAll();
-            read = f.error() == QFileDevice::NoError && bytes.size() == f.size();
-        }
-        if (!read) {
+        if (!QFileInfo(f.fileName()).isFile() || !f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             out.failed << name + QStringLiteral(": file non leggibile");
             continue;
         }
-        f.close();
-        const QString unfit = unfitForStream(name, bytes);
+        qint64 length = 0;
+        const QString unfit = unfitForStream(name, f, buffer, &length);
         if (!unfit.isEmpty()) {
             out.failed << name + QStringLiteral(": ") + unfit;
             continue;
         }
         MakeHeaderBlock(block, cp1252::encode(name));
-        if (stopped(writer.write(block)))
+        if (stopped(writer.write(block)) || !f.seek(0))
             return out;
-        const qsizetype whole = bytes.size() / BlockSize;
-        if (whole > 0 && stopped(writer.write(bytes.constData(), int(whole))))
-            return out;
-        const qsizetype rest = bytes.size() - whole * BlockSize;
-        if (rest > 0) {
-            std::memcpy(block, bytes.constData() + whole * BlockSize, size_t(rest));
-            std::memset(block + rest, ' ', size_t(BlockSize - rest));  // the pad bytes are blanks
-            if (stopped(writer.write(block)))
+        // The file read again as it goes into the stream; one that changed meanwhile ends the backup, whose
+        // stream then has no end and is never restored.
+        qint64 sent = 0;
+        for (;;) {
+            qint64 got = 0;
+            bool changed = !readChunk(f, buffer, &got);
+            const qint64 whole = got / BlockSize;
+            changed = changed || holdsMarker(buffer.data(), whole) || sent + got > length;
+            if (!changed && whole > 0 && stopped(writer.write(buffer.data(), int(whole))))
                 return out;
+            if (!changed && got > whole * BlockSize) {
+                padded(block, buffer.data() + whole * BlockSize, got - whole * BlockSize);  // pad bytes are blanks
+                changed = holdsMarker(block, 1);
+                if (!changed && stopped(writer.write(block)))
+                    return out;
+            }
+            sent += got;
+            changed = changed || (got < Chunk && sent != length);
+            if (changed) {
+                out.failure = QStringLiteral("il file %1 è cambiato durante la copia").arg(name);
+                writer.finish();
+                return out;
+            }
+            if (got < Chunk)
+                break;
         }
-        MakeEndOfFileBlock(block, bytes.size());
+        MakeEndOfFileBlock(block, length);
         if (stopped(writer.write(block)))
             return out;
     }

@@ -174,7 +174,7 @@ VolumeStatus VolumeWriter::nextDiskette()
         if (ready) {
             QFile::remove(path);
             m_file.setFileName(path);
-            ready = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            ready = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
         }
         if (!ready) {
             msgBox(QStringLiteral("Il dischetto non è formattato oppure non è vuoto"), Buttons::Ok, Icon::Critical,
@@ -195,6 +195,19 @@ VolumeStatus VolumeWriter::write(const char* blocks, int count)
                 return s;
         }
         const int room = VolumeBlocks - m_count;
+        if (m_buffer.isEmpty() && std::min(room, count) >= BufferBlocks) {
+            // A long run goes to the file as it stands.
+            const int now = std::min(room, count);
+            const qint64 bytes = qint64(now) * BlockSize;
+            if (m_file.write(blocks, bytes) != bytes) {
+                m_failure = QStringLiteral("Errore di scrittura sul dischetto numero %1").arg(m_number);
+                return VolumeStatus::Failed;
+            }
+            m_count += now;
+            blocks += bytes;
+            count -= now;
+            continue;
+        }
         const int now = std::min({room, count, BufferBlocks - int(m_buffer.size() / BlockSize)});
         m_buffer.append(blocks, qsizetype(now) * BlockSize);
         m_count += now;

@@ -85,10 +85,14 @@ void appendFixed(QByteArray& out, QByteArrayView v, int width, bool numeric)
 void appendQuoted(QByteArray& out, QByteArrayView v)
 {
     out.append('"');
-    for (char c : v) {
-        if (c == '"')
+    // Each double quote inside is doubled: the value goes in runs between its quotes.
+    while (!v.isEmpty()) {
+        const char* quote = static_cast<const char*>(std::memchr(v.data(), '"', size_t(v.size())));
+        const qsizetype run = quote ? quote - v.data() + 1 : v.size();
+        appendBytes(out, v.first(run));
+        if (quote)
             out.append('"');
-        out.append(c == '\0' ? ' ' : c);
+        v = v.sliced(run);
     }
     out.append('"');
 }
@@ -133,11 +137,15 @@ void appendLine(QByteArray& out, const Views& v, const Layout& l)
 
 QByteArrayView trimmedView(const char* p, qsizetype n)
 {
+    // Most of a field is its padding: the blanks at its end go eight at a time.
+    static constexpr char eight[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    while (n >= 8 && std::memcmp(p + n - 8, eight, 8) == 0)
+        n -= 8;
+    while (n > 0 && (p[n - 1] == ' ' || p[n - 1] == '\0'))
+        --n;
     qsizetype s = 0;
     while (s < n && (p[s] == ' ' || p[s] == '\0'))
         ++s;
-    while (n > s && (p[n - 1] == ' ' || p[n - 1] == '\0'))
-        --n;
     return QByteArrayView(p + s, n - s);
 }
 
@@ -280,24 +288,30 @@ ExportOutcome RunExport(const ExportRequest& request)
     const qint64 cardRecords = RecordChannels::recordCount(store::CardChannel);
     const qint64 extraRecords = RecordChannels::recordCount(store::CardExtraChannel);
 
+    bool needExtras = false;
+    for (int k : layout.entries)
+        needExtras = needExtras || (k >= 16 && k <= 21);
     constexpr int Batch = 1024;
+    std::vector<store::CardRecord> cards(Batch);
+    std::vector<store::CardExtraRecord> extras(Batch);
     QByteArray buffer;
     buffer.reserve(1 << 20);
     bool writing = true;
     Views v;
     for (int first = 1; first <= count; first += Batch) {
         const int n = std::min(Batch, count - first + 1);
-        bool cardsRead = false, extrasRead = false;
-        std::vector<store::CardRecord> cards = platform::getRecords<store::CardRecord>(store::CardChannel, first, n, &cardsRead);
-        std::vector<store::CardExtraRecord> extras =
-            platform::getRecords<store::CardExtraRecord>(store::CardExtraChannel, first, n, &extrasRead);
+        const bool cardsRead = RecordChannels::readRange(store::CardChannel, first, n, cards.data(),
+                                                          int(sizeof(store::CardRecord)));
+        // The extra records only when a value of theirs is ticked.
+        const bool extrasRead = !needExtras || RecordChannels::readRange(store::CardExtraChannel, first, n, extras.data(),
+                                                                          int(sizeof(store::CardExtraRecord)));
         for (int i = 0; i < n; ++i) {
             const int r = first + i;
             bool readable = r <= cardRecords;
             if (readable && !cardsRead)
                 cards[size_t(i)] = platform::getRecord<store::CardRecord>(store::CardChannel, r, &readable);
             bool extraRead = true;
-            if (readable && !extrasRead)
+            if (readable && needExtras && !extrasRead)
                 extras[size_t(i)] = platform::getRecord<store::CardExtraRecord>(store::CardExtraChannel, r, &extraRead);
             if (!readable || !extraRead) {
                 ++out.unreadable;
@@ -309,7 +323,7 @@ ExportOutcome RunExport(const ExportRequest& request)
             const store::CardExtraRecord& extra = extras[size_t(i)];
             for (int k = 1; k <= 15; ++k)
                 v[k] = trimmedView(card.Field[k - 1]);
-            const bool hasExtra = r <= extraRecords;  // a card without its extra record has blank ones
+            const bool hasExtra = needExtras && r <= extraRecords;  // a card without its extra record: blanks
             for (int k = 16; k <= 20; ++k)
                 v[k] = hasExtra ? trimmedView(extra.Field[k - 16]) : QByteArrayView();
             v[21] = hasExtra ? trimmedView(extra.Email) : QByteArrayView();

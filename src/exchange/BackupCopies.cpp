@@ -120,7 +120,7 @@ BackupOutcome BackupToDiskettes(const QStringList& names, const QString& source,
             continue;
         }
         MakeHeaderBlock(block, cp1252::encode(name));
-        if (stopped(writer.write(block)) || !f.seek(0))
+        if (stopped(writer.WriteVolumeBlock(block)) || !f.seek(0))
             return out;
         // The file read again as it goes into the stream; one that changed meanwhile ends the backup, whose
         // stream then has no end and is never restored.
@@ -130,12 +130,12 @@ BackupOutcome BackupToDiskettes(const QStringList& names, const QString& source,
             bool changed = !readChunk(f, buffer, &got);
             const qint64 whole = got / BlockSize;
             changed = changed || holdsMarker(buffer.data(), whole) || sent + got > length;
-            if (!changed && whole > 0 && stopped(writer.write(buffer.data(), int(whole))))
+            if (!changed && whole > 0 && stopped(writer.WriteVolumeBlock(buffer.data(), int(whole))))
                 return out;
             if (!changed && got > whole * BlockSize) {
                 padded(block, buffer.data() + whole * BlockSize, got - whole * BlockSize);  // pad bytes are blanks
                 changed = holdsMarker(block, 1);
-                if (!changed && stopped(writer.write(block)))
+                if (!changed && stopped(writer.WriteVolumeBlock(block)))
                     return out;
             }
             sent += got;
@@ -149,11 +149,11 @@ BackupOutcome BackupToDiskettes(const QStringList& names, const QString& source,
                 break;
         }
         MakeEndOfFileBlock(block, length);
-        if (stopped(writer.write(block)))
+        if (stopped(writer.WriteVolumeBlock(block)))
             return out;
     }
     MakeEndOfBackupBlock(block);
-    if (stopped(writer.write(block)))
+    if (stopped(writer.WriteVolumeBlock(block)))
         return out;
     stopped(writer.finish());
     return out;

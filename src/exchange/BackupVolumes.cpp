@@ -141,7 +141,7 @@ bool VolumeWriter::closeVolume()
     return ok;
 }
 
-VolumeStatus VolumeWriter::nextDiskette()
+VolumeStatus VolumeWriter::NextBackupDiskette()
 {
     if (m_file.isOpen()) {
         const QString written = m_file.fileName();
@@ -186,11 +186,11 @@ VolumeStatus VolumeWriter::nextDiskette()
     }
 }
 
-VolumeStatus VolumeWriter::write(const char* blocks, int count)
+VolumeStatus VolumeWriter::WriteVolumeBlock(const char* blocks, int count)
 {
     while (count > 0) {
         if (m_count > VolumeBlocks - 1) {
-            const VolumeStatus s = nextDiskette();
+            const VolumeStatus s = NextBackupDiskette();
             if (s != VolumeStatus::Ok)
                 return s;
         }
@@ -238,7 +238,7 @@ void VolumeReader::close()
         m_file.close();
 }
 
-VolumeStatus VolumeReader::nextDiskette()
+VolumeStatus VolumeReader::NextRestoreDiskette()
 {
     if (m_file.isOpen()) {
         m_previous = IdentifyVolume(m_file.fileName());
@@ -287,7 +287,7 @@ bool VolumeReader::fill()
     return true;
 }
 
-VolumeStatus VolumeReader::next(const char** block)
+VolumeStatus VolumeReader::ReadVolumeBlock(const char** block)
 {
     if (m_at >= m_in) {
         if (m_count >= m_blocks) {
@@ -297,7 +297,7 @@ VolumeStatus VolumeReader::next(const char** block)
                                 .arg(m_number);
                 return VolumeStatus::Failed;
             }
-            const VolumeStatus s = nextDiskette();
+            const VolumeStatus s = NextRestoreDiskette();
             if (s != VolumeStatus::Ok)
                 return s;
             if (m_blocks == 0) {

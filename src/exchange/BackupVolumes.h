@@ -59,15 +59,16 @@ public:
     VolumeWriter(const VolumeWriter&) = delete;
     VolumeWriter& operator=(const VolumeWriter&) = delete;
 
-    // Appends `count` blocks to the stream.
-    VolumeStatus write(const char* blocks, int count = 1);
+    // Appends `count` blocks to the stream, asking for the next diskette whenever one is full.
+    VolumeStatus WriteVolumeBlock(const char* blocks, int count = 1);
     // Writes out what is buffered and closes the last volume.
     VolumeStatus finish();
     int volumes() const { return m_number; }
     QString failure() const { return m_failure; }
 
 private:
-    VolumeStatus nextDiskette();
+    // Asks for the next diskette until one is accepted or the user cancels, and empties its volume file.
+    VolumeStatus NextBackupDiskette();
     bool flush();
     bool closeVolume();
 
@@ -89,13 +90,15 @@ public:
     VolumeReader(const VolumeReader&) = delete;
     VolumeReader& operator=(const VolumeReader&) = delete;
 
-    // Points *block at the next block of the stream (valid until the next call).
-    VolumeStatus next(const char** block);
+    // Points *block at the next block of the stream (valid until the next call), asking for the next diskette
+    // once one has been read.
+    VolumeStatus ReadVolumeBlock(const char** block);
     QString failure() const { return m_failure; }
     void close();
 
 private:
-    VolumeStatus nextDiskette();
+    // Asks for the next diskette until one holding a volume file is accepted or the user cancels.
+    VolumeStatus NextRestoreDiskette();
     bool fill();
 
     QFile m_file;

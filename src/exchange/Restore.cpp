@@ -172,7 +172,7 @@ RestoreOutcome RestoreFromDiskettes(const FileProgress& progress, const BeforeSw
     };
     for (;;) {
         const char* block = nullptr;
-        const VolumeStatus s = reader.next(&block);
+        const VolumeStatus s = reader.ReadVolumeBlock(&block);
         if (s != VolumeStatus::Ok) {
             out.result = s == VolumeStatus::Cancelled ? Result::Cancelled : Result::Failed;
             out.failure = reader.failure();

@@ -30,7 +30,7 @@ namespace extest {
 
 using namespace store;
 
-struct FieldSpec {
+struct FieldDef {
     int number;  // 1 to 20
     QString label;
     int length;
@@ -39,13 +39,13 @@ struct FieldSpec {
 
 // Archives 001, 003 and 005 in a directory of six slots; `current` becomes current with its files open.
 // Its fields as given; its categories "Cat 1" ... "Cat 99".
-inline void openArchive(int current, const QList<FieldSpec>& fields = {})
+inline void openArchive(int current, const QList<FieldDef>& fields = {})
 {
     testing::makeDirectory({1, 3, 5}, 6);
     auto def = platform::getRecord<ArchiveDefinition>(DirectoryChannel, current);
     auto ext = platform::getRecord<ArchiveDefinitionExt>(DirectoryExtChannel, current);
     ext.Marker = ArchiveDefinitionExt::Initialised;
-    for (const FieldSpec& f : fields) {
+    for (const FieldDef& f : fields) {
         FieldDefinition& d = f.number <= 15 ? def.Field[f.number - 1] : ext.Field[f.number - 16];
         d.Label.set(f.label);
         d.Type = std::int16_t(f.type);
@@ -121,9 +121,9 @@ inline QByteArray content(qsizetype size, char seed)
 // The drive table for a test: BRIVOLA_DRIVES as given while it lives.
 class DriveTable {
 public:
-    explicit DriveTable(const QString& spec) { set(spec); }
+    explicit DriveTable(const QString& table) { set(table); }
     ~DriveTable() { qunsetenv("BRIVOLA_DRIVES"); }
-    static void set(const QString& spec) { qputenv("BRIVOLA_DRIVES", QFile::encodeName(spec)); }
+    static void set(const QString& table) { qputenv("BRIVOLA_DRIVES", QFile::encodeName(table)); }
 };
 
 // Diskettes: folders disk1, disk2 ... below a temporary folder. Each OK at the prompt for diskette N puts

@@ -54,7 +54,7 @@ zefexp* openExport()
     return w;
 }
 
-const QList<FieldSpec> Fields = {{1, "Nome", 30}, {2, "Importo", 9, FieldNumeric2}, {3, "Città", 10},
+const QList<FieldDef> Fields = {{1, "Nome", 30}, {2, "Importo", 9, FieldNumeric2}, {3, "Città", 10},
                                  {4, "Codice", 9}, {5, "Saldo", 12, FieldNumeric}, {16, "Note", 20}};
 
 // The archive of the window tests: live, deleted and categorised cards.

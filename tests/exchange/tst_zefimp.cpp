@@ -128,7 +128,7 @@ QString sourceFile(const testing::TestDrive& drive, const QByteArray& bytes, con
     return path;
 }
 
-const QList<FieldSpec> Fields = {{1, "Nome", 40}, {2, "Città", 30}, {3, "\x01\x02", 10}, {16, "Note", 60}};
+const QList<FieldDef> Fields = {{1, "Nome", 40}, {2, "Città", 30}, {3, "\x01\x02", 10}, {16, "Note", 60}};
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "BackgroundChoice.h"
+#include "HelpDocuments.h"
 
 namespace shell {
 namespace {
@@ -977,7 +978,7 @@ bool installBuiltInFiles()
             file.open(QIODevice::WriteOnly) && drawBuiltInPicture(n).save(&file, "BMP") && file.commit();
         all = all && written;
     }
-    return all;
+    return installHelpDocuments() && all;
 }
 
 }  // namespace shell

@@ -26,7 +26,7 @@ constexpr int PasswordLeft = 4560, PasswordWidth = 3000;
 zeftpwd::zeftpwd(QWidget* parent) : Form(QStringLiteral("zeftpwd"), parent)
 {
     setWindowTitle(QStringLiteral("Tabella utenti"));
-    resizeTwips(8400, 8460);
+    resizeTwips(8400, 8000);
 
     auto* frame = new QGroupBox(QStringLiteral("Tabella degli utenti e relative password di accesso"), this);
     placeTwips(frame, 120, 60, 8160, FirstRow + Rows * RowStep + 120);

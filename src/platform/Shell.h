@@ -1,12 +1,36 @@
 #pragma once
-// The desktop: documents and addresses opened with the program the desktop associates with them.
+// The desktop and the network: documents and addresses opened with the program the desktop associates with
+// them, other programs started with an argument list, files downloaded with a time limit.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+
+#include <functional>
 
 namespace platform::Shell {
 
 // Opens a file or an address in the desktop's viewer; false when that failed.
 bool openDocument(const QString& pathOrUrl);
+
+struct StartOutcome {
+    bool started = false;
+    int error = 0;  // the system's error number when the start failed (2: no such program)
+};
+// Starts a program (a path, or a name looked up on the PATH) with an argument list, never through a shell,
+// and returns at once; the program keeps running when this one ends. When `key` is given, isRunning(key)
+// tells whether the copy started under it still runs.
+StartOutcome startProgram(const QString& program, const QStringList& arguments, const QString& key = QString());
+bool isRunning(const QString& key);
+
+enum class DownloadResult { Done, Failed, TimedOut, TooLarge, Refused };
+// Fetches `url` into the file at `path` within `timeoutMs` milliseconds, always from the server (no cached
+// copy). The bytes go to a temporary file beside it, which takes the file's place only when the whole
+// transfer succeeded (for http, a 2xx status) and `accept`, when given, agrees to its first bytes (up to
+// 64 KiB): Refused when it does not; a transfer longer than `maxBytes` is stopped (TooLarge). Anything but
+// Done leaves the file as it was. The event loop runs meanwhile.
+DownloadResult download(const QUrl& url, const QString& path, int timeoutMs, qint64 maxBytes,
+                        const std::function<bool(const QByteArray& head)>& accept = {});
 
 namespace Script {
 // Records the documents instead of opening them (tests).

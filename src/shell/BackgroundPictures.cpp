@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "BackgroundChoice.h"
+#include "HelpDocuments.h"
 #include "platform/TextFile.h"
 
 namespace shell {
@@ -979,7 +980,7 @@ bool installBuiltInFiles()
                              platform::TextFile::writeBytes(path, bytes);
         all = all && written;
     }
-    return all;
+    return installHelpDocuments() && all;
 }
 
 }  // namespace shell#include "platform/TextFile.h"

@@ -24,6 +24,7 @@
 #include "store/Globals.h"
 #include "store/StoreWindows.h"
 #include "support/TestSupport.h"
+#include "ShellFixtures.h"
 
 using platform::WindowRegistry::find;
 
@@ -34,7 +35,8 @@ const QStringList dispatchWindows = {QStringLiteral("zefnom"), QStringLiteral("z
                                      QStringLiteral("zefmodi"), QStringLiteral("zefdupl"), QStringLiteral("zefaind"),
                                      QStringLiteral("zefelen"), QStringLiteral("zefttab"), QStringLiteral("zefbgr"),
                                      QStringLiteral("zeflet"), QStringLiteral("zefelee"), QStringLiteral("zefteti"),
-                                     QStringLiteral("zefelea"), QStringLiteral("zefage")};
+                                     QStringLiteral("zefelea"), QStringLiteral("zefage"), QStringLiteral("zeftpwd"),
+                                     QStringLiteral("zefpasw")};
 
 // The main window as the start-up leaves it, with or without a current archive.
 std::unique_ptr<kartix> mainWindow(bool withArchive, int user)
@@ -66,6 +68,8 @@ QString outcome()
             return QStringLiteral("001");
         if (t.startsWith(QLatin1String("Questa funzione verifica")))
             return QStringLiteral("V");
+        if (t.startsWith(QStringLiteral("Si è verificato un errore durante l'esecuzione del programma")))
+            return QStringLiteral("E");
         return QStringLiteral("R");
     }
     for (const QString& name : dispatchWindows)
@@ -126,7 +130,8 @@ private slots:
 
     // Outcomes: W a window opens, N "Nessun archivio selezionato", R refused by rights, na not available
     // yet, P the printer set-up dialog; the deletion's own refusals N0 (no archive) and 001, V the question
-    // of the directory check. Columns: no archive for users 0, 1, 5, then an archive for 0, 1, 5.
+    // of the directory check, E the assistance program (not installed) could not be started. Columns: no
+    // archive for users 0, 1, 5, then an archive for 0, 1, 5; a users table names users 1 and 5.
     void dispatch_data()
     {
         QTest::addColumn<QString>("item");
@@ -152,10 +157,10 @@ private slots:
         QTest::newRow("listing margins") << "t_tbl" << "W W W W W W";
         QTest::newRow("printer") << "t_sta" << "P P P P P P";
         QTest::newRow("background") << "t_bgr" << "N N N W W W";
-        QTest::newRow("users table") << "t_ute" << "na na R na na R";
-        QTest::newRow("password") << "t_pass" << "R R na R R na";
+        QTest::newRow("users table") << "t_ute" << "W W R W W R";
+        QTest::newRow("password") << "t_pass" << "R R W R R W";
         QTest::newRow("mail parameters") << "x_mai" << "N N N na na na";
-        QTest::newRow("internet") << "x_zef(0)" << "na na na na na na";
+        QTest::newRow("internet") << "x_zef(0)" << "E E E E E E";
     }
     void dispatch()
     {
@@ -166,6 +171,8 @@ private slots:
         for (bool archive : {false, true})
             for (int user : {0, 1, 5}) {
                 testing::TestDrive drive;
+                drive.write(shell::UserTableFile, testing::usersFile({{1, {QStringLiteral("Anna"), QStringLiteral("a1")}},
+                                                                      {5, {QStringLiteral("Bruno"), QStringLiteral("b5")}}}));
                 auto w = mainWindow(archive, user);
                 QAction* a = w->findChild<QAction*>(item);
                 QVERIFY2(a, qPrintable(item));

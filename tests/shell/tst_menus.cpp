@@ -1,5 +1,6 @@
 // The menu tree: order and captions, the current-archive check, rights by user number, the printer set-up.
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -12,6 +13,7 @@
 #include "mailing/MailingWindows.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
+#include "platform/Paths.h"
 #include "platform/WindowRegistry.h"
 #include "printforms/PrintFormsWindows.h"
 #include "printforms/zeflay.h"
@@ -31,7 +33,7 @@ const QStringList dispatchWindows = {QStringLiteral("zefnom"), QStringLiteral("z
                                      QStringLiteral("zefdef"), QStringLiteral("zefint"), QStringLiteral("zeflay"),
                                      QStringLiteral("zefmodi"), QStringLiteral("zefdupl"), QStringLiteral("zefaind"),
                                      QStringLiteral("zefelen"), QStringLiteral("zefttab"), QStringLiteral("zefbgr"),
-                                     QStringLiteral("zeflet")};
+                                     QStringLiteral("zeflet"), QStringLiteral("zefmail"), QStringLiteral("zefpdf")};
 
 // The main window as the start-up leaves it, with or without a current archive.
 std::unique_ptr<kartix> mainWindow(bool withArchive, int user)
@@ -63,6 +65,8 @@ QString outcome()
             return QStringLiteral("001");
         if (t.startsWith(QLatin1String("Questa funzione verifica")))
             return QStringLiteral("V");
+        if (t == QLatin1String("Non sono stati definiti i parametri di posta elettronica"))
+            return QStringLiteral("M");
         return QStringLiteral("R");
     }
     for (const QString& name : dispatchWindows)
@@ -118,7 +122,7 @@ private slots:
 
     // Outcomes: W a window opens, N "Nessun archivio selezionato", R refused by rights, na not available
     // yet, P the printer set-up dialog; the deletion's own refusals N0 (no archive) and 001, V the question
-    // of the directory check. Columns: no archive for users 0, 1, 5, then an archive for 0, 1, 5.
+    // of the directory check, M the e-mail window's refusal without mail server settings. Columns: no archive for users 0, 1, 5, then an archive for 0, 1, 5.
     void dispatch_data()
     {
         QTest::addColumn<QString>("item");
@@ -126,6 +130,7 @@ private slots:
         QTest::newRow("card window") << "t_ana" << "N N N W W W";
         QTest::newRow("list print") << "t_st1" << "N N N W W W";
         QTest::newRow("letters print") << "t_st2" << "N N N W W W";
+        QTest::newRow("e-mail letters") << "t_st3" << "N N N M M M";
         QTest::newRow("create") << "t_cre" << "W W W W W W";
         QTest::newRow("heading change") << "t_mod(1)" << "N N N W W W";
         QTest::newRow("field definitions") << "t_sch(0)" << "N N N W W W";
@@ -143,7 +148,7 @@ private slots:
         QTest::newRow("background") << "t_bgr" << "N N N W W W";
         QTest::newRow("users table") << "t_ute" << "na na R na na R";
         QTest::newRow("password") << "t_pass" << "R R na R R na";
-        QTest::newRow("mail parameters") << "x_mai" << "N N N na na na";
+        QTest::newRow("mail parameters") << "x_mai" << "N N N W W W";
         QTest::newRow("internet") << "x_zef(0)" << "na na na na na na";
     }
     void dispatch()
@@ -175,6 +180,20 @@ private slots:
         auto* shown = platform::WindowRegistry::find<zeflay>(QStringLiteral("zeflay"));
         QVERIFY(shown);
         QVERIFY(platform::MessageScript::take().isEmpty());
+    }
+
+    // With the mail server settings in place the e-mail window opens and stays.
+    void emailWindowWithMailSettings()
+    {
+        testing::TestDrive drive;
+        auto w = mainWindow(true, 0);
+        QFile settings(platform::Paths::programFile(QStringLiteral("brivola.eml")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("1\r\nStudio\r\nstudio@rossi.it\r\n127.0.0.1\r\n");
+        settings.close();
+        w->findChild<QAction*>(QStringLiteral("t_st3"))->trigger();
+        QCOMPARE(outcome(), QStringLiteral("W"));
+        QVERIFY(find(QStringLiteral("zefmail")));
     }
 
     void windowsOpenOnce()

@@ -221,11 +221,13 @@ int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, con
         WS->abort();
         return -1;
     };
-    // Writes one piece and waits until it has gone out.
+    // Writes one piece and waits until it has gone out. What the system takes at once goes out at once (the
+    // send-complete event comes then); the rest goes out as the socket drains.
     auto send = [&](const QByteArray& bytes) {
         SmtpSendDone = false;
         if (WS->state() != QAbstractSocket::ConnectedState || WS->write(bytes) != bytes.size())
             return false;
+        WS->flush();
         return waitFor([&] { return SmtpSendDone || socketError || WS->state() != QAbstractSocket::ConnectedState; },
                        limits.send) &&
                SmtpSendDone;

@@ -2,7 +2,6 @@
 // (refusals, a line dropped, a server that never speaks, nothing listening, replies split over arrivals and
 // replies of several lines), its time limits, the values it refuses to send; the uuencoding by its lines and,
 // against aiosmtpd on loopback, decoded back by uudecode into the letter's bytes.
-#include <QElapsedTimer>
 #include <QHostInfo>
 #include <QListWidget>
 #include <QRandomGenerator>
@@ -212,11 +211,8 @@ private slots:
         };
         QTcpSocket socket;
         modSMTP::SmtpLimits limits;
-        limits.reply = 60000;
-        QElapsedTimer clock;
-        clock.start();
+        limits.reply = 3600 * 1000;  // a wait to this limit would outlast the test's own
         const Call c = send(socket, server.port(), QStringLiteral("Testo"), {}, limits);
-        QVERIFY(clock.elapsed() < 30000);
         QCOMPARE(c.result, -1);
         QCOMPARE(c.outcome.failure, SmtpFailure::Reply);
         QVERIFY(!c.outcome.serverUnavailable());

@@ -20,6 +20,7 @@
 #include "platform/WindowRegistry.h"
 #include "richtext/Rtf.h"
 #include "selection/SelectionModel.h"
+#include "store/PrintSettings.h"
 
 using namespace mailtest;
 using platform::Answer;
@@ -239,7 +240,7 @@ private slots:
     }
 
     // Three marked cards, one without an address: two messages, each with its own letter; the letter on disk
-    // is the last one; "Operazione terminata" gives the counts.
+    // is the last one; "Operazione terminata" gives the counts. The user's heading lines stay as they were.
     void threeMarkedOneWithoutAddress()
     {
         testing::TestDrive drive;
@@ -249,7 +250,11 @@ private slots:
                                  card("DELTA", "delta@x.it", '0')},
                                 server.port());
         QVERIFY(w);
+        store::UserHeaderLines[0] = QStringLiteral("zero");
+        store::UserHeaderLines[1] = QStringLiteral("Studio Rossi");
         const auto shown = invia(w);
+        QCOMPARE(store::UserHeaderLines[0], QStringLiteral("zero"));
+        QCOMPARE(store::UserHeaderLines[1], QStringLiteral("Studio Rossi"));
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, counts(2, 1, 0));
         QCOMPARE(shown[0].title, Done);

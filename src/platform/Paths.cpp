@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace platform::Paths {
 namespace {
 
@@ -83,6 +85,23 @@ QString driveFolder(QChar letter)
             return e.mid(2).trimmed();
     }
     return {};
+}
+
+std::vector<Drive> drives()
+{
+    std::vector<Drive> list;
+    const QString c = driveFolder(QLatin1Char('C'));
+    list.push_back({QLatin1Char('C'), c.isEmpty() ? currentDrive() : c});
+    const QStringList entries = qEnvironmentVariable("BRIVOLA_DRIVES").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString& e : entries) {
+        if (e.size() < 3 || e[1] != QLatin1Char('=') || !e[0].isLetter() || e[0].unicode() > 'z')
+            continue;
+        const QChar letter = e[0].toUpper();
+        const bool listed = std::any_of(list.begin(), list.end(), [&](const Drive& d) { return d.letter == letter; });
+        if (!listed)
+            list.push_back({letter, driveFolder(letter)});
+    }
+    return list;
 }
 
 QString localPath(const QString& stored)

@@ -6,6 +6,8 @@
 // ".." above its folder stays at its folder.
 #include <QString>
 
+#include <vector>
+
 namespace platform::Paths {
 
 QString currentDrive();
@@ -23,6 +25,15 @@ QString programFile(const QString& name);
 // The folder a drive letter maps to by the drive table (BRIVOLA_DRIVES, "A=/media/floppy;E=/media/usb");
 // empty when the table does not name it.
 QString driveFolder(QChar letter);
+// A drive the drive lists offer: its letter (upper case) and the folder it maps to.
+struct Drive {
+    QChar letter;
+    QString folder;
+};
+// "C", the drive that paths with "C:" read as (the current drive unless the table maps C elsewhere), then
+// every other letter of the drive table in the order the table names them, each once.
+std::vector<Drive> drives();
+
 // The local path of a path stored in a data file: one this program stored ("/...") stays as it is; one the
 // earlier program stored reads its drive letter through the drive table (a letter the table does not name,
 // and a path without a letter, mean the current drive) and its "\" as "/", names matched case-insensitively.

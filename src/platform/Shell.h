@@ -1,12 +1,15 @@
 #pragma once
 // The desktop and the network: documents and addresses opened with the program the desktop associates with
-// them, other programs started with an argument list, files downloaded with a time limit.
+// them, other programs started with an argument list, files downloaded with a time limit, and messages handed
+// to the system's mail program.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
 #include <functional>
+
+#include <vector>
 
 namespace platform::Shell {
 
@@ -31,6 +34,40 @@ enum class DownloadResult { Done, Failed, TimedOut, TooLarge, Refused };
 // Done leaves the file as it was. The event loop runs meanwhile.
 DownloadResult download(const QUrl& url, const QString& path, int timeoutMs, qint64 maxBytes,
                         const std::function<bool(const QByteArray& head)>& accept = {});
+
+// A file attached to a message: the name it goes out under and its bytes.
+struct MailAttachment {
+    QString name;
+    QByteArray data;
+};
+
+// One message to one recipient: a plain-text body (lines ended by CR LF, LF or CR) and its attachments.
+struct OutgoingMail {
+    QString senderName;
+    QString senderAddress;
+    QString recipient;
+    QString subject;
+    QString body;
+    std::vector<MailAttachment> attachments;
+};
+
+enum class MailHandOff {
+    Accepted,     // the mail program took the message (exit status 0)
+    Refused,      // it ended with another status, or the message holds a line break in a header value
+    TimedOut,     // it did not end within the time limit and was stopped
+    NotStarted,   // it could not be started
+};
+
+// The system's mail program: the one BRIVOLA_SENDMAIL names, else /usr/sbin/sendmail.
+QString mailProgram();
+// The message as MIME text with LF line ends, as the mail program reads it: From, To, Subject (encoded
+// words where a value is not plain ASCII), a text/plain part in Windows-1252 (quoted-printable) and one
+// base64 part per attachment.
+QByteArray mimeMessage(const OutgoingMail& mail);
+// Hands the message to the mail program, started with an argument list and never through a shell:
+// `program -i -- recipient`, the message on its input. The event loop runs while it works, and a program
+// that has not ended within `timeLimitMs` is killed.
+MailHandOff sendMail(const OutgoingMail& mail, int timeLimitMs = 60000);
 
 namespace Script {
 // Records the documents instead of opening them (tests).

@@ -1,8 +1,9 @@
 #include "AgendaFile.h"
 
+#include "platform/TextFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -248,15 +249,7 @@ CompactionOutcome Compact(AgendaFile& file, bool dropExpired, const QDate& today
     std::memcpy(records, &header, RecordLength);
     bytes.truncate(length);
 
-    QSaveFile compacted(path);
-    if (!compacted.open(QIODevice::WriteOnly))
-        return out;
-    // A write that fails only when the buffer reaches the disk (a full disk) must not let the rename go on.
-    if (compacted.write(bytes) != bytes.size() || !compacted.flush()) {
-        compacted.cancelWriting();
-        return out;
-    }
-    if (!compacted.commit())
+    if (!platform::TextFile::writeBytes(path, bytes))
         return out;
     // The channel still holds the replaced file: from now on it reads and writes the new one.
     file.reopen();

@@ -34,7 +34,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     // The built-in files the first start installs; a picture that cannot be written is only missing from the
-    // background choice, which then shows the colour.
+    // background choice, which then shows the colour, and a missing help document is said so when asked for.
     shell::installBuiltInFiles();
 
     store::registerWindows();

@@ -1,7 +1,7 @@
 #pragma once
 
 namespace mailing {
-// Registers the letter windows (`zeflet`, the template editor `zefletn` and its picker `zeflets`) with the
-// window registry.
+// Registers the letter windows (`zeflet`, the template editor `zefletn` and its picker `zeflets`) and the
+// e-mail windows (`zefmail`, the mail letter parameters `zefpdf`) with the window registry.
 void registerWindows();
 }  // namespace mailing

@@ -53,15 +53,20 @@ bool writeLines(const QString& path, const QStringList& lines)
         bytes += cp1252::encode(singleLine(line));
         bytes += "\r\n";
     }
+    return writeBytes(path, bytes);
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
+{
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     // A write that fails only when the buffer reaches the disk (a full disk) must not let the rename go on.
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
+    const bool done = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush() && f.commit();
+    if (!done) {
+        if (error)
+            *error = f.errorString();
         f.cancelWriting();
-        return false;
     }
-    return f.commit();
+    return done;
 }
 
 bool saveLines(const QString& path, const QStringList& lines)

@@ -1,6 +1,7 @@
 #pragma once
 // Text files of one value per line: Windows-1252, lines ended by CR LF (a bare LF or a bare CR also ends a
 // line on reading).
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,10 @@ std::optional<QStringList> readLines(const QString& path);
 // Rewrites the whole file through a temporary file and a rename: either the new content is in place or the
 // old file is untouched. CR and LF inside a value are dropped so that they cannot shift the lines.
 bool writeLines(const QString& path, const QStringList& lines);
+// Replaces the whole file with the bytes through a temporary file and a rename: either they are all in place
+// or the old file is untouched (a write cut short when the buffer reaches the disk counts as failed).
+// `error` gets the system's reason on failure.
+bool writeBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 // As writeLines, and on failure tells the user that the file could not be saved.
 bool saveLines(const QString& path, const QStringList& lines);
 // Tells the user that the file could not be saved.

@@ -1,8 +1,9 @@
 // The RTF files and the plain-text view of a document.
 #include "Rtf.h"
 
+#include "platform/TextFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -71,16 +72,7 @@ bool loadRtfFileKeeping(const QString& path, QTextDocument* document, QString* e
 
 bool saveRtfFile(const QString& path, const QTextDocument* document, QString* error)
 {
-    QSaveFile f(path);
-    const QByteArray bytes = writeRtf(document);
-    // The flush must be checked here: a write that fails only when the buffer goes to disk (a full disk)
-    // would not stop commit() from putting the cut file in place of the old one.
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.flush() || !f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    return platform::TextFile::writeBytes(path, writeRtf(document), error);
 }
 
 QString plainText(const QTextDocument* document)

@@ -86,7 +86,7 @@ public:
     // "Imposta": the printer set-up.
     void command3d1_Click();
     // "Fine".
-    void indice_Click();
+    virtual void indice_Click();
 
     // Grid rows 1 to SelectionRowCount - 1 hold the listed cards.
     int SelectionRowCount() const { return m_rowCount; }

@@ -4,13 +4,15 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRandomGenerator>
-#include <QSaveFile>
+#include <QBuffer>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "BackgroundChoice.h"
+#include "HelpDocuments.h"
+#include "platform/TextFile.h"
 
 namespace shell {
 namespace {
@@ -972,12 +974,14 @@ bool installBuiltInFiles()
         const QString path = builtInPicturePath(n);
         if (QFileInfo::exists(path))
             continue;
-        QSaveFile file(path);
-        const bool written =
-            file.open(QIODevice::WriteOnly) && drawBuiltInPicture(n).save(&file, "BMP") && file.commit();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        const bool written = buffer.open(QIODevice::WriteOnly) && drawBuiltInPicture(n).save(&buffer, "BMP") &&
+                             platform::TextFile::writeBytes(path, bytes);
         all = all && written;
     }
-    return all;
+    return installHelpDocuments() && all;
 }
 
-}  // namespace shell
+}  // namespace shell#include "platform/TextFile.h"
+

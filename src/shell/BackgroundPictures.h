@@ -14,8 +14,8 @@ inline constexpr QSize BuiltInPictureSize(1024, 768);
 const QStringList& builtInPictureTitles();
 // Picture n (1 to 15) drawn at the given size.
 QImage drawBuiltInPicture(int n, QSize size = BuiltInPictureSize);
-// Writes the built-in pictures that the data folder lacks (a picture already there, even one the user
-// replaced, stays as it is); true when all of them exist afterwards.
+// Writes the built-in files that the data folder lacks, the pictures and the help documents (a file already
+// there, even one the user replaced, stays as it is); true when all of them exist afterwards.
 bool installBuiltInFiles();
 
 }  // namespace shell

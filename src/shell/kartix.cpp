@@ -6,6 +6,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHash>
 #include <QImageReader>
@@ -19,8 +20,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Assistance.h"
 #include "BackgroundChoice.h"
+#include "Bulletin.h"
+#include "HelpDocuments.h"
 #include "MenuTree.h"
+#include "platform/Busy.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Numbers.h"
@@ -28,6 +33,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/Program.h"
+#include "platform/Shell.h"
 #include "platform/Strings.h"
 #include "platform/WindowRegistry.h"
 #include "store/ArchiveMaintenance.h"
@@ -431,6 +437,8 @@ void kartix::Form_Load()
     show();
     LayoutMainWindow();
     rete->setText(QStringLiteral("Attendere - inizializzazione sistema"));
+    shell::ApplyAssistantUpdate();
+    DownloadBulletin();
 
     placeTwips(Text1, screenWidthTwips() + 1000, 0, 300, 285);
     Text1->show();
@@ -443,10 +451,18 @@ void kartix::Form_Load()
     rp.setColor(QPalette::WindowText, Qt::black);
     rete->setPalette(rp);
 
-    // Until users can log in, everybody works as the user who is not identified.
+    // The login: only its answer ends the wait, and it always leaves a user in `nuser` or ends the program.
     nuser->setText(QString());
-    nuser->setText(QStringLiteral(" 00 Utente non identificato"));
+    Program::waitForAnswer(WindowRegistry::show(QStringLiteral("zefchkp")));
+    if (Program::ended())
+        return;
+    if (nuser->text().isEmpty()) {
+        // A login gone without naming anybody lets nobody in.
+        Program::end(0);
+        return;
+    }
 
+    activateWindow();
     Text1->setFocus();
     Program::doEvents();
     if (Program::ended())
@@ -457,6 +473,26 @@ void kartix::Form_Load()
     if (Program::ended())
         return;
     Text1->setFocus();
+
+    if (const auto news = shell::SelectBulletinLine(QLatin1Char('3'), datax->date()))
+        rete->setText(*news);
+}
+
+void kartix::DownloadBulletin()
+{
+    if (shell::bulletinIsCurrent(Clock::today()) || shell::bulletinUrl().isEmpty())
+        return;
+    rete->setText(QStringLiteral("Controllo disponibilità aggiornamenti"));
+    Program::doEvents();
+    // The start-up waits for the download, within its time limit; the user's clicks meanwhile are dropped.
+    Busy busy;
+    shell::fetchBulletin();
+}
+
+void kartix::setUser(const QString& caption, bool showBox)
+{
+    nuser->setText(caption);
+    user0->setVisible(showBox);
 }
 
 void kartix::BuildToolbar()
@@ -537,7 +573,7 @@ void kartix::runToolbarKey(const QString& key)
             showWindowOrSayNotYet(QStringLiteral("zefarip"), QStringLiteral("Ripristino copie di backup"));
         return;
     case shell::ToolbarAction::Calculator:
-        store::NotAvailableYet(QStringLiteral("Calcolatrice"));
+        RunExternalProgram(shell::desktopCalculator(), QStringLiteral("Calcolatrice"));
         return;
     case shell::ToolbarAction::PrinterSetup:
         t_sta_Click();
@@ -561,16 +597,94 @@ void kartix::showWindowOrSayNotYet(const QString& window, const QString& caption
 
 void kartix::x_zef_Click(int index)
 {
-    QString caption = QStringLiteral("Assistenza telematica");
-    for (const shell::MenuItem& item : shell::menuItems())
-        if (item.action == shell::Action::Internet && item.index == index)
-            caption = item.caption;
-    store::NotAvailableYet(caption);
+    if (index < 0 || index > 7)
+        return;
+    if (index == 6) {
+        const QString site = shell::publisherAddress();
+        if (site.isEmpty()) {
+            msgBox(QStringLiteral("L'indirizzo del sito Internet non è stato impostato (variabile BRIVOLA_BULLETIN_URL)"),
+                   Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
+            return;
+        }
+        GoURL(site + QLatin1Char('/'));
+        return;
+    }
+    if (index == 4)
+        shell::writeArchiveFileMask(store::CurrentArchive::instance().number());  // started all the same
+
+    // The copy this program started still runs: it gets no second command.
+    if (Shell::isRunning(shell::AssistanceProgram)) {
+        if (index == 1)
+            Program::end(0);
+        return;
+    }
+    Shell::StartOutcome started;
+    {
+        WaitCursor hourglass;
+        started = Shell::startProgram(Paths::programFile(shell::AssistanceProgram), {shell::assistanceCommand(index)},
+                                      shell::AssistanceProgram);
+    }
+    if (started.started) {
+        if (index == 1)
+            Program::end(0);
+        return;
+    }
+    msgBox(QStringLiteral("Si è verificato un errore durante l'esecuzione del programma: errore %1").arg(started.error),
+           Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
+}
+
+long kartix::GoURL(const QString& IndirizzoURL) { return Shell::openDocument(IndirizzoURL) ? 33 : 31; }
+
+void kartix::RunExternalProgram(const QString& program, const QString& title)
+{
+    Q_UNUSED(title);
+    Shell::StartOutcome started;
+    {
+        WaitCursor hourglass;
+        started = Shell::startProgram(program, {});
+    }
+    if (!started.started)
+        msgBox(QStringLiteral("Non è possibile eseguire questa applicazione: errore %1").arg(started.error),
+               Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
 }
 
 void kartix::ApriPDF(int tipo)
 {
-    store::NotAvailableYet(tipo == 2 ? QStringLiteral("Dettaglio ultimi aggiornamento") : QStringLiteral("Guida in linea"));
+    const QString path = Paths::dataFile(tipo == 2 ? shell::UpdateNotesDocument : shell::GuideDocument);
+    // The result of the opening, as the desktop's shell numbers it: above 32 when the viewer shows it.
+    const QFileInfo info(path);
+    int r;
+    if (!QFileInfo(info.absolutePath()).isDir())
+        r = 3;
+    else if (!info.exists())
+        r = 2;
+    else if (!info.isFile() || !info.isReadable())
+        r = 5;
+    else
+        r = Shell::openDocument(path) ? 33 : 31;
+    if (r > 32)
+        return;
+    QString error;
+    switch (r) {
+    case 2: error = QStringLiteral("File PDF non trovato"); break;
+    case 3: error = QStringLiteral("Cartella o Percorso non trovato"); break;
+    case 5: error = QStringLiteral("Accesso negato"); break;
+    case 8: error = QStringLiteral("Memoria esaurita"); break;
+    case 31: error = QStringLiteral("Programma Acrobat Reader non installato o non disponibile"); break;
+    case 32: error = QStringLiteral("DLL non trovata"); break;
+    default: error = QStringLiteral("Errore sconosciuto"); break;
+    }
+    if (r >= 30) {
+        if (msgBox(QStringLiteral("Si è verificato un errore durante l'esecuzione di Acrobat Reader (%1). Clic su SI "
+                                  "per scaricare ed installare una nuova versione di Acrobat Reader oppure su NO per "
+                                  "terminare la procedura")
+                       .arg(error),
+                   Buttons::YesNo, Icon::Question, QStringLiteral("Guida in linea")) == Answer::Yes)
+            GoURL(QStringLiteral("https://get.adobe.com/reader/"));
+        return;
+    }
+    msgBox(QStringLiteral("Non è stato possibile aprire il file PDF della guida in linea (%1)").arg(error), Buttons::Ok,
+           Icon::Critical, QStringLiteral("Guida in linea"));
 }
 
 void kartix::datax_CloseUp()
@@ -688,6 +802,16 @@ void kartix::buildMenus()
     QAction* t_fin = m_menu->addAction(QStringLiteral("Fine lavoro"));
     t_fin->setObjectName(QStringLiteral("t_fin"));
     connect(t_fin, &QAction::triggered, this, &kartix::t_fin_Click);
+}
+
+kartix* kartix::instance()
+{
+    if (auto* w = WindowRegistry::find<kartix>(QStringLiteral("kartix")))
+        return w;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* main = qobject_cast<kartix*>(w); main && !main->unloading())
+            return main;
+    return nullptr;
 }
 
 int kartix::userNumber() const { return platform::IntVal(QStringView(nuser->text()).mid(1, 2)); }

@@ -24,6 +24,8 @@ class kartix : public platform::Form {
 public:
     explicit kartix(QWidget* parent = nullptr);
     ~kartix() override;
+    // The program's main window; nullptr when none is open.
+    static kartix* instance();
 
     // The start-up sequence.
     void Form_Load() override;
@@ -39,6 +41,8 @@ public:
     void t_sta_Click();
     // The logged-in user's number (0 not identified, 1 administrator, 2 to 99 other users).
     int userNumber() const;
+    // The login writes the user into `nuser` and shows the user box for a user identified by password.
+    void setUser(const QString& caption, bool showBox);
 
     void OpenArchiveList();
     void OpenArchive();
@@ -51,6 +55,10 @@ public:
     // notes on the latest update).
     void x_zef_Click(int index);
     void ApriPDF(int tipo);
+    // Opens an address with the desktop's program for it; above 32 when that worked.
+    long GoURL(const QString& IndirizzoURL);
+    // Starts another program (the calculator); says so when it cannot be started.
+    void RunExternalProgram(const QString& program, const QString& title);
 
     // The working date: the picker's calendar has closed; the picker has lost the focus. The date it shows
     // becomes the program's "today".
@@ -84,6 +92,7 @@ private:
     void buildMenus();
     void menuClick(const shell::MenuItem& item);
     void LayoutMainWindow();
+    void DownloadBulletin();
     void BuildToolbar();
     int barWidth() const;
     void showArchiveLabels();

@@ -18,6 +18,7 @@
 #include "store/CurrentArchive.h"
 #include "store/StoreWindows.h"
 #include "support/TestSupport.h"
+#include "ShellFixtures.h"
 
 using platform::RecordChannels;
 using platform::WindowRegistry::find;
@@ -28,7 +29,7 @@ QString labelText(QWidget* w, const char* name) { return w->findChild<QLabel*>(Q
 
 QLineEdit* box(QWidget* w, int i) { return w->findChild<QLineEdit*>(platform::arrayName(QStringLiteral("Text1"), i)); }
 
-kartix* start() { return qobject_cast<kartix*>(platform::WindowRegistry::show(QStringLiteral("kartix"))); }
+kartix* start() { return testing::startMainWindow(); }
 
 // Answers the creation window of the first run once the main window waits for it.
 struct FirstRunAnswer {

@@ -21,6 +21,7 @@
 #include "store/ArchiveCreation.h"
 #include "store/StoreWindows.h"
 #include "support/TestSupport.h"
+#include "ShellFixtures.h"
 
 using platform::px;
 
@@ -32,7 +33,7 @@ kartix* start()
 {
     testing::makeDirectory({1}, 2);
     platform::RecordChannels::closeAll();
-    return qobject_cast<kartix*>(platform::WindowRegistry::show(QStringLiteral("kartix")));
+    return testing::startMainWindow();
 }
 
 template <typename T = QWidget>

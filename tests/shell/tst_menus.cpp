@@ -1,5 +1,6 @@
 // The menu tree: order and captions, the current-archive check, rights by user number, the printer set-up.
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +16,7 @@
 #include "labels/LabelsWindows.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
+#include "platform/Paths.h"
 #include "platform/WindowRegistry.h"
 #include "printforms/PrintFormsWindows.h"
 #include "printforms/zeflay.h"
@@ -25,6 +27,7 @@
 #include "store/Globals.h"
 #include "store/StoreWindows.h"
 #include "support/TestSupport.h"
+#include "ShellFixtures.h"
 
 using platform::WindowRegistry::find;
 
@@ -35,8 +38,10 @@ const QStringList dispatchWindows = {QStringLiteral("zefnom"), QStringLiteral("z
                                      QStringLiteral("zefmodi"), QStringLiteral("zefdupl"), QStringLiteral("zefaind"),
                                      QStringLiteral("zefelen"), QStringLiteral("zefttab"), QStringLiteral("zefbgr"),
                                      QStringLiteral("zeflet"), QStringLiteral("zefelee"), QStringLiteral("zefteti"),
-                                     QStringLiteral("zefelea"), QStringLiteral("zefage"), QStringLiteral("zefabak"),
-                                     QStringLiteral("zefarip"), QStringLiteral("zefimp"), QStringLiteral("zefexp")};
+                                     QStringLiteral("zefelea"), QStringLiteral("zefage"), QStringLiteral("zeftpwd"),
+                                     QStringLiteral("zefpasw"), QStringLiteral("zefmail"), QStringLiteral("zefpdf"),
+                                     QStringLiteral("zefabak"), QStringLiteral("zefarip"), QStringLiteral("zefimp"),
+                                     QStringLiteral("zefexp")};
 
 // The main window as the start-up leaves it, with or without a current archive.
 std::unique_ptr<kartix> mainWindow(bool withArchive, int user)
@@ -68,6 +73,10 @@ QString outcome()
             return QStringLiteral("001");
         if (t.startsWith(QLatin1String("Questa funzione verifica")))
             return QStringLiteral("V");
+        if (t.startsWith(QStringLiteral("Si è verificato un errore durante l'esecuzione del programma")))
+            return QStringLiteral("E");
+        if (t == QLatin1String("Non sono stati definiti i parametri di posta elettronica"))
+            return QStringLiteral("M");
         return QStringLiteral("R");
     }
     for (const QString& name : dispatchWindows)
@@ -129,7 +138,9 @@ private slots:
 
     // Outcomes: W a window opens, N "Nessun archivio selezionato", R refused by rights, na not available
     // yet, P the printer set-up dialog; the deletion's own refusals N0 (no archive) and 001, V the question
-    // of the directory check. Columns: no archive for users 0, 1, 5, then an archive for 0, 1, 5.
+    // of the directory check, E the assistance program (not installed) could not be started, M the e-mail
+    // window's refusal without mail server settings. Columns: no archive for users 0, 1, 5, then an archive for
+    // 0, 1, 5; a users table names users 1 and 5.
     void dispatch_data()
     {
         QTest::addColumn<QString>("item");
@@ -139,6 +150,7 @@ private slots:
         QTest::newRow("letters print") << "t_st2" << "N N N W W W";
         QTest::newRow("label print") << "t_st4" << "N N N W W W";
         QTest::newRow("user's labels") << "t_st5" << "W W W W W W";
+        QTest::newRow("e-mail letters") << "t_st3" << "N N N M M M";
         QTest::newRow("create") << "t_cre" << "W W W W W W";
         QTest::newRow("heading change") << "t_mod(1)" << "N N N W W W";
         QTest::newRow("field definitions") << "t_sch(0)" << "N N N W W W";
@@ -158,10 +170,10 @@ private slots:
         QTest::newRow("listing margins") << "t_tbl" << "W W W W W W";
         QTest::newRow("printer") << "t_sta" << "P P P P P P";
         QTest::newRow("background") << "t_bgr" << "N N N W W W";
-        QTest::newRow("users table") << "t_ute" << "na na R na na R";
-        QTest::newRow("password") << "t_pass" << "R R na R R na";
-        QTest::newRow("mail parameters") << "x_mai" << "N N N na na na";
-        QTest::newRow("internet") << "x_zef(0)" << "na na na na na na";
+        QTest::newRow("users table") << "t_ute" << "W W R W W R";
+        QTest::newRow("password") << "t_pass" << "R R W R R W";
+        QTest::newRow("mail parameters") << "x_mai" << "N N N W W W";
+        QTest::newRow("internet") << "x_zef(0)" << "E E E E E E";
     }
     void dispatch()
     {
@@ -172,6 +184,8 @@ private slots:
         for (bool archive : {false, true})
             for (int user : {0, 1, 5}) {
                 testing::TestDrive drive;
+                drive.write(shell::UserTableFile, testing::usersFile({{1, {QStringLiteral("Anna"), QStringLiteral("a1")}},
+                                                                      {5, {QStringLiteral("Bruno"), QStringLiteral("b5")}}}));
                 auto w = mainWindow(archive, user);
                 QAction* a = w->findChild<QAction*>(item);
                 QVERIFY2(a, qPrintable(item));
@@ -200,6 +214,20 @@ private slots:
         QCOMPARE(store::CallMode, 1);
         QVERIFY(find(window));
         QVERIFY(platform::MessageScript::take().isEmpty());
+    }
+
+    // With the mail server settings in place the e-mail window opens and stays.
+    void emailWindowWithMailSettings()
+    {
+        testing::TestDrive drive;
+        auto w = mainWindow(true, 0);
+        QFile settings(platform::Paths::programFile(QStringLiteral("brivola.eml")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("1\r\nStudio\r\nstudio@rossi.it\r\n127.0.0.1\r\n");
+        settings.close();
+        w->findChild<QAction*>(QStringLiteral("t_st3"))->trigger();
+        QCOMPARE(outcome(), QStringLiteral("W"));
+        QVERIFY(find(QStringLiteral("zefmail")));
     }
 
     void windowsOpenOnce()

@@ -20,6 +20,7 @@
 #include "store/StoreFixtures.h"
 #include "store/StoreWindows.h"
 #include "support/TestSupport.h"
+#include "ShellFixtures.h"
 
 using platform::RecordChannels;
 using platform::WindowRegistry::find;
@@ -31,7 +32,7 @@ kartix* start()
 {
     testing::makeDirectory({1, 5}, 10);
     RecordChannels::closeAll();
-    return qobject_cast<kartix*>(platform::WindowRegistry::show(QStringLiteral("kartix")));
+    return testing::startMainWindow();
 }
 
 QString labelText(QWidget* w, const char* name) { return w->findChild<QLabel*>(QLatin1String(name))->text(); }

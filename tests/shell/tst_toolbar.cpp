@@ -2,6 +2,7 @@
 // and their actions, and the information box one of them opens.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 #include "exchange/ExchangeWindows.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
+#include "platform/Shell.h"
 #include "platform/WindowRegistry.h"
 #include "shell/ShellWindows.h"
 #include "shell/ToolbarTable.h"
@@ -20,6 +22,7 @@
 #include "store/Globals.h"
 #include "store/StoreWindows.h"
 #include "support/TestSupport.h"
+#include "ShellFixtures.h"
 
 using platform::px;
 using platform::WindowRegistry::find;
@@ -30,7 +33,7 @@ kartix* start()
 {
     testing::makeDirectory({1}, 2);
     platform::RecordChannels::closeAll();
-    auto* w = qobject_cast<kartix*>(platform::WindowRegistry::show(QStringLiteral("kartix")));
+    auto* w = testing::startMainWindow();
     platform::MessageScript::clear();
     return w;
 }
@@ -172,7 +175,8 @@ private slots:
     }
 
     // The key of row 1 clicked: W a window, Q the question of the end of work, P the printer set-up, N no
-    // archive, "na: caption" not available yet, "-" nothing at all.
+    // archive, "na: caption" not available yet, "open: name" a document or address handed to the desktop,
+    // "run: code" the assistance program started with its code, a message's text, "-" nothing at all.
     void keys_data()
     {
         QTest::addColumn<QString>("key");
@@ -185,15 +189,17 @@ private slots:
         QTest::newRow("printer") << "*print" << "P";
         QTest::newRow("backup") << "*backup" << "W zefabak";
         QTest::newRow("restore") << "*restore" << "W zefarip";
-        QTest::newRow("guide") << "*help1" << "na: Guida in linea";
-        QTest::newRow("update notes") << "*help2" << "na: Dettaglio ultimi aggiornamento";
-        QTest::newRow("calculator") << "*calcolatrice" << "na: Calcolatrice";
-        QTest::newRow("dispo is function 1") << "*dispo" << "na: Scarica aggiornamenti disponibili";
-        QTest::newRow("richagg is function 3") << "*richagg" << "na: Invia un messaggio al centro di assistenza di ZEF";
-        QTest::newRow("mail is function 4")
-            << "*mail" << "na: Invia copia degli archivi per il controllo al centro di assistenza di ZEF";
-        QTest::newRow("sito is function 6") << "*sito" << "na: Sito Internet Zefran Data Studio";
-        QTest::newRow("internet is function 2") << "*internet" << "na: Assistenza telematica";
+        QTest::newRow("guide") << "*help1" << "open: brivola1.pdf";
+        QTest::newRow("update notes") << "*help2" << "open: brv_agg1.pdf";
+        QTest::newRow("calculator, none on the system")
+            << "*calcolatrice" << QStringLiteral("Non è possibile eseguire questa applicazione: errore 2");
+        QTest::newRow("dispo is function 1") << "*dispo" << "run: SCH001";
+        QTest::newRow("internet is function 2") << "*internet" << "run: SCH011";
+        QTest::newRow("richagg is function 3") << "*richagg" << "run: SCH007";
+        QTest::newRow("mail is function 4") << "*mail" << "run: SCH008";
+        QTest::newRow("mailarc is function 5") << "*mailarc" << "run: SCH002";
+        QTest::newRow("sito is function 6") << "*sito" << "open: http://127.0.0.1:9/";
+        QTest::newRow("posta is function 7") << "*posta" << "run: SCH009";
         QTest::newRow("agg") << "*agg" << "-";
         QTest::newRow("star") << "*" << "-";
         QTest::newRow("unknown") << "calc" << "-";
@@ -204,11 +210,21 @@ private slots:
         QFETCH(QString, outcome);
         testing::TestDrive drive;
         drive.write(shell::ToolbarTableFile, table({{"*", "Tasto", key}}));
+        drive.write(QStringLiteral("brivola1.pdf"), "%PDF-1.4 guida");
+        drive.write(QStringLiteral("brv_agg1.pdf"), "%PDF-1.4 novita");
+        testing::installAssistanceStandIn();
         kartix* w = start();
         QCOMPARE(shownLefts(w), QList<int>({120}));
+        const QByteArray path = qgetenv("PATH");
+        if (key == QLatin1String("*calcolatrice"))
+            qputenv("PATH", QFile::encodeName(drive.root()));  // no calculator there
+        qputenv("BRIVOLA_BULLETIN_URL", "http://127.0.0.1:9");
         QTest::mouseClick(::key(w, 0), Qt::LeftButton);
+        qputenv("PATH", path);
+        qunsetenv("BRIVOLA_BULLETIN_URL");
         QString seen = QStringLiteral("-");
         const auto shown = platform::MessageScript::take();
+        const QStringList opened = platform::Shell::Script::take();
         if (find(QStringLiteral("zefabout")))
             seen = QStringLiteral("W zefabout");
         else if (find(QStringLiteral("zefabak")))
@@ -223,8 +239,15 @@ private slots:
             seen = QStringLiteral("na: ") + shown[0].text.section(QLatin1Char('"'), 1, 1);
         else if (!shown.isEmpty())
             seen = shown[0].text;
+        else if (!opened.isEmpty())
+            seen = QStringLiteral("open: ") + (opened[0].startsWith(u'/') ? QFileInfo(opened[0]).fileName() : opened[0]);
+        else if (platform::Shell::isRunning(QStringLiteral("brvxass")) || !testing::assistanceArguments().isEmpty()) {
+            QTRY_VERIFY(!testing::assistanceArguments().isEmpty());
+            seen = QStringLiteral("run: ") + QString::fromLatin1(testing::assistanceArguments().trimmed());
+        }
         QCOMPARE(seen, outcome);
-        QVERIFY(!drive.ended());
+        QCOMPARE(drive.ended(), key == QLatin1String("*dispo"));  // it ends the program once started
+        QTRY_VERIFY(!platform::Shell::isRunning(QStringLiteral("brvxass")));
     }
 
     void backupAndRestoreNeedAnArchive()

@@ -22,6 +22,7 @@
 #include "shell/kartix.h"
 #include "store/StoreWindows.h"
 #include "support/TestSupport.h"
+#include "ShellFixtures.h"
 
 using platform::px;
 using platform::WindowRegistry::find;
@@ -34,7 +35,7 @@ kartix* start()
 {
     testing::makeDirectory({1}, 2);
     platform::RecordChannels::closeAll();
-    auto* w = qobject_cast<kartix*>(platform::WindowRegistry::show(QStringLiteral("kartix")));
+    auto* w = testing::startMainWindow();
     platform::MessageScript::clear();
     return w;
 }

@@ -28,6 +28,9 @@ TestDrive::TestDrive()
 {
     resetProgramState();
     qputenv("BRIVOLA_ROOT", m_dir.path().toLocal8Bit());
+    // No test reaches a server it has not started itself.
+    qunsetenv("BRIVOLA_BULLETIN_URL");
+    qunsetenv("BRIVOLA_BULLETIN_TIMEOUT");
     platform::Paths::install();
     platform::MessageScript::enable();
     platform::MessageScript::clear();

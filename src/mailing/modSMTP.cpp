@@ -1,0 +1,335 @@
+#include "modSMTP.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHostInfo>
+#include <QListWidget>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+
+#include "MailSettings.h"
+#include "platform/Cp1252.h"
+#include "platform/Messages.h"
+#include "platform/Program.h"
+
+namespace modSMTP {
+namespace {
+
+const QByteArray CrLf = "\r\n";
+// A reply longer than this without its last line is no SMTP reply.
+constexpr qsizetype MaxReplyLength = 64 * 1024;
+// The reply log keeps the latest arrivals only.
+constexpr int MaxLogItems = 500;
+
+// Runs the event loop until done() holds; false when `limitMs` passed first or the program ended.
+bool waitFor(const std::function<bool()>& done, int limitMs)
+{
+    if (done())
+        return true;
+    QDeadlineTimer deadline(std::max(0, limitMs), Qt::PreciseTimer);
+    QTimer wake;  // so that the loop wakes at the limit even when nothing else happens
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    while (!done()) {
+        const qint64 left = deadline.remainingTime();
+        if (left == 0 || platform::Program::ended())
+            return false;
+        wake.start(int(std::min<qint64>(left, 60000)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// Whether the buffer starts with a complete reply: its lines up to the first that is not a continuation
+// ("ddd-"). Gives the first line, the code of the last one (0 when it has none) and where the reply ends.
+bool completeReply(const QString& buffer, QString* first, int* code, qsizetype* end)
+{
+    qsizetype start = 0;
+    bool seen = false;
+    for (;;) {
+        qsizetype at = start;
+        while (at < buffer.size() && buffer[at] != u'\r' && buffer[at] != u'\n')
+            ++at;
+        if (at >= buffer.size())
+            return false;
+        const QString line = buffer.mid(start, at - start);
+        qsizetype next = at + 1;
+        if (buffer[at] == u'\r' && next < buffer.size() && buffer[next] == u'\n')
+            ++next;
+        if (!seen) {
+            *first = line;
+            seen = true;
+        }
+        const bool coded = line.size() >= 3 && isDigit(line[0]) && isDigit(line[1]) && isDigit(line[2]);
+        if (!(coded && line.size() >= 4 && line[3] == u'-')) {
+            *code = coded && (line.size() == 3 || line[3] == u' ') ? line.left(3).toInt() : 0;
+            *end = next;
+            return true;
+        }
+        start = next;
+    }
+}
+
+// The text as message lines: every line end (CR LF, LF or CR) as CR LF, every line that starts with "."
+// with one more "." before it. A last line without an end keeps having none.
+QByteArray messageLines(const QByteArray& text)
+{
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 32 + 4);
+    bool lineStart = true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (lineStart && c == '.')
+            out += '.';
+        if (c == '\r' || c == '\n') {
+            out += CrLf;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            lineStart = true;
+        } else {
+            out += c;
+            lineStart = false;
+        }
+    }
+    return out;
+}
+
+bool usableSender(const QString& address)
+{
+    for (const QChar c : address)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0) || c == u' ' ||
+            c == u'<' || c == u'>')
+            return false;
+    return true;
+}
+
+QString localHostName()
+{
+    const QString name = QHostInfo::localHostName();
+    return name.isEmpty() ? QStringLiteral("localhost") : name;
+}
+
+void tellServerUnavailable(const QString& text)
+{
+    const QString title = QCoreApplication::applicationName();
+    platform::msgBox(text, platform::Buttons::Ok, platform::Icon::Exclamation, title);
+}
+
+}  // namespace
+
+void WS_DataArrival(QTcpSocket* WS, QListWidget* List2)
+{
+    const QString arrived = cp1252::decode(WS->readAll());
+    SmtpReplyBuffer += arrived;
+    if (List2) {
+        List2->addItem(arrived);
+        while (List2->count() > MaxLogItems)
+            delete List2->takeItem(0);
+    }
+}
+
+void WS_SendComplete() { SmtpSendDone = true; }
+
+int WaitSmtpReply(QString& replyLine, int limitMs, QTcpSocket* WS, int* code)
+{
+    QString first;
+    int replyCode = 0;
+    qsizetype end = 0;
+    const bool complete = waitFor(
+        [&] {
+            return completeReply(SmtpReplyBuffer, &first, &replyCode, &end) ||
+                   SmtpReplyBuffer.size() > MaxReplyLength || !WS ||
+                   WS->state() != QAbstractSocket::ConnectedState;
+        },
+        limitMs);
+    // A reply that arrived whole just before the server closed still counts.
+    if (complete && completeReply(SmtpReplyBuffer, &first, &replyCode, &end)) {
+        SmtpReplyBuffer.remove(0, end);
+        replyLine = first;
+        if (code)
+            *code = replyCode;
+        return 0;
+    }
+    replyLine.clear();
+    if (code)
+        *code = 0;
+    return -1;
+}
+
+QList<QByteArray> UuencodeFile(const QString& inputPath, const QByteArray& data)
+{
+    const qsizetype slash = std::max(inputPath.lastIndexOf(QLatin1Char('/')), inputPath.lastIndexOf(QLatin1Char('\\')));
+    const QString name = inputPath.mid(slash + 1);
+    auto character = [](int v) { return char(v == 0 ? 96 : 32 + v); };
+
+    QList<QByteArray> lines;
+    lines.reserve(data.size() / 45 + 6);
+    lines << QByteArray() << QByteArray("begin 666 ") + cp1252::encode(name);
+    for (qsizetype at = 0; at < data.size(); at += 45) {
+        const qsizetype n = std::min<qsizetype>(45, data.size() - at);
+        QByteArray line;
+        line.reserve(1 + 4 * ((n + 2) / 3));
+        line += character(int(n));
+        for (qsizetype i = 0; i < n; i += 3) {
+            const auto byte = [&](qsizetype k) { return k < n ? static_cast<unsigned char>(data[at + k]) : 0; };
+            const int b1 = byte(i), b2 = byte(i + 1), b3 = byte(i + 2);
+            line += character(b1 >> 2);
+            line += character(((b1 & 3) << 4) | (b2 >> 4));
+            line += character(((b2 & 15) << 2) | (b3 >> 6));
+            line += character(b3 & 63);
+        }
+        lines << line;
+    }
+    lines << QByteArray("`") << QByteArray("end") << QByteArray();
+    return lines;
+}
+
+int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, const QString& senderName,
+                 const QString& senderAddress, const QString& subject, const QString& body, const QString& recipient,
+                 const std::vector<SmtpAttachment>& attachments, const SmtpLimits& limits, SmtpOutcome* outcome,
+                 QListWidget* List2)
+{
+    SmtpOutcome local;
+    SmtpOutcome& out = outcome ? *outcome : local;
+    out = SmtpOutcome{};
+    if (!WS)
+        return -1;
+    // Nothing that could end a line of the dialogue early goes out.
+    if (!mailing::UsableHeaderText(senderName) || !mailing::UsableHeaderText(subject) ||
+        !usableSender(senderAddress) || !mailing::UsableAddress(recipient)) {
+        out.failure = SmtpFailure::Input;
+        return -1;
+    }
+
+    SmtpReplyBuffer.clear();
+    SmtpSendDone = false;
+    bool socketError = false;
+    QObject events;  // the connections below end with the call
+    QObject::connect(WS, &QTcpSocket::readyRead, &events, [WS, List2] { WS_DataArrival(WS, List2); });
+    QObject::connect(WS, &QTcpSocket::bytesWritten, &events, [WS] {
+        if (WS->bytesToWrite() == 0)
+            WS_SendComplete();
+    });
+    QObject::connect(WS, &QAbstractSocket::errorOccurred, &events, [&socketError] { socketError = true; });
+
+    auto fail = [&](SmtpFailure f) {
+        out.failure = f;
+        WS->abort();
+        return -1;
+    };
+    // Writes one piece and waits until it has gone out. What the system takes at once goes out at once (the
+    // send-complete event comes then); the rest goes out as the socket drains.
+    auto send = [&](const QByteArray& bytes) {
+        SmtpSendDone = false;
+        if (WS->state() != QAbstractSocket::ConnectedState || WS->write(bytes) != bytes.size())
+            return false;
+        WS->flush();
+        return waitFor([&] { return SmtpSendDone || socketError || WS->state() != QAbstractSocket::ConnectedState; },
+                       limits.send) &&
+               SmtpSendDone;
+    };
+    QString line;
+    int code = 0;
+    // Ends the dialogue politely after a refusal; the answer does not matter.
+    auto quit = [&] {
+        SmtpReplyBuffer.clear();
+        QString ignored;
+        if (send("QUIT" + CrLf))
+            WaitSmtpReply(ignored, limits.reply, WS);
+    };
+    // Sends a command and reads its reply; true when the reply has the code `expected` (or, for a
+    // single-digit `expected`, its class).
+    enum class Step { Ok, NoReply, Refused, NotSent };
+    auto command = [&](const QByteArray& bytes, int expected) {
+        SmtpReplyBuffer.clear();
+        if (!send(bytes))
+            return Step::NotSent;
+        if (WaitSmtpReply(line, limits.reply, WS, &code) != 0)
+            return Step::NoReply;
+        out.reply = line;
+        const bool ok = expected < 10 ? code / 100 == expected : code == expected;
+        return ok ? Step::Ok : Step::Refused;
+    };
+    auto failStep = [&](Step s) {
+        if (s == Step::Refused) {
+            quit();
+            return fail(SmtpFailure::Refused);
+        }
+        return fail(s == Step::NoReply ? SmtpFailure::Reply : SmtpFailure::Send);
+    };
+
+    if (WS->state() != QAbstractSocket::UnconnectedState)
+        WS->abort();
+    WS->connectToHost(server.trimmed(), quint16(mailing::PortNumber(port)));
+    waitFor([&] { return WS->state() == QAbstractSocket::ConnectedState || socketError; }, limits.connect);
+    if (WS->state() != QAbstractSocket::ConnectedState) {
+        fail(SmtpFailure::Connect);
+        tellServerUnavailable(QStringLiteral("Impossibile inviare il messaggio: timeout del server."));
+        return -1;
+    }
+    WS->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+
+    if (WaitSmtpReply(line, limits.greeting, WS, &code) != 0) {
+        fail(SmtpFailure::Greeting);
+        tellServerUnavailable(QStringLiteral("Impossibile inviare il messaggio: il server non risponde."));
+        return -1;
+    }
+    out.reply = line;
+    if (code / 100 != 2) {
+        quit();
+        fail(SmtpFailure::Greeting);
+        tellServerUnavailable(QStringLiteral("Impossibile inviare il messaggio: il server rifiuta la connessione "
+                                             "(%1).")
+                                  .arg(line.trimmed()));
+        return -1;
+    }
+
+    if (Step s = command("HELO " + cp1252::encode(localHostName()) + CrLf, 2); s != Step::Ok)
+        return failStep(s);
+    if (Step s = command("MAIL FROM:<" + cp1252::encode(senderAddress) + ">" + CrLf, 2); s != Step::Ok)
+        return failStep(s);
+    if (Step s = command("RCPT TO:<" + cp1252::encode(recipient) + ">" + CrLf, 2); s != Step::Ok)
+        return failStep(s);
+    if (Step s = command("DATA" + CrLf, 354); s != Step::Ok)
+        return failStep(s);
+
+    const QByteArray header[] = {
+        "From: " + cp1252::encode(senderName) + " <" + cp1252::encode(senderAddress) + ">" + CrLf,
+        "To: <" + cp1252::encode(recipient) + "> " + CrLf,
+        "Subject: " + cp1252::encode(subject) + CrLf,
+        CrLf,
+    };
+    for (const QByteArray& h : header)
+        if (!send(h))
+            return fail(SmtpFailure::Send);
+    SmtpReplyBuffer.clear();
+    if (!send(messageLines(cp1252::encode(body)) + CrLf))
+        return fail(SmtpFailure::Send);
+    int sentAttachments = 0;
+    for (const SmtpAttachment& a : attachments) {
+        if (++sentAttachments > MaxAttachments)
+            break;
+        QCoreApplication::processEvents();
+        for (const QByteArray& l : UuencodeFile(a.path, a.data))
+            if (!send(messageLines(l) + CrLf))
+                return fail(SmtpFailure::Send);
+    }
+    if (!send(CrLf + "." + CrLf))
+        return fail(SmtpFailure::Send);
+    if (WaitSmtpReply(line, limits.reply, WS, &code) != 0)
+        return fail(SmtpFailure::Reply);
+    out.reply = line;
+    if (code != 250)
+        return failStep(Step::Refused);
+
+    quit();
+    WS->abort();
+    return 0;
+}
+
+}  // namespace modSMTP

@@ -1,6 +1,8 @@
 #include "BackupCopies.h"
 
+#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -18,12 +20,22 @@ BackupOutcome BackupToFolder(const QStringList& names, const QString& source, co
 {
     BackupOutcome out;
     out.total = int(names.size());
+    // The destination is listed once: each name replaces its namesake there in any letter case.
+    QString to = destination;
+    while (to.size() > 1 && to.endsWith(QLatin1Char('/')))
+        to.chop(1);
+    QHash<QString, QString> present;
+    for (const QString& e : QDir(to).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        present.insert(e.toLower(), e);
     for (const QString& name : names) {
         if (progress)
             progress(name);
+        const QString there = present.value(name.toLower(), name);
         QString error;
-        if (!CopyThroughTemporary(FileIn(source, name), FileIn(destination, name), nullptr, &error))
+        if (!CopyThroughTemporary(FileIn(source, name), to + QLatin1Char('/') + there, nullptr, &error))
             out.failed << name + QStringLiteral(": ") + error;
+        else
+            present.insert(name.toLower(), there);
     }
     return out;
 }
@@ -120,8 +132,14 @@ BackupOutcome BackupToDiskettes(const QStringList& names, const QString& source,
             continue;
         }
         MakeHeaderBlock(block, cp1252::encode(name));
-        if (stopped(writer.WriteVolumeBlock(block)) || !f.seek(0))
+        if (stopped(writer.WriteVolumeBlock(block)))
             return out;
+        if (!f.seek(0)) {
+            // The stream is left without its end, so it is never restored.
+            out.failure = QStringLiteral("il file %1 non è leggibile").arg(name);
+            writer.finish();
+            return out;
+        }
         // The file read again as it goes into the stream; one that changed meanwhile ends the backup, whose
         // stream then has no end and is never restored.
         qint64 sent = 0;

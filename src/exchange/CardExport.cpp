@@ -53,19 +53,20 @@ Layout layoutOf(const ExportRequest& r)
     for (int k = 1; k <= CardValueCount; ++k) {
         l.width[k] = r.table[k].width;
         l.numeric[k] = r.table[k].numeric();
-        if (r.table[k].selected && r.table[k].width > 0)
-            l.entries.push_back(k);
+        if (r.table[k].selected)
+            l.entries.push_back(k);  // an undefined entry (width 0) still takes its place in the line
     }
     return l;
 }
 
-// NUL bytes of a damaged record are written as blanks.
+// Control bytes of a damaged record (NUL, CR, LF ...) are written as blanks, so every card stays on its line.
 void appendBytes(QByteArray& out, QByteArrayView v)
 {
     const qsizetype at = out.size();
     out.append(v.data(), v.size());
-    if (std::memchr(v.data(), 0, size_t(v.size())))
-        std::replace(out.begin() + at, out.end(), '\0', ' ');
+    for (auto it = out.begin() + at; it != out.end(); ++it)
+        if (static_cast<unsigned char>(*it) < 32)
+            *it = ' ';
 }
 
 void appendFixed(QByteArray& out, QByteArrayView v, int width, bool numeric)
@@ -272,6 +273,11 @@ ExportOutcome RunExport(const ExportRequest& request)
     using Result = ExportOutcome::Result;
     ExportOutcome out;
     const Layout layout = layoutOf(request);
+    if (request.path.isEmpty()) {  // a drive the drive table does not have
+        out.result = Result::OpenFailed;
+        out.errorNumber = 76;
+        return out;
+    }
     ExportFile file(request.path);
     if (file.openError() != 0) {
         out.result = Result::OpenFailed;
@@ -351,8 +357,11 @@ QString ExportTargetPath(const QString& typed)
     const QString name = platform::trimBlanks(typed);
     if (name.startsWith(QLatin1Char('/')))
         return name;
-    if (name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter())
+    if (name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter()) {
+        if (platform::Paths::driveFolder(name[0]).isEmpty())
+            return {};  // not a drive of this computer: never the current drive in its place
         return platform::Paths::localPath(name);
+    }
     QString relative = name;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return QDir::homePath() + QLatin1Char('/') + relative;

@@ -58,7 +58,7 @@ struct ExportOutcome {
 ExportOutcome RunExport(const ExportRequest& request);
 
 // The local path of the name typed for the export file: "X:\..." through the drive table, "/..." as it
-// stands, any other name below the home folder.
+// stands, any other name below the home folder; empty when the drive table has no such drive.
 QString ExportTargetPath(const QString& typed);
 // Whether the path names a file of the program in the data folder.
 bool IsProgramFile(const QString& path);

@@ -55,13 +55,28 @@ public:
         };
         std::vector<Move> movedAside;
         QStringList placed;
+        // Puts the old files back; one that cannot go back keeps the folder it was set aside in, named in
+        // the failure, so nothing is lost.
         auto undo = [&] {
             for (qsizetype i = placed.size() - 1; i >= 0; --i)
                 QFile::remove(placed[i]);
+            bool back = true;
             for (auto it = movedAside.rbegin(); it != movedAside.rend(); ++it)
-                renamePath(it->to, it->from);
+                back = renamePath(it->to, it->from) && back;
+            if (!back) {
+                aside.setAutoRemove(false);
+                *failure += QStringLiteral("; i file precedenti non ripristinati sono nella cartella %1").arg(aside.path());
+            }
         };
-        for (const QString& name : names) {
+        // Names that differ only in letter case are one file here, as on the system that wrote the copy: the
+        // last one counts.
+        QHash<QString, qsizetype> last;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            last.insert(names[i].toLower(), i);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString& name = names[i];
+            if (last.value(name.toLower()) != i)
+                continue;
             for (const QString& e : present.value(name.toLower())) {
                 const QFileInfo info(data + e);
                 if (info.isDir() && !info.isSymLink()) {

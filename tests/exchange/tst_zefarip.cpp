@@ -182,6 +182,24 @@ private slots:
         QVERIFY(platform::RecordChannels::isOpen(CardChannel));
     }
 
+    // A copy holding one name twice in another letter case (written where case counts): one file arrives,
+    // the last in the copy's order, and nothing else of the data folder is lost.
+    void namesakesInTheCopy()
+    {
+        testing::TestDrive drive;
+        openArchive(1);
+        const QString source = backupFolder(drive, "copia");
+        writeFile(source + "/BRIVOLA.BAK", "first");
+        writeFile(source + "/brivola.bak", "last");
+        const auto shown = restoreFrom("copia");
+        QCOMPARE(texts(shown), QStringList({"Copia terminata"}));
+        const QString data = platform::Paths::dataFolder();
+        QStringList arrived = QDir(data).entryList({"brivola.bak"}, QDir::Files);  // matched in any case
+        QCOMPARE(arrived, QStringList({"brivola.bak"}));
+        QCOMPARE(readFile(data + "brivola.bak"), QByteArray("last"));
+        QCOMPARE(readFile(data + "brv001.cat"), readFile(source + "/brv001.cat"));
+    }
+
     // The restored directory decides: the current archive under its restored name, or archive 001 when its
     // slot is free; the agenda and the archive's windows close before the files change.
     void archiveOpenedAsTheDirectorySays_data()

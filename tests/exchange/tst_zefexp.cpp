@@ -9,6 +9,7 @@
 
 #include "ExchangeFixtures.h"
 #include "exchange/CardExport.h"
+#include "exchange/FieldLabels.h"
 #include "exchange/ExchangeWindows.h"
 #include "exchange/zefexp.h"
 #include "support/PeerPrograms.h"
@@ -96,6 +97,13 @@ private slots:
                                                << QByteArray("\"Il \"\"Rosso\"\"\",\"12\"\"5\"");
         QTest::newRow("comma: empty values") << comma << none << false << QList<int>{1, 2, 3}
                                              << QStringList{"", "", ""} << QByteArray("\"\",,\"\"");
+        QTest::newRow("comma: a ticked undefined entry keeps its place") << comma << none << false << QList<int>{1, 4}
+                                                                         << QStringList{"A", ""} << QByteArray("\"A\",\"\"");
+        QTest::newRow("comma: control bytes of a damaged record as blanks")
+            << comma << none << false << QList<int>{1, 2} << QStringList{"Ro\r\nssi", "1\t2"}
+            << QByteArray("\"Ro  ssi\",1 2");
+        QTest::newRow("fixed: an undefined entry adds nothing") << fixed << none << false << QList<int>{1, 4}
+                                                                << QStringList{"A", "x"} << QByteArray("A         ");
         QTest::newRow("fixed: cut and padded") << fixed << none << false << QList<int>{1, 3}
                                                << QStringList{"Abcdefghijkl", ""} << QByteArray("Abcdefghij          ");
         QTest::newRow("fixed: eleven digits") << fixed << none << false << QList<int>{2}
@@ -151,6 +159,24 @@ private slots:
             }
         }
         QCOMPARE(out, line);
+    }
+
+    // A label is undefined when nothing but blanks is left of it once the bytes below 32 and 255 are gone.
+    void definedLabels_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("defined");
+        QTest::newRow("a name") << "Nome" << true;
+        QTest::newRow("the euro sign, byte 128") << "€" << true;
+        QTest::newRow("y diaeresis, byte 255") << "ÿÿ" << false;
+        QTest::newRow("tab and blanks") << "\t  \x01" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void definedLabels()
+    {
+        QFETCH(QString, label);
+        QFETCH(bool, defined);
+        QCOMPARE(exchange::IsDefinedLabel(label), defined);
     }
 
     void fieldListAndPaging()
@@ -270,6 +296,11 @@ private slots:
         QCOMPARE(readFile(home.path() + "/clienti.txt"), QByteArray());
         exportTo(w, "e:\\ESPORTAZIONI\\clienti.txt");
         QVERIFY(QFileInfo::exists(usb.path() + "/Esportazioni/clienti.txt"));
+        // A letter the drive table does not have is not the current drive.
+        QCOMPARE(texts(exportTo(w, "f:\\clienti.txt")),
+                 QStringList({"Non è stato possibile aprire il file selezionato. Il nome attribuito potrebbe essere non "
+                              "valido. Errore 76"}));
+        QVERIFY(!QFileInfo::exists(drive.root() + "/clienti.txt"));
         qputenv("HOME", oldHome);
     }
 

@@ -1,7 +1,12 @@
 #pragma once
-// A printer backend that passes everything on to another one and counts the sheets it was asked for.
+// A printer backend that passes everything on to another one and counts the sheets it was asked for, and the
+// start and the checks of a benchmark pass printing through it.
+#include <QFileInfo>
+#include <QString>
+
 #include <memory>
 
+#include "platform/Messages.h"
 #include "platform/Printer.h"
 
 class CountingBackend : public platform::PrinterBackend {
@@ -61,3 +66,35 @@ private:
     std::unique_ptr<platform::PrinterBackend> m_inner;
     int* m_sheets;
 };
+
+namespace bench {
+
+// The start of a pass through the program's printer: each job written by the backend `make` gives, its
+// sheets counted into *sheets from 0, and no message box shown yet.
+template <typename Make>
+void beginCountedPass(int* sheets, Make make)
+{
+    *sheets = 0;
+    platform::Printer::setBackendFactory([sheets, make] { return std::make_unique<CountingBackend>(make(), sheets); });
+    platform::MessageScript::clear();
+}
+
+// Whether the job `printed` with no message box shown; if not, the reason in *error.
+inline bool printerSucceeded(bool printed, QString* error)
+{
+    if (printed && platform::MessageScript::shown().isEmpty())
+        return true;
+    *error = QStringLiteral("the printer failed");
+    return false;
+}
+
+// `pages` when the PDF file at `path` was written, else -1 with the reason.
+inline int pdfWritten(const QString& path, int pages, QString* error)
+{
+    if (QFileInfo(path).size() > 0)
+        return pages;
+    *error = QStringLiteral("no PDF file written");
+    return -1;
+}
+
+}  // namespace bench

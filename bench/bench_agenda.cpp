@@ -8,21 +8,20 @@
 // figures and the ratios printed at the end.
 #include <benchmark/benchmark.h>
 
-#include "BenchDrive.h"
+#include "BenchFloorFile.h"
+#include "BenchHarness.h"
+#include "BenchSqlite.h"
 
 #include <QApplication>
 #include <QByteArray>
 #include <QFile>
 #include <QPushButton>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstring>
 #include <cstdio>
-#include <functional>
 #include <random>
 #include <vector>
 
@@ -34,7 +33,6 @@
 #include "agenda/MonthViews.h"
 #include "agenda/zefage.h"
 #include "platform/Clock.h"
-#include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/WindowRegistry.h"
 #include "store/ArchiveStore.h"
@@ -104,21 +102,15 @@ size_t monthList(const AgendaFile& file, int year, int month, const QString& sho
 std::vector<char> g_buffer;
 bool readWhole(const QString& path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = bench::openFile(path, O_RDONLY);
     if (fd < 0)
         return false;
     g_buffer.resize(size_t(g_file.size()));
-    size_t done = 0;
-    while (done < g_buffer.size()) {
-        const ssize_t got = ::pread(fd, g_buffer.data() + done, g_buffer.size() - done, off_t(done));
-        if (got <= 0)
-            break;
-        done += size_t(got);
-    }
+    const bool ok = bench::readFully(fd, g_buffer.data(), g_buffer.size());
     ::close(fd);
     benchmark::DoNotOptimize(g_buffer.data());
     benchmark::ClobberMemory();
-    return done == g_buffer.size();
+    return ok;
 }
 
 // The compaction's floor: the file read, and written whole as a new file beside it, synced (when `sync`) and
@@ -128,34 +120,17 @@ bool readAndReplace(bool sync)
     if (!readWhole(g_path))
         return false;
     const QByteArray temporary = QFile::encodeName(g_path + QStringLiteral(".new"));
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = bench::openFile(g_path + QStringLiteral(".new"), O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0)
         return false;
-    size_t done = 0;
-    while (done < g_buffer.size()) {
-        const ssize_t put = ::write(fd, g_buffer.data() + done, g_buffer.size() - done);
-        if (put <= 0)
-            break;
-        done += size_t(put);
-    }
-    const bool ok = done == g_buffer.size() && (!sync || ::fsync(fd) == 0);
+    const bool ok = bench::writeFully(fd, g_buffer.data(), g_buffer.size()) && (!sync || ::fsync(fd) == 0);
     ::close(fd);
     return ok && ::rename(temporary.constData(), QFile::encodeName(g_path).constData()) == 0;
 }
 
 // The peer.
-sqlite3* g_db = nullptr;
+bench::SqlitePeer g_peer;
 sqlite3_stmt* g_month = nullptr;
-
-bool sqlExec(const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(g_db, sql, nullptr, nullptr, &error) == SQLITE_OK)
-        return true;
-    std::fprintf(stderr, "sqlite: %s: %s\n", sql, error ? error : "?");
-    sqlite3_free(error);
-    return false;
-}
 
 // Once on its date, every month on its day, every year on its month and day; ?1 and ?2 the month's first and
 // last day, ?3 "yyyymm", ?4 "yyyy", ?5 "mm".
@@ -170,39 +145,28 @@ const char* const kMonthQuery =
 
 bool openPeer()
 {
-    const QByteArray path = QFile::encodeName(platform::Paths::dataFile(QStringLiteral("peer.sqlite")));
-    if (sqlite3_open(path.constData(), &g_db) != SQLITE_OK)
-        return false;
-    if (!sqlExec("PRAGMA synchronous=OFF") ||
-        !sqlExec("CREATE TABLE appointments(id INTEGER PRIMARY KEY, date TEXT NOT NULL, start TEXT NOT NULL, "
-                 "finish TEXT NOT NULL, description TEXT NOT NULL, place TEXT NOT NULL, reference TEXT NOT NULL, "
-                 "notes TEXT NOT NULL, recurrence INTEGER NOT NULL)") ||
-        !sqlExec("BEGIN"))
-        return false;
-    sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(g_db, "INSERT INTO appointments VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)", -1, &insert,
-                           nullptr) != SQLITE_OK)
-        return false;
-    bool ok = true;
     const auto* records = reinterpret_cast<const AppointmentRecord*>(g_file.constData());
-    for (int k = 1; ok && k <= kAppointments; ++k) {
-        const AppointmentRecord& r = records[k];
-        if (r.Deleted == 1)
-            continue;  // a database deletes the row
-        const QByteArray texts[7] = {r.Date.text().toUtf8(),        r.Start.text().toUtf8(),
-                                     r.End.text().toUtf8(),         r.Description.text().toUtf8(),
-                                     r.Place.text().toUtf8(),       r.Reference.text().toUtf8(),
-                                     r.Notes.text().toUtf8()};
-        sqlite3_bind_int(insert, 1, k);
-        for (int i = 0; i < 7; ++i)
-            sqlite3_bind_text(insert, i + 2, texts[i].constData(), int(texts[i].size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 9, r.Recurrence);
-        ok = sqlite3_step(insert) == SQLITE_DONE && sqlite3_reset(insert) == SQLITE_OK;
-    }
-    sqlite3_finalize(insert);
-    return ok && sqlExec("COMMIT") && sqlExec("CREATE INDEX appointments_date ON appointments(date)") &&
-           sqlExec("CREATE INDEX appointments_recurrence ON appointments(recurrence, date)") &&
-           sqlExec("ANALYZE") && sqlite3_prepare_v2(g_db, kMonthQuery, -1, &g_month, nullptr) == SQLITE_OK;
+    return g_peer.open("CREATE TABLE appointments(id INTEGER PRIMARY KEY, date TEXT NOT NULL, start TEXT NOT NULL, "
+                       "finish TEXT NOT NULL, description TEXT NOT NULL, place TEXT NOT NULL, reference TEXT NOT NULL, "
+                       "notes TEXT NOT NULL, recurrence INTEGER NOT NULL)") &&
+           g_peer.fill("INSERT INTO appointments VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)", kAppointments,
+                       [records](sqlite3_stmt* insert, int k) {
+                           const AppointmentRecord& r = records[k];
+                           if (r.Deleted == 1)
+                               return false;  // a database deletes the row
+                           const QByteArray texts[7] = {r.Date.text().toUtf8(),        r.Start.text().toUtf8(),
+                                                        r.End.text().toUtf8(),         r.Description.text().toUtf8(),
+                                                        r.Place.text().toUtf8(),       r.Reference.text().toUtf8(),
+                                                        r.Notes.text().toUtf8()};
+                           sqlite3_bind_int(insert, 1, k);
+                           for (int i = 0; i < 7; ++i)
+                               bench::bindText(insert, i + 2, texts[i], SQLITE_TRANSIENT);
+                           sqlite3_bind_int(insert, 9, r.Recurrence);
+                           return true;
+                       }) &&
+           g_peer.exec("CREATE INDEX appointments_date ON appointments(date)") &&
+           g_peer.exec("CREATE INDEX appointments_recurrence ON appointments(recurrence, date)") &&
+           g_peer.exec("ANALYZE") && g_peer.prepare(kMonthQuery, &g_month);
 }
 
 // The month from the peer, with the same texts the list shows; the number of rows.
@@ -211,18 +175,15 @@ size_t peerMonth(int year, int month)
     const QByteArray yyyy = QByteArray::number(year).rightJustified(4, '0');
     const QByteArray mm = QByteArray::number(month).rightJustified(2, '0');
     const QByteArray first = yyyy + mm + "01", last = yyyy + mm + "31", ym = yyyy + mm;
-    sqlite3_bind_text(g_month, 1, first.constData(), int(first.size()), SQLITE_STATIC);
-    sqlite3_bind_text(g_month, 2, last.constData(), int(last.size()), SQLITE_STATIC);
-    sqlite3_bind_text(g_month, 3, ym.constData(), int(ym.size()), SQLITE_STATIC);
-    sqlite3_bind_text(g_month, 4, yyyy.constData(), int(yyyy.size()), SQLITE_STATIC);
-    sqlite3_bind_text(g_month, 5, mm.constData(), int(mm.size()), SQLITE_STATIC);
+    bench::bindText(g_month, 1, first);
+    bench::bindText(g_month, 2, last);
+    bench::bindText(g_month, 3, ym);
+    bench::bindText(g_month, 4, yyyy);
+    bench::bindText(g_month, 5, mm);
     std::vector<ListRow> rows;
     while (sqlite3_step(g_month) == SQLITE_ROW) {
         ListRow row;
-        auto text = [](int column) {
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(g_month, column)),
-                                     sqlite3_column_bytes(g_month, column));
-        };
+        auto text = [](int column) { return bench::columnText(g_month, column); };
         const QString date = DateText(text(0));
         row.date = date + QLatin1Char(' ') + DayNameOf(date);
         row.times = TimesText(text(1), text(2));
@@ -299,28 +260,10 @@ BENCHMARK(BM_FloorRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compaction)->Unit(benchmark::kMillisecond);
 
-double bestMs(int runs, int repeat, const std::function<bool()>& prepare, const std::function<bool(int)>& work)
-{
-    double best = -1;
-    for (int run = 0; run < runs; ++run) {
-        if (prepare && !prepare())
-            return -1;
-        const auto start = std::chrono::steady_clock::now();
-        for (int k = 0; k < repeat; ++k)
-            if (!work(k))
-                return -1;
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        const double each = took.count() / repeat;
-        if (best < 0 || each < best)
-            best = each;
-    }
-    return best;
-}
-
-const char* verdict(double ratio, double goal) { return ratio <= goal ? "goal met" : "goal NOT met"; }
-
 int summary()
 {
+    using bench::bestMs;
+    using bench::verdict;
     if (!restoreAgenda())
         return 1;
     size_t rows = 0;
@@ -390,24 +333,16 @@ int summary()
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::Session<QApplication> session(argc, argv, {.scriptedMessages = true});
+    if (!session.ready())
         return 1;
-
-    QTemporaryDir root;
-    if (!setUpBenchDrive(root))
-        return 1;
-    platform::MessageScript::enable();
     agenda::registerWindows();
     g_path = platform::Paths::dataFile(AgendaFileName);
     makeAgenda();
     AgendaFile agendaFile(store::AgendaChannel);
     g_agenda = &agendaFile;
-    if (!writeAgendaFile() || !agendaFile.open(g_path)) {
-        std::fprintf(stderr, "cannot create the agenda in %s\n", qPrintable(platform::Paths::dataFolder()));
-        return 1;
-    }
+    if (!writeAgendaFile() || !agendaFile.open(g_path))
+        return bench::failedInDataFolder("cannot create the agenda");
     if (!openPeer()) {
         std::fprintf(stderr, "cannot set up the SQLite database\n");
         return 1;
@@ -416,9 +351,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     const int rc = summary();
 
-    sqlite3_finalize(g_month);
-    sqlite3_close(g_db);
+    g_peer.close();
     agendaFile.close();
-    benchmark::Shutdown();
     return rc;
 }

@@ -7,30 +7,24 @@
 // timed runs of each gives the figures and the ratios printed at the end.
 #include <benchmark/benchmark.h>
 
-#include "BenchDrive.h"
+#include "BenchArchive.h"
+#include "BenchFloorFile.h"
+#include "BenchHarness.h"
+#include "BenchSqlite.h"
+#include "BenchTypedNames.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
-#include <array>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <random>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "cards/SortIndex.h"
 #include "platform/Cp1252.h"
-#include "platform/Paths.h"
 #include "platform/RecordChannels.h"
 #include "store/ArchiveStore.h"
 #include "store/Records.h"
@@ -67,37 +61,22 @@ const char* const kGiven[] = {
 const char* const kTrades[] = {"Ferramenta", "Studio", "Pasticceria", "Autofficina", "Farmacia", "Tabaccheria"};
 const char* const kCities[] = {"MILANO", "TORINO", "BOLOGNA", "FIRENZE", "NAPOLI", "BARI", "PADOVA", "FORLÌ"};
 
-template <size_t N>
-const char* pick(const char* const (&list)[N], std::mt19937& rng, bool skewed = false)
-{
-    // Skewed: the first names of the list are the most frequent, as common surnames are.
-    const double u = double(rng()) / double(std::mt19937::max());
-    const size_t i = skewed ? size_t(double(N) * u * u) : size_t(rng() % N);
-    return list[std::min(i, N - 1)];
-}
-
 // A card's name as typed: mostly "Surname Given", some businesses; a fifth typed in capitals, some in lower
 // case. With about 4000 distinct names over 32767 cards most keys repeat.
 QString typedName(std::mt19937& rng)
 {
     QString name;
     if (rng() % 20 == 0)
-        name = QString::fromUtf8(pick(kTrades, rng)) + ' ' + QString::fromUtf8(pick(kSurnames, rng, true));
+        name = QString::fromUtf8(bench::pickName(kTrades, rng)) + ' ' +
+               QString::fromUtf8(bench::pickName(kSurnames, rng, true));
     else
-        name = QString::fromUtf8(pick(kSurnames, rng, true)) + ' ' + QString::fromUtf8(pick(kGiven, rng));
-    switch (rng() % 10) {
-    case 0: case 1: return cp1252::upper(name);
-    case 2: return name.toLower();
-    default: return name;
-    }
+        name = QString::fromUtf8(bench::pickName(kSurnames, rng, true)) + ' ' +
+               QString::fromUtf8(bench::pickName(kGiven, rng));
+    return bench::asTyped(name, rng);
 }
 
-struct Archive {
-    std::vector<CardRecord> cards;
-    std::vector<CardExtraRecord> extras;
-    std::vector<SortIndexRecord> unsortedIndex;  // in record order: the cards as they were appended
-};
-Archive g_archive;
+// The cards, their extra records and the index in record order: the cards as they were appended.
+bench::CardFiles g_archive;
 
 void makeArchive()
 {
@@ -106,34 +85,9 @@ void makeArchive()
         const QString name = typedName(rng);
         const bool deleted = rng() % 30 == 0;
         const int c = int(rng() % 8);
-        CardRecord card = CardRecord::blank();
-        card.Field[0].set(deleted ? QChar(0x00FF) + name : name);
-        card.Field[1].set(QStringLiteral("Via Garibaldi %1").arg(r % 200 + 1));
-        card.Field[2].set(QStringLiteral("%1").arg(10100 + c * 10000));
-        card.Field[3].set(QString::fromUtf8(kCities[c]));
-        card.Field[5].set(QStringLiteral("0%1 %2").arg(c + 2).arg(1000000 + r));
-        card.Category = std::int16_t(r % 5);
-        card.Deleted = deleted ? 1 : 0;
-        CardExtraRecord extra = CardExtraRecord::blank(CardExtraRecord::Written);
-        extra.Email.set(QStringLiteral("cliente%1@posta.example").arg(r));
-        extra.SendByMail.set(QStringLiteral("0"));
-        extra.Notes.set(QStringLiteral("Ordine ricevuto, consegna entro fine mese."));
-        SortIndexRecord entry;
-        entry.Key = deleted ? card.Field[0] : cards::IndexKey(card.Field[0]);
-        entry.RecordNumber = std::int16_t(r);
-        g_archive.cards.push_back(card);
-        g_archive.extras.push_back(extra);
-        g_archive.unsortedIndex.push_back(entry);
+        const int category = int(r % 5);
+        bench::addTypedCard(g_archive, r, name, deleted, c, kCities[c], category);
     }
-}
-
-template <typename R>
-bool writeFile(const QString& extension, const std::vector<R>& records)
-{
-    QFile f(ArchiveFileName(kArchive, extension));
-    const qint64 size = qint64(records.size() * sizeof(R));
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           f.write(reinterpret_cast<const char*>(records.data()), size) == size;
 }
 
 ArchiveHeader dirtyHeader()
@@ -144,17 +98,12 @@ ArchiveHeader dirtyHeader()
     return h;
 }
 
-bool writeArchiveFiles()
-{
-    return writeFile(QStringLiteral(".dat"), g_archive.cards) && writeFile(QStringLiteral(".dte"), g_archive.extras) &&
-           writeFile(QStringLiteral(".srt"), g_archive.unsortedIndex) &&
-           writeFile(QStringLiteral(".tot"), std::vector<ArchiveHeader>{dirtyHeader()});
-}
+bool writeArchiveFiles() { return bench::writeArchiveFiles(kArchive, g_archive, dirtyHeader()); }
 
 // The index back out of order and the header marking it so, through the record layer.
 bool redirty()
 {
-    return platform::putRecords(SortIndexChannel, 1, g_archive.unsortedIndex) &&
+    return platform::putRecords(SortIndexChannel, 1, g_archive.index) &&
            platform::putRecord(HeaderChannel, 1, dirtyHeader());
 }
 
@@ -204,57 +153,34 @@ int nextPosition(int p) { return int((qint64(p) * 7919 + 13) % kCards) + 1; }
 
 // The peer: the names in an SQLite table, the key being the name upper-cased as the index holds it (UTF-8,
 // whose byte order is the order of the code points).
-sqlite3* g_db = nullptr;
+bench::SqlitePeer g_peer;
 sqlite3_stmt* g_query = nullptr;
-
-bool sqlExec(const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(g_db, sql, nullptr, nullptr, &error) == SQLITE_OK)
-        return true;
-    std::fprintf(stderr, "sqlite: %s: %s\n", sql, error ? error : "?");
-    sqlite3_free(error);
-    return false;
-}
 
 QByteArray peerKey(const FixedText<60>& name) { return cp1252::upper(name.trimmed()).toUtf8(); }
 
 bool openPeer()
 {
-    const QByteArray path = QFile::encodeName(platform::Paths::dataFile(QStringLiteral("peer.sqlite")));
-    if (sqlite3_open(path.constData(), &g_db) != SQLITE_OK)
-        return false;
-    if (!sqlExec("PRAGMA synchronous=OFF") ||
-        !sqlExec("CREATE TABLE cards(id INTEGER PRIMARY KEY, name TEXT NOT NULL, key TEXT NOT NULL)") ||
-        !sqlExec("BEGIN"))
-        return false;
-    sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(g_db, "INSERT INTO cards(id, name, key) VALUES(?1, ?2, ?3)", -1, &insert, nullptr) !=
-        SQLITE_OK)
-        return false;
-    bool ok = true;
-    for (int r = 1; ok && r <= kCards; ++r) {
-        const FixedText<60>& name = g_archive.cards[size_t(r - 1)].Field[0];
-        const QByteArray shown = name.trimmed().toUtf8(), key = peerKey(name);
-        sqlite3_bind_int(insert, 1, r);
-        sqlite3_bind_text(insert, 2, shown.constData(), int(shown.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-        ok = sqlite3_step(insert) == SQLITE_DONE && sqlite3_reset(insert) == SQLITE_OK;
-    }
-    sqlite3_finalize(insert);
-    return ok && sqlExec("COMMIT");
+    return g_peer.open("CREATE TABLE cards(id INTEGER PRIMARY KEY, name TEXT NOT NULL, key TEXT NOT NULL)") &&
+           g_peer.fill("INSERT INTO cards(id, name, key) VALUES(?1, ?2, ?3)", kCards, [](sqlite3_stmt* insert, int r) {
+               const FixedText<60>& name = g_archive.cards[size_t(r - 1)].Field[0];
+               const QByteArray shown = name.trimmed().toUtf8(), key = peerKey(name);
+               sqlite3_bind_int(insert, 1, r);
+               bench::bindText(insert, 2, shown, SQLITE_TRANSIENT);
+               bench::bindText(insert, 3, key, SQLITE_TRANSIENT);
+               return true;
+           });
 }
 
-bool peerBuildIndex() { return sqlExec("CREATE INDEX cards_key ON cards(key)"); }
-bool peerDropIndex() { return sqlExec("DROP INDEX IF EXISTS cards_key"); }
+bool peerBuildIndex() { return g_peer.exec("CREATE INDEX cards_key ON cards(key)"); }
+bool peerDropIndex() { return g_peer.exec("DROP INDEX IF EXISTS cards_key"); }
 
 // The first card whose key begins with the typed text, by the index; 0 when none.
 int peerSearch(const QString& typed)
 {
     const QByteArray low = cp1252::upper(typed.trimmed()).toUtf8();
     const QByteArray high = low + "\xF4\x8F\xBF\xBF";  // above every key that begins with `low`
-    sqlite3_bind_text(g_query, 1, low.constData(), int(low.size()), SQLITE_STATIC);
-    sqlite3_bind_text(g_query, 2, high.constData(), int(high.size()), SQLITE_STATIC);
+    bench::bindText(g_query, 1, low);
+    bench::bindText(g_query, 2, high);
     const int id = sqlite3_step(g_query) == SQLITE_ROW ? sqlite3_column_int(g_query, 0) : 0;
     sqlite3_reset(g_query);
     return id;
@@ -264,13 +190,13 @@ const char* const kPeerQuery = "SELECT id FROM cards WHERE key >= ?1 AND key < ?
 
 bool preparePeerQuery()
 {
-    if (sqlite3_prepare_v2(g_db, kPeerQuery, -1, &g_query, nullptr) != SQLITE_OK)
+    if (!g_peer.prepare(kPeerQuery, &g_query))
         return false;
     // The plan must go through the index.
     sqlite3_stmt* plan = nullptr;
     const QByteArray explain = QByteArray("EXPLAIN QUERY PLAN ") + kPeerQuery;
     bool usesIndex = false;
-    if (sqlite3_prepare_v2(g_db, explain.constData(), -1, &plan, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(g_peer.db(), explain.constData(), -1, &plan, nullptr) == SQLITE_OK) {
         while (sqlite3_step(plan) == SQLITE_ROW) {
             const auto* detail = reinterpret_cast<const char*>(sqlite3_column_text(plan, 3));
             usesIndex = usesIndex || (detail && QByteArray(detail).contains("INDEX cards_key"));
@@ -283,28 +209,9 @@ bool preparePeerQuery()
 }
 
 // The floor: the card file read once, on a descriptor of its own, into a buffer kept across reads.
-int g_floorFd = -1;
-std::vector<char> g_floorBuffer(size_t(kCards) * sizeof(CardRecord));
+bench::FloorFile g_floor;
 
-bool floorRead()
-{
-    char* p = g_floorBuffer.data();
-    size_t left = g_floorBuffer.size();
-    off_t offset = 0;
-    while (left > 0) {
-        const ssize_t got = ::pread(g_floorFd, p, left, offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        offset += got;
-        left -= size_t(got);
-    }
-    benchmark::DoNotOptimize(g_floorBuffer.data());
-    benchmark::ClobberMemory();
-    return true;
-}
+bool floorRead() { return g_floor.read(); }
 
 // Google Benchmark cases. Work that prepares a run (putting the index out of order again, dropping the
 // peer's index) is left out of the time.
@@ -384,7 +291,7 @@ void BM_FloorCardFile(benchmark::State& state)
             state.SkipWithError("the card file could not be read");
             break;
         }
-    state.SetBytesProcessed(qint64(state.iterations()) * qint64(g_floorBuffer.size()));
+    state.SetBytesProcessed(qint64(state.iterations()) * qint64(g_floor.size()));
 }
 
 BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -395,30 +302,10 @@ BENCHMARK(BM_SqliteIndexBuild)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SqlitePrefixQuery)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FloorCardFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The best of `runs` timed runs of `work` (each after an untimed `prepare`), in milliseconds for one of
-// `repeat` calls; negative when something fails.
-double bestMs(int runs, int repeat, const std::function<bool()>& prepare, const std::function<bool(int)>& work)
-{
-    double best = -1;
-    for (int run = 0; run < runs; ++run) {
-        if (prepare && !prepare())
-            return -1;
-        const auto start = std::chrono::steady_clock::now();
-        for (int k = 0; k < repeat; ++k)
-            if (!work(k))
-                return -1;
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        const double each = took.count() / repeat;
-        if (best < 0 || each < best)
-            best = each;
-    }
-    return best;
-}
-
-const char* verdict(double ratio, double goal) { return ratio <= goal ? "goal met" : "goal NOT met"; }
-
 int summary()
 {
+    using bench::bestMs;
+    using bench::verdict;
     const double sortMs = bestMs(5, 1, redirty, [](int) { return cards::SortIndexIfDirty().ok; });
     const bool sortedRight = indexInOrder();
     const double riordinaMs = bestMs(5, 1, redirty, [](int) { return cards::RebuildIndex().ok; });
@@ -472,24 +359,15 @@ int summary()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-
-    QTemporaryDir root;
-    if (!setUpBenchDrive(root))
+    bench::Session<bench::NoApplication> session(argc, argv);
+    if (!session.ready())
         return 1;
     makeArchive();
-    if (!writeArchiveFiles()) {
-        std::fprintf(stderr, "cannot create the archive in %s\n", qPrintable(platform::Paths::dataFolder()));
-        return 1;
-    }
-    g_floorFd = ::open(QFile::encodeName(ArchiveFileName(kArchive, QStringLiteral(".dat"))).constData(),
-                       O_RDONLY | O_CLOEXEC);
-    if (!OpenArchiveFiles(kArchive).isEmpty() || g_floorFd < 0) {
-        std::fprintf(stderr, "cannot open the archive files in %s\n", qPrintable(platform::Paths::dataFolder()));
-        return 1;
-    }
+    if (!writeArchiveFiles())
+        return bench::failedInDataFolder("cannot create the archive");
+    if (!OpenArchiveFiles(kArchive).isEmpty() ||
+        !g_floor.open(ArchiveFileName(kArchive, QStringLiteral(".dat")), size_t(kCards) * sizeof(CardRecord)))
+        return bench::failedInDataFolder("cannot open the archive files");
     if (!openPeer() || !peerBuildIndex() || !preparePeerQuery()) {
         std::fprintf(stderr, "cannot set up the SQLite database\n");
         return 1;
@@ -498,10 +376,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     const int rc = summary();
 
-    sqlite3_finalize(g_query);
-    sqlite3_close(g_db);
-    ::close(g_floorFd);
+    g_peer.close();
+    g_floor.close();
     CloseArchiveFiles();
-    benchmark::Shutdown();
     return rc;
 }

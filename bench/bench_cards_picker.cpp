@@ -7,21 +7,20 @@
 // the ratios printed at the end.
 #include <benchmark/benchmark.h>
 
-#include "BenchDrive.h"
+#include "BenchArchive.h"
+#include "BenchHarness.h"
+#include "BenchSqlite.h"
+#include "BenchTypedNames.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QGuiApplication>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTextDocument>
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,7 +29,6 @@
 #include "richtext/RichTextEditing.h"
 #include "cards/SortIndex.h"
 #include "platform/Cp1252.h"
-#include "platform/Paths.h"
 #include "platform/RecordChannels.h"
 #include "richtext/Rtf.h"
 #include "store/ArchiveStore.h"
@@ -58,28 +56,18 @@ const char* const kGiven[] = {"Mario", "Giuseppe", "Giovanni", "Antonio", "Luca"
                               "Laura",  "Chiara",  "Sara",     "Elena",   "Federica", "Noemi", "Élodie"};
 const char* const kTrades[] = {"Ferramenta", "Studio", "Pasticceria", "Autofficina", "Farmacia", "Tabaccheria"};
 
-template <size_t N>
-const char* pick(const char* const (&list)[N], std::mt19937& rng, bool skewed = false)
-{
-    const double u = double(rng()) / double(std::mt19937::max());
-    const size_t i = skewed ? size_t(double(N) * u * u) : size_t(rng() % N);
-    return list[std::min(i, N - 1)];
-}
-
 QString typedName(std::mt19937& rng)
 {
     QString name;
     if (rng() % 1000 == 0)
         name = QStringLiteral("Zanzibar Viaggi");
     else if (rng() % 20 == 0)
-        name = QString::fromUtf8(pick(kTrades, rng)) + ' ' + QString::fromUtf8(pick(kSurnames, rng, true));
+        name = QString::fromUtf8(bench::pickName(kTrades, rng)) + ' ' +
+               QString::fromUtf8(bench::pickName(kSurnames, rng, true));
     else
-        name = QString::fromUtf8(pick(kSurnames, rng, true)) + ' ' + QString::fromUtf8(pick(kGiven, rng));
-    switch (rng() % 10) {
-    case 0: case 1: return cp1252::upper(name);
-    case 2: return name.toLower();
-    default: return name;
-    }
+        name = QString::fromUtf8(bench::pickName(kSurnames, rng, true)) + ' ' +
+               QString::fromUtf8(bench::pickName(kGiven, rng));
+    return bench::asTyped(name, rng);
 }
 
 std::vector<CardRecord> g_cards;
@@ -92,28 +80,16 @@ bool writeArchive()
     for (int r = 1; r <= kCards; ++r) {
         const QString name = typedName(rng);
         const bool deleted = rng() % 30 == 0;
-        CardRecord card = CardRecord::blank();
-        card.Field[0].set(deleted ? QChar(0x00FF) + name : name);
+        CardRecord card = bench::typedCard(name, deleted);
         card.Field[1].set(QStringLiteral("Via Garibaldi %1").arg(r % 200 + 1));
         card.Category = std::int16_t(r % 7);
-        card.Deleted = deleted ? 1 : 0;
-        SortIndexRecord entry;
-        entry.Key = deleted ? card.Field[0] : cards::IndexKey(card.Field[0]);
-        entry.RecordNumber = std::int16_t(r);
         g_cards.push_back(card);
-        index.push_back(entry);
+        index.push_back(bench::indexEntry(card, r));
     }
     cards::ShellSortIndex(index);
-    ArchiveHeader header = ArchiveHeader::zero();
-    header.CardCount = std::int16_t(kCards);
-    auto write = [](const QString& extension, const void* data, qint64 size) {
-        QFile f(ArchiveFileName(kArchive, extension));
-        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-               f.write(static_cast<const char*>(data), size) == size;
-    };
-    return write(QStringLiteral(".dat"), g_cards.data(), qint64(g_cards.size() * sizeof(CardRecord))) &&
-           write(QStringLiteral(".srt"), index.data(), qint64(index.size() * sizeof(SortIndexRecord))) &&
-           write(QStringLiteral(".tot"), &header, sizeof header);
+    return bench::writeRecordFile(kArchive, QStringLiteral(".dat"), g_cards) &&
+           bench::writeRecordFile(kArchive, QStringLiteral(".srt"), index) &&
+           bench::writeRecordFile(kArchive, QStringLiteral(".tot"), std::vector{bench::cardCountHeader(kCards)});
 }
 
 // The picker's fill, as its window runs it at each activation.
@@ -153,47 +129,24 @@ size_t bulkPass()
 }
 
 // The peer: the live names in SQLite with their upper-cased key, searched with LIKE.
-sqlite3* g_db = nullptr;
+bench::SqlitePeer g_peer;
 sqlite3_stmt* g_like = nullptr;
-
-bool sqlExec(const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(g_db, sql, nullptr, nullptr, &error) == SQLITE_OK)
-        return true;
-    std::fprintf(stderr, "sqlite: %s: %s\n", sql, error ? error : "?");
-    sqlite3_free(error);
-    return false;
-}
 
 bool openPeer()
 {
-    const QByteArray path = QFile::encodeName(platform::Paths::dataFile(QStringLiteral("peer.sqlite")));
-    if (sqlite3_open(path.constData(), &g_db) != SQLITE_OK)
-        return false;
-    if (!sqlExec("PRAGMA synchronous=OFF") ||
-        !sqlExec("CREATE TABLE cards(id INTEGER PRIMARY KEY, name TEXT NOT NULL, key TEXT NOT NULL, "
-                 "category INTEGER NOT NULL, deleted INTEGER NOT NULL)") ||
-        !sqlExec("BEGIN"))
-        return false;
-    sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(g_db, "INSERT INTO cards VALUES(?1, ?2, ?3, ?4, ?5)", -1, &insert, nullptr) != SQLITE_OK)
-        return false;
-    bool ok = true;
-    for (int r = 1; ok && r <= kCards; ++r) {
-        const CardRecord& c = g_cards[size_t(r - 1)];
-        const QByteArray name = c.Field[0].text().toUtf8(), key = cp1252::upper(c.Field[0].trimmed()).toUtf8();
-        sqlite3_bind_int(insert, 1, r);
-        sqlite3_bind_text(insert, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 4, c.Category);
-        sqlite3_bind_int(insert, 5, c.Deleted);
-        ok = sqlite3_step(insert) == SQLITE_DONE && sqlite3_reset(insert) == SQLITE_OK;
-    }
-    sqlite3_finalize(insert);
-    return ok && sqlExec("COMMIT") &&
-           sqlite3_prepare_v2(g_db, "SELECT id, name, category FROM cards WHERE deleted = 0 AND key LIKE ?1", -1,
-                              &g_like, nullptr) == SQLITE_OK;
+    return g_peer.open("CREATE TABLE cards(id INTEGER PRIMARY KEY, name TEXT NOT NULL, key TEXT NOT NULL, "
+                       "category INTEGER NOT NULL, deleted INTEGER NOT NULL)") &&
+           g_peer.fill("INSERT INTO cards VALUES(?1, ?2, ?3, ?4, ?5)", kCards, [](sqlite3_stmt* insert, int r) {
+               const CardRecord& c = g_cards[size_t(r - 1)];
+               const QByteArray name = c.Field[0].text().toUtf8(), key = cp1252::upper(c.Field[0].trimmed()).toUtf8();
+               sqlite3_bind_int(insert, 1, r);
+               bench::bindText(insert, 2, name, SQLITE_TRANSIENT);
+               bench::bindText(insert, 3, key, SQLITE_TRANSIENT);
+               sqlite3_bind_int(insert, 4, c.Category);
+               sqlite3_bind_int(insert, 5, c.Deleted);
+               return true;
+           }) &&
+           g_peer.prepare("SELECT id, name, category FROM cards WHERE deleted = 0 AND key LIKE ?1", &g_like);
 }
 
 struct PeerRow {
@@ -205,7 +158,7 @@ struct PeerRow {
 size_t peerFill(const QString& filter)
 {
     const QByteArray pattern = "%" + cp1252::upper(filter.trimmed()).toUtf8() + "%";
-    sqlite3_bind_text(g_like, 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
+    bench::bindText(g_like, 1, pattern);
     std::vector<PeerRow> rows;
     while (sqlite3_step(g_like) == SQLITE_ROW)
         rows.push_back({sqlite3_column_int(g_like, 0), reinterpret_cast<const char*>(sqlite3_column_text(g_like, 1)),
@@ -284,28 +237,10 @@ BENCHMARK(BM_SqliteLikeRare)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NotesLoadPlain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NotesNumerato)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The best of `runs` timed runs of `work` (each after an untimed `prepare`), in milliseconds; negative when
-// something fails.
-double bestMs(int runs, const std::function<bool()>& prepare, const std::function<bool()>& work)
-{
-    double best = -1;
-    for (int run = 0; run < runs; ++run) {
-        if (prepare && !prepare())
-            return -1;
-        const auto start = std::chrono::steady_clock::now();
-        if (!work())
-            return -1;
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        if (best < 0 || took.count() < best)
-            best = took.count();
-    }
-    return best;
-}
-
-const char* verdict(double ratio, double goal) { return ratio <= goal ? "goal met" : "goal NOT met"; }
-
 int summary()
 {
+    using bench::bestMs;
+    using bench::verdict;
     size_t listedAll = 0, listedRare = 0, peerAll = 0, peerRare = 0;
     const double emptyMs = bestMs(9, {}, [&] { return (listedAll = pickerFill(QString())) > 0; });
     const double rareMs = bestMs(9, {}, [&] { listedRare = pickerFill(kRare); return true; });
@@ -358,20 +293,12 @@ int summary()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);  // the text documents need the font database
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // The text documents need the font database.
+    bench::Session<QGuiApplication> session(argc, argv, {.offscreen = true});
+    if (!session.ready())
         return 1;
-
-    QTemporaryDir root;
-    if (!setUpBenchDrive(root))
-        return 1;
-    if (!writeArchive() || !OpenArchiveFiles(kArchive).isEmpty()) {
-        std::fprintf(stderr, "cannot create the archive in %s\n", qPrintable(platform::Paths::dataFolder()));
-        return 1;
-    }
+    if (!writeArchive() || !OpenArchiveFiles(kArchive).isEmpty())
+        return bench::failedInDataFolder("cannot create the archive");
     if (!openPeer()) {
         std::fprintf(stderr, "cannot set up the SQLite database\n");
         return 1;
@@ -381,9 +308,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     const int rc = summary();
 
-    sqlite3_finalize(g_like);
-    sqlite3_close(g_db);
+    g_peer.close();
     CloseArchiveFiles();
-    benchmark::Shutdown();
     return rc;
 }

@@ -7,32 +7,21 @@
 // the printing's rate to the floor's (the goal is at least 0.5).
 #include <benchmark/benchmark.h>
 
-#include "BenchDrive.h"
+#include "BenchArchive.h"
+#include "BenchHarness.h"
+#include "BenchPdfFloor.h"
 #include "CountingBackend.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QFont>
-#include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QPen>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <array>
-#include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "labels/LabelLayout.h"
 #include "labels/LabelPrinting.h"
-#include "platform/Messages.h"
-#include "platform/Paths.h"
 #include "platform/Printer.h"
 #include "store/ArchiveStore.h"
 #include "store/PrintSettings.h"
@@ -61,13 +50,8 @@ std::vector<labels::CardLabels> g_cards;
 std::vector<std::array<QString, kItems>> g_shown;
 QString g_folder;
 
-struct Outcome {
-    double seconds = -1;
-    int labels = 0;
-    int pages = 0;
-};
-Outcome g_engine;
-Outcome g_floor;
+bench::PassOutcome g_engine;
+bench::PassOutcome g_floor;
 
 void makeLayout()
 {
@@ -89,9 +73,7 @@ bool makeArchive()
     static const char* const cities[] = {"20100 MILANO", "10100 TORINO", "40100 BOLOGNA", "50100 FIRENZE",
                                          "80100 NAPOLI", "70100 BARI", "35100 PADOVA"};
     static const char* const surnames[] = {"ROSSI", "BIANCHI", "FERRARI", "ESPOSITO", "ROMANO", "COLOMBO"};
-    std::vector<CardRecord> cards;
-    std::vector<CardExtraRecord> extras;
-    std::vector<SortIndexRecord> index;
+    bench::CardFiles files;
     for (int n = 1; n <= kCards; ++n) {
         const QString number = QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
         CardRecord card = CardRecord::blank();
@@ -99,26 +81,12 @@ bool makeArchive()
         card.Field[1].set(QStringLiteral("VIA GARIBALDI %1").arg(n % 200 + 1));
         card.Field[2].set(QString::fromLatin1(cities[n % 7]));
         card.Field[3].set(QStringLiteral("C") + number);
-        cards.push_back(card);
-        extras.push_back(CardExtraRecord::blank(CardExtraRecord::Written));
-        SortIndexRecord entry;
-        entry.Key = card.Field[0];
-        entry.RecordNumber = std::int16_t(n);
-        index.push_back(entry);
+        files.add(card);
         g_cards.push_back({n, QStringLiteral(" 1")});
         g_shown.push_back({card.Field[0].trimmed(), card.Field[1].trimmed(), card.Field[2].trimmed(),
                            card.Field[3].trimmed(), kFixedText});
     }
-    ArchiveHeader header = ArchiveHeader::zero();
-    header.CardCount = std::int16_t(kCards);
-    auto write = [](const QString& extension, const void* data, qint64 size) {
-        QFile f(ArchiveFileName(kArchive, extension));
-        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(static_cast<const char*>(data), size) == size;
-    };
-    return write(QStringLiteral(".dat"), cards.data(), qint64(cards.size() * sizeof(CardRecord))) &&
-           write(QStringLiteral(".dte"), extras.data(), qint64(extras.size() * sizeof(CardExtraRecord))) &&
-           write(QStringLiteral(".srt"), index.data(), qint64(index.size() * sizeof(SortIndexRecord))) &&
-           write(QStringLiteral(".tot"), &header, qint64(sizeof header)) && OpenArchiveFiles(kArchive).isEmpty();
+    return bench::writeArchiveFiles(kArchive, files) && OpenArchiveFiles(kArchive).isEmpty();
 }
 
 int g_engineSheets = 0;
@@ -127,41 +95,22 @@ int g_engineSheets = 0;
 int enginePass(QString* error)
 {
     const QString path = g_folder + QStringLiteral("/labels.pdf");
-    g_engineSheets = 0;
-    platform::Printer::setBackendFactory(
-        [path] { return std::make_unique<CountingBackend>(platform::makePdfBackend(path), &g_engineSheets); });
-    platform::MessageScript::clear();
-    if (!labels::PrintCardLabels(g_layout, g_cards, QStringLiteral("1"), true, platform::Orientation::Portrait) ||
-        !platform::MessageScript::shown().isEmpty()) {
-        *error = QStringLiteral("the printer failed");
+    bench::beginCountedPass(&g_engineSheets, [path] { return platform::makePdfBackend(path); });
+    if (!bench::printerSucceeded(
+            labels::PrintCardLabels(g_layout, g_cards, QStringLiteral("1"), true, platform::Orientation::Portrait),
+            error))
         return -1;
-    }
-    if (QFileInfo(path).size() <= 0) {
-        *error = QStringLiteral("no PDF file written");
-        return -1;
-    }
-    return g_engineSheets;
+    return bench::pdfWritten(path, g_engineSheets, error);
 }
 
 // One full print of the same strings and cut lines straight onto a PDF writer, at the same places; the
 // number of pages, or -1 when the file could not be written.
 int floorPass(QString* error)
 {
-    const QString path = g_folder + QStringLiteral("/floor.pdf");
     constexpr double tw = platform::TwipsPerMillimetre;
     const double labelWidth = 210.0 / kColumns;
     const double labelHeight = 297.0 / kRows;
-    int pages = 0;
-    {
-        QPdfWriter writer(path);
-        writer.setResolution(1440);
-        writer.setTitle(QStringLiteral("Etichette schede"));
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            *error = QStringLiteral("the floor's PDF writer could not start");
-            return -1;
-        }
+    const auto draw = [&](QPdfWriter& writer, QPainter& painter) {
         QFont font(QStringLiteral("Arial"));
         font.setPointSizeF(9);
         painter.setFont(font);
@@ -176,7 +125,7 @@ int floorPass(QString* error)
             for (int k = 0; k <= kRows; ++k)
                 painter.drawLine(QPointF(0, k * labelHeight * tw), QPointF(210 * tw, k * labelHeight * tw));
         };
-        pages = 1;
+        int pages = 1;
         for (size_t n = 0; n < g_shown.size(); ++n) {
             const int p = int(n % (kColumns * kRows));
             if (n > 0 && p == 0) {
@@ -190,43 +139,13 @@ int floorPass(QString* error)
                 painter.drawText(QPointF((left + kPlaced[j].x) * tw, (top + kPlaced[j].y) * tw + ascent), g_shown[n][j]);
         }
         cutLines();
-        if (!painter.end()) {
-            *error = QStringLiteral("the floor's PDF could not be completed");
-            return -1;
-        }
-    }
-    if (QFileInfo(path).size() <= 0) {
-        *error = QStringLiteral("no PDF file written by the floor");
-        return -1;
-    }
-    return pages;
+        return pages;
+    };
+    return bench::drawFloorPdf(g_folder + QStringLiteral("/floor.pdf"), QStringLiteral("Etichette schede"), draw, error);
 }
 
-void runPasses(benchmark::State& state, int (*pass)(QString*), Outcome& outcome)
-{
-    int pages = 0;
-    qint64 printed = 0;
-    for (auto _ : state) {
-        QString error;
-        const auto start = std::chrono::steady_clock::now();
-        pages = pass(&error);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        if (pages < 0) {
-            state.SkipWithError(qPrintable(error));
-            return;
-        }
-        printed += kCards;
-        if (outcome.seconds < 0 || took.count() < outcome.seconds)
-            outcome.seconds = took.count();
-        outcome.labels = kCards;
-        outcome.pages = pages;
-    }
-    state.counters["pages"] = pages;
-    state.counters["labels/s"] = benchmark::Counter(double(printed), benchmark::Counter::kIsRate);
-}
-
-void BM_Labels(benchmark::State& state) { runPasses(state, enginePass, g_engine); }
-void BM_FloorLabels(benchmark::State& state) { runPasses(state, floorPass, g_floor); }
+void BM_Labels(benchmark::State& state) { bench::runPasses(state, enginePass, g_engine, "labels/s", kCards); }
+void BM_FloorLabels(benchmark::State& state) { bench::runPasses(state, floorPass, g_floor, "labels/s", kCards); }
 
 // The same count of passes for both: the best of each is compared.
 BENCHMARK(BM_Labels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -236,38 +155,16 @@ BENCHMARK(BM_FloorLabels)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::Session<QGuiApplication> session(argc, argv, {.offscreen = true, .scriptedMessages = true});
+    if (!session.ready())
         return 1;
-
-    QTemporaryDir root;
-    if (!setUpBenchDrive(root))
-        return 1;
-    g_folder = root.path();
-    platform::MessageScript::enable();
+    g_folder = session.folder();
     PRINT::caricaparametri();
     makeLayout();
-    if (!makeArchive()) {
-        std::fprintf(stderr, "cannot create the archive in %s\n", qPrintable(platform::Paths::dataFolder()));
-        return 1;
-    }
+    if (!makeArchive())
+        return bench::failedInDataFolder("cannot create the archive");
 
     benchmark::RunSpecifiedBenchmarks();
 
-    int rc = 0;
-    if (g_engine.seconds > 0 && g_floor.seconds > 0) {
-        const double engineRate = g_engine.labels / g_engine.seconds;
-        const double floorRate = g_floor.labels / g_floor.seconds;
-        std::printf("labels: %.0f labels/s, floor: %.0f labels/s, labels/floor: %.2fx (goal 0.5x)\n", engineRate,
-                    floorRate, engineRate / floorRate);
-        if (g_engine.pages != g_floor.pages) {
-            std::printf("page counts differ: labels %d, floor %d\n", g_engine.pages, g_floor.pages);
-            rc = 1;
-        }
-    }
-    benchmark::Shutdown();
-    return rc;
+    return bench::printRates("labels", "labels", 0.5, g_engine, g_floor, kCards);
 }

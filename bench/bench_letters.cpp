@@ -7,24 +7,19 @@
 // floor's (the goal is at least 0.5).
 #include <benchmark/benchmark.h>
 
-#include "BenchDrive.h"
+#include "BenchArchive.h"
+#include "BenchHarness.h"
+#include "BenchPdfFloor.h"
 #include "CountingBackend.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QAbstractTextDocumentLayout>
 
-#include <chrono>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -50,12 +45,8 @@ std::vector<int> g_records;
 std::vector<std::unique_ptr<QTextDocument>> g_merged;  // the floor's letters
 QString g_folder;
 
-struct Outcome {
-    double seconds = -1;
-    int pages = 0;
-};
-Outcome g_engine;
-Outcome g_floor;
+bench::PassOutcome g_engine;
+bench::PassOutcome g_floor;
 
 QTextCharFormat styled(bool bold, bool italic = false, double size = 11)
 {
@@ -121,9 +112,7 @@ bool makeArchive()
 {
     static const char* const cities[] = {"MILANO", "TORINO", "BOLOGNA", "FIRENZE", "NAPOLI", "BARI", "PADOVA"};
     static const char* const surnames[] = {"ROSSI", "BIANCHI", "FERRARI", "ESPOSITO", "ROMANO", "COLOMBO"};
-    std::vector<CardRecord> cards;
-    std::vector<CardExtraRecord> extras;
-    std::vector<SortIndexRecord> index;
+    bench::CardFiles files;
     for (int n = 1; n <= kCards; ++n) {
         CardRecord card = CardRecord::blank();
         card.Field[0].set(QStringLiteral("%1 %2 & C. S.n.c.").arg(QString::fromLatin1(surnames[n % 6])).arg(n));
@@ -134,27 +123,13 @@ bool makeArchive()
         card.Field[5].set(QStringLiteral("%1.%2").arg((n * 37) % 99000 + 1).arg((n * 13) % 100, 2, 10, QLatin1Char('0')));
         card.Field[6].set(QStringLiteral("C%1").arg(n, 5, 10, QLatin1Char('0')));
         card.Category = std::int16_t(n % 5);
-        cards.push_back(card);
         CardExtraRecord extra = CardExtraRecord::blank(CardExtraRecord::Written);
         extra.Field[0].set(QStringLiteral("0%1").arg(1234567890 + n));
         extra.Email.set(QStringLiteral("cliente%1@example.it").arg(n));
-        extras.push_back(extra);
-        SortIndexRecord entry;
-        entry.Key = card.Field[0];
-        entry.RecordNumber = std::int16_t(n);
-        index.push_back(entry);
+        files.add(card, extra);
         g_records.push_back(n);
     }
-    ArchiveHeader header = ArchiveHeader::zero();
-    header.CardCount = std::int16_t(kCards);
-    auto write = [](const QString& extension, const void* data, qint64 size) {
-        QFile f(ArchiveFileName(kArchive, extension));
-        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(static_cast<const char*>(data), size) == size;
-    };
-    if (!write(QStringLiteral(".dat"), cards.data(), qint64(cards.size() * sizeof(CardRecord))) ||
-        !write(QStringLiteral(".dte"), extras.data(), qint64(extras.size() * sizeof(CardExtraRecord))) ||
-        !write(QStringLiteral(".srt"), index.data(), qint64(index.size() * sizeof(SortIndexRecord))) ||
-        !write(QStringLiteral(".tot"), &header, qint64(sizeof header)) || !OpenArchiveFiles(kArchive).isEmpty())
+    if (!bench::writeArchiveFiles(kArchive, files) || !OpenArchiveFiles(kArchive).isEmpty())
         return false;
 
     QTextDocument letter;
@@ -189,10 +164,7 @@ int enginePass(QString* error)
 {
     const QString folder = g_folder + QStringLiteral("/engine");
     QDir(folder).removeRecursively();
-    g_sheets = 0;
-    platform::Printer::setBackendFactory(
-        [folder] { return std::make_unique<CountingBackend>(platform::makePdfFileBackend(folder), &g_sheets); });
-    platform::MessageScript::clear();
+    bench::beginCountedPass(&g_sheets, [folder] { return platform::makePdfFileBackend(folder); });
     QTextDocument letterTemplate;
     if (!richtext::loadRtfFile(mailing::LetterTemplatePath(kArchive, 1), &letterTemplate)) {
         *error = QStringLiteral("the template does not load");
@@ -215,58 +187,25 @@ int enginePass(QString* error)
 // The merged letters drawn one a page by Qt's text layout onto one PDF writer, with 2 cm margins.
 int floorPass(QString* error)
 {
-    const QString path = g_folder + QStringLiteral("/floor.pdf");
-    QPdfWriter writer(path);
-    writer.setResolution(1440);
-    writer.setTitle(QStringLiteral("Lettere"));
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
-                                     QPageLayout::Millimeter));
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        *error = QStringLiteral("the floor's PDF writer could not start");
-        return -1;
-    }
-    const QSizeF page = writer.pageLayout().paintRectPixels(writer.resolution()).size();
-    int pages = 0;
-    for (const auto& doc : g_merged) {
-        if (pages > 0)
-            writer.newPage();
-        doc->documentLayout()->setPaintDevice(&writer);
-        doc->setPageSize(page);
-        doc->drawContents(&painter);
-        ++pages;
-    }
-    if (!painter.end() || QFileInfo(path).size() <= 0) {
-        *error = QStringLiteral("the floor's PDF could not be completed");
-        return -1;
-    }
-    return pages;
-}
-
-void runPasses(benchmark::State& state, int (*pass)(QString*), Outcome& outcome)
-{
-    int pages = 0;
-    qint64 printed = 0;
-    for (auto _ : state) {
-        QString error;
-        const auto start = std::chrono::steady_clock::now();
-        pages = pass(&error);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        if (pages < 0) {
-            state.SkipWithError(qPrintable(error));
-            return;
+    const auto draw = [](QPdfWriter& writer, QPainter& painter) {
+        const QSizeF page = writer.pageLayout().paintRectPixels(writer.resolution()).size();
+        int pages = 0;
+        for (const auto& doc : g_merged) {
+            if (pages > 0)
+                writer.newPage();
+            doc->documentLayout()->setPaintDevice(&writer);
+            doc->setPageSize(page);
+            doc->drawContents(&painter);
+            ++pages;
         }
-        printed += kCards;
-        if (outcome.seconds < 0 || took.count() < outcome.seconds)
-            outcome.seconds = took.count();
-        outcome.pages = pages;
-    }
-    state.counters["pages"] = pages;
-    state.counters["letters/s"] = benchmark::Counter(double(printed), benchmark::Counter::kIsRate);
+        return pages;
+    };
+    return bench::drawFloorPdf(g_folder + QStringLiteral("/floor.pdf"), QStringLiteral("Lettere"), draw, error,
+                               QMarginsF(20, 20, 20, 20));
 }
 
-void BM_Letters(benchmark::State& state) { runPasses(state, enginePass, g_engine); }
-void BM_FloorLetters(benchmark::State& state) { runPasses(state, floorPass, g_floor); }
+void BM_Letters(benchmark::State& state) { bench::runPasses(state, enginePass, g_engine, "letters/s", kCards); }
+void BM_FloorLetters(benchmark::State& state) { bench::runPasses(state, floorPass, g_floor, "letters/s", kCards); }
 
 // The same count of passes for both: the best of each is compared.
 BENCHMARK(BM_Letters)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -276,37 +215,15 @@ BENCHMARK(BM_FloorLetters)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::Session<QGuiApplication> session(argc, argv, {.offscreen = true, .scriptedMessages = true});
+    if (!session.ready())
         return 1;
-
-    QTemporaryDir root;
-    if (!setUpBenchDrive(root))
-        return 1;
-    g_folder = root.path();
-    platform::MessageScript::enable();
+    g_folder = session.folder();
     platform::Shell::Script::enable();  // no viewer
-    if (!makeArchive()) {
-        std::fprintf(stderr, "cannot create the archive in %s\n", qPrintable(platform::Paths::dataFolder()));
-        return 1;
-    }
+    if (!makeArchive())
+        return bench::failedInDataFolder("cannot create the archive");
 
     benchmark::RunSpecifiedBenchmarks();
 
-    int rc = 0;
-    if (g_engine.seconds > 0 && g_floor.seconds > 0) {
-        const double engineRate = kCards / g_engine.seconds;
-        const double floorRate = kCards / g_floor.seconds;
-        std::printf("letters: %.0f letters/s, floor: %.0f letters/s, letters/floor: %.2fx (goal 0.5x)\n", engineRate,
-                    floorRate, engineRate / floorRate);
-        if (g_engine.pages != g_floor.pages) {
-            std::printf("page counts differ: letters %d, floor %d\n", g_engine.pages, g_floor.pages);
-            rc = 1;
-        }
-    }
-    benchmark::Shutdown();
-    return rc;
+    return bench::printRates("letters", "letters", 0.5, g_engine, g_floor, kCards);
 }

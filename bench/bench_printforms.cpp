@@ -7,19 +7,16 @@
 // ratios to the floors; the goal is PrintBitmap within 3x the floor.
 #include <benchmark/benchmark.h>
 
-#include "BenchDrive.h"
+#include "BenchHarness.h"
+#include "BenchPdfFloor.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
@@ -123,24 +120,15 @@ qint64 printBitmapPass(const Picture& picture, QString* error)
 qint64 floorPass(const Picture& picture, bool fromFile, QString* error)
 {
     const QString path = g_folder + QStringLiteral("/floor.pdf");
-    {
-        QPdfWriter writer(path);
-        writer.setResolution(1440);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            *error = QStringLiteral("the floor's PDF writer could not start");
-            return -1;
-        }
+    const auto draw = [&](QPdfWriter&, QPainter& painter) {
         const QImage image = fromFile ? QImageReader(picture.path).read() : picture.decoded;
         painter.drawImage(QRectF(kX1 * FormTwipsPerMillimetre, kY1 * FormTwipsPerMillimetre,
                                  double(image.width()) * PicturePixelTwips, double(image.height()) * PicturePixelTwips),
                           image);
-        if (!painter.end()) {
-            *error = QStringLiteral("the floor's PDF could not be completed");
-            return -1;
-        }
-    }
+        return 1;
+    };
+    if (bench::drawFloorPdf(path, QString(), draw, error) < 0)
+        return -1;
     return QFileInfo(path).size();
 }
 
@@ -192,18 +180,10 @@ BENCHMARK(BM_FloorDrawImageInMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::Session<QGuiApplication> session(argc, argv, {.offscreen = true, .scriptedMessages = true});
+    if (!session.ready())
         return 1;
-
-    QTemporaryDir root;
-    if (!setUpBenchDrive(root))
-        return 1;
-    g_folder = root.path();
-    platform::MessageScript::enable();
+    g_folder = session.folder();
     if (!savePicture(g_logo, makeLogo(), QStringLiteral("logo.bmp"), "BMP") ||
         !savePicture(g_photo, makePhoto(), QStringLiteral("foto.jpg"), "JPG"))
         return 1;
@@ -226,6 +206,5 @@ int main(int argc, char** argv)
         if (ratio > 3)
             rc = 1;
     }
-    benchmark::Shutdown();
     return rc;
 }

@@ -4,24 +4,17 @@
 // one read per file. After the Google Benchmark runs, timed passes of each (the best of a few) give the ratios.
 #include <benchmark/benchmark.h>
 
-#include "BenchDrive.h"
+#include "BenchArchive.h"
+#include "BenchFloorFile.h"
+#include "BenchHarness.h"
 
-#include <QByteArray>
-#include <QFile>
 #include <QString>
-#include <QStringList>
-#include <QTemporaryDir>
 
 #include <array>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <vector>
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include "platform/Paths.h"
 #include "platform/RecordChannels.h"
 #include "store/ArchiveStore.h"
 #include "store/Records.h"
@@ -74,33 +67,21 @@ SortIndexRecord makeIndex(int n)
     return r;
 }
 
-template <typename R, typename Make>
-bool writeRecordFile(const QString& path, int count, Make make)
-{
-    QByteArray bytes;
-    bytes.reserve(qsizetype(count) * qsizetype(sizeof(R)));
-    for (int n = 1; n <= count; ++n) {
-        const R r = make(n);
-        bytes.append(reinterpret_cast<const char*>(&r), qsizetype(sizeof r));
-    }
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 bool createArchive()
 {
-    ArchiveHeader header = ArchiveHeader::zero();
-    header.CardCount = std::int16_t(kCards);
-    return writeRecordFile<CardRecord>(ArchiveFileName(kArchive, QStringLiteral(".dat")), kCards, makeCard) &&
-           writeRecordFile<CardExtraRecord>(ArchiveFileName(kArchive, QStringLiteral(".dte")), kCards, makeExtra) &&
-           writeRecordFile<SortIndexRecord>(ArchiveFileName(kArchive, QStringLiteral(".srt")), kCards, makeIndex) &&
-           writeRecordFile<ArchiveHeader>(ArchiveFileName(kArchive, QStringLiteral(".tot")), 1,
-                                          [&](int) { return header; });
+    bench::CardFiles files;
+    for (int n = 1; n <= kCards; ++n) {
+        files.cards.push_back(makeCard(n));
+        files.extras.push_back(makeExtra(n));
+        files.index.push_back(makeIndex(n));
+    }
+    return bench::writeArchiveFiles(kArchive, files);
 }
 
-// One pass through the record layer: the header, then every card's three records read and written back at
-// the same number. Returns the number of cards, or -1 when a read or a write fails.
-int recordLayerPass()
+// One pass through the record layer: the header, then every card's three records read one at a time and,
+// with `writeBack`, written back at the same number. Returns the number of cards, or -1 when a read or a
+// write fails.
+int recordsPass(bool writeBack)
 {
     bool ok = false;
     ArchiveHeader header = platform::getRecord<ArchiveHeader>(HeaderChannel, 1, &ok);
@@ -118,36 +99,19 @@ int recordLayerPass()
         benchmark::DoNotOptimize(entry);
         if (!okCard || !okExtra || !okIndex)
             return -1;
-        if (!platform::putRecord(CardChannel, n, card) || !platform::putRecord(CardExtraChannel, n, extra) ||
-            !platform::putRecord(SortIndexChannel, n, entry))
+        if (writeBack &&
+            (!platform::putRecord(CardChannel, n, card) || !platform::putRecord(CardExtraChannel, n, extra) ||
+             !platform::putRecord(SortIndexChannel, n, entry)))
             return -1;
     }
     return count;
 }
 
-// A scan as the search, the sort and the lists make it: the header, then every card's three records read one
-// at a time through the record layer. Returns the number of cards, or -1 when a read fails.
-int scanPass()
-{
-    bool ok = false;
-    ArchiveHeader header = platform::getRecord<ArchiveHeader>(HeaderChannel, 1, &ok);
-    benchmark::DoNotOptimize(header);
-    if (!ok)
-        return -1;
-    const int count = header.CardCount;
-    for (int n = 1; n <= count; ++n) {
-        bool okCard = false, okExtra = false, okIndex = false;
-        CardRecord card = platform::getRecord<CardRecord>(CardChannel, n, &okCard);
-        CardExtraRecord extra = platform::getRecord<CardExtraRecord>(CardExtraChannel, n, &okExtra);
-        SortIndexRecord entry = platform::getRecord<SortIndexRecord>(SortIndexChannel, n, &okIndex);
-        benchmark::DoNotOptimize(card);
-        benchmark::DoNotOptimize(extra);
-        benchmark::DoNotOptimize(entry);
-        if (!okCard || !okExtra || !okIndex)
-            return -1;
-    }
-    return count;
-}
+// Every record read and written back, as a pass over the whole archive makes it.
+int recordLayerPass() { return recordsPass(true); }
+
+// A scan as the search, the sort and the lists make it: every record only read.
+int scanPass() { return recordsPass(false); }
 
 // The first scan after the archive's files are opened: it pays for reading each file into memory.
 int firstScanPass()
@@ -162,114 +126,50 @@ int firstScanPass()
 struct FloorFile {
     const char* extension;
     qint64 recordLength;
-    int fd = -1;
-    std::vector<char> buffer;
+    bench::FloorFile file;
 };
 
 std::array<FloorFile, 3> floorFiles{{
-    {".dat", qint64(sizeof(CardRecord)), -1, {}},
-    {".dte", qint64(sizeof(CardExtraRecord)), -1, {}},
-    {".srt", qint64(sizeof(SortIndexRecord)), -1, {}},
+    {".dat", qint64(sizeof(CardRecord)), {}},
+    {".dte", qint64(sizeof(CardExtraRecord)), {}},
+    {".srt", qint64(sizeof(SortIndexRecord)), {}},
 }};
-int floorHeaderFd = -1;
-
-int openNative(const QString& path) { return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC); }
+bench::FloorFile floorHeader;  // read straight into a header record, with no buffer of its own
 
 bool openFloorFiles()
 {
-    floorHeaderFd = openNative(ArchiveFileName(kArchive, QStringLiteral(".tot")));
-    bool ok = floorHeaderFd >= 0;
-    for (FloorFile& f : floorFiles) {
-        f.fd = openNative(ArchiveFileName(kArchive, QLatin1String(f.extension)));
-        f.buffer.resize(size_t(kCards * f.recordLength));
-        ok = ok && f.fd >= 0;
-    }
+    bool ok = floorHeader.open(ArchiveFileName(kArchive, QStringLiteral(".tot")), 0, O_RDWR);
+    for (FloorFile& f : floorFiles)
+        ok = f.file.open(ArchiveFileName(kArchive, QLatin1String(f.extension)), size_t(kCards * f.recordLength),
+                         O_RDWR) &&
+             ok;
     return ok;
 }
 
-void closeFloorFiles()
+// One pass at the floor: the header, then each file read with one read and, with `writeBack`, written back
+// with one write. Returns the number of cards, or -1 when a read or a write fails.
+int floorFilesPass(bool writeBack)
 {
-    for (FloorFile& f : floorFiles)
-        if (f.fd >= 0)
-            ::close(f.fd);
-    if (floorHeaderFd >= 0)
-        ::close(floorHeaderFd);
-}
-
-// One read of size bytes from the start of the file; the loop only picks up after a short read or a signal.
-bool readWhole(int fd, char* p, qint64 size)
-{
-    off_t offset = 0;
-    while (size > 0) {
-        const ssize_t got = ::pread(fd, p, size_t(size), offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        offset += got;
-        size -= got;
+    ArchiveHeader header;
+    if (!floorHeader.readInto(&header, sizeof header))
+        return -1;
+    benchmark::DoNotOptimize(header);
+    const int count = header.CardCount;
+    if (count < 0 || count > kCards)
+        return -1;
+    for (FloorFile& f : floorFiles) {
+        const size_t size = size_t(count * f.recordLength);
+        if (!f.file.read(size) || (writeBack && !f.file.writeBack(size)))
+            return -1;
     }
-    return true;
-}
-
-bool writeWhole(int fd, const char* p, qint64 size)
-{
-    off_t offset = 0;
-    while (size > 0) {
-        const ssize_t put = ::pwrite(fd, p, size_t(size), offset);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        offset += put;
-        size -= put;
-    }
-    return true;
+    return count;
 }
 
 // The floor of a scan: the header, then each file read with one read.
-int scanFloorPass()
-{
-    ArchiveHeader header;
-    if (!readWhole(floorHeaderFd, reinterpret_cast<char*>(&header), qint64(sizeof header)))
-        return -1;
-    benchmark::DoNotOptimize(header);
-    const int count = header.CardCount;
-    if (count < 0 || count > kCards)
-        return -1;
-    for (FloorFile& f : floorFiles) {
-        if (!readWhole(f.fd, f.buffer.data(), count * f.recordLength))
-            return -1;
-        benchmark::DoNotOptimize(f.buffer.data());
-        benchmark::ClobberMemory();
-    }
-    return count;
-}
+int scanFloorPass() { return floorFilesPass(false); }
 
-// One pass at the floor: the header, then each file read with one read and written back with one write.
-// Returns the number of cards, or -1 when a read or a write fails.
-int floorPass()
-{
-    ArchiveHeader header;
-    if (!readWhole(floorHeaderFd, reinterpret_cast<char*>(&header), qint64(sizeof header)))
-        return -1;
-    benchmark::DoNotOptimize(header);
-    const int count = header.CardCount;
-    if (count < 0 || count > kCards)
-        return -1;
-    for (FloorFile& f : floorFiles) {
-        const qint64 size = count * f.recordLength;
-        if (!readWhole(f.fd, f.buffer.data(), size))
-            return -1;
-        benchmark::DoNotOptimize(f.buffer.data());
-        benchmark::ClobberMemory();
-        if (!writeWhole(f.fd, f.buffer.data(), size))
-            return -1;
-    }
-    return count;
-}
+// The floor of a whole pass: each file read with one read and written back with one write.
+int floorPass() { return floorFilesPass(true); }
 
 // `rounds` is 2 for a pass that reads and writes back every record, 1 for one that only reads.
 void runPasses(benchmark::State& state, int (*pass)(), int rounds)
@@ -302,38 +202,20 @@ BENCHMARK(BM_ScanFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The best of a few passes, in milliseconds; negative when a pass fails.
 double bestPassMs(int (*pass)(), int tries = 3)
 {
-    double best = -1;
-    for (int i = 0; i < tries; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        if (pass() < 0)
-            return -1;
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        if (best < 0 || took.count() < best)
-            best = took.count();
-    }
-    return best;
+    return bench::bestMs(tries, [pass] { return pass() >= 0; });
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::Session<bench::NoApplication> session(argc, argv);
+    if (!session.ready())
         return 1;
-
-    QTemporaryDir root;
-    if (!setUpBenchDrive(root))
-        return 1;
-    if (!createArchive()) {
-        std::fprintf(stderr, "cannot create the archive in %s\n", qPrintable(platform::Paths::dataFolder()));
-        return 1;
-    }
-    const QStringList failed = OpenArchiveFiles(kArchive);
-    if (!failed.isEmpty() || !openFloorFiles()) {
-        std::fprintf(stderr, "cannot open the archive files in %s\n", qPrintable(platform::Paths::dataFolder()));
-        return 1;
-    }
+    if (!createArchive())
+        return bench::failedInDataFolder("cannot create the archive");
+    if (!OpenArchiveFiles(kArchive).isEmpty() || !openFloorFiles())
+        return bench::failedInDataFolder("cannot open the archive files");
 
     benchmark::RunSpecifiedBenchmarks();
 
@@ -359,8 +241,6 @@ int main(int argc, char** argv)
                     ratio(firstScanMs, scanFloorMs));
     }
 
-    closeFloorFiles();
     CloseArchiveFiles();
-    benchmark::Shutdown();
     return rc;
 }

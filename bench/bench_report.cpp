@@ -7,31 +7,17 @@
 // and the ratio of the report's rate to the floor's (the goal is at least 0.8).
 #include <benchmark/benchmark.h>
 
-#include "BenchDrive.h"
+#include "BenchArchive.h"
+#include "BenchHarness.h"
+#include "BenchPdfFloor.h"
 #include "CountingBackend.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QFont>
-#include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <array>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <memory>
 #include <vector>
 
-#include "platform/Messages.h"
-#include "platform/Paths.h"
-#include "platform/Printer.h"
 #include "reports/ListReport.h"
 #include "reports/ReportLayout.h"
 #include "store/ArchiveStore.h"
@@ -68,12 +54,8 @@ QStringList g_categories = QStringList(99);
 std::vector<std::array<QString, kColumns>> g_shown;
 QString g_folder;
 
-struct Outcome {
-    double seconds = -1;
-    int pages = 0;
-};
-Outcome g_engine;
-Outcome g_floor;
+bench::PassOutcome g_engine;
+bench::PassOutcome g_floor;
 
 void makeLayout()
 {
@@ -95,9 +77,7 @@ bool makeArchive()
 {
     static const char* const cities[] = {"MILANO", "TORINO", "BOLOGNA", "FIRENZE", "NAPOLI", "BARI", "PADOVA"};
     static const char* const surnames[] = {"ROSSI", "BIANCHI", "FERRARI", "ESPOSITO", "ROMANO", "COLOMBO"};
-    std::vector<CardRecord> cards;
-    std::vector<CardExtraRecord> extras;
-    std::vector<SortIndexRecord> index;
+    bench::CardFiles files;
     double total = 0;
     for (int n = 1; n <= kCards; ++n) {
         const QString number = QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
@@ -109,12 +89,7 @@ bool makeArchive()
             QStringLiteral("%1,%2").arg((n * 37) % 99000 + 1).arg((n * 13) % 100, 2, 10, QLatin1Char('0'));
         card.Field[3].set(amount);
         card.Field[4].set(QString::number(n % 97 + 1));
-        cards.push_back(card);
-        extras.push_back(CardExtraRecord::blank(CardExtraRecord::Written));
-        SortIndexRecord entry;
-        entry.Key = card.Field[0];
-        entry.RecordNumber = std::int16_t(n);
-        index.push_back(entry);
+        files.add(card);
         g_records.push_back(n);
 
         std::array<QString, kColumns> shown;
@@ -132,16 +107,7 @@ bool makeArchive()
                                           kLayout[3].format);
     g_shown.push_back(totals);
 
-    ArchiveHeader header = ArchiveHeader::zero();
-    header.CardCount = std::int16_t(kCards);
-    auto write = [](const QString& extension, const void* data, qint64 size) {
-        QFile f(ArchiveFileName(kArchive, extension));
-        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(static_cast<const char*>(data), size) == size;
-    };
-    return write(QStringLiteral(".dat"), cards.data(), qint64(cards.size() * sizeof(CardRecord))) &&
-           write(QStringLiteral(".dte"), extras.data(), qint64(extras.size() * sizeof(CardExtraRecord))) &&
-           write(QStringLiteral(".srt"), index.data(), qint64(index.size() * sizeof(SortIndexRecord))) &&
-           write(QStringLiteral(".tot"), &header, qint64(sizeof header)) && OpenArchiveFiles(kArchive).isEmpty();
+    return bench::writeArchiveFiles(kArchive, files) && OpenArchiveFiles(kArchive).isEmpty();
 }
 
 int g_engineSheets = 0;
@@ -150,15 +116,10 @@ int g_engineSheets = 0;
 int enginePass(QString* error)
 {
     const QString path = g_folder + QStringLiteral("/report.pdf");
-    g_engineSheets = 0;
-    platform::Printer::setBackendFactory(
-        [path] { return std::make_unique<CountingBackend>(platform::makePdfBackend(path), &g_engineSheets); });
-    platform::MessageScript::clear();
+    bench::beginCountedPass(&g_engineSheets, [path] { return platform::makePdfBackend(path); });
     platform::Printer::instance().setDocumentTitle(QStringLiteral("Elenco clienti"));
-    if (!reports::PrintReport(g_layout, g_records, g_categories) || !platform::MessageScript::shown().isEmpty()) {
-        *error = QStringLiteral("the printer failed");
+    if (!bench::printerSucceeded(reports::PrintReport(g_layout, g_records, g_categories), error))
         return -1;
-    }
     if (ReportPage != g_engineSheets) {
         *error = QStringLiteral("%1 sheets printed but the last page is numbered %2").arg(g_engineSheets).arg(ReportPage);
         return -1;
@@ -167,115 +128,19 @@ int enginePass(QString* error)
         *error = QStringLiteral("the total printed is %1, not %2").arg(PrintLayoutTable[4].CellText, g_shown.back()[3]);
         return -1;
     }
-    if (QFileInfo(path).size() <= 0) {
-        *error = QStringLiteral("no PDF file written");
-        return -1;
-    }
-    return g_engineSheets;
+    return bench::pdfWritten(path, g_engineSheets, error);
 }
 
-// One full print of the printed strings straight onto a PDF writer, with the report's page area, columns and
-// page break (a page is full when the text of its last row reaches the row height plus 100 twips above the
-// bottom margin); the number of pages, or -1 when the file could not be written.
+// One full print of the printed strings straight onto a PDF writer, with the report's page area, columns,
+// page break and row height; the number of pages, or -1 when the file could not be written.
 int floorPass(QString* error)
 {
-    const QString path = g_folder + QStringLiteral("/floor.pdf");
-    const PrintLayoutEntry& page = PrintLayoutTable[0];
-    const platform::Printer& printer = platform::Printer::instance();
-    const auto width = std::int32_t(std::lround(printer.ScaleWidth()));
-    const auto height = std::int32_t(std::lround(printer.ScaleHeight()));
-    const double left = std::floor(double(width * page.MarginLeft) / 1000);
-    const double right = std::floor(double(width * page.MarginRight) / 1000);
-    const double top = std::floor(double(height * page.MarginTop) / 1000);
-    const double bottom = std::floor(double(height * page.MarginBottom) / 1000);
-    int widthSum = 0;
-    for (const Column& c : kLayout)
-        widthSum += c.width;
-    const double scale = (right - left) / widthSum;
-    std::array<double, kColumns> x{};
-    std::array<double, kColumns> w{};
-    double at = left;
-    for (size_t j = 0; j < kColumns; ++j) {
-        x[j] = at;
-        w[j] = scale * kLayout[j].width;
-        at += w[j];
-    }
-    const int h = 240;
-
-    int pages = 0;
-    {
-        QPdfWriter writer(path);
-        writer.setResolution(1440);
-        writer.setTitle(QStringLiteral("Elenco clienti"));
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            *error = QStringLiteral("the floor's PDF writer could not start");
-            return -1;
-        }
-        QFont font(QStringLiteral("Arial"));
-        font.setPointSizeF(9);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        const QFontMetricsF fm(font, &writer);
-        const double ascent = fm.ascent();
-        const double lineHeight = fm.height();
-        pages = 1;
-        int r = 0;
-        for (size_t n = 0; n < g_shown.size(); ++n) {
-            if (r < 0) {
-                writer.newPage();
-                ++pages;
-                r = 0;
-            }
-            const double y = top + 1300 + double(r) * h;
-            for (size_t j = 0; j < kColumns; ++j) {
-                const QString& text = g_shown[n][j];
-                if (text.isEmpty())
-                    continue;
-                const double px = kLayout[j].format == 0 ? x[j] + 50 : x[j] + w[j] - fm.horizontalAdvance(text) - 50;
-                painter.drawText(QPointF(px, y + ascent), text);
-            }
-            ++r;
-            if (y + lineHeight > bottom - (h + 100))
-                r = -1;  // the next row starts a new page
-        }
-        if (!painter.end()) {
-            *error = QStringLiteral("the floor's PDF could not be completed");
-            return -1;
-        }
-    }
-    if (QFileInfo(path).size() <= 0) {
-        *error = QStringLiteral("no PDF file written by the floor");
-        return -1;
-    }
-    return pages;
+    return bench::drawTableFloor(g_folder + QStringLiteral("/floor.pdf"), QStringLiteral("Elenco clienti"), 9, 240,
+                                 kLayout, g_shown, error);
 }
 
-void runPasses(benchmark::State& state, int (*pass)(QString*), Outcome& outcome)
-{
-    int pages = 0;
-    qint64 printed = 0;
-    for (auto _ : state) {
-        QString error;
-        const auto start = std::chrono::steady_clock::now();
-        pages = pass(&error);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        if (pages < 0) {
-            state.SkipWithError(qPrintable(error));
-            return;
-        }
-        printed += pages;
-        if (outcome.seconds < 0 || took.count() < outcome.seconds)
-            outcome.seconds = took.count();
-        outcome.pages = pages;
-    }
-    state.counters["pages"] = pages;
-    state.counters["pages/s"] = benchmark::Counter(double(printed), benchmark::Counter::kIsRate);
-}
-
-void BM_Report(benchmark::State& state) { runPasses(state, enginePass, g_engine); }
-void BM_FloorReport(benchmark::State& state) { runPasses(state, floorPass, g_floor); }
+void BM_Report(benchmark::State& state) { bench::runPasses(state, enginePass, g_engine, "pages/s"); }
+void BM_FloorReport(benchmark::State& state) { bench::runPasses(state, floorPass, g_floor, "pages/s"); }
 
 // The same count of passes for both: the best of each is compared.
 BENCHMARK(BM_Report)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -285,38 +150,16 @@ BENCHMARK(BM_FloorReport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::Session<QGuiApplication> session(argc, argv, {.offscreen = true, .scriptedMessages = true});
+    if (!session.ready())
         return 1;
-
-    QTemporaryDir root;
-    if (!setUpBenchDrive(root))
-        return 1;
-    g_folder = root.path();
-    platform::MessageScript::enable();
+    g_folder = session.folder();
     PRINT::caricaparametri();
     makeLayout();
-    if (!makeArchive()) {
-        std::fprintf(stderr, "cannot create the archive in %s\n", qPrintable(platform::Paths::dataFolder()));
-        return 1;
-    }
+    if (!makeArchive())
+        return bench::failedInDataFolder("cannot create the archive");
 
     benchmark::RunSpecifiedBenchmarks();
 
-    int rc = 0;
-    if (g_engine.seconds > 0 && g_floor.seconds > 0) {
-        const double engineRate = g_engine.pages / g_engine.seconds;
-        const double floorRate = g_floor.pages / g_floor.seconds;
-        std::printf("report: %.0f pages/s, floor: %.0f pages/s, report/floor: %.2fx (goal 0.8x)\n", engineRate,
-                    floorRate, engineRate / floorRate);
-        if (g_engine.pages != g_floor.pages) {
-            std::printf("page counts differ: report %d, floor %d\n", g_engine.pages, g_floor.pages);
-            rc = 1;
-        }
-    }
-    benchmark::Shutdown();
-    return rc;
+    return bench::printRates("report", "pages", 0.8, g_engine, g_floor);
 }

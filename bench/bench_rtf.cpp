@@ -10,6 +10,8 @@
 // After the Google Benchmark runs, one line per document gives each figure (the best pass) and the ratios.
 #include <benchmark/benchmark.h>
 
+#include "BenchHarness.h"
+
 #include <QGuiApplication>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -281,11 +283,8 @@ BENCHMARK(BM_FloorSetPlainText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::Session<QGuiApplication> session(argc, argv, {.offscreen = true, .drive = false});
+    if (!session.ready())
         return 1;
     prepare(g_cases[0], makeLetters);
     prepare(g_cases[1], makeDense);
@@ -313,6 +312,5 @@ int main(int argc, char** argv)
             std::printf(" (goal <= %.0fx: %s)", kGoal, readRatio <= kGoal && writeRatio <= kGoal ? "met" : "NOT met");
         std::printf("\n");
     }
-    benchmark::Shutdown();
     return 0;
 }

@@ -7,31 +7,26 @@
 // Benchmark runs, the best of a few timed runs of each gives the figures and the ratios printed at the end.
 #include <benchmark/benchmark.h>
 
-#include "BenchDrive.h"
+#include "BenchArchive.h"
+#include "BenchFloorFile.h"
+#include "BenchHarness.h"
+#include "BenchSqlite.h"
+#include "BenchTypedNames.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 #include <random>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "cards/SortIndex.h"
 #include "platform/Cp1252.h"
-#include "platform/Paths.h"
-#include "platform/RecordChannels.h"
 #include "selection/SelectionFill.h"
 #include "selection/SelectionModel.h"
 #include "store/ArchiveStore.h"
@@ -70,19 +65,11 @@ const char* pick(const char* const (&list)[N], std::mt19937& rng)
 QString typedName(std::mt19937& rng)
 {
     const QString name = QString::fromUtf8(pick(kSurnames, rng)) + ' ' + QString::fromUtf8(pick(kGiven, rng));
-    switch (rng() % 10) {
-    case 0: case 1: return cp1252::upper(name);
-    case 2: return name.toLower();
-    default: return name;
-    }
+    return bench::asTyped(name, rng);
 }
 
-struct Archive {
-    std::vector<CardRecord> cards;
-    std::vector<CardExtraRecord> extras;
-    std::vector<SortIndexRecord> index;  // in key order
-};
-Archive g_archive;
+// The cards, their extra records and the index in key order.
+bench::CardFiles g_archive;
 
 void makeArchive()
 {
@@ -91,48 +78,19 @@ void makeArchive()
         const QString name = typedName(rng);
         const bool deleted = rng() % 30 == 0;
         const int c = int(rng() % 8);
-        CardRecord card = CardRecord::blank();
-        card.Field[0].set(deleted ? QChar(0x00FF) + name : name);
-        card.Field[1].set(QStringLiteral("Via Garibaldi %1").arg(r % 200 + 1));
-        card.Field[2].set(QStringLiteral("%1").arg(10100 + c * 10000));
-        card.Field[3].set(QString::fromUtf8(kCities[c]));
-        card.Field[5].set(QStringLiteral("0%1 %2").arg(c + 2).arg(1000000 + r));
-        card.Category = std::int16_t(rng() % 5);
-        card.Deleted = deleted ? 1 : 0;
-        CardExtraRecord extra = CardExtraRecord::blank(CardExtraRecord::Written);
-        extra.Email.set(QStringLiteral("cliente%1@posta.example").arg(r));
-        extra.SendByMail.set(QStringLiteral("0"));
-        extra.Notes.set(QStringLiteral("Ordine ricevuto, consegna entro fine mese."));
-        SortIndexRecord entry;
-        entry.Key = deleted ? card.Field[0] : cards::IndexKey(card.Field[0]);
-        entry.RecordNumber = std::int16_t(r);
-        g_archive.cards.push_back(card);
-        g_archive.extras.push_back(extra);
-        g_archive.index.push_back(entry);
+        const int category = int(rng() % 5);
+        bench::addTypedCard(g_archive, r, name, deleted, c, kCities[c], category);
     }
     std::stable_sort(g_archive.index.begin(), g_archive.index.end(),
                      [](const SortIndexRecord& a, const SortIndexRecord& b) { return cards::CompareKeys(a.Key, b.Key) < 0; });
 }
 
-template <typename R>
-bool writeFile(const QString& extension, const std::vector<R>& records)
-{
-    QFile f(ArchiveFileName(kArchive, extension));
-    const qint64 size = qint64(records.size() * sizeof(R));
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           f.write(reinterpret_cast<const char*>(records.data()), size) == size;
-}
-
 bool writeArchiveFiles()
 {
-    ArchiveHeader h = ArchiveHeader::zero();
-    h.CardCount = std::int16_t(kCards);
     QStringList categories;
     for (int k = 0; k < CategoryCount; ++k)
         categories << (k < 5 ? QStringLiteral("Categoria %1").arg(k) : QString());
-    return writeFile(QStringLiteral(".dat"), g_archive.cards) && writeFile(QStringLiteral(".dte"), g_archive.extras) &&
-           writeFile(QStringLiteral(".srt"), g_archive.index) &&
-           writeFile(QStringLiteral(".tot"), std::vector<ArchiveHeader>{h}) && SaveCategoryList(kArchive, categories);
+    return bench::writeArchiveFiles(kArchive, g_archive) && SaveCategoryList(kArchive, categories);
 }
 
 QStringList g_categories;
@@ -178,18 +136,8 @@ std::vector<int> listedRecords()
 
 // The peer: every card in an SQLite table in index order, with the upper-cased trimmed name beside the name
 // as typed (the key the index holds); the filters as a scan.
-sqlite3* g_db = nullptr;
+bench::SqlitePeer g_peer;
 sqlite3_stmt* g_query = nullptr;
-
-bool sqlExec(const char* sql)
-{
-    char* error = nullptr;
-    if (sqlite3_exec(g_db, sql, nullptr, nullptr, &error) == SQLITE_OK)
-        return true;
-    std::fprintf(stderr, "sqlite: %s: %s\n", sql, error ? error : "?");
-    sqlite3_free(error);
-    return false;
-}
 
 const char* const kPeerQuery =
     "SELECT rec, name, category FROM cards WHERE key >= ?1 AND key <= ?2 AND deleted = 0 "
@@ -198,47 +146,37 @@ const char* const kPeerQuery =
 
 bool openPeer()
 {
-    const QByteArray path = QFile::encodeName(platform::Paths::dataFile(QStringLiteral("peer.sqlite")));
-    if (sqlite3_open(path.constData(), &g_db) != SQLITE_OK)
-        return false;
     QByteArray create = "CREATE TABLE cards(pos INTEGER PRIMARY KEY, rec INTEGER, name TEXT, key TEXT";
     for (int k = 2; k <= 20; ++k)
         create += ", f" + QByteArray::number(k) + " TEXT";
     create += ", category INTEGER, deleted INTEGER, email TEXT, flag TEXT)";
-    if (!sqlExec("PRAGMA synchronous=OFF") || !sqlExec(create.constData()) || !sqlExec("BEGIN"))
-        return false;
     QByteArray insertSql = "INSERT INTO cards VALUES(?1, ?2, ?3, ?4";
     for (int i = 5; i <= 27; ++i)
         insertSql += ", ?" + QByteArray::number(i);
     insertSql += ")";
-    sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(g_db, insertSql.constData(), -1, &insert, nullptr) != SQLITE_OK)
-        return false;
-    bool ok = true;
-    auto bind = [insert](int i, const QString& text) {
-        const QByteArray u = text.toUtf8();
-        sqlite3_bind_text(insert, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-    };
-    for (int p = 1; ok && p <= kCards; ++p) {
-        const int r = g_archive.index[size_t(p - 1)].RecordNumber;
-        const CardRecord& c = g_archive.cards[size_t(r - 1)];
-        const CardExtraRecord& e = g_archive.extras[size_t(r - 1)];
-        sqlite3_bind_int(insert, 1, p);
-        sqlite3_bind_int(insert, 2, r);
-        bind(3, c.Field[0].text());
-        bind(4, cp1252::upper(c.Field[0].trimmed()));
-        for (int k = 2; k <= 15; ++k)
-            bind(k + 3, c.Field[k - 1].text());
-        for (int k = 16; k <= 20; ++k)
-            bind(k + 3, e.Field[k - 16].text());
-        sqlite3_bind_int(insert, 24, c.Category);
-        sqlite3_bind_int(insert, 25, c.Deleted);
-        bind(26, e.Email.text());
-        bind(27, e.SendByMail.text());
-        ok = sqlite3_step(insert) == SQLITE_DONE && sqlite3_reset(insert) == SQLITE_OK;
-    }
-    sqlite3_finalize(insert);
-    return ok && sqlExec("COMMIT") && sqlite3_prepare_v2(g_db, kPeerQuery, -1, &g_query, nullptr) == SQLITE_OK;
+    return g_peer.open(create.constData()) &&
+           g_peer.fill(insertSql.constData(), kCards, [](sqlite3_stmt* insert, int p) {
+               auto bind = [insert](int i, const QString& text) {
+                   bench::bindText(insert, i, text.toUtf8(), SQLITE_TRANSIENT);
+               };
+               const int r = g_archive.index[size_t(p - 1)].RecordNumber;
+               const CardRecord& c = g_archive.cards[size_t(r - 1)];
+               const CardExtraRecord& e = g_archive.extras[size_t(r - 1)];
+               sqlite3_bind_int(insert, 1, p);
+               sqlite3_bind_int(insert, 2, r);
+               bind(3, c.Field[0].text());
+               bind(4, cp1252::upper(c.Field[0].trimmed()));
+               for (int k = 2; k <= 15; ++k)
+                   bind(k + 3, c.Field[k - 1].text());
+               for (int k = 16; k <= 20; ++k)
+                   bind(k + 3, e.Field[k - 16].text());
+               sqlite3_bind_int(insert, 24, c.Category);
+               sqlite3_bind_int(insert, 25, c.Deleted);
+               bind(26, e.Email.text());
+               bind(27, e.SendByMail.text());
+               return true;
+           }) &&
+           g_peer.prepare(kPeerQuery, &g_query);
 }
 
 std::vector<SelectionGridRow> g_peerRows;
@@ -253,16 +191,15 @@ int peerQuery(const SelectionFilter& f)
     if (to.isEmpty())
         to = QString(QChar(0x00DE));
     const QByteArray low = from.toUtf8(), high = to.toUtf8(), city = cp1252::upper(f.prefixes[3].trimmed()).toUtf8();
-    sqlite3_bind_text(g_query, 1, low.constData(), int(low.size()), SQLITE_STATIC);
-    sqlite3_bind_text(g_query, 2, high.constData(), int(high.size()), SQLITE_STATIC);
+    bench::bindText(g_query, 1, low);
+    bench::bindText(g_query, 2, high);
     sqlite3_bind_int(g_query, 3, f.categoryIndex);
-    sqlite3_bind_text(g_query, 4, city.constData(), int(city.size()), SQLITE_STATIC);
+    bench::bindText(g_query, 4, city);
     g_peerRows.clear();
     while (sqlite3_step(g_query) == SQLITE_ROW) {
         SelectionGridRow row;
         row.record = sqlite3_column_int(g_query, 0);
-        row.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(g_query, 1)),
-                                     sqlite3_column_bytes(g_query, 1));
+        row.name = bench::columnText(g_query, 1);
         const int category = sqlite3_column_int(g_query, 2);
         if (category >= 0 && category < g_categories.size())
             row.column1 = g_categories[category];
@@ -283,46 +220,23 @@ std::vector<int> peerRecords()
 
 // The floor: the index, card and extra files read once in sequence, each on a descriptor of its own, into
 // buffers kept across reads.
-struct FloorFile {
-    int fd = -1;
-    std::vector<char> buffer;
-};
-FloorFile g_floor[3];
+bench::FloorFile g_floor[3];
 
 bool openFloor()
 {
     const char* const extensions[3] = {".srt", ".dat", ".dte"};
     const size_t sizes[3] = {sizeof(SortIndexRecord), sizeof(CardRecord), sizeof(CardExtraRecord)};
-    for (int i = 0; i < 3; ++i) {
-        g_floor[i].fd = ::open(QFile::encodeName(ArchiveFileName(kArchive, QString::fromLatin1(extensions[i])))
-                                   .constData(),
-                               O_RDONLY | O_CLOEXEC);
-        g_floor[i].buffer.resize(size_t(kCards) * sizes[i]);
-        if (g_floor[i].fd < 0)
+    for (int i = 0; i < 3; ++i)
+        if (!g_floor[i].open(ArchiveFileName(kArchive, QString::fromLatin1(extensions[i])), size_t(kCards) * sizes[i]))
             return false;
-    }
     return true;
 }
 
 bool floorRead()
 {
-    for (FloorFile& f : g_floor) {
-        char* p = f.buffer.data();
-        size_t left = f.buffer.size();
-        off_t offset = 0;
-        while (left > 0) {
-            const ssize_t got = ::pread(f.fd, p, left, offset);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            p += got;
-            offset += got;
-            left -= size_t(got);
-        }
-        benchmark::DoNotOptimize(f.buffer.data());
-    }
-    benchmark::ClobberMemory();
+    for (bench::FloorFile& f : g_floor)
+        if (!f.read())
+            return false;
     return true;
 }
 
@@ -355,25 +269,10 @@ BENCHMARK(BM_Refill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_SqliteScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FloorThreeFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The best of `runs` timed runs of `work`, in milliseconds; negative when it fails.
-double bestMs(int runs, const std::function<bool()>& work)
-{
-    double best = -1;
-    for (int run = 0; run < runs; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!work())
-            return -1;
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        if (best < 0 || took.count() < best)
-            best = took.count();
-    }
-    return best;
-}
-
-const char* verdict(double ratio, double goal) { return ratio <= goal ? "goal met" : "goal NOT met"; }
-
 int summary()
 {
+    using bench::bestMs;
+    using bench::verdict;
     const double floorMs = bestMs(7, floorRead);
     // The first refill after the archive's files are opened also reads the index and card files into the
     // record layer's memory; it is shown, not judged.
@@ -419,23 +318,14 @@ int summary()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-
-    QTemporaryDir root;
-    if (!setUpBenchDrive(root))
+    bench::Session<QCoreApplication> session(argc, argv);
+    if (!session.ready())
         return 1;
     makeArchive();
-    if (!writeArchiveFiles()) {
-        std::fprintf(stderr, "cannot create the archive in %s\n", qPrintable(platform::Paths::dataFolder()));
-        return 1;
-    }
-    if (!OpenArchiveFiles(kArchive).isEmpty() || !openFloor()) {
-        std::fprintf(stderr, "cannot open the archive files in %s\n", qPrintable(platform::Paths::dataFolder()));
-        return 1;
-    }
+    if (!writeArchiveFiles())
+        return bench::failedInDataFolder("cannot create the archive");
+    if (!OpenArchiveFiles(kArchive).isEmpty() || !openFloor())
+        return bench::failedInDataFolder("cannot open the archive files");
     g_categories = LoadCategoryList(kArchive);
     makeCases();
     selection::SelectionModel model;
@@ -448,11 +338,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     const int rc = summary();
 
-    sqlite3_finalize(g_query);
-    sqlite3_close(g_db);
-    for (FloorFile& f : g_floor)
-        ::close(f.fd);
+    g_peer.close();
+    for (bench::FloorFile& f : g_floor)
+        f.close();
     CloseArchiveFiles();
-    benchmark::Shutdown();
     return rc;
 }

@@ -5,6 +5,8 @@
 // each) and the ratio (the goal: at least the peer's rate).
 #include <benchmark/benchmark.h>
 
+#include "BenchHarness.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,7 +21,6 @@
 
 #include "mailing/modSMTP.h"
 #include "platform/Cp1252.h"
-#include "platform/Messages.h"
 
 namespace {
 
@@ -94,13 +95,9 @@ BENCHMARK(BM_Smtplib)->Unit(benchmark::kMillisecond)->UseManualTime()->Iteration
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::Session<QApplication> session(argc, argv, {.offscreen = true, .drive = false, .scriptedMessages = true});
+    if (!session.ready())
         return 1;
-    platform::MessageScript::enable();
 
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -136,7 +133,6 @@ int main(int argc, char** argv)
         std::printf("smtp: %.0f messages/s, smtplib: %.0f messages/s, client/smtplib: %.2fx (goal 1x)\n", client, peer,
                     client / peer);
     }
-    benchmark::Shutdown();
     server.closeWriteChannel();
     if (!server.waitForFinished(5000))
         server.kill();

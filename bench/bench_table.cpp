@@ -6,31 +6,16 @@
 // the ratio of their times per page.
 #include <benchmark/benchmark.h>
 
-#include "BenchDrive.h"
+#include "BenchHarness.h"
+#include "BenchPdfFloor.h"
 #include "CountingBackend.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QFont>
-#include <QFontMetricsF>
 #include <QGuiApplication>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <array>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <memory>
 #include <vector>
 
-#include "platform/Messages.h"
-#include "platform/Paths.h"
-#include "platform/Printer.h"
 #include "store/PrintSettings.h"
 #include "store/TablePrinting.h"
 
@@ -59,13 +44,8 @@ std::vector<std::array<QString, kColumns>> g_cells;
 std::vector<std::array<QString, kColumns>> g_shown;
 QString g_folder;
 
-// The best seconds of one full print and its page count, for the summary line.
-struct Outcome {
-    double seconds = -1;
-    int pages = 0;
-};
-Outcome g_engine;
-Outcome g_floor;
+bench::PassOutcome g_engine;
+bench::PassOutcome g_floor;
 
 void makeCells()
 {
@@ -108,10 +88,7 @@ int g_engineSheets = 0;
 int enginePass(QString* error)
 {
     const QString path = g_folder + QStringLiteral("/engine.pdf");
-    g_engineSheets = 0;
-    platform::Printer::setBackendFactory(
-        [path] { return std::make_unique<CountingBackend>(platform::makePdfBackend(path), &g_engineSheets); });
-    platform::MessageScript::clear();
+    bench::beginCountedPass(&g_engineSheets, [path] { return platform::makePdfBackend(path); });
     setUpTable();
     ReportRow = 0;
     ReportPage = -1;
@@ -120,125 +97,28 @@ int enginePass(QString* error)
             PrintLayoutTable[j].CellText = row[size_t(j - 1)];
         ReportRow = PRINT::stamparigatab(ReportRow);
     }
-    if (!PRINT::endTable() || !platform::MessageScript::shown().isEmpty()) {
-        *error = QStringLiteral("the printer failed");
+    if (!bench::printerSucceeded(PRINT::endTable(), error))
         return -1;
-    }
     if (ReportPage != g_engineSheets) {
         *error = QStringLiteral("%1 sheets printed but the last page is numbered %2")
                      .arg(g_engineSheets)
                      .arg(ReportPage);
         return -1;
     }
-    if (QFileInfo(path).size() <= 0) {
-        *error = QStringLiteral("no PDF file written");
-        return -1;
-    }
-    return g_engineSheets;
+    return bench::pdfWritten(path, g_engineSheets, error);
 }
 
-// One full print of the cell texts straight onto a PDF writer, with the engine's page area, columns and
-// page break (a page is full when the text of its last row reaches the row height plus 100 twips above the
-// bottom margin); the number of pages, or -1 when the file could not be written.
+// One full print of the cell texts straight onto a PDF writer, with the engine's page area, columns, page
+// break and row height; the number of pages, or -1 when the file could not be written.
 int floorPass(QString* error)
 {
-    const QString path = g_folder + QStringLiteral("/floor.pdf");
-    const PrintLayoutEntry& page = PrintLayoutTable[0];
-    const platform::Printer& printer = platform::Printer::instance();  // its sheet size, in twips
-    const auto width = std::int32_t(std::lround(printer.ScaleWidth()));
-    const auto height = std::int32_t(std::lround(printer.ScaleHeight()));
-    const double left = std::floor(double(width * page.MarginLeft) / 1000);
-    const double right = std::floor(double(width * page.MarginRight) / 1000);
-    const double top = std::floor(double(height * page.MarginTop) / 1000);
-    const double bottom = std::floor(double(height * page.MarginBottom) / 1000);
-    int widthSum = 0;
-    for (const Column& c : kLayout)
-        widthSum += c.width;
-    const double scale = (right - left) / widthSum;
-    std::array<double, kColumns> x{};
-    std::array<double, kColumns> w{};
-    double at = left;
-    for (size_t j = 0; j < kColumns; ++j) {
-        x[j] = at;
-        w[j] = scale * kLayout[j].width;
-        at += w[j];
-    }
-    const int h = page.RowHeight;
-
-    int pages = 0;
-    {
-        QPdfWriter writer(path);
-        writer.setResolution(1440);
-        writer.setTitle(QStringLiteral("Elenco movimenti"));
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        QPainter painter;
-        if (!painter.begin(&writer)) {
-            *error = QStringLiteral("the floor's PDF writer could not start");
-            return -1;
-        }
-        QFont font(QStringLiteral("Arial"));
-        font.setPointSizeF(PrintLayoutTable[4].FontSize);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        const QFontMetricsF fm(font, &writer);
-        const double ascent = fm.ascent();
-        const double lineHeight = fm.height();
-        pages = 1;
-        int r = 0;
-        for (size_t n = 0; n < g_shown.size(); ++n) {
-            if (r < 0) {
-                writer.newPage();
-                ++pages;
-                r = 0;
-            }
-            const double y = top + 1300 + double(r) * h;
-            for (size_t j = 0; j < kColumns; ++j) {
-                const QString& text = g_shown[n][j];
-                if (text.isEmpty())
-                    continue;
-                const double px = kLayout[j].format == 0 ? x[j] + 50 : x[j] + w[j] - fm.horizontalAdvance(text) - 50;
-                painter.drawText(QPointF(px, y + ascent), text);
-            }
-            ++r;
-            if (y + lineHeight > bottom - (h + 100))
-                r = -1;  // the next row starts a new page
-        }
-        if (!painter.end()) {
-            *error = QStringLiteral("the floor's PDF could not be completed");
-            return -1;
-        }
-    }
-    if (QFileInfo(path).size() <= 0) {
-        *error = QStringLiteral("no PDF file written by the floor");
-        return -1;
-    }
-    return pages;
+    return bench::drawTableFloor(g_folder + QStringLiteral("/floor.pdf"), QStringLiteral("Elenco movimenti"),
+                                 PrintLayoutTable[4].FontSize, PrintLayoutTable[0].RowHeight, kLayout, g_shown,
+                                 error);
 }
 
-void runPasses(benchmark::State& state, int (*pass)(QString*), Outcome& outcome)
-{
-    int pages = 0;
-    qint64 printed = 0;
-    for (auto _ : state) {
-        QString error;
-        const auto start = std::chrono::steady_clock::now();
-        pages = pass(&error);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        if (pages < 0) {
-            state.SkipWithError(qPrintable(error));
-            return;
-        }
-        printed += pages;
-        if (outcome.seconds < 0 || took.count() < outcome.seconds)
-            outcome.seconds = took.count();
-        outcome.pages = pages;
-    }
-    state.counters["pages"] = pages;
-    state.counters["pages/s"] = benchmark::Counter(double(printed), benchmark::Counter::kIsRate);
-}
-
-void BM_EngineTable(benchmark::State& state) { runPasses(state, enginePass, g_engine); }
-void BM_FloorTable(benchmark::State& state) { runPasses(state, floorPass, g_floor); }
+void BM_EngineTable(benchmark::State& state) { bench::runPasses(state, enginePass, g_engine, "pages/s"); }
+void BM_FloorTable(benchmark::State& state) { bench::runPasses(state, floorPass, g_floor, "pages/s"); }
 
 // A full print is several hundred pages and takes seconds: a fixed, small count of passes, the same for both
 // (the best of each is compared).
@@ -249,36 +129,15 @@ BENCHMARK(BM_FloorTable)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::Session<QGuiApplication> session(argc, argv, {.offscreen = true, .scriptedMessages = true});
+    if (!session.ready())
         return 1;
-
-    QTemporaryDir root;
-    if (!setUpBenchDrive(root))
-        return 1;
-    g_folder = root.path();
-    platform::MessageScript::enable();
+    g_folder = session.folder();
     PRINT::caricaparametri();
     setUpTable();
     makeCells();
 
     benchmark::RunSpecifiedBenchmarks();
 
-    int rc = 0;
-    if (g_engine.seconds > 0 && g_floor.seconds > 0) {
-        const double engineRate = g_engine.pages / g_engine.seconds;
-        const double floorRate = g_floor.pages / g_floor.seconds;
-        std::printf("engine: %.0f pages/s, floor: %.0f pages/s, engine/floor: %.2fx (goal 0.8x), engine/floor time "
-                    "ratio: %.2fx\n",
-                    engineRate, floorRate, engineRate / floorRate, floorRate / engineRate);
-        if (g_engine.pages != g_floor.pages) {
-            std::printf("page counts differ: engine %d, floor %d\n", g_engine.pages, g_floor.pages);
-            rc = 1;
-        }
-    }
-    benchmark::Shutdown();
-    return rc;
+    return bench::printRates("engine", "pages", 0.8, g_engine, g_floor, 0, true);
 }

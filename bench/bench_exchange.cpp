@@ -7,7 +7,7 @@
 // end.
 #include <benchmark/benchmark.h>
 
-#include "BenchDrive.h"
+#include "BenchHarness.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -22,7 +22,6 @@
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -452,25 +451,9 @@ BENCHMARK(BM_Import)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BackupToFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BackupToDiskettes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The best of `runs` timed runs of `work`, each after an untimed `prepare`, in milliseconds; negative when
-// something fails.
-double bestMs(int runs, const std::function<bool()>& prepare, const std::function<bool()>& work)
-{
-    double best = -1;
-    for (int run = 0; run < runs; ++run) {
-        if (prepare && !prepare())
-            return -1;
-        const auto start = std::chrono::steady_clock::now();
-        if (!work())
-            return -1;
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        if (best < 0 || took.count() < best)
-            best = took.count();
-    }
-    return best;
-}
+using bench::bestMs;
 
-const char* verdict(double ratio) { return ratio <= 2 ? "goal met" : "goal NOT met"; }
+const char* verdict(double ratio) { return bench::verdict(ratio, 2); }
 
 int summary()
 {

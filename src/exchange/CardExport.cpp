@@ -306,11 +306,12 @@ ExportOutcome RunExport(const ExportRequest& request)
     Views v;
     for (int first = 1; first <= count; first += Batch) {
         const int n = std::min(Batch, count - first + 1);
+        // One pass from the first card to the last: the files are read in batches, with no copy kept.
         const bool cardsRead = RecordChannels::readRange(store::CardChannel, first, n, cards.data(),
-                                                          int(sizeof(store::CardRecord)));
+                                                          int(sizeof(store::CardRecord)), false);
         // The extra records only when a value of theirs is ticked.
         const bool extrasRead = !needExtras || RecordChannels::readRange(store::CardExtraChannel, first, n, extras.data(),
-                                                                          int(sizeof(store::CardExtraRecord)));
+                                                                          int(sizeof(store::CardExtraRecord)), false);
         for (int i = 0; i < n; ++i) {
             const int r = first + i;
             bool readable = r <= cardRecords;
@@ -327,14 +328,20 @@ ExportOutcome RunExport(const ExportRequest& request)
             if (card.Deleted == 1)
                 continue;
             const store::CardExtraRecord& extra = extras[size_t(i)];
-            for (int k = 1; k <= 15; ++k)
-                v[k] = trimmedView(card.Field[k - 1]);
             const bool hasExtra = needExtras && r <= extraRecords;  // a card without its extra record: blanks
-            for (int k = 16; k <= 20; ++k)
-                v[k] = hasExtra ? trimmedView(extra.Field[k - 16]) : QByteArrayView();
-            v[21] = hasExtra ? trimmedView(extra.Email) : QByteArrayView();
-            const int category = card.Category;
-            v[22] = category >= 0 && category < store::CategoryCount ? QByteArrayView(names[category]) : QByteArrayView();
+            for (int k : layout.entries) {  // only the values the line takes
+                if (k <= 15) {
+                    v[k] = trimmedView(card.Field[k - 1]);
+                } else if (k <= 20) {
+                    v[k] = hasExtra ? trimmedView(extra.Field[k - 16]) : QByteArrayView();
+                } else if (k == 21) {
+                    v[k] = hasExtra ? trimmedView(extra.Email) : QByteArrayView();
+                } else {
+                    const int category = card.Category;
+                    v[k] = category >= 0 && category < store::CategoryCount ? QByteArrayView(names[category])
+                                                                            : QByteArrayView();
+                }
+            }
             appendLine(buffer, v, layout);
             buffer.append("\r\n", 2);
             ++out.lines;

@@ -238,7 +238,7 @@ bool RecordChannels::write(int channel, qint64 n, const void* buf, int length)
     return writeRange(channel, n, 1, buf, length);
 }
 
-bool RecordChannels::readRange(int channel, qint64 first, qint64 count, void* buf, int length)
+bool RecordChannels::readRange(int channel, qint64 first, qint64 count, void* buf, int length, bool keepCopy)
 {
     if (count <= 0)
         return count == 0;
@@ -254,11 +254,11 @@ bool RecordChannels::readRange(int channel, qint64 first, qint64 count, void* bu
         return true;
     }
     FileImage& image = *c->image;
-    if (image.loaded() || image.load(c->fd)) {
+    if (image.loaded() || (keepCopy && image.load(c->fd))) {
         image.copyOut(quint64(start), static_cast<char*>(buf), total);
         return true;
     }
-    // No copy (a file too large for one, or it could not be read whole): straight from the file.
+    // No copy (none wanted, a file too large for one, or it could not be read whole): straight from the file.
     std::memset(buf, 0, total);
     char* p = static_cast<char*>(buf);
     off_t offset = off_t(start);

@@ -39,7 +39,9 @@ public:
 
     // Reads `count` records from record `first` on into buf (count x length bytes), as read() does record by
     // record: records past the end come back as zero bytes; a failed read zeroes buf and gives false.
-    static bool readRange(int channel, qint64 first, qint64 count, void* buf, int length);
+    // Without keepCopy a file not yet copied into memory is read where asked and no copy is made (for a
+    // single pass over a file that nothing reads again).
+    static bool readRange(int channel, qint64 first, qint64 count, void* buf, int length, bool keepCopy = true);
     // Writes `count` records from record `first` on in one go, as write() does record by record.
     static bool writeRange(int channel, qint64 first, qint64 count, const void* buf, int length);
 };

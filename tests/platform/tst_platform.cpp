@@ -954,6 +954,19 @@ void tst_platform::fileTooLargeForACopyReadsFromTheFile()
     QCOMPARE(buf, probeBytes() + QByteArray(kProbeLength, '\0'));
     QVERIFY(RecordChannels::read(3, 1, buf.data(), kProbeLength));
     QCOMPARE(buf.left(kProbeLength), QByteArray(kProbeLength, '\0'));
+
+    // A single pass may ask for no copy: it reads the file as written through the channel, past the end zeros.
+    QVERIFY(RecordChannels::open(4, drive.data("pass.dat"), kProbeLength));
+    QVERIFY(putRecord(4, 2, probe("abc", 258, -2, 1.0)));
+    QByteArray pass(3 * kProbeLength, '\xAA');
+    QVERIFY(RecordChannels::readRange(4, 1, 3, pass.data(), kProbeLength, false));
+    QCOMPARE(pass, QByteArray(kProbeLength, '\0') + probeBytes() + QByteArray(kProbeLength, '\0'));
+    QVERIFY(putRecord(4, 1, probe("abc", 258, -2, 1.0)));
+    QVERIFY(RecordChannels::readRange(4, 1, 2, pass.data(), kProbeLength, false));
+    QCOMPARE(pass.left(2 * kProbeLength), probeBytes() + probeBytes());
+    QVERIFY(RecordChannels::readRange(4, 1, 3, pass.data(), kProbeLength));  // the copy agrees
+    QCOMPARE(pass, probeBytes() + probeBytes() + QByteArray(kProbeLength, '\0'));
+    RecordChannels::close(4);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

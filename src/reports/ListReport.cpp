@@ -239,22 +239,37 @@ bool PrintReport(const ReportLayout& layout, const std::vector<int>& records, co
     return p.EndDoc();
 }
 
+void SayNoLayout()
+{
+    platform::msgBox(NoLayoutMessage, platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Attenzione"));
+}
+
+void SayDamagedLayout()
+{
+    platform::msgBox(DamagedLayoutMessage, platform::Buttons::Ok, platform::Icon::Critical,
+                     QStringLiteral("Attenzione"));
+}
+
+bool AskToPrintLayout()
+{
+    return platform::msgBox(QStringLiteral("Iniziare la stampa?"), platform::Buttons::YesNo, platform::Icon::Question,
+                            QStringLiteral("Stampa prospetto")) == platform::Answer::Yes;
+}
+
 void PrintListReport(const QString& nnn, const QString& layoutEntry, const std::vector<int>& records,
                      const QStringList& categoryNames)
 {
-    using platform::msgBox;
     const int number = ReportNumberValue(QStringView(layoutEntry).left(3));
     if (number == 0) {
-        msgBox(NoLayoutMessage, platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Attenzione"));
+        SayNoLayout();
         return;
     }
     const auto layout = ReadReportLayout(nnn, number);
     if (!layout || UsedReportColumns(*layout) == 0) {
-        msgBox(DamagedLayoutMessage, platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Attenzione"));
+        SayDamagedLayout();
         return;
     }
-    if (msgBox(QStringLiteral("Iniziare la stampa?"), platform::Buttons::YesNo, platform::Icon::Question,
-               QStringLiteral("Stampa prospetto")) != platform::Answer::Yes)
+    if (!AskToPrintLayout())
         return;
     platform::Busy busy;
     const QString title = platform::trimBlanks(layout->Header[ReportTitle]);

@@ -127,15 +127,9 @@ zefsel::zefsel(QWidget* parent) : Form(QStringLiteral("zefsel"), parent)
     elenco->setAccessibleDescription(QStringLiteral("Clic su una scheda per mostrarla"));
     elenco->setModel(m_model);
     placeTwips(elenco, GridLeft, GridTop, GridWidth, GridHeight);
-    elenco->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setupListGrid(elenco, RowHeight);
     elenco->setSelectionBehavior(QAbstractItemView::SelectRows);
     elenco->setSelectionMode(QAbstractItemView::SingleSelection);
-    elenco->setWordWrap(false);
-    elenco->verticalHeader()->hide();
-    elenco->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    elenco->verticalHeader()->setDefaultSectionSize(px(RowHeight));
-    elenco->horizontalHeader()->setSectionsClickable(false);
-    elenco->horizontalHeader()->setHighlightSections(false);
     elenco->installEventFilter(this);
     connect(elenco, &QTableView::clicked, this, [this](const QModelIndex& index) { elenco_Click(index.row()); });
 

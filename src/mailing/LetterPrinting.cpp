@@ -6,10 +6,10 @@
 
 #include "LetterTemplates.h"
 #include "platform/Busy.h"
-#include "platform/Messages.h"
 #include "platform/Printer.h"
 #include "platform/RecordChannels.h"
 #include "platform/Strings.h"
+#include "reports/ListReport.h"
 #include "richtext/RichTextPrinting.h"
 #include "richtext/Rtf.h"
 #include "store/ArchiveStore.h"
@@ -58,10 +58,9 @@ int PrintLetterRun(const QTextDocument& letterTemplate, const std::vector<int>& 
 void PrintLetters(const QString& nnn, const QString& templateEntry, const std::vector<int>& records,
                   const MergeFields& fields, QTextDocument* testo)
 {
-    using platform::msgBox;
     const int number = TemplateNumberValue(QStringView(templateEntry).left(3));
     if (number == 0) {
-        msgBox(NoTemplateMessage, platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Attenzione"));
+        reports::SayNoLayout();
         return;
     }
     // The template is read once, here: a file that is missing or does not read as RTF prints nothing (an entry
@@ -70,11 +69,10 @@ void PrintLetters(const QString& nnn, const QString& templateEntry, const std::v
         CurrentDocumentPath = LetterTemplatePath(nnn, number);
     QTextDocument letterTemplate;
     if (number < 0 || !richtext::loadRtfFile(CurrentDocumentPath, &letterTemplate)) {
-        msgBox(DamagedTemplateMessage, platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Attenzione"));
+        reports::SayDamagedLayout();
         return;
     }
-    if (msgBox(QStringLiteral("Iniziare la stampa?"), platform::Buttons::YesNo, platform::Icon::Question,
-               QStringLiteral("Stampa prospetto")) != platform::Answer::Yes)
+    if (!reports::AskToPrintLayout())
         return;
     platform::Busy busy;
     const QString name = platform::trimBlanks(QStringView(templateEntry).mid(4));

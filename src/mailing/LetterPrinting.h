@@ -19,12 +19,6 @@ namespace mailing {
 // The path of the template being merged: set once per run by the letters (and the e-mails) and kept after.
 inline QString CurrentDocumentPath;
 
-inline const QString NoTemplateMessage = QStringLiteral(
-    "Non è stato creato alcun prospetto: clic sul bottone 'Prospetto' per impostare la forma grafica dei tabulati");
-inline const QString DamagedTemplateMessage = QStringLiteral(
-    "Il file di definizione del prospetto è mancante oppure danneggiato: clic sul bottone 'Prospetto' per "
-    "correggere gli errori o reimpostare la forma grafica");
-
 // Prints one letter per record, in the order given: each card of the current archive whose records can be
 // read and that is not deleted gets a copy of `letterTemplate` merged with its values, printed as a job of
 // its own titled `title`; a card that cannot be read or is deleted gets none. The jobs form one print group.

@@ -48,14 +48,8 @@ zeflets::zeflets(QWidget* parent) : Form(QStringLiteral("zeflets"), parent)
     placeTwips(elenco, GridLeft, GridTop, GridWidth, GridHeight);
     elenco->setColumnCount(4);
     elenco->setHorizontalHeaderLabels({QStringLiteral("Prospetto"), QStringLiteral("Descrizione"), QString(), QString()});
-    elenco->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setupListGrid(elenco, RowHeight);
     elenco->setSelectionMode(QAbstractItemView::SingleSelection);
-    elenco->setWordWrap(false);
-    elenco->verticalHeader()->hide();
-    elenco->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    elenco->verticalHeader()->setDefaultSectionSize(px(RowHeight));
-    elenco->horizontalHeader()->setSectionsClickable(false);
-    elenco->horizontalHeader()->setHighlightSections(false);
     for (int c = 0; c < 2; ++c) {
         elenco->horizontalHeaderItem(c)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         elenco->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);

@@ -1,10 +1,12 @@
 #include "Controls.h"
 
 #include <QAccessibleWidget>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QTableView>
 #include <QValidator>
 
 #include <algorithm>
@@ -317,6 +319,17 @@ QLabel* addCaption(QWidget* parent, const QString& text, QWidget* buddy, int lef
         buddy->setAccessibleName(text);
     }
     return l;
+}
+
+void setupListGrid(QTableView* grid, int rowHeight)
+{
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setWordWrap(false);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(px(rowHeight));
+    grid->horizontalHeader()->setSectionsClickable(false);
+    grid->horizontalHeader()->setHighlightSections(false);
 }
 
 }  // namespace platform

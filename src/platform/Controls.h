@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QTableView;
+
 namespace platform {
 
 // The label-over-picture button: a caption drawn over a raised picture. While the mouse button is held down
@@ -78,6 +80,11 @@ class DataLabel : public QLabel {
 public:
     explicit DataLabel(const QString& text, QWidget* parent);
 };
+
+// Sets up a grid whose rows the user reads and clicks (a window's `elenco`): never edited in place, no word
+// wrap, no row headings, rows of a fixed height of rowHeight twips, column headings that are neither clicked
+// nor highlighted. How rows are selected is left to the window.
+void setupListGrid(QTableView* grid, int rowHeight);
 
 // A caption label that names a box for screen readers.
 QLabel* addCaption(QWidget* parent, const QString& text, QWidget* buddy, int left, int top, int width, int height);

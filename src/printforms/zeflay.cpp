@@ -76,15 +76,9 @@ zeflay::zeflay(QWidget* parent) : Form(QStringLiteral("zeflay"), parent)
     elenco->setObjectName(QStringLiteral("elenco"));
     elenco->setAccessibleName(QStringLiteral("Campi da stampare"));
     placeTwips(elenco, GridLeft, GridTop, GridWidth, GridHeight);
-    elenco->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setupListGrid(elenco, 255);
     elenco->setSelectionBehavior(QAbstractItemView::SelectRows);
     elenco->setSelectionMode(QAbstractItemView::SingleSelection);
-    elenco->setWordWrap(false);
-    elenco->verticalHeader()->hide();
-    elenco->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    elenco->verticalHeader()->setDefaultSectionSize(px(255));
-    elenco->horizontalHeader()->setSectionsClickable(false);
-    elenco->horizontalHeader()->setHighlightSections(false);
     elenco->installEventFilter(this);
     for (int r = 0; r < GridRows; ++r)
         for (int c = 0; c < 4; ++c) {

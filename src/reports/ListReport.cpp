@@ -49,16 +49,6 @@ int rowHeightOf(const ReportLayout& layout)
     return int(platform::roundHalfEven(140 + 25 * spacing));
 }
 
-qint64 colourOf(double c) { return std::isfinite(c) && std::abs(c) < 9e18 ? std::llround(c) : 0; }
-
-void printAt(double x, double y, const QString& text)
-{
-    Printer& p = Printer::instance();
-    p.CurrentX = x;
-    p.CurrentY = y;
-    p.Print(text);
-}
-
 // What one report column takes from its layout slot.
 struct ReportCell {
     int content = 0;
@@ -77,6 +67,21 @@ void setColumn(int element, int fontElement, const ReportLayout& layout, int slo
     const QString& size = layout.slot(slot, ColumnFontSize);
     f.FontSize = FontSizeInRange(size.isEmpty() ? 9 : Val(size), 9);
     f.FontBold = Val(layout.slot(slot, ColumnBold)) != 0 ? 1 : 0;
+}
+
+// A report cell is printed in its column's own font: element k's font is element k + 10, never italic, in
+// the colour of the table's cells.
+void setCellFont(int k)
+{
+    Printer& p = Printer::instance();
+    const PrintLayoutEntry& font = PrintLayoutTable[size_t(k + 10)];
+    const QStringView name = QStringView(font.FontName).trimmed();
+    if (p.Font.name != name)
+        p.Font.name = name.toString();
+    p.Font.size = font.FontSize;
+    p.Font.bold = font.FontBold != 0;
+    p.Font.italic = false;
+    p.ForeColor = ColourOf(PrintLayoutTable[4].FontColour);
 }
 
 // The text of a card value by its content code.
@@ -120,54 +125,22 @@ int xstampago(int& Riga)
         return Riga;
     Printer& p = Printer::instance();
     const PrintLayoutEntry& page = PrintLayoutTable[0];
-    const int n = page.ColumnCount;
     const int R = page.RowsPerEntry;
     const int h = page.RowHeight;
     const int r = Riga;
-    const qint64 textColour = colourOf(PrintLayoutTable[4].FontColour);
 
-    double y = PageTop + 1300 + double(r) * h;
-    if (R == 2)
-        y += h - 50;
-    if (page.ShadingColour != NoShading && r % 2 != 0)
-        p.FilledBox(PageLeft, y - 0.1 * h, PageRight, y + 0.85 * h, colourOf(page.ShadingColour));
-
-    auto printRow = [&](int offset, double rowY) {
-        double x = PageLeft;
-        for (int j = 1; j <= n; ++j) {
-            const int k = offset + j;
-            if (k + 10 >= PrintLayoutSize)
-                break;
-            const PrintLayoutEntry& font = PrintLayoutTable[size_t(k + 10)];
-            const QStringView name = QStringView(font.FontName).trimmed();
-            if (p.Font.name != name)
-                p.Font.name = name.toString();
-            p.Font.size = font.FontSize;
-            p.Font.bold = font.FontBold != 0;
-            p.Font.italic = false;
-            p.ForeColor = textColour;
-            PrintLayoutEntry& cell = PrintLayoutTable[size_t(k)];
-            const double w = ColumnScale * cell.ColumnWidth;
-            PrepareCell(cell, w, FormatReportCell);
-            const double px = cell.ColumnFormat == 0 ? x + CellInset : x + w - p.TextWidth(cell.CellText) - CellInset;
-            printAt(px, rowY, cell.CellText);
-            x += ColumnScale * PrintLayoutTable[size_t(j)].ColumnWidth;
-        }
-    };
-    printRow(0, y);
-    if (R == 2)
-        printRow(n, y + h - 50);
+    const double y = EntryTop(r);
+    PrintEntryCells(y, FormatReportCell, setCellFont, PrintLayoutSize - 10);
 
     Riga = r + R;
-    const int step = R == 1 ? h + 100 : 2 * h + 50;
-    if (p.CurrentY > PageBottom - step) {
+    if (PageFull()) {
         Riga = xstampainit();
         p.NewPage();
     } else if (!PrintLayoutTable[1].CellText.startsWith(QLatin1String("Totali")) && Val(ReportHeader[RowSeparator]) == 1) {
         const double lineY = R == 2 ? y + 2.0 * h : y + h;
         p.CurrentY = lineY;
         p.Style = platform::DrawStyle::Dot;
-        p.Box(PageLeft, lineY - 10, PageRight, lineY - 10, colourOf(PrintLayoutTable[5].FontColour));
+        p.Box(PageLeft, lineY - 10, PageRight, lineY - 10, ColourOf(PrintLayoutTable[5].FontColour));
         p.Style = platform::DrawStyle::Solid;
     }
     return Riga;
@@ -266,22 +239,37 @@ bool PrintReport(const ReportLayout& layout, const std::vector<int>& records, co
     return p.EndDoc();
 }
 
+void SayNoLayout()
+{
+    platform::msgBox(NoLayoutMessage, platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Attenzione"));
+}
+
+void SayDamagedLayout()
+{
+    platform::msgBox(DamagedLayoutMessage, platform::Buttons::Ok, platform::Icon::Critical,
+                     QStringLiteral("Attenzione"));
+}
+
+bool AskToPrintLayout()
+{
+    return platform::msgBox(QStringLiteral("Iniziare la stampa?"), platform::Buttons::YesNo, platform::Icon::Question,
+                            QStringLiteral("Stampa prospetto")) == platform::Answer::Yes;
+}
+
 void PrintListReport(const QString& nnn, const QString& layoutEntry, const std::vector<int>& records,
                      const QStringList& categoryNames)
 {
-    using platform::msgBox;
     const int number = ReportNumberValue(QStringView(layoutEntry).left(3));
     if (number == 0) {
-        msgBox(NoLayoutMessage, platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Attenzione"));
+        SayNoLayout();
         return;
     }
     const auto layout = ReadReportLayout(nnn, number);
     if (!layout || UsedReportColumns(*layout) == 0) {
-        msgBox(DamagedLayoutMessage, platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Attenzione"));
+        SayDamagedLayout();
         return;
     }
-    if (msgBox(QStringLiteral("Iniziare la stampa?"), platform::Buttons::YesNo, platform::Icon::Question,
-               QStringLiteral("Stampa prospetto")) != platform::Answer::Yes)
+    if (!AskToPrintLayout())
         return;
     platform::Busy busy;
     const QString title = platform::trimBlanks(layout->Header[ReportTitle]);

@@ -32,6 +32,13 @@ void PrintListReport(const QString& nnn, const QString& layoutEntry, const std::
 inline std::array<QString, 11> ReportHeader;
 inline std::array<double, 41> ReportTotals{};
 
+// The boxes of "Stampa" in the windows that print with a saved layout (the card list's reports, the paper
+// letters): no layout chosen, the layout's file missing or damaged, and the question before printing (true
+// on Yes).
+void SayNoLayout();
+void SayDamagedLayout();
+bool AskToPrintLayout();
+
 // The number of used first-row columns of a layout (width above 0 among slots 1 to 20).
 int UsedReportColumns(const ReportLayout& layout);
 

@@ -214,15 +214,9 @@ SelectionWindow::SelectionWindow(const SelectionVariant& variant, QWidget* paren
         QStringLiteral("Clic su una scheda per includerla o escluderla dalla stampa"));
     elenco->setModel(m_model);
     placeTwips(elenco, GridLeft, GridTop, m_variant.gridWidth, m_variant.gridHeight);
-    elenco->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setupListGrid(elenco, GridRowHeight);
     elenco->setSelectionMode(QAbstractItemView::SingleSelection);
     elenco->setSelectionBehavior(QAbstractItemView::SelectItems);
-    elenco->setWordWrap(false);
-    elenco->verticalHeader()->hide();
-    elenco->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    elenco->verticalHeader()->setDefaultSectionSize(px(GridRowHeight));
-    elenco->horizontalHeader()->setSectionsClickable(false);
-    elenco->horizontalHeader()->setHighlightSections(false);
     elenco->horizontalHeader()->setMinimumSectionSize(1);
     elenco->installEventFilter(this);
     connect(elenco, &QTableView::clicked, this, [this](const QModelIndex& at) { elenco_Click(at.row() + 1); });

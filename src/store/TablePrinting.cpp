@@ -18,16 +18,13 @@ namespace {
 
 const QString ProductLine = QStringLiteral("Brivola per Windows - ");
 
-// A colour number as the printer takes it; one that is no number at all (a damaged setting) is black.
-qint64 colourOf(double c) { return std::isfinite(c) && std::abs(c) < 9e18 ? std::llround(c) : 0; }
-
 void applyFont(Printer& p, const PrintLayoutEntry& e)
 {
     p.Font.name = e.FontName.trimmed();
     p.Font.size = e.FontSize;
     p.Font.bold = e.FontBold != 0;
     p.Font.italic = e.FontItalic != 0;
-    p.ForeColor = colourOf(e.FontColour);
+    p.ForeColor = ColourOf(e.FontColour);
 }
 
 QStringView trimmedView(QStringView s)
@@ -113,7 +110,18 @@ void printAt(double x, double y, const QString& text)
     p.Print(text);
 }
 
+// Prepares the cell of element e for a column w twips wide: unless it holds "(", formatted by `format`; then
+// fitted to the width it is printed in, w less the inset.
+void prepareCell(PrintLayoutEntry& e, double w, QString (*format)(const QString&, int))
+{
+    if (!e.CellText.contains(QLatin1Char('(')))
+        e.CellText = format(e.CellText, e.ColumnFormat);
+    e.CellText = FitText(e.CellText, w - CellInset);
+}
+
 }  // namespace
+
+qint64 ColourOf(double c) { return std::isfinite(c) && std::abs(c) < 9e18 ? std::llround(c) : 0; }
 
 bool ComputePageArea()
 {
@@ -153,11 +161,50 @@ QString FitText(const QString& text, double w, bool keepTrailingBlank)
     return (keepTrailingBlank ? start : trimmedEnd(start)).toString();
 }
 
-void PrepareCell(PrintLayoutEntry& e, double w, QString (*format)(const QString&, int))
+double EntryTop(int row)
 {
-    if (!e.CellText.contains(QLatin1Char('(')))
-        e.CellText = format(e.CellText, e.ColumnFormat);
-    e.CellText = FitText(e.CellText, w - CellInset);
+    const PrintLayoutEntry& page = PrintLayoutTable[0];
+    const int h = page.RowHeight;
+    double y = PageTop + 1300 + double(row) * h;
+    if (page.RowsPerEntry == 2)
+        y += h - 50;
+    if (page.ShadingColour != NoShading && row % 2 != 0)
+        Printer::instance().FilledBox(PageLeft, y - 0.1 * h, PageRight, y + 0.85 * h, ColourOf(page.ShadingColour));
+    return y;
+}
+
+void PrintEntryCells(double top, QString (*format)(const QString&, int), void (*cellFont)(int k), int elementLimit)
+{
+    Printer& p = Printer::instance();
+    const PrintLayoutEntry& page = PrintLayoutTable[0];
+    const int n = page.ColumnCount;
+    auto printRow = [&](int offset, double rowY) {
+        double x = PageLeft;
+        for (int j = 1; j <= n; ++j) {
+            const int k = offset + j;
+            if (k >= elementLimit)
+                break;
+            if (cellFont)
+                cellFont(k);
+            PrintLayoutEntry& cell = PrintLayoutTable[size_t(k)];
+            const double w = ColumnScale * cell.ColumnWidth;
+            prepareCell(cell, w, format);
+            const double px = cell.ColumnFormat == 0 ? x + CellInset : x + w - p.TextWidth(cell.CellText) - CellInset;
+            printAt(px, rowY, cell.CellText);
+            x += ColumnScale * PrintLayoutTable[size_t(j)].ColumnWidth;
+        }
+    };
+    printRow(0, top);
+    if (page.RowsPerEntry == 2)
+        printRow(n, top + page.RowHeight - 50);
+}
+
+bool PageFull()
+{
+    const PrintLayoutEntry& page = PrintLayoutTable[0];
+    const int h = page.RowHeight;
+    const int step = page.RowsPerEntry == 1 ? h + 100 : 2 * h + 50;
+    return Printer::instance().CurrentY > PageBottom - step;
 }
 
 int FramePage(const QString& title, const QString& secondLine)
@@ -180,7 +227,7 @@ int FramePage(const QString& title, const QString& secondLine)
     }
     b = qMax(b, double(bandBottom));
 
-    const qint64 grid = colourOf(PrintLayoutTable[5].FontColour);
+    const qint64 grid = ColourOf(PrintLayoutTable[5].FontColour);
     p.Box(PageLeft, PageTop, PageRight, b, grid);
     p.Box(PageLeft, PageTop + 800, PageRight, bandBottom, grid);
     qint64 widths = 0;
@@ -264,46 +311,23 @@ int stamparigatab(int& Riga)
         return Riga;
     Printer& p = Printer::instance();
     const PrintLayoutEntry& page = PrintLayoutTable[0];
-    const int n = page.ColumnCount;
     const int R = page.RowsPerEntry;
     const int h = page.RowHeight;
     const int r = Riga;
 
     applyFont(p, PrintLayoutTable[4]);
-    double y = PageTop + 1300 + double(r) * h;
-    if (R == 2)
-        y += h - 50;
-    if (page.ShadingColour != NoShading && r % 2 != 0)
-        p.FilledBox(PageLeft, y - 0.1 * h, PageRight, y + 0.85 * h, colourOf(page.ShadingColour));
-
-    auto printRow = [&](int offset, double rowY) {
-        double x = PageLeft;
-        for (int j = 1; j <= n; ++j) {
-            const int k = offset + j;
-            if (k >= PrintLayoutSize)
-                break;
-            const double w = ColumnScale * PrintLayoutTable[k].ColumnWidth;
-            PrepareCell(PrintLayoutTable[k], w, formatCell);
-            const PrintLayoutEntry& cell = PrintLayoutTable[k];
-            const double px = cell.ColumnFormat == 0 ? x + CellInset : x + w - p.TextWidth(cell.CellText) - CellInset;
-            printAt(px, rowY, cell.CellText);
-            x += ColumnScale * PrintLayoutTable[j].ColumnWidth;
-        }
-    };
-    printRow(0, y);
-    if (R == 2)
-        printRow(n, y + h - 50);
+    const double y = EntryTop(r);
+    PrintEntryCells(y, formatCell);
 
     Riga = r + R;
-    const int step = R == 1 ? h + 100 : 2 * h + 50;
-    if (p.CurrentY > PageBottom - step) {
+    if (PageFull()) {
         Riga = chiudipagina();
         p.NewPage();
     } else if (R == 2 && !PrintLayoutTable[1].CellText.startsWith(QLatin1String("Totale"))) {
         const double lineY = y + 2.0 * h - 30;
         p.CurrentY = y + 2.0 * h;
         p.Style = platform::DrawStyle::Dot;
-        p.Box(PageLeft, lineY, PageRight, lineY, colourOf(PrintLayoutTable[5].FontColour));
+        p.Box(PageLeft, lineY, PageRight, lineY, ColourOf(PrintLayoutTable[5].FontColour));
         p.Style = platform::DrawStyle::Solid;
     }
     return Riga;

@@ -40,9 +40,21 @@ QString FormatNumberCell(const QString& cell, QStringView pattern);
 // current font; a text that fits is left as it is, blanks included. A cut cell loses the blanks at its ends
 // (keepTrailingBlank false), a cut heading keeps the blank that the cut may leave at its end.
 QString FitText(const QString& text, double w, bool keepTrailingBlank = false);
-// Prepares the cell of element e for a column w twips wide: unless it holds "(", formatted by `format` (the
-// printer's number formats by column format); then fitted to the width it is printed in, w less the inset.
-void PrepareCell(PrintLayoutEntry& e, double w, QString (*format)(const QString& cell, int columnFormat));
+// A colour number as the printer takes it; one that is no number at all (a damaged setting) is black.
+qint64 ColourOf(double c);
+// The row printers' steps for the entry at row counter `row`, once ComputePageArea has succeeded.
+// EntryTop: the top of its first row (one row height lower for entries of two rows), with the shading of an
+// odd entry drawn behind that row.
+double EntryTop(int row);
+// PrintEntryCells: its cells at `top`, the first row's column j from element j and the second row's from
+// element ColumnCount + j; each cell, unless it holds "(", formatted by `format` (the number formats by
+// column format), then fitted to its column less the inset and printed left in a text column (format 0),
+// right in a number column. `cellFont`, when given, sets the printer's font for element k before its cell
+// is prepared; a row stops at the first element numbered `elementLimit` or above.
+void PrintEntryCells(double top, QString (*format)(const QString& cell, int columnFormat),
+                     void (*cellFont)(int k) = nullptr, int elementLimit = PrintLayoutSize);
+// PageFull: whether the entry just printed leaves no room on the page for another.
+bool PageFull();
 // Draws what a page holds besides its rows: frame, heading band, column separators, product line and footer
 // (with ReportPage advanced), `title` and `secondLine` at the top left, the user's heading lines and the
 // column headings (fitted to their columns and left so in the table); returns 0 (the next page's row

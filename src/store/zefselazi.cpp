@@ -46,14 +46,8 @@ zefselazi::zefselazi(QWidget* parent) : Form(QStringLiteral("zefselazi"), parent
     elenco->setAccessibleName(QStringLiteral("Elenco schedari"));
     elenco->setAccessibleDescription(instruction->text());
     placeTwips(elenco, GridLeft, GridTop, GridWidth, GridHeight);
-    elenco->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setupListGrid(elenco, RowHeight);
     elenco->setSelectionMode(QAbstractItemView::NoSelection);
-    elenco->setWordWrap(false);
-    elenco->verticalHeader()->hide();
-    elenco->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    elenco->verticalHeader()->setDefaultSectionSize(px(RowHeight));
-    elenco->horizontalHeader()->setSectionsClickable(false);
-    elenco->horizontalHeader()->setHighlightSections(false);
     elenco->installEventFilter(this);
     connect(elenco, &QTableWidget::cellClicked, this, [this](int row, int) { elenco_Click(row); });
 

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <functional>
 
 #include "../store/StoreFixtures.h"
 #include "exchange/MediaWindow.h"
@@ -141,6 +142,8 @@ public:
                 return;
             const int n = match.captured(1).toInt();
             m_prompts << n;
+            if (atPrompt)
+                atPrompt(n);
             if (m.answer != platform::Answer::Ok || m_keep.removeOne(n))
                 return;
             DriveTable::set(QStringLiteral("A=") + folder(n));
@@ -161,6 +164,8 @@ public:
     QByteArray bytes(int n) const { return readFile(volume(n)); }
     // Leaves the drive as it is at the next OK for diskette n.
     void keepAt(int n) { m_keep << n; }
+    // Called at each prompt with the diskette's number, while the copy runs.
+    std::function<void(int)> atPrompt;
     QList<int> prompts() const { return m_prompts; }
     // The volumes' bytes one after the other: the whole stream.
     QByteArray stream(int volumes) const

@@ -1,6 +1,7 @@
 // The diskette stream: its blocks byte for byte, the volume limits, the prompts (Cancel, a diskette that is
 // not ready, the previous one left in the drive), files that cannot travel, and its restore: byte for byte,
 // an older stream, names that are skipped, and every failure leaving the data folder as it was.
+#include <QPointer>
 #include <QRadioButton>
 #include <QTest>
 
@@ -10,6 +11,7 @@
 #include "exchange/Restore.h"
 #include "exchange/zefabak.h"
 #include "exchange/zefarip.h"
+#include "platform/RecordChannels.h"
 
 using platform::Answer;
 using platform::Icon;
@@ -140,6 +142,33 @@ private slots:
         QCOMPARE(shown[1].title, QStringLiteral("Copie di backup"));
         QCOMPARE(shown[2].icon, Icon::Exclamation);
         QCOMPARE(disks.bytes(1), QByteArray("an older backup"));
+    }
+
+    // Another window of the program becoming active while the copy runs (here at the prompt for the first
+    // diskette) closes the window only once the copy has ended: the stream is whole, the end is said, and the
+    // archive's files are open again.
+    void deactivatedWhileTheCopyRuns()
+    {
+        testing::TestDrive drive;
+        openArchive(1);
+        Diskettes disks;
+        QPointer<zefabak> w = openWindow<zefabak>("zefabak");
+        QVERIFY(w);
+        platform::Form other(QStringLiteral("altra"));
+        other.setAttribute(Qt::WA_DeleteOnClose, false);
+        bool stillThere = false;
+        disks.atPrompt = [&](int) {
+            other.show();
+            other.activateWindow();
+            QTest::qWaitForWindowActive(&other);
+            stillThere = w && w->isVisible();
+        };
+        run(w, 1);
+        QVERIFY(stillThere);
+        QCOMPARE(texts(platform::MessageScript::take()), QStringList({"Sei proprio sicuro?", Prompt1, "Copia terminata"}));
+        QVERIFY(disks.bytes(1).endsWith(endOfBackup()));
+        QTRY_VERIFY(!w || !w->isVisible());
+        QVERIFY(platform::RecordChannels::isOpen(CardChannel));
     }
 
     // An empty drive is refused and asked for again; so is the first diskette left in the drive when the

@@ -239,7 +239,7 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
         bool read = false;
         header = platform::getRecord<store::ArchiveHeader>(store::HeaderChannel, 1, &read);
         if (!read) {
-            out.result = Result::WriteFailed;
+            out.result = Result::ReadFailed;  // the archive's header: said as a read error of its file
             out.failedPath = RecordChannels::path(store::HeaderChannel);
             return out;
         }

@@ -25,10 +25,9 @@ namespace {
 
 zefelee* openWindow()
 {
-    auto* w = qobject_cast<zefelee*>(platform::WindowRegistry::show(QStringLiteral("zefelee")));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    platform::MessageScript::take();
+    auto* w = testing::openActive<zefelee>(QStringLiteral("zefelee"));
+    if (w)
+        platform::MessageScript::take();
     return w;
 }
 

@@ -25,6 +25,7 @@
 #include "platform/WindowRegistry.h"
 #include "store/StoreWindows.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixtures.h"
 
 using namespace store;
 using platform::Answer;
@@ -101,11 +102,8 @@ void addCards(const QStringList& names, bool sorted = true)
 
 zefnom* openWindow()
 {
-    auto* w = qobject_cast<zefnom*>(platform::WindowRegistry::show(QStringLiteral("zefnom")));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    take();  // what loading showed does not count
-    return w;
+    // What loading showed does not count.
+    return testing::openActive<zefnom>(QStringLiteral("zefnom"), testing::LoadMessages::Forget);
 }
 
 QLineEdit* box(QWidget* w, int k) { return w->findChild<QLineEdit*>(arrayName(QStringLiteral("Text2"), k)); }

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "platform/Printer.h"
-#include "support/EditorFixtures.h"
+#include "support/WindowFixtures.h"
 
 namespace testing {
 

@@ -23,13 +23,7 @@ using platform::PrintRecording::jobs;
 
 namespace {
 
-zefelee* openWindow()
-{
-    auto* w = testing::openActive<zefelee>(QStringLiteral("zefelee"));
-    if (w)
-        platform::MessageScript::take();
-    return w;
-}
+zefelee* openWindow() { return testing::openActive<zefelee>(QStringLiteral("zefelee"), testing::LoadMessages::Forget); }
 
 QLineEdit* Text2(QWidget* w, int i) { return w->findChild<QLineEdit*>(platform::arrayName(QStringLiteral("Text2"), i)); }
 QTableView* grid(QWidget* w) { return w->findChild<QTableView*>(QStringLiteral("elenco")); }

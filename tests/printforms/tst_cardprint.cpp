@@ -16,6 +16,7 @@
 #include "printforms/CustomForm.h"
 #include "printforms/PictureBox.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixtures.h"
 
 using namespace store;
 using platform::Answer;
@@ -80,11 +81,7 @@ QByteArray formBytes(const QByteArray& count = " 2 ")
 
 zefnom* openCardWindow()
 {
-    auto* w = qobject_cast<zefnom*>(platform::WindowRegistry::show(QStringLiteral("zefnom")));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    take();
-    return w;
+    return testing::openActive<zefnom>(QStringLiteral("zefnom"), testing::LoadMessages::Forget);
 }
 
 // Clicks "Stampa", answering the question with `answer`; the job printed, if any.

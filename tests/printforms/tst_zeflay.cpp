@@ -25,6 +25,7 @@
 #include "store/Globals.h"
 #include "support/PeerPrograms.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixtures.h"
 
 using namespace store;
 using platform::Answer;
@@ -87,10 +88,7 @@ QByteArray layoutLine(const testing::TestDrive& drive, int n, int l)
 zeflay* openWindow()
 {
     store::CallMode = 1;
-    auto* w = qobject_cast<zeflay*>(platform::WindowRegistry::show(QStringLiteral("zeflay")));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    return w;
+    return testing::openActive<zeflay>(QStringLiteral("zeflay"));
 }
 
 QTableWidget* grid(QWidget* w) { return w->findChild<QTableWidget*>(QStringLiteral("elenco")); }

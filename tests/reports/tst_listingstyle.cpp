@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "reports/ListingStyle.h"
-#include "support/EditorFixtures.h"
+#include "support/WindowFixtures.h"
 #include "support/TestSupport.h"
 
 using namespace reports;

@@ -12,7 +12,7 @@
 #include "reports/ListReport.h"
 #include "reports/ReportLayout.h"
 #include "store/StoreFixtures.h"
-#include "support/EditorFixtures.h"
+#include "support/WindowFixtures.h"
 #include "support/TestSupport.h"
 
 using namespace reports;

@@ -19,7 +19,7 @@
 #include "store/ArchiveList.h"
 #include "store/Globals.h"
 #include "store/PrintSettings.h"
-#include "support/EditorFixtures.h"
+#include "support/WindowFixtures.h"
 #include "support/TestSupport.h"
 
 using namespace reports;

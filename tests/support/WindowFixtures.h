@@ -1,6 +1,6 @@
 #pragma once
-// For the tests of the windows that edit a line file: the window opened through the registry and active, the
-// bytes of a file of lines, and the answer given to the font dialog.
+// For the tests of the windows: a window opened through the registry and active, the bytes of a file of lines,
+// and the answer given to the font dialog.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -8,17 +8,23 @@
 #include <QWidget>
 
 #include "platform/Dialogs.h"
+#include "platform/Messages.h"
 #include "platform/WindowRegistry.h"
 
 namespace testing {
 
+// What a window showed while it loaded: kept for the test to look at, or forgotten.
+enum class LoadMessages { Keep, Forget };
+
 // Shows a window through the registry; nullptr when it is not of type W or does not become active.
 template <typename W>
-W* openActive(const QString& name)
+W* openActive(const QString& name, LoadMessages messages = LoadMessages::Keep)
 {
     auto* w = qobject_cast<W*>(platform::WindowRegistry::show(name));
     if (w && !QTest::qWaitForWindowActive(w))
         return nullptr;
+    if (messages == LoadMessages::Forget)
+        platform::MessageScript::take();
     return w;
 }
 

@@ -139,16 +139,9 @@ void zefletn::Form_Load()
     richtext::FillFontLists(Combo3, Combo4);
 
     m_number = store::CurrentArchive::instance().number();
-    const int n = store::ArchiveNumberValue(m_number);
     auto definition = store::ArchiveDefinition::blank();
     auto ext = store::ArchiveDefinitionExt::blank();
-    bool ok = false;
-    const auto readDefinition = getRecord<store::ArchiveDefinition>(store::DirectoryChannel, n, &ok);
-    if (ok)
-        definition = readDefinition;
-    const auto readExt = getRecord<store::ArchiveDefinitionExt>(store::DirectoryExtChannel, n, &ok);
-    if (ok)
-        ext = readExt;
+    store::ReadArchiveDefinition(store::ArchiveNumberValue(m_number), definition, ext);
     // Another archive becoming current: the editor asks as "Annulla" does; kept open, it goes on working on
     // the archive it opened on.
     store::bindToCurrentArchive(this, [this] {

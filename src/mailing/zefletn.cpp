@@ -61,11 +61,8 @@ zefletn::zefletn(QWidget* parent) : Form(QStringLiteral("zefletn"), parent)
     connect(Combo3, qOverload<int>(&QComboBox::activated), this, [this] { Combo3_Click(); });
     connect(Combo4, qOverload<int>(&QComboBox::activated), this, [this] { Combo4_Click(); });
 
-    testo = new richtext::DocumentEdit(this);
-    testo->setObjectName(QStringLiteral("testo"));
-    testo->setAccessibleName(QStringLiteral("Testo del prospetto"));
+    testo = new richtext::DocumentEdit(this, QStringLiteral("Testo del prospetto"));
     testo->setTabChangesFocus(false);  // Tab is a character of the letter
-    testo->document()->setDefaultFont(QFont(QStringLiteral("Arial"), 10));
     QPalette white = testo->palette();
     white.setColor(QPalette::Base, Qt::white);
     testo->setPalette(white);

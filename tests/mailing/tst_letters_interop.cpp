@@ -82,13 +82,7 @@ private slots:
     void lettersToPdfReadBack();
 
 private:
-    // Converts the files with LibreOffice into `outdir`, with its own profile in the test's folder.
-    bool convert(const QStringList& files, const QString& to, const QString& outdir, const QStringList& extra = {})
-    {
-        return testing::sofficeConvert(m_dir.filePath(QStringLiteral("profilo")), files, to, outdir, extra);
-    }
-
-    QTemporaryDir m_dir;
+    testing::SofficeFolder m_dir;  // what the tests hand to LibreOffice
 };
 
 void TestLettersInterop::initTestCase()
@@ -128,7 +122,7 @@ void TestLettersInterop::libreOfficeReadsTemplateAndLetter()
     QVERIFY(QFile::copy(templatePath, templateCopy));
 
     const QString out = m_dir.filePath(u"testo"_s);
-    QVERIFY(convert({templateCopy, letterPath}, u"txt:Text (encoded):UTF8"_s, out));
+    QVERIFY(m_dir.convert({templateCopy, letterPath}, u"txt:Text (encoded):UTF8"_s, out));
     QCOMPARE(textOf(out + u"/prospetto.txt"_s),
              u"Spett.le $$$002$$$\n$$$003$$$, città di consegna\tImporto: € $$$004$$$ ($$$023$$$)\n"
              "Saluti {cordiali} \\ fine"_s);
@@ -152,7 +146,7 @@ void TestLettersInterop::libreOfficeTemplateMergesRight()
 </body></html>)");
     f.close();
     const QString out = m_dir.filePath(u"da-html"_s);
-    QVERIFY(convert({html}, u"rtf"_s, out, {u"--infilter=HTML (StarWriter)"_s}));
+    QVERIFY(m_dir.convert({html}, u"rtf"_s, out, {u"--infilter=HTML (StarWriter)"_s}));
     QTextDocument doc;
     QString error;
     QVERIFY2(richtext::loadRtfFile(out + u"/modello.rtf"_s, &doc, &error), qPrintable(error));

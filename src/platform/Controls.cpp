@@ -332,4 +332,12 @@ void setupListGrid(QTableView* grid, int rowHeight)
     grid->horizontalHeader()->setHighlightSections(false);
 }
 
+bool isEnterPress(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
 }  // namespace platform

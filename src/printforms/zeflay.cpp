@@ -477,12 +477,9 @@ bool zeflay::eventFilter(QObject* watched, QEvent* event)
         elenco->viewport()->update();
         return true;
     }
-    if (watched == elenco && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            elenco_Click(elenco->currentRow());
-            return true;
-        }
+    if (watched == elenco && isEnterPress(event)) {
+        elenco_Click(elenco->currentRow());
+        return true;
     }
     return Form::eventFilter(watched, event);
 }

@@ -418,10 +418,7 @@ bool zeflyy::adding(int k) const { return xaggiungi[k]->text() == Add; }
 void zeflyy::setSwatch(int k, qint64 colour)
 {
     m_swatch[k] = colour;
-    QPalette p = colore[k]->palette();
-    p.setColor(QPalette::Window, legacyColour(colour));
-    colore[k]->setPalette(p);
-    colore[k]->setAccessibleName(QStringLiteral("Colore ") + QString::number(colour));
+    showSwatchColour(colore[k], colour);
 }
 
 void zeflyy::Command1_Click(int index)
@@ -591,7 +588,7 @@ void zeflyy::xsfoglia_Click(int k)
     if (!chosen)
         return;  // the swatch keeps its colour
     m_lastColour = *chosen;
-    setSwatch(k, chosen->red() + 256 * chosen->green() + 65536 * chosen->blue());
+    setSwatch(k, legacyColourNumber(*chosen));
 }
 
 void zeflyy::sfoglia2_Click()

@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include "../richtext/RtfDescribe.h"
 #include "LetterFixtures.h"
 #include "mailing/LetterMerge.h"
 #include "mailing/LetterPrinting.h"
@@ -155,12 +156,7 @@ void TestLettersInterop::libreOfficeTemplateMergesRight()
     QCOMPARE(richtext::plainText(&doc),
              u"Bologna, Clienti\r\nGentile Bianchi Anna,\r\nla sua sede di Cesena ha un saldo di -7,13 euro.\r\n"
              "Codici lasciati: $$$024$$$ $$$02$$$"_s);
-    const auto at = [&doc](const QString& word) {
-        const QTextCursor found = doc.find(word);
-        QTextCursor c(&doc);
-        c.setPosition(found.selectionStart() + 1);
-        return c;
-    };
+    const auto at = [&doc](const QString& word) { return testing::insideWord(doc, word); };
     QVERIFY(at(u"Clienti"_s).charFormat().fontItalic());
     QVERIFY(at(u"Clienti"_s).blockFormat().alignment() & Qt::AlignRight);
     QVERIFY(at(u"Bianchi"_s).charFormat().fontWeight() >= QFont::Bold);

@@ -208,12 +208,7 @@ void TestRtfInterop::libreOfficeRtfReadsWithItsFormatting()
     QCOMPARE(richtext::plainText(&doc),
              u"Intestazione\r\nParole forti, inclinate, sottolineate, cancellate e blu.\r\nA destra\r\n"
              "Giustificato: città, € 5, “sì” – Ω\r\nmela\r\npera\r\nprimo\r\nsecondo\r\nChiusura"_s);
-    const auto at = [&doc](const QString& word) {
-        const QTextCursor found = doc.find(word);
-        QTextCursor c(&doc);
-        c.setPosition(found.selectionStart() + 1);
-        return c;
-    };
+    const auto at = [&doc](const QString& word) { return testing::insideWord(doc, word); };
     QVERIFY(at(u"Intestazione"_s).charFormat().fontWeight() >= QFont::Bold);
     QVERIFY(at(u"Intestazione"_s).blockFormat().alignment() & Qt::AlignHCenter);
     QVERIFY(at(u"forti"_s).charFormat().fontWeight() >= QFont::Bold);

@@ -44,10 +44,7 @@ brvnote::brvnote(QWidget* parent) : Form(QStringLiteral("brvnote"), parent)
     connect(Combo3, qOverload<int>(&QComboBox::activated), this, [this] { Combo3_Click(); });
     connect(Combo4, qOverload<int>(&QComboBox::activated), this, [this] { Combo4_Click(); });
 
-    testo = new richtext::DocumentEdit(this);
-    testo->setObjectName(QStringLiteral("testo"));
-    testo->setAccessibleName(Title);
-    testo->document()->setDefaultFont(QFont(QStringLiteral("Arial"), 10));
+    testo = new richtext::DocumentEdit(this, Title);
     placeTwips(testo, 120, 960, WindowWidth - 240, 6420);
     connect(testo, &QTextEdit::selectionChanged, this, &brvnote::testo_SelChange);
     connect(testo, &QTextEdit::cursorPositionChanged, this, &brvnote::testo_SelChange);

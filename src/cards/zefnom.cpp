@@ -342,14 +342,7 @@ void zefnom::Form_Load()
 
 void zefnom::LoadFieldDefinitions()
 {
-    const int n = store::ArchiveNumberValue(m_number);
-    bool ok = false;
-    const auto def = getRecord<store::ArchiveDefinition>(store::DirectoryChannel, n, &ok);
-    if (ok)
-        m_definition = def;
-    const auto ext = getRecord<store::ArchiveDefinitionExt>(store::DirectoryExtChannel, n, &ok);
-    if (ok)
-        m_definitionExt = ext;
+    store::ReadArchiveDefinition(store::ArchiveNumberValue(m_number), m_definition, m_definitionExt);
 
     // A length outside 0 to 60 (a damaged record) counts as the whole width of the stored field.
     auto length = [](int stored) { return stored >= 0 && stored <= StoredWidth ? stored : StoredWidth; };

@@ -256,12 +256,9 @@ void zefsel::leave(bool chosen, const cards::PickerRow& row)
 // Enter on a row chooses it, as a click does.
 bool zefsel::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == elenco && e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            elenco_Click(elenco->currentIndex().row());
-            return true;
-        }
+    if (watched == elenco && isEnterPress(e)) {
+        elenco_Click(elenco->currentIndex().row());
+        return true;
     }
     return Form::eventFilter(watched, e);
 }

@@ -292,10 +292,7 @@ void zefteti::fillItemRows()
 
 void zefteti::setSwatch(int row, qint64 colour)
 {
-    QPalette p = colore[row]->palette();
-    p.setColor(QPalette::Window, legacyColour(colour));
-    colore[row]->setPalette(p);
-    colore[row]->setAccessibleName(QStringLiteral("Colore ") + QString::number(colour));
+    showSwatchColour(colore[row], colour);
     colore[row]->update();
 }
 
@@ -373,7 +370,7 @@ void zefteti::colore_Click(int row)
     if (!chosen)
         return;  // the item keeps its colour
     m_lastColour = *chosen;
-    const qint64 colour = chosen->red() + 256 * chosen->green() + 65536 * chosen->blue();
+    const qint64 colour = legacyColourNumber(*chosen);
     m_layout.cell(itemOfRow(row), ItemColour) = QLatin1Char(' ') + QString::number(colour);
     setSwatch(row, colour);
 }

@@ -61,11 +61,8 @@ zefletn::zefletn(QWidget* parent) : Form(QStringLiteral("zefletn"), parent)
     connect(Combo3, qOverload<int>(&QComboBox::activated), this, [this] { Combo3_Click(); });
     connect(Combo4, qOverload<int>(&QComboBox::activated), this, [this] { Combo4_Click(); });
 
-    testo = new richtext::DocumentEdit(this);
-    testo->setObjectName(QStringLiteral("testo"));
-    testo->setAccessibleName(QStringLiteral("Testo del prospetto"));
+    testo = new richtext::DocumentEdit(this, QStringLiteral("Testo del prospetto"));
     testo->setTabChangesFocus(false);  // Tab is a character of the letter
-    testo->document()->setDefaultFont(QFont(QStringLiteral("Arial"), 10));
     QPalette white = testo->palette();
     white.setColor(QPalette::Base, Qt::white);
     testo->setPalette(white);
@@ -139,16 +136,9 @@ void zefletn::Form_Load()
     richtext::FillFontLists(Combo3, Combo4);
 
     m_number = store::CurrentArchive::instance().number();
-    const int n = store::ArchiveNumberValue(m_number);
     auto definition = store::ArchiveDefinition::blank();
     auto ext = store::ArchiveDefinitionExt::blank();
-    bool ok = false;
-    const auto readDefinition = getRecord<store::ArchiveDefinition>(store::DirectoryChannel, n, &ok);
-    if (ok)
-        definition = readDefinition;
-    const auto readExt = getRecord<store::ArchiveDefinitionExt>(store::DirectoryExtChannel, n, &ok);
-    if (ok)
-        ext = readExt;
+    store::ReadArchiveDefinition(store::ArchiveNumberValue(m_number), definition, ext);
     // Another archive becoming current: the editor asks as "Annulla" does; kept open, it goes on working on
     // the archive it opened on.
     store::bindToCurrentArchive(this, [this] {

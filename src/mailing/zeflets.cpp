@@ -149,12 +149,9 @@ bool zeflets::event(QEvent* event)
 // Enter on a row chooses it, as a click does.
 bool zeflets::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == elenco && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            elenco_Click(elenco->currentRow());
-            return true;
-        }
+    if (watched == elenco && isEnterPress(event)) {
+        elenco_Click(elenco->currentRow());
+        return true;
     }
     return Form::eventFilter(watched, event);
 }

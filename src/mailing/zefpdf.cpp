@@ -31,6 +31,22 @@ QGroupBox* frame(QWidget* parent, const QString& title, int left, int top, int w
     return g;
 }
 
+// A sunken label showing a folder, named `name`, with its caption above it; screen readers give the caption
+// as its description.
+DataLabel* folderLabel(QWidget* parent, const QString& name, const QString& text, const QString& caption, int left,
+                       int top, int width)
+{
+    auto* label = new DataLabel(text, parent);
+    label->setObjectName(name);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setAccessibleDescription(caption);
+    placeTwips(label, left, top, width, 315);
+    auto* above = new QLabel(caption, parent);
+    above->setTextFormat(Qt::PlainText);
+    placeTwips(above, left, top - 270, width, 240);
+    return label;
+}
+
 // A caption over its picture `bottone`(index), placed in twips.
 PictureButton* labelButton(QWidget* form, int index, const QString& name, const QString& caption, int left, int top)
 {
@@ -51,14 +67,8 @@ zefpdf::zefpdf(QWidget* parent) : Form(QStringLiteral("zefpdf"), parent)
     resizeTwips(9600, 6960);
 
     auto* folderFrame = frame(this, QStringLiteral("Cartella ove salvare i files in formato PDF"), 120, 60, 9360, 1140);
-    perifer = new DataLabel(QString(), folderFrame);
-    perifer->setObjectName(QStringLiteral("perifer"));
-    perifer->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    perifer->setAccessibleDescription(QStringLiteral("Nome della cartella ove salvare i files in formato PDF"));
-    placeTwips(perifer, 240, 600, 7200, 315);
-    auto* folderCaption = new QLabel(QStringLiteral("Nome della cartella ove salvare i files in formato PDF"), folderFrame);
-    folderCaption->setTextFormat(Qt::PlainText);
-    placeTwips(folderCaption, 240, 330, 7200, 240);
+    perifer = folderLabel(folderFrame, QStringLiteral("perifer"), QString(),
+                          QStringLiteral("Nome della cartella ove salvare i files in formato PDF"), 240, 600, 7200);
     sfoglia = new QPushButton(QStringLiteral("Sfoglia"), folderFrame);
     sfoglia->setObjectName(QStringLiteral("sfoglia"));
     placeTwips(sfoglia, 7680, 585, 1440, 345);
@@ -97,14 +107,7 @@ zefpdf::zefpdf(QWidget* parent) : Form(QStringLiteral("zefpdf"), parent)
     Dir1->setObjectName(QStringLiteral("Dir1"));
     Dir1->setAccessibleName(QStringLiteral("Cartelle"));
     placeTwips(Dir1, 240, 780, 8880, 3300);
-    Label4 = new DataLabel(Root, pan);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Label4->setAccessibleDescription(QStringLiteral("Cartella selezionata"));
-    placeTwips(Label4, 240, 4500, 8880, 315);
-    auto* chosenCaption = new QLabel(QStringLiteral("Cartella selezionata"), pan);
-    chosenCaption->setTextFormat(Qt::PlainText);
-    placeTwips(chosenCaption, 240, 4230, 8880, 240);
+    Label4 = folderLabel(pan, QStringLiteral("Label4"), Root, QStringLiteral("Cartella selezionata"), 240, 4500, 8880);
     connect(Drive1, &DriveList::driveChanged, this, [this] { Drive1_Change(); });
     connect(Dir1, &FolderList::pathChanged, this, [this] { Dir1_Change(); });
     pan->hide();

@@ -13,6 +13,7 @@
 
 #include "Cp1252.h"
 #include "Form.h"
+#include "Printer.h"
 
 namespace platform {
 namespace {
@@ -330,6 +331,22 @@ void setupListGrid(QTableView* grid, int rowHeight)
     grid->verticalHeader()->setDefaultSectionSize(px(rowHeight));
     grid->horizontalHeader()->setSectionsClickable(false);
     grid->horizontalHeader()->setHighlightSections(false);
+}
+
+void showSwatchColour(QWidget* swatch, qint64 colour)
+{
+    QPalette p = swatch->palette();
+    p.setColor(QPalette::Window, legacyColour(colour));
+    swatch->setPalette(p);
+    swatch->setAccessibleName(QStringLiteral("Colore ") + QString::number(colour));
+}
+
+bool isEnterPress(const QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 }  // namespace platform

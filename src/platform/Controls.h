@@ -86,6 +86,13 @@ public:
 // nor highlighted. How rows are selected is left to the window.
 void setupListGrid(QTableView* grid, int rowHeight);
 
+// Shows a colour given as its legacy number (R + 256 G + 65536 B) as the background of a swatch, which screen
+// readers name "Colore" and the number.
+void showSwatchColour(QWidget* swatch, qint64 colour);
+
+// Whether the event is a press of Enter, the main key or the keypad's.
+bool isEnterPress(const QEvent* event);
+
 // A caption label that names a box for screen readers.
 QLabel* addCaption(QWidget* parent, const QString& text, QWidget* buddy, int left, int top, int width, int height);
 

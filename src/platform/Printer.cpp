@@ -28,6 +28,11 @@ QColor legacyColour(qint64 rgb)
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
+qint64 legacyColourNumber(const QColor& colour)
+{
+    return colour.red() + 256 * colour.green() + 65536 * colour.blue();
+}
+
 void PrinterBackend::picture(double x, double y, double w, double h, const QImage& picture)
 {
     const QImage image = picture.convertToFormat(QImage::Format_ARGB32);

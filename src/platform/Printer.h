@@ -33,6 +33,8 @@ struct PrintFont {
 
 // A colour as the legacy number R + 256 G + 65536 B.
 QColor legacyColour(qint64 rgb);
+// The legacy number R + 256 G + 65536 B of a colour.
+qint64 legacyColourNumber(const QColor& colour);
 
 // Where the drawing goes. Coordinates are twips from the sheet's top-left corner.
 class PrinterBackend {

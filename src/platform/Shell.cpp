@@ -210,6 +210,18 @@ QByteArray headerText(const QString& value)
     return plainAscii(value) ? value.toLatin1() : encodedWords(value);
 }
 
+// An ASCII name in double quotes, its double quotes and backslashes escaped by a backslash.
+QByteArray quotedString(const QString& name)
+{
+    QByteArray quoted = "\"";
+    for (const QChar c : name) {
+        if (c == u'"' || c == u'\\')
+            quoted += '\\';
+        quoted += char(c.unicode());
+    }
+    return quoted + '"';
+}
+
 // The sender's name as a display name: as it stands when it is plain ASCII without special characters,
 // quoted when it has some, encoded otherwise.
 QByteArray displayName(const QString& name)
@@ -222,13 +234,7 @@ QByteArray displayName(const QString& name)
         special = special || specials.contains(c);
     if (!special)
         return name.toLatin1();
-    QByteArray quoted = "\"";
-    for (const QChar c : name) {
-        if (c == u'"' || c == u'\\')
-            quoted += '\\';
-        quoted += char(c.unicode());
-    }
-    return quoted + '"';
+    return quotedString(name);
 }
 
 // Windows-1252 text as quoted-printable lines ended by LF, none longer than 76 characters.
@@ -280,13 +286,7 @@ QByteArray quotedName(const QString& name)
 {
     if (!plainAscii(name))
         return '"' + encodedWords(name).replace("\n ", " ") + '"';
-    QByteArray quoted = "\"";
-    for (const QChar c : name) {
-        if (c == u'"' || c == u'\\')
-            quoted += '\\';
-        quoted += char(c.unicode());
-    }
-    return quoted + '"';
+    return quotedString(name);
 }
 
 }  // namespace

@@ -40,29 +40,11 @@ void PrintCoordinateList(const ItemLayoutTable& layout, const std::array<QString
                          int callMode)
 {
     using namespace store;
-    const QString title = CoordinateListTitle(callMode);
-    platform::Printer::instance().setDocumentTitle(title);
-
-    PrintLayoutEntry& table = PrintLayoutTable[0];
-    table.ColumnCount = 5;
-    table.RowsPerEntry = 1;
-    table.Heading = title;
-    struct Column {
-        const char* heading;
-        int width;
-        int format;
-    };
-    static const Column columns[5] = {
-        {"Campo", 10, 4}, {"Descrizione", 40, 0}, {"Orizzontale", 10, 4}, {"Verticale", 10, 4}, {"Carattere", 25, 0}};
-    for (int k = 1; k <= 5; ++k) {
-        PrintLayoutEntry& c = PrintLayoutTable[size_t(k)];
-        c.Heading = QString::fromUtf8(columns[k - 1].heading);
-        c.ColumnWidth = columns[k - 1].width;
-        c.ColumnFormat = columns[k - 1].format;
-    }
-
-    ReportRow = 0;
-    ReportPage = -1;
+    StartOneRowTable(CoordinateListTitle(callMode), {{QStringLiteral("Campo"), 10, 4},
+                                                     {QStringLiteral("Descrizione"), 40, 0},
+                                                     {QStringLiteral("Orizzontale"), 10, 4},
+                                                     {QStringLiteral("Verticale"), 10, 4},
+                                                     {QStringLiteral("Carattere"), 25, 0}});
     for (int i = 1; i <= PrintItemCount; ++i) {
         const auto cells = CoordinateCells(i, labels[size_t(i)], layout[i]);
         for (int k = 1; k <= 5; ++k)

@@ -312,10 +312,7 @@ int zeflay::currentItemRow() const
 
 void zeflay::setSwatch(qint64 colour)
 {
-    QPalette p = car[1]->palette();
-    p.setColor(QPalette::Window, legacyColour(colour));
-    car[1]->setPalette(p);
-    car[1]->setAccessibleName(QStringLiteral("Colore ") + QString::number(colour));
+    showSwatchColour(car[1], colour);
 }
 
 void zeflay::elenco_Click(int row)
@@ -389,7 +386,7 @@ void zeflay::Command3d5_Click(int index)
     if (!chosen)
         return;  // the item keeps its colour
     m_lastColour = *chosen;
-    const qint64 colour = chosen->red() + 256 * chosen->green() + 65536 * chosen->blue();
+    const qint64 colour = legacyColourNumber(*chosen);
     e[Colour] = QLatin1Char(' ') + QString::number(colour);
     setSwatch(colour);
 }
@@ -477,12 +474,9 @@ bool zeflay::eventFilter(QObject* watched, QEvent* event)
         elenco->viewport()->update();
         return true;
     }
-    if (watched == elenco && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            elenco_Click(elenco->currentRow());
-            return true;
-        }
+    if (watched == elenco && isEnterPress(event)) {
+        elenco_Click(elenco->currentRow());
+        return true;
     }
     return Form::eventFilter(watched, event);
 }

@@ -93,6 +93,21 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
     return b;
 }
 
+// A sunken label showing a chosen value, named `name`, with its caption above it; screen readers give the
+// caption as its description.
+DataLabel* chosenValue(QWidget* parent, const QString& name, const QString& caption, int left, int top, int width)
+{
+    auto* above = new QLabel(caption, parent);
+    above->setTextFormat(Qt::PlainText);
+    placeTwips(above, left, top - 240, width, 240);
+    auto* label = new DataLabel(QString(), parent);
+    label->setObjectName(name);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setAccessibleDescription(caption);
+    placeTwips(label, left, top, width, 315);
+    return label;
+}
+
 }  // namespace
 
 zeflyy::zeflyy(QWidget* parent) : Form(QStringLiteral("zeflyy"), parent)
@@ -209,28 +224,16 @@ zeflyy::zeflyy(QWidget* parent) : Form(QStringLiteral("zeflyy"), parent)
     pieno->setObjectName(QStringLiteral("pieno"));
     placeTwips(pieno, 3000, 1260, 2400, 315);
 
-    auto* fontCaption = new QLabel(QStringLiteral("Tipo di carattere"), frame[2]);
-    fontCaption->setTextFormat(Qt::PlainText);
-    placeTwips(fontCaption, 240, 1740, 2400, 240);
-    carattere = new DataLabel(QString(), frame[2]);
-    carattere->setObjectName(QStringLiteral("carattere"));
-    carattere->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    carattere->setAccessibleDescription(fontCaption->text());
-    placeTwips(carattere, 240, 1980, 2400, 315);
+    const QString fontCaption = QStringLiteral("Tipo di carattere");
+    carattere = chosenValue(frame[2], QStringLiteral("carattere"), fontCaption, 240, 1980, 2400);
     sfoglia2 = button(frame[2], QStringLiteral("sfoglia2"), QStringLiteral("Sfoglia"), 2760, 1980, 960, 315);
-    sfoglia2->setAccessibleDescription(fontCaption->text());
+    sfoglia2->setAccessibleDescription(fontCaption);
     connect(sfoglia2, &QPushButton::clicked, this, [this] { sfoglia2_Click(); });
 
-    auto* fileCaption = new QLabel(QStringLiteral("File dell'immagine"), frame[3]);
-    fileCaption->setTextFormat(Qt::PlainText);
-    placeTwips(fileCaption, 240, 1800, 3360, 240);
-    nomefile = new DataLabel(QString(), frame[3]);
-    nomefile->setObjectName(QStringLiteral("nomefile"));
-    nomefile->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    nomefile->setAccessibleDescription(fileCaption->text());
-    placeTwips(nomefile, 240, 2040, 3360, 315);
+    const QString fileCaption = QStringLiteral("File dell'immagine");
+    nomefile = chosenValue(frame[3], QStringLiteral("nomefile"), fileCaption, 240, 2040, 3360);
     sfoglia3 = button(frame[3], QStringLiteral("sfoglia3"), QStringLiteral("Sfoglia"), 3720, 2040, 960, 315);
-    sfoglia3->setAccessibleDescription(fileCaption->text());
+    sfoglia3->setAccessibleDescription(fileCaption);
     connect(sfoglia3, &QPushButton::clicked, this, [this] { sfoglia3_Click(); });
     picture2 = new QLabel(frame[3]);
     picture2->setObjectName(QStringLiteral("picture2"));
@@ -418,10 +421,7 @@ bool zeflyy::adding(int k) const { return xaggiungi[k]->text() == Add; }
 void zeflyy::setSwatch(int k, qint64 colour)
 {
     m_swatch[k] = colour;
-    QPalette p = colore[k]->palette();
-    p.setColor(QPalette::Window, legacyColour(colour));
-    colore[k]->setPalette(p);
-    colore[k]->setAccessibleName(QStringLiteral("Colore ") + QString::number(colour));
+    showSwatchColour(colore[k], colour);
 }
 
 void zeflyy::Command1_Click(int index)
@@ -591,7 +591,7 @@ void zeflyy::xsfoglia_Click(int k)
     if (!chosen)
         return;  // the swatch keeps its colour
     m_lastColour = *chosen;
-    setSwatch(k, chosen->red() + 256 * chosen->green() + 65536 * chosen->blue());
+    setSwatch(k, legacyColourNumber(*chosen));
 }
 
 void zeflyy::sfoglia2_Click()

@@ -221,10 +221,7 @@ void zefttab::setBar(QScrollBar* bar, int value)
 
 void zefttab::setSwatch(int index, qint64 colour)
 {
-    QPalette p = colore[index]->palette();
-    p.setColor(QPalette::Window, legacyColour(colour));
-    colore[index]->setPalette(p);
-    colore[index]->setAccessibleName(QStringLiteral("Colore ") + QString::number(colour));
+    showSwatchColour(colore[index], colour);
 }
 
 void zefttab::LoadListingStyle()
@@ -327,7 +324,7 @@ void zefttab::selcol_Click(int index)
     if (!chosen)
         return;  // the section keeps its colour
     m_lastColour = *chosen;
-    const qint64 colour = chosen->red() + 256 * chosen->green() + 65536 * chosen->blue();
+    const qint64 colour = legacyColourNumber(*chosen);
     m_style.value(index + 1, SectionColour) = ColourLine(colour);
     setSwatch(index, colour);
 }

@@ -203,7 +203,13 @@ QString PastableText(const QString& text)
     return out;
 }
 
-DocumentEdit::DocumentEdit(QWidget* parent) : QTextEdit(parent) { setAcceptRichText(false); }
+DocumentEdit::DocumentEdit(QWidget* parent, const QString& accessibleName) : QTextEdit(parent)
+{
+    setAcceptRichText(false);
+    setObjectName(QStringLiteral("testo"));
+    setAccessibleName(accessibleName);
+    document()->setDefaultFont(QFont(QStringLiteral("Arial"), 10));
+}
 
 void DocumentEdit::insertFromMimeData(const QMimeData* source)
 {

@@ -54,7 +54,9 @@ QString PastableText(const QString& text);
 class DocumentEdit : public QTextEdit {
     Q_OBJECT
 public:
-    explicit DocumentEdit(QWidget* parent);
+    // The control `testo` of an editor window, named for screen readers by `accessibleName`; its document
+    // starts in Arial 10.
+    DocumentEdit(QWidget* parent, const QString& accessibleName);
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;

@@ -36,8 +36,7 @@ qint64 legacyColourOf(const QTextCharFormat& f)
     const QBrush b = f.foreground();
     if (b.style() == Qt::NoBrush)
         return 0;
-    const QColor c = b.color();
-    return qint64(c.red()) + 256 * qint64(c.green()) + 65536 * qint64(c.blue());
+    return platform::legacyColourNumber(b.color());
 }
 
 platform::PrintFont printFont(const QTextCharFormat& f, const QTextDocument* doc)

@@ -44,24 +44,6 @@ enum class Dest : std::uint8_t {
 
 enum class ListKind : std::uint8_t { None, Bullet, Number };
 
-struct CharState {
-    int font = 0;
-    int halfPoints = kDefaultHalfPoints;
-    int colour = 0;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    bool strike = false;
-
-    bool operator==(const CharState&) const = default;
-};
-
-size_t qHash(const CharState& c, size_t seed = 0) noexcept
-{
-    return qHashMulti(seed, c.font, c.halfPoints, c.colour,
-                      (c.bold ? 1 : 0) | (c.italic ? 2 : 0) | (c.underline ? 4 : 0) | (c.strike ? 8 : 0));
-}
-
 struct ParaState {
     int left = 0;   // twips
     int right = 0;
@@ -74,7 +56,7 @@ struct ParaState {
 };
 
 struct GroupState {
-    CharState chr;
+    RunFormat chr;
     ParaState para;
     Dest dest = Dest::Text;
     std::uint8_t uc = 1;    // fallback characters after \uN
@@ -230,7 +212,7 @@ private:
     void startRunIfNeeded();
     void endParagraph();
     void finish();
-    const QTextCharFormat& charFormat(const CharState& c);
+    const QTextCharFormat& charFormat(const RunFormat& c);
     ListKind listKindOf(const ParaState& p) const;
     QTextList* listFor(const ParaState& p, ListKind kind, int level);
 
@@ -269,12 +251,12 @@ private:
     bool m_chrChanged = true;  // the character formats may differ from those of the last run
     struct Run {
         qsizetype start;
-        CharState chr;
+        RunFormat chr;
     };
     std::vector<Run> m_runs;
     bool m_firstBlock = true;
 
-    QHash<CharState, QTextCharFormat> m_formats;
+    QHash<RunFormat, QTextCharFormat> m_formats;
     QHash<qint64, QTextList*> m_lsLists;                      // (\ls, level) -> its list
     std::array<QTextList*, kMaxListLevel + 1> m_openPn{};    // the old lists still running, by level
     std::array<QTextList*, kMaxListLevel + 1> m_lastNumbered{};
@@ -580,7 +562,7 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         return;
     }
 
-    CharState& chr = m_st.chr;
+    RunFormat& chr = m_st.chr;
     ParaState& para = m_st.para;
     m_chrChanged = true;
     switch (kw) {
@@ -589,7 +571,7 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         chr.font = param;
         break;
     case Kw::Plain:
-        chr = CharState{};
+        chr = RunFormat{};
         chr.font = m_deff;
         break;
     case Kw::F:
@@ -770,7 +752,7 @@ void Reader::startRunIfNeeded()
     }
 }
 
-const QTextCharFormat& Reader::charFormat(const CharState& c)
+const QTextCharFormat& Reader::charFormat(const RunFormat& c)
 {
     auto it = m_formats.find(c);
     if (it != m_formats.end())

@@ -1,6 +1,7 @@
 #pragma once
 // What the RTF reader and writer agree on, so that a document written and read again comes back as it was.
 #include <QChar>
+#include <QHashFunctions>
 
 namespace richtext::detail {
 
@@ -17,6 +18,26 @@ constexpr int kDefaultHalfPoints = 24;
 constexpr int kListHangTwips = 360;
 // List levels: \ilvl 0 to 8, the document's list indent 1 to 9.
 constexpr int kMaxListLevel = 9;
+
+// The character formats of a run of text: font and colour by their index in the file's tables (colour 0 the
+// automatic one), size in half points.
+struct RunFormat {
+    int font = 0;
+    int halfPoints = kDefaultHalfPoints;
+    int colour = 0;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+
+    bool operator==(const RunFormat&) const = default;
+};
+
+inline size_t qHash(const RunFormat& c, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, c.font, c.halfPoints, c.colour,
+                      (c.bold ? 1 : 0) | (c.italic ? 2 : 0) | (c.underline ? 4 : 0) | (c.strike ? 8 : 0));
+}
 
 // Characters a document never holds as text: control characters other than the tab, and the marks
 // QTextDocument keeps for its own structure (paragraph separator, frame marks, object placeholders).

@@ -25,16 +25,6 @@ namespace {
 
 using namespace detail;
 
-struct RunFormat {
-    int font = 0;
-    int halfPoints = kDefaultHalfPoints;
-    int colour = 0;
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    bool strike = false;
-};
-
 const char kHex[] = "0123456789abcdef";
 
 // The bytes being written: appending a byte at a time must cost next to nothing.

@@ -360,14 +360,7 @@ void SelectionWindow::Form_Load()
 
 void SelectionWindow::caricacampi()
 {
-    const int n = store::ArchiveNumberValue(m_number);
-    bool ok = false;
-    const auto def = getRecord<store::ArchiveDefinition>(store::DirectoryChannel, n, &ok);
-    if (ok)
-        m_definition = def;
-    const auto ext = getRecord<store::ArchiveDefinitionExt>(store::DirectoryExtChannel, n, &ok);
-    if (ok)
-        m_definitionExt = ext;
+    store::ReadArchiveDefinition(store::ArchiveNumberValue(m_number), m_definition, m_definitionExt);
 
     const bool extValid = m_definitionExt.Marker == store::ArchiveDefinitionExt::Initialised;
     int visible = 0;

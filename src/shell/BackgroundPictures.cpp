@@ -34,12 +34,18 @@ public:
         p.fillRect(QRectF(0, 0, W, bottom), g);
     }
 
-    void band(double top, double bottom, const QColor& from, const QColor& to)
+    // A gradient from `from` at the height `top` down to `to` at `bottom`.
+    static QLinearGradient downward(double top, double bottom, const QColor& from, const QColor& to)
     {
         QLinearGradient g(0, top, 0, bottom);
         g.setColorAt(0, from);
         g.setColorAt(1, to);
-        p.fillRect(QRectF(0, top, W, bottom - top), g);
+        return g;
+    }
+
+    void band(double top, double bottom, const QColor& from, const QColor& to)
+    {
+        p.fillRect(QRectF(0, top, W, bottom - top), downward(top, bottom, from, to));
     }
 
     void sun(QPointF c, double r, const QColor& core, const QColor& glow)
@@ -82,6 +88,18 @@ public:
         for (int x = 0; x <= int(W); x += 8)
             path.lineTo(x, base - amplitude * (0.6 * std::sin(x / 170.0 + phase) + 0.4 * std::sin(x / 67.0 + phase * 2)));
         path.lineTo(W, bottom);
+        path.closeSubpath();
+        return path;
+    }
+
+    // Land from the left edge at `left`, curving by `c1` and `c2` to the right edge at `right`, down to the bottom.
+    static QPainterPath shore(double left, QPointF c1, QPointF c2, double right)
+    {
+        QPainterPath path;
+        path.moveTo(0, left);
+        path.cubicTo(c1, c2, QPointF(W, right));
+        path.lineTo(W, H);
+        path.lineTo(0, H);
         path.closeSubpath();
         return path;
     }
@@ -309,10 +327,7 @@ void beachSunset(Scene& s)
     sand.lineTo(W, H);
     sand.lineTo(0, H);
     sand.closeSubpath();
-    QLinearGradient g(0, 560, 0, H);
-    g.setColorAt(0, QColor(225, 170, 130));
-    g.setColorAt(1, QColor(180, 120, 90));
-    s.fill(sand, g);
+    s.fill(sand, Scene::downward(560, H, QColor(225, 170, 130), QColor(180, 120, 90)));
     p.setPen(QPen(QColor(255, 240, 230, 200), 4));
     p.setBrush(Qt::NoBrush);
     QPainterPath foam;
@@ -362,16 +377,8 @@ void tropicalBeaches(Scene& s)
         const double y = s.random(420, 550);
         p.drawLine(QPointF(x, y), QPointF(x + s.random(15, 40), y));
     }
-    QPainterPath sand;
-    sand.moveTo(0, 600);
-    sand.cubicTo(300, 540, 700, 590, W, 545);
-    sand.lineTo(W, H);
-    sand.lineTo(0, H);
-    sand.closeSubpath();
-    QLinearGradient g(0, 540, 0, H);
-    g.setColorAt(0, QColor(250, 235, 190));
-    g.setColorAt(1, QColor(230, 200, 150));
-    s.fill(sand, g);
+    const QPainterPath sand = Scene::shore(600, {300, 540}, {700, 590}, 545);
+    s.fill(sand, Scene::downward(540, H, QColor(250, 235, 190), QColor(230, 200, 150)));
     s.palm({170, 720}, 420, 80);
     s.palm({280, 700}, 330, 120);
     s.palm({880, 690}, 360, -90);
@@ -395,16 +402,8 @@ void springLake(Scene& s)
     s.fill(far, QColor(90, 140, 100));
     p.restore();
     s.glitter(520, 440, 600, 500, QColor(255, 255, 255));
-    QPainterPath meadow;
-    meadow.moveTo(0, 620);
-    meadow.cubicTo(250, 580, 600, 640, W, 590);
-    meadow.lineTo(W, H);
-    meadow.lineTo(0, H);
-    meadow.closeSubpath();
-    QLinearGradient g(0, 580, 0, H);
-    g.setColorAt(0, QColor(140, 200, 90));
-    g.setColorAt(1, QColor(80, 150, 60));
-    s.fill(meadow, g);
+    const QPainterPath meadow = Scene::shore(620, {250, 580}, {600, 640}, 590);
+    s.fill(meadow, Scene::downward(580, H, QColor(140, 200, 90), QColor(80, 150, 60)));
     // Trees in blossom.
     for (const QPointF base : {QPointF(130, 690), QPointF(870, 660)}) {
         s.branch(base, M_PI / 2, 110, 16, 4, QColor(100, 70, 50));
@@ -438,12 +437,7 @@ void winterLake(Scene& s)
         const double y = s.random(450, 590);
         p.drawLine(QPointF(x, y), QPointF(x + s.random(30, 90), y + s.random(-3, 3)));
     }
-    QPainterPath bank;
-    bank.moveTo(0, 610);
-    bank.cubicTo(300, 580, 650, 630, W, 600);
-    bank.lineTo(W, H);
-    bank.lineTo(0, H);
-    bank.closeSubpath();
+    const QPainterPath bank = Scene::shore(610, {300, 580}, {650, 630}, 600);
     s.fill(bank, QColor(246, 249, 253));
     // A cabin with a lit window.
     p.setPen(Qt::NoPen);
@@ -513,10 +507,7 @@ void volcano(Scene& s)
     cone.lineTo(565, 300);
     cone.cubicTo(605, 330, 720, 560, 950, H);
     cone.closeSubpath();
-    QLinearGradient g(0, 300, 0, H);
-    g.setColorAt(0, QColor(70, 40, 35));
-    g.setColorAt(1, QColor(25, 15, 15));
-    s.fill(cone, g);
+    s.fill(cone, Scene::downward(300, H, QColor(70, 40, 35), QColor(25, 15, 15)));
     s.sun({512, 300}, 40, QColor(255, 230, 120), QColor(255, 120, 40));
     // The lava runs down the flanks.
     for (const auto& run : {std::array<double, 6>{490, 310, 420, 450, 360, 700}, std::array<double, 6>{540, 310, 600, 470, 700, 720},
@@ -577,10 +568,7 @@ void bearsAndCubs(Scene& s)
     s.cloud({780, 110}, 50, QColor(255, 255, 255, 230));
     for (int i = 0; i < 45; ++i)
         s.pine(s.random(-20, W + 20), 460 + s.random(-10, 15), s.random(140, 230), QColor(40, 90, 60));
-    QLinearGradient g(0, 440, 0, H);
-    g.setColorAt(0, QColor(120, 170, 80));
-    g.setColorAt(1, QColor(80, 130, 50));
-    s.fill(s.hills(470, 12, 0.7), g);
+    s.fill(s.hills(470, 12, 0.7), Scene::downward(440, H, QColor(120, 170, 80), QColor(80, 130, 50)));
     bear(s, {420, 560}, 150, 1, QColor(120, 80, 45));
     bear(s, {720, 640}, 70, -1, QColor(140, 95, 55));
     bear(s, {830, 600}, 60, -1, QColor(130, 88, 50));
@@ -649,10 +637,7 @@ void kittens(Scene& s)
     basket.lineTo(810, 700);
     basket.lineTo(220, 700);
     basket.closeSubpath();
-    QLinearGradient g(0, 520, 0, 700);
-    g.setColorAt(0, QColor(205, 150, 90));
-    g.setColorAt(1, QColor(150, 100, 55));
-    s.fill(basket, g);
+    s.fill(basket, Scene::downward(520, 700, QColor(205, 150, 90), QColor(150, 100, 55)));
     p.setPen(QPen(QColor(130, 85, 45), 3));
     for (double y = 545; y < 700; y += 25)
         p.drawLine(QPointF(170 + (y - 520) * 0.28, y), QPointF(860 - (y - 520) * 0.28, y));
@@ -912,10 +897,7 @@ void horseBySea(Scene& s)
     s.sun({820, 380}, 40, QColor(255, 240, 190), QColor(255, 200, 130));
     s.band(400, 540, QColor(90, 120, 170), QColor(60, 110, 160));
     s.glitter(820, 400, 540, 140, QColor(255, 230, 170));
-    QLinearGradient g(0, 540, 0, H);
-    g.setColorAt(0, QColor(200, 170, 140));
-    g.setColorAt(1, QColor(225, 195, 150));
-    p.fillRect(QRectF(0, 540, W, H - 540), g);
+    s.band(540, H, QColor(200, 170, 140), QColor(225, 195, 150));
     p.setPen(QPen(QColor(255, 255, 255, 170), 3));
     for (int i = 0; i < 4; ++i) {
         const double y = 548 + i * 9;

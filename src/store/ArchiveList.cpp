@@ -44,14 +44,6 @@ std::optional<double> numberIn(const QString& cell)
     return v;
 }
 
-void setColumn(int k, const QString& heading, int width)
-{
-    PrintLayoutEntry& e = PrintLayoutTable[k];
-    e.Heading = heading;
-    e.ColumnWidth = width;
-    e.ColumnFormat = 0;
-}
-
 }  // namespace
 
 QString ArchiveRow::cell(int column) const
@@ -116,18 +108,9 @@ void PrintArchiveList(const QStringList& codes)
     // The list is portrait whatever the orientation of the other printouts; the end of the document
     // returns the printer to that one.
     printer.setOrientation(platform::Orientation::Portrait);
-    printer.setDocumentTitle(QStringLiteral("Elenco schedari"));
-
-    PrintLayoutEntry& table = PrintLayoutTable[0];
-    table.ColumnCount = 3;
-    table.RowsPerEntry = 1;
-    table.Heading = QStringLiteral("Elenco schedari");
-    setColumn(1, QStringLiteral("Codice"), 5);
-    setColumn(2, QStringLiteral("Descrizione"), 60);
-    setColumn(3, QStringLiteral("Gestione"), 20);
-
-    ReportRow = 0;
-    ReportPage = -1;
+    StartOneRowTable(QStringLiteral("Elenco schedari"), {{QStringLiteral("Codice"), 5},
+                                                          {QStringLiteral("Descrizione"), 60},
+                                                          {QStringLiteral("Gestione"), 20}});
     for (const QString& code : codes) {
         const double v = platform::Val(code);
         if (!(v >= 1) || v > MaxArchives)

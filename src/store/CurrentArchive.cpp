@@ -110,6 +110,17 @@ bool NormaliseArchiveExt(ArchiveDefinitionExt& ext)
     return true;
 }
 
+void ReadArchiveDefinition(int n, ArchiveDefinition& def, ArchiveDefinitionExt& ext)
+{
+    bool ok = false;
+    const auto readDef = platform::getRecord<ArchiveDefinition>(DirectoryChannel, n, &ok);
+    if (ok)
+        def = readDef;
+    const auto readExt = platform::getRecord<ArchiveDefinitionExt>(DirectoryExtChannel, n, &ok);
+    if (ok)
+        ext = readExt;
+}
+
 OpenOutcome OpenArchive()
 {
     OpenOutcome out;

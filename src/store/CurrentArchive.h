@@ -76,6 +76,10 @@ void bindToCurrentArchive(QObject* window, std::function<void()> cancel);
 // Labels and description keep what they held (NUL bytes count as blanks). Returns whether it changed.
 bool NormaliseArchiveExt(ArchiveDefinitionExt& ext);
 
+// Reads the definition of archive `n` and its extension from the directory files into `def` and `ext`; a
+// record that cannot be read leaves what `def` or `ext` held.
+void ReadArchiveDefinition(int n, ArchiveDefinition& def, ArchiveDefinitionExt& ext);
+
 // Outcome of opening the archive named by `stabili`.
 struct OpenOutcome {
     QStringList failedFiles;        // files that could not be opened

@@ -281,6 +281,24 @@ int FramePage(const QString& title, const QString& secondLine)
     return 0;
 }
 
+void StartOneRowTable(const QString& title, std::initializer_list<TableColumn> columns)
+{
+    platform::Printer::instance().setDocumentTitle(title);
+    PrintLayoutEntry& table = PrintLayoutTable[0];
+    table.ColumnCount = int(columns.size());
+    table.RowsPerEntry = 1;
+    table.Heading = title;
+    size_t k = 1;
+    for (const TableColumn& c : columns) {
+        PrintLayoutEntry& e = PrintLayoutTable[k++];
+        e.Heading = c.heading;
+        e.ColumnWidth = c.width;
+        e.ColumnFormat = c.format;
+    }
+    ReportRow = 0;
+    ReportPage = -1;
+}
+
 }  // namespace store
 
 using namespace store;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <initializer_list>
+
 #include "PrintSettings.h"
 
 namespace store {
@@ -27,6 +29,17 @@ inline const QString MakerWebAddress = QStringLiteral("www.zefrandatastudio.it")
 
 // Cells and headings stand this many twips inside their column.
 constexpr double CellInset = 50;
+
+// A column of a table of one row per entry: its heading, its width and its ColumnFormat.
+struct TableColumn {
+    QString heading;
+    int width = 0;
+    int format = 0;
+};
+
+// Sets up a table of one row per entry: `title` as the document's title and as the table's heading, the
+// columns from column 1 on, ReportRow 0 and ReportPage -1.
+void StartOneRowTable(const QString& title, std::initializer_list<TableColumn> columns);
 
 // What the table printers share.
 // The page area from element 0's margins and the printer's sheet, and the column scale from the widths of

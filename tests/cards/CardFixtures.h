@@ -15,6 +15,7 @@
 #include "platform/WindowRegistry.h"
 #include "store/ArchiveStore.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixtures.h"
 
 namespace cardtest {
 
@@ -72,11 +73,7 @@ inline void addNames(const QStringList& names, bool sorted = true)
 template <typename W>
 W* openWindow(const QString& name)
 {
-    auto* w = qobject_cast<W*>(platform::WindowRegistry::show(name));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    platform::MessageScript::take();
-    return w;
+    return testing::openActive<W>(name, testing::LoadMessages::Forget);
 }
 
 inline zefnom* openCardWindow() { return openWindow<zefnom>(QStringLiteral("zefnom")); }

@@ -81,6 +81,23 @@ void writeNotes(const testing::TestDrive& drive, const QString& name, const QStr
     QVERIFY(richtext::saveRtfFile(drive.data(name), &doc));
 }
 
+// Card "Alfa" alone on archive 001 and its notes editor open in `n` (left null where the card window did not open).
+template <typename Editor>
+void openAlfaNotes(Editor& n)
+{
+    zefnom* w = cardWindow({"Alfa"});
+    QVERIFY(w);
+    n = openNotes(w);
+}
+
+// The same with `text` written first as the card's notes document.
+template <typename Editor>
+void openAlfaNotes(const testing::TestDrive& drive, const QString& text, Editor& n)
+{
+    writeNotes(drive, QStringLiteral("brv001.001"), text);
+    openAlfaNotes(n);
+}
+
 QString savedText(const testing::TestDrive& drive, const QString& name)
 {
     QTextDocument doc;
@@ -181,9 +198,8 @@ private slots:
     void controlsAsTheyLoad()
     {
         testing::TestDrive drive;
-        zefnom* w = cardWindow({"Alfa"});
-        QVERIFY(w);
-        brvnote* n = openNotes(w);
+        brvnote* n = nullptr;
+        openAlfaNotes(n);
         QVERIFY(n);
         const QStringList order = {"grassetto", "corsivo", "sott", "barrato", "colorefont", "font", "",
                                    "taglia", "copia", "incolla", "elimina", "", "annulla", "",
@@ -220,9 +236,8 @@ private slots:
     {
         QFETCH(bool, store);
         testing::TestDrive drive;
-        zefnom* w = cardWindow({"Alfa"});
-        QVERIFY(w);
-        QPointer<brvnote> n = openNotes(w);
+        QPointer<brvnote> n;
+        openAlfaNotes(n);
         QVERIFY(n);
         if (store)
             platform::MessageScript::answer(Answer::Yes);
@@ -264,9 +279,8 @@ private slots:
         testing::TestDrive drive;
         writeNotes(drive, QStringLiteral("brv001.001"), QStringLiteral("Prima"));
         const QByteArray before = drive.bytes(QStringLiteral("brv001.001"));
-        zefnom* w = cardWindow({"Alfa"});
-        QVERIFY(w);
-        QPointer<brvnote> n = openNotes(w);
+        QPointer<brvnote> n;
+        openAlfaNotes(n);
         QVERIFY(n);
         QTest::keyClicks(testo(n), QStringLiteral("Dopo "));
         n->close();
@@ -326,9 +340,8 @@ private slots:
         testing::TestDrive drive;
         writeNotes(drive, QStringLiteral("brv001.001"), QStringLiteral("Prima"));
         const QByteArray before = drive.bytes(QStringLiteral("brv001.001"));
-        zefnom* w = cardWindow({"Alfa"});
-        QVERIFY(w);
-        QPointer<brvnote> n = openNotes(w);
+        QPointer<brvnote> n;
+        openAlfaNotes(n);
         QVERIFY(n);
         testo(n)->setPlainText(QString(4000, QLatin1Char('x')));
         QList<platform::ShownMessage> shown;
@@ -376,10 +389,8 @@ private slots:
             return f.fontStrikeOut();
         };
         testing::TestDrive drive;
-        writeNotes(drive, QStringLiteral("brv001.001"), QStringLiteral("uno due tre"));
-        zefnom* w = cardWindow({"Alfa"});
-        QVERIFY(w);
-        brvnote* n = openNotes(w);
+        brvnote* n = nullptr;
+        openAlfaNotes(drive, QStringLiteral("uno due tre"), n);
         QVERIFY(n);
         select(n, 4, 7);  // "due"
         QVERIFY(!pressed(n, name));
@@ -404,10 +415,8 @@ private slots:
     void alignmentKeysActOnTheSelectedParagraphs()
     {
         testing::TestDrive drive;
-        writeNotes(drive, QStringLiteral("brv001.001"), QStringLiteral("uno\ndue\ntre"));
-        zefnom* w = cardWindow({"Alfa"});
-        QVERIFY(w);
-        brvnote* n = openNotes(w);
+        brvnote* n = nullptr;
+        openAlfaNotes(drive, QStringLiteral("uno\ndue\ntre"), n);
         QVERIFY(n);
         QTextDocument* doc = testo(n)->document();
         select(n, 1, 5);  // "uno" and "due"
@@ -432,10 +441,8 @@ private slots:
     void bulletsOnAHalfBulletedSelectionBulletAll()
     {
         testing::TestDrive drive;
-        writeNotes(drive, QStringLiteral("brv001.001"), QStringLiteral("uno\ndue\ntre"));
-        zefnom* w = cardWindow({"Alfa"});
-        QVERIFY(w);
-        brvnote* n = openNotes(w);
+        brvnote* n = nullptr;
+        openAlfaNotes(drive, QStringLiteral("uno\ndue\ntre"), n);
         QVERIFY(n);
         QTextDocument* doc = testo(n)->document();
         select(n, 5, 5);
@@ -462,10 +469,8 @@ private slots:
     void colourFontAndListsFormatTheSelection()
     {
         testing::TestDrive drive;
-        writeNotes(drive, QStringLiteral("brv001.001"), QStringLiteral("uno due tre"));
-        zefnom* w = cardWindow({"Alfa"});
-        QVERIFY(w);
-        brvnote* n = openNotes(w);
+        brvnote* n = nullptr;
+        openAlfaNotes(drive, QStringLiteral("uno due tre"), n);
         QVERIFY(n);
         select(n, 4, 7);
         platform::DialogScript::answerColour(QColor(200, 0, 0));
@@ -506,10 +511,8 @@ private slots:
     void undoAndClipboardKeys()
     {
         testing::TestDrive drive;
-        writeNotes(drive, QStringLiteral("brv001.001"), QStringLiteral("uno due"));
-        zefnom* w = cardWindow({"Alfa"});
-        QVERIFY(w);
-        brvnote* n = openNotes(w);
+        brvnote* n = nullptr;
+        openAlfaNotes(drive, QStringLiteral("uno due"), n);
         QVERIFY(n);
         QVERIFY(!brv_word::CanUndo(testo(n)));  // the loaded document is where undo starts
         click(n, QStringLiteral("annulla"));
@@ -567,10 +570,8 @@ private slots:
         QStringList forty;
         for (int i = 1; i <= 40; ++i)
             forty << QStringLiteral("riga %1").arg(i);
-        writeNotes(drive, QStringLiteral("brv001.001"), forty.join(QLatin1Char('\n')));
-        zefnom* w = cardWindow({"Alfa"});
-        QVERIFY(w);
-        brvnote* n = openNotes(w);
+        brvnote* n = nullptr;
+        openAlfaNotes(drive, forty.join(QLatin1Char('\n')), n);
         QVERIFY(n);
         select(n, 0, 6);
         click(n, QStringLiteral("grassetto"));
@@ -595,10 +596,8 @@ private slots:
     void printsTheWholeDocumentOrTheSelection()
     {
         testing::TestDrive drive;
-        writeNotes(drive, QStringLiteral("brv001.001"), QStringLiteral("Prima riga\nSeconda riga"));
-        zefnom* w = cardWindow({"Alfa"});
-        QVERIFY(w);
-        brvnote* n = openNotes(w);
+        brvnote* n = nullptr;
+        openAlfaNotes(drive, QStringLiteral("Prima riga\nSeconda riga"), n);
         QVERIFY(n);
         select(n, 0, 5);
         click(n, QStringLiteral("grassetto"));
@@ -658,10 +657,8 @@ private slots:
         for (int i = 1; i <= 200; ++i)
             lines << QStringLiteral("Riga %1 ").arg(i) + QStringLiteral("parola ").repeated(i % 30);
         lines << QString(300, QLatin1Char('x'));  // a word wider than the page
-        writeNotes(drive, QStringLiteral("brv001.001"), lines.join(QLatin1Char('\n')));
-        zefnom* w = cardWindow({"Alfa"});
-        QVERIFY(w);
-        brvnote* n = openNotes(w);
+        brvnote* n = nullptr;
+        openAlfaNotes(drive, lines.join(QLatin1Char('\n')), n);
         QVERIFY(n);
         platform::MessageScript::answer(Answer::Yes);
         click(n, QStringLiteral("copi(1)"));
@@ -684,9 +681,8 @@ private slots:
     void impostaSetsTheOrientation()
     {
         testing::TestDrive drive;
-        zefnom* w = cardWindow({"Alfa"});
-        QVERIFY(w);
-        brvnote* n = openNotes(w);
+        brvnote* n = nullptr;
+        openAlfaNotes(n);
         QVERIFY(n);
         platform::DialogScript::answerPrinterSetup(platform::Orientation::Landscape);
         click(n, QStringLiteral("copi(2)"));

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "../store/StoreFixtures.h"
+#include "CardFixtures.h"
 #include "cards/CardEditing.h"
 #include "cards/CardsWindows.h"
 #include "cards/PickState.h"
@@ -25,19 +26,21 @@
 #include "platform/WindowRegistry.h"
 #include "store/StoreWindows.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixtures.h"
 
 using namespace store;
 using platform::Answer;
 using platform::RecordChannels;
 using platform::arrayName;
 using platform::MessageScript::take;
+using cardtest::Dat;
+using cardtest::Dte;
+using cardtest::raw;
+using cardtest::Srt;
+using cardtest::stored;
+using cardtest::Tot;
 
 namespace {
-
-const QString Dat = QStringLiteral("brv001.dat");
-const QString Dte = QStringLiteral("brv001.dte");
-const QString Srt = QStringLiteral("brv001.srt");
-const QString Tot = QStringLiteral("brv001.tot");
 
 struct Def {
     int field;
@@ -101,11 +104,8 @@ void addCards(const QStringList& names, bool sorted = true)
 
 zefnom* openWindow()
 {
-    auto* w = qobject_cast<zefnom*>(platform::WindowRegistry::show(QStringLiteral("zefnom")));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    take();  // what loading showed does not count
-    return w;
+    // What loading showed does not count.
+    return testing::openActive<zefnom>(QStringLiteral("zefnom"), testing::LoadMessages::Forget);
 }
 
 QLineEdit* box(QWidget* w, int k) { return w->findChild<QLineEdit*>(arrayName(QStringLiteral("Text2"), k)); }
@@ -135,22 +135,6 @@ void retype(QLineEdit* b, const QString& text)
     b->selectAll();
     QTest::keyClick(b, Qt::Key_Delete);
     type(b, text);
-}
-
-template <typename R>
-QByteArray raw(const R& r)
-{
-    return QByteArray(reinterpret_cast<const char*>(&r), int(sizeof r));
-}
-
-template <typename R>
-R stored(const testing::TestDrive& drive, const QString& file, int n)
-{
-    QByteArray b = drive.bytes(file).mid((n - 1) * int(sizeof(R)), int(sizeof(R)));
-    b.resize(int(sizeof(R)), '\0');
-    R r;
-    std::memcpy(&r, b.constData(), sizeof r);
-    return r;
 }
 
 ArchiveHeader header(const testing::TestDrive& drive) { return stored<ArchiveHeader>(drive, Tot, 1); }

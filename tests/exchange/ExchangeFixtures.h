@@ -26,6 +26,7 @@
 #include "store/ArchiveStore.h"
 #include "store/CategoryList.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixtures.h"
 
 namespace extest {
 
@@ -209,10 +210,7 @@ inline QByteArray framed(const QByteArray& name, const QByteArray& bytes, bool w
 template <typename W>
 W* openWindow(const QString& name)
 {
-    auto* w = qobject_cast<W*>(platform::WindowRegistry::show(name));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    return w;
+    return testing::openActive<W>(name);
 }
 
 // The backup and restore windows.

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/Printer.h"
+#include "support/WindowFixtures.h"
 
 namespace testing {
 
@@ -43,14 +44,6 @@ inline QStringList layoutLines(const QStringList& changes = {})
 inline int itemLine(int item, int value) { return 7 * (item - 1) + value; }
 // Lines of the sheet: 197 columns, 198 rows, 204 width ... 209 bottom border; 190 to 194 the fixed texts.
 enum SheetLine { ColumnsLine = 197, RowsLine = 198, WidthLine = 204, HeightLine, LeftLine, RightLine, TopLine, BottomLine };
-
-inline QByteArray crlf(const QStringList& lines)
-{
-    QByteArray out;
-    for (const QString& l : lines)
-        out += l.toLatin1() + "\r\n";
-    return out;
-}
 
 // Millimetres of a recorded coordinate (the recording is in twips).
 inline double mm(double twips) { return twips / platform::TwipsPerMillimetre; }

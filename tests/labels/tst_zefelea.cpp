@@ -21,13 +21,7 @@ using platform::PrintRecording::jobs;
 
 namespace {
 
-zefelea* openWindow()
-{
-    auto* w = qobject_cast<zefelea*>(platform::WindowRegistry::show(QStringLiteral("zefelea")));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    return w;
-}
+zefelea* openWindow() { return testing::openActive<zefelea>(QStringLiteral("zefelea")); }
 
 QLineEdit* Text1(QWidget* w, int i) { return w->findChild<QLineEdit*>(platform::arrayName(QStringLiteral("Text1"), i)); }
 

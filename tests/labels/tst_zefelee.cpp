@@ -23,14 +23,7 @@ using platform::PrintRecording::jobs;
 
 namespace {
 
-zefelee* openWindow()
-{
-    auto* w = qobject_cast<zefelee*>(platform::WindowRegistry::show(QStringLiteral("zefelee")));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    platform::MessageScript::take();
-    return w;
-}
+zefelee* openWindow() { return testing::openActive<zefelee>(QStringLiteral("zefelee"), testing::LoadMessages::Forget); }
 
 QLineEdit* Text2(QWidget* w, int i) { return w->findChild<QLineEdit*>(platform::arrayName(QStringLiteral("Text2"), i)); }
 QTableView* grid(QWidget* w) { return w->findChild<QTableView*>(QStringLiteral("elenco")); }

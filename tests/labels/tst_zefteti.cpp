@@ -29,13 +29,7 @@ namespace {
 
 const QString Eti = QStringLiteral("brv001.eti");
 
-zefteti* openWindow()
-{
-    auto* w = qobject_cast<zefteti*>(platform::WindowRegistry::show(QStringLiteral("zefteti")));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    return w;
-}
+zefteti* openWindow() { return testing::openActive<zefteti>(QStringLiteral("zefteti")); }
 
 QLineEdit* box(QWidget* w, const char* name, int i)
 {
@@ -81,16 +75,6 @@ void confirm(zefteti* w)
 {
     testing::clickButton(w, QStringLiteral("indice(0)"));
     QTRY_VERIFY(!find(QStringLiteral("zefteti")));
-}
-
-platform::FontChoice font(const char* name, double size, bool bold, bool italic)
-{
-    platform::FontChoice f;
-    f.name = QString::fromLatin1(name);
-    f.size = size;
-    f.bold = bold;
-    f.italic = italic;
-    return f;
 }
 
 }  // namespace
@@ -291,10 +275,10 @@ private slots:
         testing::clickButton(w, QStringLiteral("colore(0)"));
         platform::DialogScript::answerColour(std::nullopt);
         testing::clickButton(w, QStringLiteral("colore(1)"));
-        platform::DialogScript::answerFont(font("Arial", 10.5, false, false));
+        platform::DialogScript::answerFont(testing::fontAnswer("Arial", 10.5, false, false));
         testing::clickButton(w, QStringLiteral("carattere(1)"));
         QCOMPARE(button(w, "carattere", 1)->text(), QStringLiteral(" Arial (10.5)"));
-        platform::DialogScript::answerFont(font("Courier New", 12, true, true));
+        platform::DialogScript::answerFont(testing::fontAnswer("Courier New", 12, true, true));
         testing::clickButton(w, QStringLiteral("carattere(2)"));
         platform::DialogScript::answerColour(QColor(0, 0, 255));
         testing::clickButton(w, QStringLiteral("colore(2)"));

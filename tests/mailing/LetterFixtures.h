@@ -17,6 +17,7 @@
 #include "platform/WindowRegistry.h"
 #include "richtext/Rtf.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixtures.h"
 
 namespace lettertest {
 
@@ -71,11 +72,7 @@ inline QStringList entries(const QComboBox* list)
 // "Stampa lettere (mailing cartaceo)" once it is active; the boxes of its load are forgotten.
 inline zeflet* openLetters()
 {
-    auto* w = qobject_cast<zeflet*>(platform::WindowRegistry::show(QStringLiteral("zeflet")));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    platform::MessageScript::take();
-    return w;
+    return testing::openActive<zeflet>(QStringLiteral("zeflet"), testing::LoadMessages::Forget);
 }
 
 inline zefletn* editorWindow() { return platform::WindowRegistry::find<zefletn>(QStringLiteral("zefletn")); }

@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include "../richtext/RtfDescribe.h"
 #include "LetterFixtures.h"
 #include "mailing/LetterMerge.h"
 #include "mailing/LetterPrinting.h"
@@ -82,13 +83,7 @@ private slots:
     void lettersToPdfReadBack();
 
 private:
-    // Converts the files with LibreOffice into `outdir`, with its own profile in the test's folder.
-    bool convert(const QStringList& files, const QString& to, const QString& outdir, const QStringList& extra = {})
-    {
-        return testing::sofficeConvert(m_dir.filePath(QStringLiteral("profilo")), files, to, outdir, extra);
-    }
-
-    QTemporaryDir m_dir;
+    testing::SofficeFolder m_dir;  // what the tests hand to LibreOffice
 };
 
 void TestLettersInterop::initTestCase()
@@ -128,7 +123,7 @@ void TestLettersInterop::libreOfficeReadsTemplateAndLetter()
     QVERIFY(QFile::copy(templatePath, templateCopy));
 
     const QString out = m_dir.filePath(u"testo"_s);
-    QVERIFY(convert({templateCopy, letterPath}, u"txt:Text (encoded):UTF8"_s, out));
+    QVERIFY(m_dir.convert({templateCopy, letterPath}, u"txt:Text (encoded):UTF8"_s, out));
     QCOMPARE(textOf(out + u"/prospetto.txt"_s),
              u"Spett.le $$$002$$$\n$$$003$$$, città di consegna\tImporto: € $$$004$$$ ($$$023$$$)\n"
              "Saluti {cordiali} \\ fine"_s);
@@ -152,7 +147,7 @@ void TestLettersInterop::libreOfficeTemplateMergesRight()
 </body></html>)");
     f.close();
     const QString out = m_dir.filePath(u"da-html"_s);
-    QVERIFY(convert({html}, u"rtf"_s, out, {u"--infilter=HTML (StarWriter)"_s}));
+    QVERIFY(m_dir.convert({html}, u"rtf"_s, out, {u"--infilter=HTML (StarWriter)"_s}));
     QTextDocument doc;
     QString error;
     QVERIFY2(richtext::loadRtfFile(out + u"/modello.rtf"_s, &doc, &error), qPrintable(error));
@@ -161,12 +156,7 @@ void TestLettersInterop::libreOfficeTemplateMergesRight()
     QCOMPARE(richtext::plainText(&doc),
              u"Bologna, Clienti\r\nGentile Bianchi Anna,\r\nla sua sede di Cesena ha un saldo di -7,13 euro.\r\n"
              "Codici lasciati: $$$024$$$ $$$02$$$"_s);
-    const auto at = [&doc](const QString& word) {
-        const QTextCursor found = doc.find(word);
-        QTextCursor c(&doc);
-        c.setPosition(found.selectionStart() + 1);
-        return c;
-    };
+    const auto at = [&doc](const QString& word) { return testing::insideWord(doc, word); };
     QVERIFY(at(u"Clienti"_s).charFormat().fontItalic());
     QVERIFY(at(u"Clienti"_s).blockFormat().alignment() & Qt::AlignRight);
     QVERIFY(at(u"Bianchi"_s).charFormat().fontWeight() >= QFont::Bold);

@@ -21,6 +21,7 @@
 #include "richtext/Rtf.h"
 #include "selection/SelectionModel.h"
 #include "store/PrintSettings.h"
+#include "support/WindowFixtures.h"
 
 using namespace mailtest;
 using platform::Answer;
@@ -46,11 +47,7 @@ QStringList column(zefmail* w, int c)
 // "Invia lettere (mailing elettronico)" once it is active; the boxes of its load are forgotten.
 zefmail* openMail()
 {
-    auto* w = qobject_cast<zefmail*>(platform::WindowRegistry::show(QStringLiteral("zefmail")));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    take();
-    return w;
+    return testing::openActive<zefmail>(QStringLiteral("zefmail"), testing::LoadMessages::Forget);
 }
 
 // Archive 001 with the cards, template 001, the letters folder "C:\lettere" (made), subject and body, the

@@ -15,6 +15,7 @@
 #include "platform/Controls.h"
 #include "platform/WindowRegistry.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixtures.h"
 
 using platform::MessageScript::take;
 
@@ -24,11 +25,7 @@ const QString File = QStringLiteral("brvsch.pdf");
 
 zefpdf* openParameters()
 {
-    auto* w = qobject_cast<zefpdf*>(platform::WindowRegistry::show(QStringLiteral("zefpdf")));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    take();
-    return w;
+    return testing::openActive<zefpdf>(QStringLiteral("zefpdf"), testing::LoadMessages::Forget);
 }
 
 QString text(QWidget* w, const QString& name)

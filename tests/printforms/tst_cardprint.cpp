@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "../store/StoreFixtures.h"
+#include "PrintFormFixtures.h"
 #include "cards/CardsWindows.h"
 #include "cards/SortIndex.h"
 #include "cards/zefnom.h"
@@ -16,11 +17,13 @@
 #include "printforms/CustomForm.h"
 #include "printforms/PictureBox.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixtures.h"
 
 using namespace store;
 using platform::Answer;
 using platform::PrintedItem;
 using platform::MessageScript::take;
+using printformtest::printedTexts;
 
 namespace {
 
@@ -80,11 +83,7 @@ QByteArray formBytes(const QByteArray& count = " 2 ")
 
 zefnom* openCardWindow()
 {
-    auto* w = qobject_cast<zefnom*>(platform::WindowRegistry::show(QStringLiteral("zefnom")));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    take();
-    return w;
+    return testing::openActive<zefnom>(QStringLiteral("zefnom"), testing::LoadMessages::Forget);
 }
 
 // Clicks "Stampa", answering the question with `answer`; the job printed, if any.
@@ -94,15 +93,6 @@ platform::PrintedJob print(QWidget* w, Answer answer = Answer::Yes)
     platform::MessageScript::answer(answer);
     testing::clickButton(w, QStringLiteral("Label5"));
     return platform::PrintRecording::jobs().value(0);
-}
-
-QStringList texts(const platform::PrintedJob& job)
-{
-    QStringList out;
-    for (const PrintedItem& i : job.items)
-        if (i.kind == PrintedItem::Text)
-            out << i.text;
-    return out;
 }
 
 }  // namespace
@@ -150,7 +140,8 @@ private slots:
         zefnom* w = openCardWindow();
         QVERIFY(w);
         const auto job = print(w);
-        QCOMPARE(texts(job), printed ? QStringList({"Rossi", "rossi@posta.it"}) : QStringList({"rossi@posta.it"}));
+        QCOMPARE(printedTexts(job),
+                 printed ? QStringList({"Rossi", "rossi@posta.it"}) : QStringList({"rossi@posta.it"}));
         QCOMPARE(job.pages, 1);
         QVERIFY(job.ended);
         if (printed) {
@@ -174,8 +165,8 @@ private slots:
         zefnom* w = openCardWindow();
         QVERIFY(w);
         const auto job = print(w);
-        QCOMPARE(texts(job), QStringList({"Studio Rossi", "Via Po 2", "Archivio 001", "Prima nota", "Via Roma 1",
-                                          "K16"}));
+        QCOMPARE(printedTexts(job),
+                 QStringList({"Studio Rossi", "Via Po 2", "Archivio 001", "Prima nota", "Via Roma 1", "K16"}));
         const PrintedItem& first = job.items[0];
         QCOMPARE(first.font.size, 10.5);
         QCOMPARE(first.font.name, QStringLiteral("Courier New"));
@@ -214,7 +205,7 @@ private slots:
             QCOMPARE(job.items.size(), 1);
             return;
         }
-        QCOMPARE(texts(job), QStringList({"Modulo", "Rossi"}));
+        QCOMPARE(printedTexts(job), QStringList({"Modulo", "Rossi"}));
         QCOMPARE(job.items.size(), 3);
         const PrintedItem& line = job.items[0];
         QCOMPARE(line.kind, PrintedItem::Line);
@@ -255,7 +246,7 @@ private slots:
         zefnom* w = openCardWindow();
         QVERIFY(w);
         const auto job = print(w);
-        QCOMPARE(texts(job), printed);
+        QCOMPARE(printedTexts(job), printed);
         if (printed.isEmpty())
             QVERIFY(platform::PrintRecording::jobs().isEmpty());  // nothing drawn: no sheet
     }
@@ -271,9 +262,9 @@ private slots:
         auto* name = w->findChild<QLineEdit*>(QStringLiteral("Text2(0)"));
         name->selectAll();
         QTest::keyClicks(name, QStringLiteral("Bianchi"));
-        QCOMPARE(texts(print(w)), QStringList({"Rossi"}));
+        QCOMPARE(printedTexts(print(w)), QStringList({"Rossi"}));
         testing::clickButton(w, QStringLiteral("b_conferma"));
-        QCOMPARE(texts(print(w)), QStringList({"Bianchi"}));
+        QCOMPARE(printedTexts(print(w)), QStringList({"Bianchi"}));
     }
 
     void aDeletedCardDoesNotPrint()
@@ -305,7 +296,7 @@ private slots:
         changed.replace("Modulo", "Nuovo");
         drive.write(Lka, changed);
         const auto second = print(w);
-        QCOMPARE(texts(second), texts(first));
+        QCOMPARE(printedTexts(second), printedTexts(first));
         QCOMPARE(second.items.size(), first.items.size());
         for (int i = 0; i < first.items.size(); ++i)
             QCOMPARE(QList<double>({second.items[i].x1, second.items[i].y1, second.items[i].x2}),
@@ -315,7 +306,7 @@ private slots:
         QTRY_VERIFY(!w);
         w = openCardWindow();
         QVERIFY(w);
-        QCOMPARE(texts(print(w)), QStringList({"Nuovo", "Rossi"}));
+        QCOMPARE(printedTexts(print(w)), QStringList({"Nuovo", "Rossi"}));
     }
 
     // While a picture of the form is plotted, the picture shows in the middle of the window and no user

@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "../store/StoreFixtures.h"
+#include "PrintFormFixtures.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
 #include "platform/Printer.h"
@@ -25,12 +26,14 @@
 #include "store/Globals.h"
 #include "support/PeerPrograms.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixtures.h"
 
 using namespace store;
 using platform::Answer;
 using platform::PrintedItem;
 using platform::arrayName;
 using platform::MessageScript::take;
+using printformtest::printedTexts;
 
 namespace {
 
@@ -40,18 +43,7 @@ const QString Lka = QStringLiteral("brv001.lka");
 constexpr double Mm = 1440.0 / 25.4;
 
 // Archive 001 current (002 beside it) with the card fields given by number.
-void openArchive(const QList<int>& fields = {1, 2, 4})
-{
-    testing::makeDirectory({1, 2}, 3);
-    QVERIFY(OpenArchiveList());
-    auto def = platform::getRecord<ArchiveDefinition>(DirectoryChannel, 1);
-    for (int f : fields) {
-        def.Field[f - 1].Label.set(QStringLiteral("Campo %1").arg(f));
-        def.Field[f - 1].Type = 1;
-        def.Field[f - 1].Length = 20;
-    }
-    platform::putRecord(DirectoryChannel, 1, def);
-}
+void openArchive(const QList<int>& fields = {1, 2, 4}) { printformtest::openArchiveWithFields(fields); }
 
 // The 600 lines of a layout: every entry not placed, with the positions and plain-paper flag given.
 QByteArray layoutBytes(const QMap<int, QByteArray>& positions = {}, const QByteArray& flag = "0")
@@ -87,10 +79,7 @@ QByteArray layoutLine(const testing::TestDrive& drive, int n, int l)
 zeflay* openWindow()
 {
     store::CallMode = 1;
-    auto* w = qobject_cast<zeflay*>(platform::WindowRegistry::show(QStringLiteral("zeflay")));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    return w;
+    return testing::openActive<zeflay>(QStringLiteral("zeflay"));
 }
 
 QTableWidget* grid(QWidget* w) { return w->findChild<QTableWidget*>(QStringLiteral("elenco")); }
@@ -106,15 +95,6 @@ void retype(QLineEdit* box, const QString& text)
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Delete);
     QTest::keyClicks(box, text);
-}
-
-QStringList printedTexts(const platform::PrintedJob& job)
-{
-    QStringList out;
-    for (const PrintedItem& i : job.items)
-        if (i.kind == PrintedItem::Text)
-            out << i.text;
-    return out;
 }
 
 }  // namespace

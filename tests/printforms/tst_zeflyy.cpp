@@ -18,6 +18,7 @@
 #include <limits>
 
 #include "../store/StoreFixtures.h"
+#include "PrintFormFixtures.h"
 #include "platform/Busy.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
@@ -87,18 +88,7 @@ Slot picture(int x1, int y1, const QByteArray& path, int x2 = 0, int y2 = 0)
 }
 
 // Archive 001 current with the card fields given by number.
-void openArchive(const QList<int>& fields = {1, 2})
-{
-    testing::makeDirectory({1, 2}, 3);
-    QVERIFY(OpenArchiveList());
-    auto def = platform::getRecord<ArchiveDefinition>(DirectoryChannel, 1);
-    for (int f : fields) {
-        def.Field[f - 1].Label.set(QStringLiteral("Campo %1").arg(f));
-        def.Field[f - 1].Type = 1;
-        def.Field[f - 1].Length = 20;
-    }
-    platform::putRecord(DirectoryChannel, 1, def);
-}
+void openArchive(const QList<int>& fields = {1, 2}) { printformtest::openArchiveWithFields(fields); }
 
 zeflay* layoutWindow() { return platform::WindowRegistry::find<zeflay>(QStringLiteral("zeflay")); }
 

@@ -3,19 +3,13 @@
 #include <QTest>
 
 #include "reports/ListingStyle.h"
+#include "support/WindowFixtures.h"
 #include "support/TestSupport.h"
 
 using namespace reports;
+using testing::crlf;
 
 namespace {
-
-QByteArray crlf(const QStringList& lines)
-{
-    QByteArray out;
-    for (const QString& l : lines)
-        out += l.toLatin1() + "\r\n";
-    return out;
-}
 
 // A whole file: margins 100, 900, 50, 800, frame 0, spacing choice 10, section s with font "Fonts", size
 // 10 + s, bold, colour 100 + s.

@@ -16,11 +16,13 @@
 #include "store/StoreFixtures.h"
 #include "store/TablePrinting.h"
 #include "support/PeerPrograms.h"
+#include "support/PrintedItems.h"
 #include "support/TestSupport.h"
 
 using namespace reports;
 using namespace store;
 using platform::PrintedItem;
+using testing::printedItems;
 
 namespace {
 
@@ -107,19 +109,10 @@ platform::PrintedJob print(const std::vector<int>& records, const QString& entry
     return platform::PrintRecording::jobs().value(0);
 }
 
-QList<PrintedItem> items(const platform::PrintedJob& job, PrintedItem::Kind kind, int page = -1)
-{
-    QList<PrintedItem> out;
-    for (const PrintedItem& i : job.items)
-        if (i.kind == kind && (page < 0 || i.page == page))
-            out << i;
-    return out;
-}
-
 // The text item showing `text` (blanks at its ends not counted); a blank item when there is none.
 PrintedItem find(const platform::PrintedJob& job, const QString& text, int page = -1)
 {
-    for (const PrintedItem& i : items(job, PrintedItem::Text, page))
+    for (const PrintedItem& i : printedItems(job, PrintedItem::Text, page))
         if (i.text.trimmed() == text)
             return i;
     return {};
@@ -128,7 +121,7 @@ PrintedItem find(const platform::PrintedJob& job, const QString& text, int page 
 QList<PrintedItem> dotted(const platform::PrintedJob& job)
 {
     QList<PrintedItem> out;
-    for (const PrintedItem& b : items(job, PrintedItem::Box))
+    for (const PrintedItem& b : printedItems(job, PrintedItem::Box))
         if (b.style == platform::DrawStyle::Dot)
             out << b;
     return out;
@@ -285,7 +278,7 @@ private slots:
         QCOMPARE(find(job, QStringLiteral("E-mail")).y1, Top + 1150);
         QCOMPARE(find(job, QStringLiteral("Vuota")).y1, Top + 1150);
         QCOMPARE(find(job, QStringLiteral("Categoria")).x1, Left + 50 * scale + 50);
-        QCOMPARE(items(job, PrintedItem::Box)[1].y2, Top + 1400);
+        QCOMPARE(printedItems(job, PrintedItem::Box)[1].y2, Top + 1400);
     }
 
     void numberFormats_data()

@@ -12,9 +12,11 @@
 #include "reports/ListReport.h"
 #include "reports/ReportLayout.h"
 #include "store/StoreFixtures.h"
+#include "support/WindowFixtures.h"
 #include "support/TestSupport.h"
 
 using namespace reports;
+using testing::crlf;
 
 namespace {
 
@@ -24,14 +26,6 @@ const QString Nnn = QStringLiteral("001");
 QByteArray indexRecord(const QByteArray& name, const QByteArray& number, char reserved = '\0')
 {
     return testing::field(name, 40) + QByteArray(92, reserved) + testing::field(number, 3);
-}
-
-QByteArray crlf(const QStringList& lines)
-{
-    QByteArray out;
-    for (const QString& l : lines)
-        out += l.toLatin1() + "\r\n";
-    return out;
 }
 
 ReportLayout newLayout(const QString& name)

@@ -15,6 +15,7 @@
 #include "reports/zefxele.h"
 #include "selection/SelectionModel.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixtures.h"
 
 using platform::Answer;
 using platform::MessageScript::take;
@@ -31,11 +32,7 @@ QList<PrintCall> g_printed;
 
 zefelen* openWindow()
 {
-    auto* w = qobject_cast<zefelen*>(platform::WindowRegistry::show(QStringLiteral("zefelen")));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    take();
-    return w;
+    return testing::openActive<zefelen>(QStringLiteral("zefelen"), testing::LoadMessages::Forget);
 }
 
 QComboBox* tabulato(QWidget* w) { return w->findChild<QComboBox*>(QStringLiteral("tabulato")); }

@@ -19,21 +19,15 @@
 #include "store/ArchiveList.h"
 #include "store/Globals.h"
 #include "store/PrintSettings.h"
+#include "support/WindowFixtures.h"
 #include "support/TestSupport.h"
 
 using namespace reports;
 using platform::PrintedItem;
+using testing::crlf;
 using platform::WindowRegistry::find;
 
 namespace {
-
-QByteArray crlf(const QStringList& lines)
-{
-    QByteArray out;
-    for (const QString& l : lines)
-        out += l.toLatin1() + "\r\n";
-    return out;
-}
 
 // The file "Conferma" writes for the editor's defaults, with `changes` ("line=text") made to it.
 QStringList defaultFile(const QStringList& changes = {})
@@ -47,13 +41,7 @@ QStringList defaultFile(const QStringList& changes = {})
     return l;
 }
 
-zefttab* openWindow()
-{
-    auto* w = qobject_cast<zefttab*>(platform::WindowRegistry::show(QStringLiteral("zefttab")));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    return w;
-}
+zefttab* openWindow() { return testing::openActive<zefttab>(QStringLiteral("zefttab")); }
 
 QScrollBar* bar(QWidget* w, const char* name) { return w->findChild<QScrollBar*>(QString::fromLatin1(name)); }
 QString shown(QWidget* w, const char* name) { return w->findChild<QLabel*>(QString::fromLatin1(name))->text(); }
@@ -74,16 +62,6 @@ void chooseFont(QWidget* w, int i, std::optional<platform::FontChoice> font)
 {
     platform::DialogScript::answerFont(font);
     testing::clickButton(w, platform::arrayName(QStringLiteral("selcar"), i));
-}
-
-platform::FontChoice font(const char* name, double size, bool bold, bool italic)
-{
-    platform::FontChoice f;
-    f.name = QString::fromLatin1(name);
-    f.size = size;
-    f.bold = bold;
-    f.italic = italic;
-    return f;
 }
 
 }  // namespace
@@ -240,10 +218,10 @@ private slots:
         testing::TestDrive drive;
         zefttab* w = openWindow();
         QVERIFY(w);
-        chooseFont(w, 0, font("Times New Roman", 10.5, true, false));
+        chooseFont(w, 0, testing::fontAnswer("Times New Roman", 10.5, true, false));
         QCOMPARE(label(w, "carattere", 0)->text(), QStringLiteral(" Times New Roman"));
         chooseFont(w, 2, std::nullopt);
-        chooseFont(w, 3, font("Courier New", 8, false, true));
+        chooseFont(w, 3, testing::fontAnswer("Courier New", 8, false, true));
         chooseColour(w, 1, std::nullopt);
         chooseColour(w, 4, QColor(255, 0, 0));
         chooseColour(w, 5, QColor(0, 0, 255));
@@ -275,7 +253,7 @@ private slots:
         bar(w, "HScroll2")->setValue(800);
         list(w, "Combo1")->setCurrentIndex(0);
         list(w, "Combo2")->setCurrentIndex(9);  // "2.00", choice 10
-        chooseFont(w, 0, font("Times New Roman", 16, true, false));
+        chooseFont(w, 0, testing::fontAnswer("Times New Roman", 16, true, false));
         chooseColour(w, 3, QColor(255, 0, 0));
         chooseColour(w, 4, QColor(0, 0, 255));
         chooseColour(w, 5, QColor(192, 192, 192));
@@ -346,7 +324,7 @@ private slots:
         QPointer<zefttab> w = openWindow();
         QVERIFY(w);
         bar(w, "VScroll1")->setValue(200);
-        chooseFont(w, 1, font("Courier New", 12, false, false));
+        chooseFont(w, 1, testing::fontAnswer("Courier New", 12, false, false));
         chooseColour(w, 2, QColor(1, 2, 3));
         QVERIFY(w && w->isVisible());
         store::DialogResult = 0;

@@ -25,6 +25,7 @@
 #include "reports/zefelen.h"
 #include "reports/zefxele.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixtures.h"
 
 using namespace reports;
 using platform::Answer;
@@ -110,11 +111,7 @@ ReportLayout threeColumns()
 
 zefelen* openList()
 {
-    auto* w = qobject_cast<zefelen*>(platform::WindowRegistry::show(QStringLiteral("zefelen")));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    take();
-    return w;
+    return testing::openActive<zefelen>(QStringLiteral("zefelen"), testing::LoadMessages::Forget);
 }
 
 // "Prospetto" of the card list window; `answer` answers its question (new layout or the selected one).

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QString>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextList>
@@ -76,6 +77,15 @@ inline QString describe(const QTextDocument* doc)
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         s += describeBlock(doc, b) + QLatin1Char('\n');
     return s;
+}
+
+// A cursor just inside the first occurrence of `word`: its character and block formats are the word's.
+inline QTextCursor insideWord(QTextDocument& doc, const QString& word)
+{
+    const QTextCursor found = doc.find(word);
+    QTextCursor c(&doc);
+    c.setPosition(found.selectionStart() + 1);
+    return c;
 }
 
 }  // namespace testing

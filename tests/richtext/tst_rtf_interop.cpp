@@ -105,14 +105,9 @@ private slots:
     void libreOfficeRtfReadsWithItsFormatting();
 
 private:
-    // Converts the files with LibreOffice into `outdir`, with its own profile in the test's folder.
-    bool convert(const QStringList& files, const QString& to, const QString& outdir, const QStringList& extra = {})
-    {
-        return testing::sofficeConvert(m_dir.filePath(QStringLiteral("profilo")), files, to, outdir, extra);
-    }
     QByteArray bytes(const QString& path);
 
-    QTemporaryDir m_dir;
+    testing::SofficeFolder m_dir;  // what the tests hand to LibreOffice
 };
 
 void TestRtfInterop::initTestCase()
@@ -135,7 +130,7 @@ void TestRtfInterop::ourRtfConvertsToTheSameText()
     const QString source = m_dir.filePath(u"nostro.rtf"_s);
     QVERIFY(richtext::saveRtfFile(source, &doc));
     const QString out = m_dir.filePath(u"testo"_s);
-    QVERIFY(convert({source}, u"txt:Text (encoded):UTF8"_s, out));
+    QVERIFY(m_dir.convert({source}, u"txt:Text (encoded):UTF8"_s, out));
     QString text = QString::fromUtf8(bytes(out + u"/nostro.txt"_s));
     QVERIFY(!text.isEmpty());
     if (text.startsWith(QChar(0xFEFF)))
@@ -181,7 +176,7 @@ void TestRtfInterop::ourRtfComesBackFromLibreOfficeAsItWas()
     const QString source = m_dir.filePath(u"andata.rtf"_s);
     QVERIFY(richtext::saveRtfFile(source, &doc));
     const QString out = m_dir.filePath(u"ritorno"_s);
-    QVERIFY(convert({source}, u"rtf"_s, out));
+    QVERIFY(m_dir.convert({source}, u"rtf"_s, out));
     QTextDocument back;
     QString error;
     QVERIFY2(richtext::loadRtfFile(out + u"/andata.rtf"_s, &back, &error), qPrintable(error));
@@ -205,7 +200,7 @@ void TestRtfInterop::libreOfficeRtfReadsWithItsFormatting()
 </body></html>)");
     f.close();
     const QString out = m_dir.filePath(u"da-html"_s);
-    QVERIFY(convert({html}, u"rtf"_s, out, {u"--infilter=HTML (StarWriter)"_s}));
+    QVERIFY(m_dir.convert({html}, u"rtf"_s, out, {u"--infilter=HTML (StarWriter)"_s}));
     QTextDocument doc;
     QString error;
     QVERIFY2(richtext::loadRtfFile(out + u"/fonte.rtf"_s, &doc, &error), qPrintable(error));
@@ -213,12 +208,7 @@ void TestRtfInterop::libreOfficeRtfReadsWithItsFormatting()
     QCOMPARE(richtext::plainText(&doc),
              u"Intestazione\r\nParole forti, inclinate, sottolineate, cancellate e blu.\r\nA destra\r\n"
              "Giustificato: città, € 5, “sì” – Ω\r\nmela\r\npera\r\nprimo\r\nsecondo\r\nChiusura"_s);
-    const auto at = [&doc](const QString& word) {
-        const QTextCursor found = doc.find(word);
-        QTextCursor c(&doc);
-        c.setPosition(found.selectionStart() + 1);
-        return c;
-    };
+    const auto at = [&doc](const QString& word) { return testing::insideWord(doc, word); };
     QVERIFY(at(u"Intestazione"_s).charFormat().fontWeight() >= QFont::Bold);
     QVERIFY(at(u"Intestazione"_s).blockFormat().alignment() & Qt::AlignHCenter);
     QVERIFY(at(u"forti"_s).charFormat().fontWeight() >= QFont::Bold);

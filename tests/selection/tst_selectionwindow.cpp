@@ -20,6 +20,7 @@
 #include "selection/SelectionModel.h"
 #include "selection/SelectionWindow.h"
 #include "support/TestSupport.h"
+#include "support/WindowFixtures.h"
 
 using namespace selection;
 using platform::arrayName;
@@ -29,11 +30,7 @@ namespace {
 
 SelectionWindow* openWindow(const QString& name = QStringLiteral("zefelen"))
 {
-    auto* w = qobject_cast<SelectionWindow*>(platform::WindowRegistry::show(name));
-    if (w && !QTest::qWaitForWindowActive(w))
-        return nullptr;
-    platform::MessageScript::take();
-    return w;
+    return testing::openActive<SelectionWindow>(name, testing::LoadMessages::Forget);
 }
 
 QWidget* child(QWidget* w, const QString& name) { return w->findChild<QWidget*>(name); }

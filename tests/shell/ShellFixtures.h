@@ -8,9 +8,11 @@
 
 #include "platform/Cp1252.h"
 #include "platform/Paths.h"
+#include "platform/RecordChannels.h"
 #include "platform/WindowRegistry.h"
 #include "shell/UserTable.h"
 #include "shell/kartix.h"
+#include "store/StoreFixtures.h"
 #include "support/TestSupport.h"
 
 namespace testing {
@@ -42,6 +44,15 @@ inline kartix* startMainWindow(const QString& password = QString())
 {
     LoginAnswer login(password);
     return qobject_cast<kartix*>(platform::WindowRegistry::show(QStringLiteral("kartix")));
+}
+
+// Starts the main window, its login answered, on a fresh directory of `slotCount` slots with the archives
+// `inUse` and no record file left open before.
+inline kartix* startOnDirectory(const QList<int>& inUse = {1}, int slotCount = 2)
+{
+    makeDirectory(inUse, slotCount);
+    platform::RecordChannels::closeAll();
+    return startMainWindow();
 }
 
 // A users table of 495 lines: the named users with their passwords scrambled, every other user empty with

@@ -45,9 +45,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 kartix* start(const QList<int>& archives = {1})
 {
-    testing::makeDirectory(archives, archives.last());
-    platform::RecordChannels::closeAll();
-    kartix* w = testing::startMainWindow();
+    kartix* w = testing::startOnDirectory(archives, archives.last());
     platform::MessageScript::clear();
     return w;
 }

@@ -85,12 +85,7 @@ private:
     QString m_status;
 };
 
-kartix* start()
-{
-    testing::makeDirectory({1}, 2);
-    platform::RecordChannels::closeAll();
-    return testing::startMainWindow();
-}
+kartix* start() { return testing::startOnDirectory(); }
 
 QLabel* rete(QWidget* w) { return w->findChild<QLabel*>(QStringLiteral("rete")); }
 

@@ -29,12 +29,7 @@ namespace {
 
 constexpr int ScreenW = 1024, ScreenH = 768;  // 15360 x 11520 twips
 
-kartix* start()
-{
-    testing::makeDirectory({1}, 2);
-    platform::RecordChannels::closeAll();
-    return testing::startMainWindow();
-}
+kartix* start() { return testing::startOnDirectory(); }
 
 template <typename T = QWidget>
 T* part(QWidget* w, const char* name)

@@ -28,12 +28,7 @@ using platform::WindowRegistry::find;
 namespace {
 
 // The main window on a directory with archives 1 and 5; archive 001 is current.
-kartix* start()
-{
-    testing::makeDirectory({1, 5}, 10);
-    RecordChannels::closeAll();
-    return testing::startMainWindow();
-}
+kartix* start() { return testing::startOnDirectory({1, 5}, 10); }
 
 QString labelText(QWidget* w, const char* name) { return w->findChild<QLabel*>(QLatin1String(name))->text(); }
 

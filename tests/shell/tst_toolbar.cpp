@@ -31,9 +31,7 @@ namespace {
 
 kartix* start()
 {
-    testing::makeDirectory({1}, 2);
-    platform::RecordChannels::closeAll();
-    auto* w = testing::startMainWindow();
+    kartix* w = testing::startOnDirectory();
     platform::MessageScript::clear();
     return w;
 }

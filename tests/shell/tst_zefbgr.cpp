@@ -33,9 +33,7 @@ constexpr int ScreenW = 1024;
 
 kartix* start()
 {
-    testing::makeDirectory({1}, 2);
-    platform::RecordChannels::closeAll();
-    auto* w = testing::startMainWindow();
+    kartix* w = testing::startOnDirectory();
     platform::MessageScript::clear();
     return w;
 }

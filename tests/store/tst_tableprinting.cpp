@@ -15,10 +15,12 @@
 #include "store/TablePrinting.h"
 #include "platform/Strings.h"
 #include "support/PeerPrograms.h"
+#include "support/PrintedItems.h"
 #include "support/TestSupport.h"
 
 using namespace store;
 using platform::PrintedItem;
+using testing::printedItems;
 
 namespace {
 
@@ -55,19 +57,10 @@ void printEntries(int count, int rowsPerEntry = 1)
     }
 }
 
-QList<PrintedItem> items(const platform::PrintedJob& job, PrintedItem::Kind kind, int page = -1)
-{
-    QList<PrintedItem> out;
-    for (const PrintedItem& i : job.items)
-        if (i.kind == kind && (page < 0 || i.page == page))
-            out << i;
-    return out;
-}
-
 QStringList texts(const platform::PrintedJob& job, int page = -1)
 {
     QStringList out;
-    for (const PrintedItem& i : items(job, PrintedItem::Text, page))
+    for (const PrintedItem& i : printedItems(job, PrintedItem::Text, page))
         out << i.text;
     return out;
 }
@@ -109,7 +102,7 @@ private slots:
 
         // The cells start 50 twips inside their columns.
         const auto job = platform::PrintRecording::jobs().value(0);
-        const auto cells = items(job, PrintedItem::Text);
+        const auto cells = printedItems(job, PrintedItem::Text);
         QCOMPARE(cells[0].x1, area[0] + 50.0);
         QCOMPARE(cells[1].x1, area[0] + 5 * ColumnScale + 50);
         QCOMPARE(cells[0].y1, area[2] + 1300.0);
@@ -191,21 +184,21 @@ private slots:
         QCOMPARE(PRINT::chiudipagina(), 0);
         platform::Printer::instance().EndDoc();
         const auto job = platform::PrintRecording::jobs().value(0);
-        const auto boxes = items(job, PrintedItem::Box);
+        const auto boxes = printedItems(job, PrintedItem::Box);
         QVERIFY(boxes.size() >= 2);
         const double b = bottom < 0 ? PageBottom : PageTop + bottom;
         QCOMPARE(boxes[0].y2, b);
         QCOMPARE(boxes[1].y2, PageTop + (rowsPerEntry == 1 ? 1200.0 : 1400.0));
-        for (const PrintedItem& separator : items(job, PrintedItem::Line))
+        for (const PrintedItem& separator : printedItems(job, PrintedItem::Line))
             QCOMPARE(separator.y2, b);
-        QCOMPARE(items(job, PrintedItem::Line).size(), 2);
+        QCOMPARE(printedItems(job, PrintedItem::Line).size(), 2);
         // The footer and product line only on framed pages; the page number then advances.
         const bool footer = texts(job).filter(QStringLiteral("Stampato in data")).size() == 1;
         QCOMPARE(footer, frameType > 0);
         QCOMPARE(ReportPage, frameType > 0 ? 1 : -1);
         // The second heading row only with exactly two rows per entry.
         bool secondRow = false;
-        for (const PrintedItem& t : items(job, PrintedItem::Text))
+        for (const PrintedItem& t : printedItems(job, PrintedItem::Text))
             secondRow |= t.y1 == PageTop + 1150.0;
         QCOMPARE(secondRow, rowsPerEntry == 2);
     }
@@ -223,7 +216,7 @@ private slots:
         PRINT::endTable();
         const auto job = platform::PrintRecording::jobs().value(0);
         for (int page = 1; page <= 2; ++page) {
-            const auto t = items(job, PrintedItem::Text, page);
+            const auto t = printedItems(job, PrintedItem::Text, page);
             auto find = [&](const QString& s) {
                 for (const PrintedItem& i : t)
                     if (i.text == s)
@@ -261,7 +254,7 @@ private slots:
         printEntries(5);
         PRINT::endTable();
         const auto job = platform::PrintRecording::jobs().value(0);
-        const auto filled = items(job, PrintedItem::FilledBox);
+        const auto filled = printedItems(job, PrintedItem::FilledBox);
         QCOMPARE(filled.size(), boxes);
         for (int i = 0; i < filled.size(); ++i) {
             const double y = PageTop + 1300 + (2 * i + 1) * 240.0;  // counters 1 and 3
@@ -284,7 +277,7 @@ private slots:
         QCOMPARE(PrintLayoutTable[1].CellText, QStringLiteral("ABCDEF"));
         QCOMPARE(PrintLayoutTable[2].CellText, QStringLiteral("x"));
         PRINT::endTable();
-        const auto cells = items(platform::PrintRecording::jobs().value(0), PrintedItem::Text);
+        const auto cells = printedItems(platform::PrintRecording::jobs().value(0), PrintedItem::Text);
         QCOMPARE(cells[0].x1 + cells[0].text.size() * 90, PageLeft + 50 + 540.0);
         QVERIFY(cells[0].x1 + cells[0].text.size() * 90 <= PageLeft + 5 * ColumnScale);
         // A number column cut the same way starts at least at its column's left edge.
@@ -292,7 +285,7 @@ private slots:
         PrintLayoutTable[3].CellText = QStringLiteral("(123456789012345678901234567890)");  // 32 characters
         ReportRow = PRINT::stamparigatab(ReportRow);
         PRINT::endTable();
-        const auto cut = items(platform::PrintRecording::jobs().value(1), PrintedItem::Text);
+        const auto cut = printedItems(platform::PrintRecording::jobs().value(1), PrintedItem::Text);
         QVERIFY(cut[2].x1 >= PageLeft + 65 * ColumnScale);
         QCOMPARE(cut[2].text, QStringLiteral("(123456789012345678901234567"));
     }
@@ -418,7 +411,7 @@ private slots:
         PrintLayoutTable[2].CellText = QStringLiteral("(");
         ReportRow = PRINT::stamparigatab(ReportRow);
         PRINT::endTable();
-        const auto cells = items(platform::PrintRecording::jobs().value(0), PrintedItem::Text);
+        const auto cells = printedItems(platform::PrintRecording::jobs().value(0), PrintedItem::Text);
         const double w = ColumnScale * 40;
         QCOMPARE(cells[0].text, QStringLiteral("12,50"));
         QCOMPARE(cells[0].x1, PageLeft + w - 5 * 90 - 50);
@@ -439,7 +432,7 @@ private slots:
         PRINT::endTable();
         const auto job = platform::PrintRecording::jobs().value(0);
         QList<PrintedItem> dotted;
-        for (const PrintedItem& b : items(job, PrintedItem::Box))
+        for (const PrintedItem& b : printedItems(job, PrintedItem::Box))
             if (b.style == platform::DrawStyle::Dot)
                 dotted << b;
         QCOMPARE(dotted.size(), 1);

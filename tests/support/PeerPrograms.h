@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -20,6 +21,22 @@ std::optional<QString> pdfText(const QString& pdf, const QStringList& options = 
 // false (with a warning saying why) when soffice is missing or the conversion failed.
 bool sofficeConvert(const QString& profileDir, const QStringList& files, const QString& to, const QString& outdir,
                     const QStringList& extra = {});
+
+// A test's folder for the documents it hands to LibreOffice, the profile LibreOffice runs under inside it.
+class SofficeFolder {
+public:
+    bool isValid() const { return m_dir.isValid(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    // sofficeConvert with the profile in this folder.
+    bool convert(const QStringList& files, const QString& to, const QString& outdir,
+                 const QStringList& extra = {}) const
+    {
+        return sofficeConvert(m_dir.filePath(QStringLiteral("profilo")), files, to, outdir, extra);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 // Runs python3 on the script with the arguments: its standard output, or nothing (a warning says why) when
 // python3 is missing or the script fails.

@@ -156,15 +156,15 @@ private slots:
         QVERIFY(w);
         platform::Form other(QStringLiteral("altra"));
         other.setAttribute(Qt::WA_DeleteOnClose, false);
-        bool stillThere = false;
+        bool otherActive = false, stillThere = false;
         disks.atPrompt = [&](int) {
             other.show();
             other.activateWindow();
-            QTest::qWaitForWindowActive(&other);
+            otherActive = QTest::qWaitForWindowActive(&other);
             stillThere = w && w->isVisible();
         };
         run(w, 1);
-        QVERIFY(stillThere);
+        QVERIFY(otherActive && stillThere);
         QCOMPARE(texts(platform::MessageScript::take()), QStringList({"Sei proprio sicuro?", Prompt1, "Copia terminata"}));
         QVERIFY(disks.bytes(1).endsWith(endOfBackup()));
         QTRY_VERIFY(!w || !w->isVisible());

@@ -510,8 +510,8 @@ int summary()
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::Session<bench::NoApplication> session(argc, argv, {.scriptedMessages = true});
+    if (!session.ready())
         return 1;
     g_sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     g_cp = QStandardPaths::findExecutable(QStringLiteral("cp"));
@@ -520,20 +520,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    QTemporaryDir root;
-    if (!setUpBenchDrive(root))
-        return 1;
-    g_root = root.path();
+    g_root = session.folder();
     g_buffer.resize(size_t(1) << 20);
     g_fixedFile = g_root + QStringLiteral("/clienti.txt");
     g_csvFile = g_root + QStringLiteral("/clienti.csv");
     g_exportFile = g_root + QStringLiteral("/export.csv");
     g_sqliteDb = g_root + QStringLiteral("/peer.sqlite");
-    platform::MessageScript::enable();
-    if (!writeArchive() || !writeImportSources() || !makePeerDatabase() || !runExport()) {
-        std::fprintf(stderr, "cannot set up the archive in %s\n", qPrintable(platform::Paths::dataFolder()));
-        return 1;
-    }
+    if (!writeArchive() || !writeImportSources() || !makePeerDatabase() || !runExport())
+        return bench::failedInDataFolder("cannot set up the archive");
     {
         QFile f(g_exportFile);
         if (f.open(QIODevice::ReadOnly))
@@ -545,8 +539,6 @@ int main(int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
     const int rc = summary();
-
     platform::RecordChannels::closeAll();
-    benchmark::Shutdown();
     return rc;
 }

@@ -57,6 +57,9 @@ void PrinterBackend::picture(double x, double y, double w, double h, const QImag
 
 namespace {
 
+// The shortest dot of a dotted line, in twips (0.3 mm).
+constexpr double DotLength = TwipsPerMillimetre * 0.3;
+
 // A4, in whole twips.
 constexpr double SheetWidth = 11906;  // 210 mm
 constexpr double SheetHeight = 16838;  // 297 mm
@@ -68,6 +71,7 @@ QSizeF a4(Orientation o)
 
 QFont qtFont(const PrintFont& f)
 {
+    useMetricCompatibleFonts();
     QFont font(f.name.trimmed().isEmpty() ? QStringLiteral("Arial") : f.name.trimmed());
     font.setPointSizeF(f.size > 0 ? f.size : 1);
     font.setBold(f.bold);
@@ -109,7 +113,12 @@ public:
     void box(double x1, double y1, double x2, double y2, qint64 colour, int width, DrawStyle style) override
     {
         usePen(PenKey{colour, width, style, false});
-        m_painter.drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
+        // A box of no height or width is a line (the dotted separators): drawn as a closed outline it would
+        // go there and back, and the dots of the two ways would run into each other.
+        if (x1 == x2 || y1 == y2)
+            m_painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+        else
+            m_painter.drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
     }
     void filledBox(double x1, double y1, double x2, double y2, qint64 colour) override
     {
@@ -173,10 +182,15 @@ protected:
         if (!m_painter.begin(device))
             return false;
         m_painter.setBrush(Qt::NoBrush);  // boxes are outlines; fillRect does not use the brush
+        // Pictures keep every pixel as it is (a logo compressed as a photograph would get fringes).
+        m_painter.setRenderHint(QPainter::LosslessImageRendering, true);
         m_painter.scale(resolution / 1440.0, resolution / 1440.0);
         return true;
     }
     double twipsPerDot() const { return m_device ? 1440.0 / m_resolution : 1.0; }
+    // The size of a printer dot in twips: the device's own dot, or a tenth of a millimetre on a device whose
+    // dots are finer (a PDF file, whose unit is the twip), so that the thinnest line shows on paper.
+    double dotTwips() const { return qMax(twipsPerDot(), TwipsPerMillimetre / 10); }
     // The device that measures text: the job's, or before the job a PDF device of 1440 dots per inch.
     QPaintDevice* device() const
     {
@@ -228,12 +242,18 @@ private:
         return *m_metrics.back();
     }
 
-    // The line width counts printer dots.
+    // The line width counts printer dots, one at the least. A dotted line is dotted on paper whatever its
+    // width: its dots are at least DotLength long, with twice that between them.
     QPen pen(qint64 colour, int width, DrawStyle style) const
     {
         QPen p(legacyColour(colour));
-        p.setWidthF(qMax(1, width) * twipsPerDot());
-        p.setStyle(style == DrawStyle::Dot ? Qt::DotLine : Qt::SolidLine);
+        const double w = qMax(1, width) * dotTwips();
+        p.setWidthF(w);
+        if (style == DrawStyle::Dot) {
+            const double dot = qMax(w, DotLength) / w;  // the dash pattern counts pen widths
+            p.setCapStyle(Qt::FlatCap);
+            p.setDashPattern({dot, 2 * dot});
+        }
         return p;
     }
 
@@ -418,12 +438,12 @@ Printer& Printer::instance()
     return p;
 }
 
-Printer::Printer() : m_orientation(printerOrientation()) {}
+Printer::Printer() = default;
 
 void Printer::setOrientation(Orientation o) { m_orientation = o; }
 
-double Printer::ScaleWidth() const { return fromTwips(a4(m_orientation).width()); }
-double Printer::ScaleHeight() const { return fromTwips(a4(m_orientation).height()); }
+double Printer::ScaleWidth() const { return fromTwips(a4(orientation()).width()); }
+double Printer::ScaleHeight() const { return fromTwips(a4(orientation()).height()); }
 
 PrinterBackend& Printer::measuring()
 {
@@ -440,9 +460,10 @@ bool Printer::ensureSheet()
         return false;
     if (!m_started) {
         m_started = true;
+        m_orientation = orientation();  // the job keeps the orientation it starts in
         if (m_groupBackend) {  // the group's document goes on with this job
             m_backend = std::move(m_groupBackend);
-            m_backend->nextJob(m_title, m_orientation);
+            m_backend->nextJob(m_title, *m_orientation);
             m_sheetPending = false;
             return true;
         }
@@ -451,7 +472,7 @@ bool Printer::ensureSheet()
             return false;
         }
         m_backend = g_factory ? g_factory() : defaultBackend();
-        if (!m_backend->begin(m_title, m_orientation)) {
+        if (!m_backend->begin(m_title, *m_orientation)) {
             m_failed = true;
             if (m_groupDepth > 0)
                 m_groupFailed = true;
@@ -558,7 +579,7 @@ void Printer::reset()
     m_sheetPending = false;
     m_failed = false;
     m_title.clear();
-    m_orientation = printerOrientation();
+    m_orientation.reset();
     m_scale = ScaleMode::Twips;
     CurrentX = CurrentY = 0;
     DrawWidth = 1;

@@ -132,7 +132,7 @@ bool FormattingToolbar::run(const QString& key)
     } else if (key == QLatin1String("font")) {
         const platform::FontChoice initial =
             m_fontFromLastChoice && m_lastFont ? *m_lastFont : selectionFont(testo);
-        const auto chosen = platform::fontDialog(initial);
+        const auto chosen = platform::fontDialog(initial, QStringLiteral("Seleziona il tipo di carattere"), true);
         if (!chosen)
             return true;
         m_lastFont = chosen;

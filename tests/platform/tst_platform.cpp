@@ -1,7 +1,11 @@
 // The platform layer: code page, numbers, record channels, fixed fields, text files, paths, clock, message
 // boxes, forms and the shared controls.
 #include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -16,13 +20,16 @@
 #include <QTimer>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 
 #include "platform/Busy.h"
+#include "support/PeerPrograms.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Cp1252.h"
+#include "platform/Dialogs.h"
 #include "platform/FixedRecord.h"
 #include "platform/Form.h"
 #include "platform/Messages.h"
@@ -244,6 +251,12 @@ private slots:
     void pictureRunsBecomeBoxesByDefault();
     void printGroupMakesOnePdfFile();
     void printGroupKeepsPrinterJobsApart();
+    void pdfPicturesAreLossless();
+    void fontDialogKeepsTheStoredFamily_data();
+    void fontDialogKeepsTheStoredFamily();
+    void dialogTitles();
+    void pdfLinesShowOnPaper();
+    void jobStartsInTheOrientationSetBeforeIt();
 };
 
 void tst_platform::initTestCase()
@@ -1837,6 +1850,228 @@ void tst_platform::printGroupKeepsPrinterJobsApart()
     p.Print(u"Lettera"_s);
     QVERIFY(p.EndDoc());
     QCOMPARE(PrintRecording::take().size(), 1);
+}
+
+
+namespace {
+
+// A job drawn by `draw` into a PDF file of the folder, through the PDF backend the program uses when the
+// system has no printer; the file's path.
+QString printToPdf(const QString& folder, const std::function<void(Printer&)>& draw)
+{
+    const QString path = folder + u"/stampa.pdf"_s;
+    QFile::remove(path);
+    Printer::setBackendFactory([path] { return makePdfBackend(path); });
+    Printer& p = Printer::instance();
+    draw(p);
+    const bool ok = p.EndDoc();
+    PrintRecording::install();
+    return ok ? path : QString();
+}
+
+// The darkest grey of the page's column x from row y0 to y1 and how many of those rows are dark.
+std::pair<int, int> darkAcross(const QImage& page, int x, int y0, int y1)
+{
+    int darkest = 255, dark = 0;
+    for (int y = y0; y <= y1; ++y) {
+        const int v = qGray(page.pixel(x, y));
+        darkest = std::min(darkest, v);
+        dark += v < 128;
+    }
+    return {darkest, dark};
+}
+
+}  // namespace
+
+// A logo with hard edges comes out of the PDF file pixel for pixel: it is stored losslessly, not as a JPEG.
+void tst_platform::pdfPicturesAreLossless()
+{
+    testing::TestDrive drive;
+    QImage logo(48, 24, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    for (int y = 4; y < 20; ++y)
+        for (int x = 4; x < 44; ++x)
+            logo.setPixel(x, y, (x / 8 + y / 8) % 2 ? qRgb(200, 0, 0) : qRgb(0, 0, 120));
+    const QString pdf = printToPdf(drive.root(), [&](Printer& p) {
+        p.setScaleMode(ScaleMode::Millimetres);
+        p.PaintPicture(logo, 20, 20, 48, 24);
+    });
+    QVERIFY(!pdf.isEmpty());
+    const auto images = testing::pdfImages(pdf);
+    QVERIFY(images);
+    QCOMPARE(images->size(), 1);
+    QCOMPARE(images->at(0).encoding, u"image"_s);
+    QCOMPARE(images->at(0).image.convertToFormat(QImage::Format_RGB32), logo);
+}
+
+// The thinnest line (a label sheet's cut line, one dot wide) is a black line of at least a tenth of a
+// millimetre, and a dotted separator (a box of no height, two dots wide) is dotted on the page.
+void tst_platform::pdfLinesShowOnPaper()
+{
+    testing::TestDrive drive;
+    const QString pdf = printToPdf(drive.root(), [](Printer& p) {
+        p.setScaleMode(ScaleMode::Millimetres);
+        p.DrawWidth = 1;
+        p.Line(20, 100, 190, 100, 0);
+        p.Line(100, 120, 100, 140, 0);
+        p.setScaleMode(ScaleMode::Twips);
+        p.DrawWidth = 2;
+        p.Style = DrawStyle::Dot;
+        const double y = 150 * TwipsPerMillimetre;
+        p.Box(20 * TwipsPerMillimetre, y, 190 * TwipsPerMillimetre, y, 0);
+    });
+    QVERIFY(!pdf.isEmpty());
+    constexpr int Dpi = 600;
+    const auto page = testing::pdfPage(pdf, 1, Dpi);
+    QVERIFY(page);
+    const auto at = [](double mm) { return int(mm / 25.4 * Dpi + 0.5); };
+
+    // Across the horizontal cut line at 100 mm and the vertical one at 100 mm.
+    const auto [darkestH, rowsH] = darkAcross(*page, at(60), at(99), at(101));
+    QVERIFY2(darkestH < 64 && rowsH >= 2, qPrintable(u"darkest %1, %2 dark rows"_s.arg(darkestH).arg(rowsH)));
+    int darkestV = 255, colsV = 0;
+    for (int x = at(99); x <= at(101); ++x) {
+        const int v = qGray(page->pixel(x, at(130)));
+        darkestV = std::min(darkestV, v);
+        colsV += v < 128;
+    }
+    QVERIFY2(darkestV < 64 && colsV >= 2, qPrintable(u"darkest %1, %2 dark columns"_s.arg(darkestV).arg(colsV)));
+
+    // Along the dotted line: dark and light pixels alternate, in runs a viewer shows.
+    int dots = 0, dark = 0;
+    bool inDot = false;
+    const int x0 = at(30), x1 = at(180);
+    for (int x = x0; x <= x1; ++x) {
+        const bool d = darkAcross(*page, x, at(150) - 3, at(150) + 3).first < 128;
+        dark += d;
+        if (d && !inDot)
+            ++dots;
+        inDot = d;
+    }
+    const double share = double(dark) / (x1 - x0 + 1);
+    QVERIFY2(dots >= 100 && share > 0.2 && share < 0.6,
+             qPrintable(u"%1 dots, %2 of the line dark"_s.arg(dots).arg(share)));
+}
+
+// The printer set-up changes the orientation between jobs: the next job starts in it, and a job that sets
+// its own orientation keeps it to its end only.
+void tst_platform::jobStartsInTheOrientationSetBeforeIt()
+{
+    testing::TestDrive drive;
+    const auto job = [&](std::optional<Orientation> own) {
+        return printToPdf(drive.root(), [own](Printer& p) {
+            if (own)
+                p.setOrientation(*own);
+            p.Print(u"Prova"_s);
+        });
+    };
+    const auto landscape = [](const QString& pdf) {
+        const auto sizes = testing::pdfPageSizes(pdf);
+        return sizes && sizes->size() == 1 && sizes->at(0).width() > sizes->at(0).height();
+    };
+    setPrinterOrientation(Orientation::Portrait);
+    QVERIFY(!landscape(job(std::nullopt)));
+    setPrinterOrientation(Orientation::Landscape);
+    QVERIFY(landscape(job(std::nullopt)));
+    QVERIFY(!landscape(job(Orientation::Portrait)));
+    QVERIFY(landscape(job(std::nullopt)));
+    setPrinterOrientation(Orientation::Portrait);
+    QVERIFY(!landscape(job(std::nullopt)));
+}
+
+namespace {
+
+// Runs `act` on the modal dialog as soon as it shows (the real dialog, not a scripted answer).
+void onModalDialog(std::function<void(QDialog*)> act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(d);
+    });
+    poll->start();
+}
+
+}  // namespace
+
+void tst_platform::fontDialogKeepsTheStoredFamily_data()
+{
+    QTest::addColumn<QString>("family");  // typed into the family box, or nothing
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("points");
+    QTest::newRow("size only") << QString() << u"12"_s << u"Arial"_s << 12.0;
+    QTest::newRow("decimal point") << QString() << u"10.5"_s << u"Arial"_s << 10.5;
+    QTest::newRow("decimal comma") << QString() << u"10,5"_s << u"Arial"_s << 10.5;
+    QTest::newRow("other family") << u"Liberation Serif"_s << u"9"_s << u"Liberation Serif"_s << 9.0;
+}
+
+// The real font dialog shows the family as stored ("Arial", drawn with a metric-compatible font here) and a
+// change of the size alone gives back that family; sizes keep their decimals whatever the locale.
+void tst_platform::fontDialogKeepsTheStoredFamily()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, size);
+    QFETCH(QString, name);
+    QFETCH(double, points);
+    const QLocale locale;
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    QString shownFamily, shownSize, title;
+    onModalDialog([&](QDialog* d) {
+        title = d->windowTitle();
+        auto* f = d->findChild<QComboBox*>(u"family"_s);
+        auto* s = d->findChild<QComboBox*>(u"size"_s);
+        if (f && s) {
+            shownFamily = f->currentText();
+            shownSize = s->currentText();
+            if (!family.isEmpty())
+                f->setEditText(family);
+            s->setEditText(size);
+            d->findChild<QCheckBox*>(u"bold"_s)->setChecked(true);
+        }
+        d->accept();
+    });
+    FontChoice initial;
+    initial.name = u"Arial"_s;
+    initial.size = 10.5;
+    const auto chosen = fontDialog(initial);
+    QLocale::setDefault(locale);
+    QCOMPARE(title, u"Seleziona il tipo di carattere"_s);
+    QCOMPARE(shownFamily, u"Arial"_s);
+    QCOMPARE(shownSize, u"10.5"_s);
+    QVERIFY(chosen);
+    QCOMPARE(chosen->name, name);
+    QCOMPARE(chosen->size, points);
+    QVERIFY(chosen->bold);
+}
+
+// The colour and font dialogs are titled as the windows ask, and by default "Seleziona il colore" and
+// "Seleziona il tipo di carattere"; cancelling gives nothing.
+void tst_platform::dialogTitles()
+{
+    QStringList titles;
+    const auto cancel = [&titles](QDialog* d) {
+        titles << d->windowTitle();
+        d->reject();
+    };
+    onModalDialog(cancel);
+    QVERIFY(!colourDialog(Qt::red));
+    onModalDialog(cancel);
+    QVERIFY(!fontDialog(FontChoice{}, u"Carattere delle colonne"_s));
+    QCOMPARE(titles, (QStringList{u"Seleziona il colore"_s, u"Carattere delle colonne"_s}));
+
+    // Scripted, the titles are read back as well.
+    DialogScript::enable();
+    colourDialog(Qt::red);
+    fontDialog(FontChoice{});
+    QCOMPARE(DialogScript::take(), (QStringList{u"colour"_s, u"font"_s}));
+    QCOMPARE(DialogScript::takeTitles(), (QStringList{u"Seleziona il colore"_s, u"Seleziona il tipo di carattere"_s}));
+    DialogScript::disable();
 }
 
 QTEST_MAIN(tst_platform)

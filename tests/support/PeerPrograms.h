@@ -4,6 +4,8 @@
 // python3 reads and writes text files the way another program would. scripts/setup installs them; a test that
 // needs one fails, never skips, when it is missing.
 #include <QByteArray>
+#include <QImage>
+#include <QSizeF>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,18 @@ namespace testing {
 // The text pdftotext reads from the file with the given options ("-layout", "-bbox"); nothing when the
 // program is missing or fails (a warning says which).
 std::optional<QString> pdfText(const QString& pdf, const QStringList& options = {QStringLiteral("-layout")});
+
+// A picture stored in a PDF file, as pdfimages lists and extracts it.
+struct PdfImage {
+    QString encoding;  // "image" (stored losslessly), "jpeg", "jbig2" ...
+    QImage image;      // the picture as stored, without its mask
+};
+// The pictures of the file in page order; nothing when pdfimages is missing or fails.
+std::optional<QList<PdfImage>> pdfImages(const QString& pdf);
+// A page (from 1) drawn by pdftoppm at `dpi` dots per inch in shades of grey; nothing when it fails.
+std::optional<QImage> pdfPage(const QString& pdf, int page, int dpi);
+// The width and height in points of every page, as pdfinfo reads them; nothing when it fails.
+std::optional<QList<QSizeF>> pdfPageSizes(const QString& pdf);
 
 // Converts the files with LibreOffice, headless and with its own profile in `profileDir`, into `outdir`;
 // false (with a warning saying why) when soffice is missing or the conversion failed.

@@ -2019,6 +2019,7 @@ void tst_platform::fontDialogKeepsTheStoredFamily()
     QFETCH(QString, size);
     QFETCH(QString, name);
     QFETCH(double, points);
+    DialogScript::disable();  // the real dialog
     const QLocale locale;
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     QString shownFamily, shownSize, title;
@@ -2054,6 +2055,7 @@ void tst_platform::fontDialogKeepsTheStoredFamily()
 // "Seleziona il tipo di carattere"; cancelling gives nothing.
 void tst_platform::dialogTitles()
 {
+    DialogScript::disable();  // the real dialogs
     QStringList titles;
     const auto cancel = [&titles](QDialog* d) {
         titles << d->windowTitle();

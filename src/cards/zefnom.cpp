@@ -547,8 +547,11 @@ bool zefnom::showPickedRecord(int record)
         return false;
     bool ok = false;
     const auto card = getRecord<store::CardRecord>(store::CardChannel, record, &ok);
+    // The picker hands back the name without the blanks around it: the card's name is compared so too.
     const QString typed = cp1252::upper(trimBlanks(nome->text()));
-    if (!ok || card.Deleted != 0 || !cards::IndexKey(card.Field[0]).text().startsWith(typed))
+    cards::Key key = cards::IndexKey(card.Field[0]);
+    key.nulToBlank();
+    if (!ok || card.Deleted != 0 || !trimBlanks(key.text()).startsWith(typed))
         return false;
     CurrentPosition = position;
     setScroll(n, position);

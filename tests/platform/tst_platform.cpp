@@ -1853,36 +1853,6 @@ void tst_platform::printGroupKeepsPrinterJobsApart()
 }
 
 
-namespace {
-
-// A job drawn by `draw` into a PDF file of the folder, through the PDF backend the program uses when the
-// system has no printer; the file's path.
-QString printToPdf(const QString& folder, const std::function<void(Printer&)>& draw)
-{
-    const QString path = folder + u"/stampa.pdf"_s;
-    QFile::remove(path);
-    Printer::setBackendFactory([path] { return makePdfBackend(path); });
-    Printer& p = Printer::instance();
-    draw(p);
-    const bool ok = p.EndDoc();
-    PrintRecording::install();
-    return ok ? path : QString();
-}
-
-// The darkest grey of the page's column x from row y0 to y1 and how many of those rows are dark.
-std::pair<int, int> darkAcross(const QImage& page, int x, int y0, int y1)
-{
-    int darkest = 255, dark = 0;
-    for (int y = y0; y <= y1; ++y) {
-        const int v = qGray(page.pixel(x, y));
-        darkest = std::min(darkest, v);
-        dark += v < 128;
-    }
-    return {darkest, dark};
-}
-
-}  // namespace
-
 // A logo with hard edges comes out of the PDF file pixel for pixel: it is stored losslessly, not as a JPEG.
 void tst_platform::pdfPicturesAreLossless()
 {
@@ -1892,12 +1862,12 @@ void tst_platform::pdfPicturesAreLossless()
     for (int y = 4; y < 20; ++y)
         for (int x = 4; x < 44; ++x)
             logo.setPixel(x, y, (x / 8 + y / 8) % 2 ? qRgb(200, 0, 0) : qRgb(0, 0, 120));
-    const QString pdf = printToPdf(drive.root(), [&](Printer& p) {
-        p.setScaleMode(ScaleMode::Millimetres);
-        p.PaintPicture(logo, 20, 20, 48, 24);
-    });
-    QVERIFY(!pdf.isEmpty());
-    const auto images = testing::pdfImages(pdf);
+    testing::PdfJobs pdf;
+    Printer& p = Printer::instance();
+    p.setScaleMode(ScaleMode::Millimetres);
+    p.PaintPicture(logo, 20, 20, 48, 24);
+    QVERIFY(p.EndDoc());
+    const auto images = testing::pdfImages(pdf.path());
     QVERIFY(images);
     QCOMPARE(images->size(), 1);
     QCOMPARE(images->at(0).encoding, u"image"_s);
@@ -1909,48 +1879,32 @@ void tst_platform::pdfPicturesAreLossless()
 void tst_platform::pdfLinesShowOnPaper()
 {
     testing::TestDrive drive;
-    const QString pdf = printToPdf(drive.root(), [](Printer& p) {
-        p.setScaleMode(ScaleMode::Millimetres);
-        p.DrawWidth = 1;
-        p.Line(20, 100, 190, 100, 0);
-        p.Line(100, 120, 100, 140, 0);
-        p.setScaleMode(ScaleMode::Twips);
-        p.DrawWidth = 2;
-        p.Style = DrawStyle::Dot;
-        const double y = 150 * TwipsPerMillimetre;
-        p.Box(20 * TwipsPerMillimetre, y, 190 * TwipsPerMillimetre, y, 0);
-    });
-    QVERIFY(!pdf.isEmpty());
+    testing::PdfJobs pdf;
+    Printer& p = Printer::instance();
+    p.setScaleMode(ScaleMode::Millimetres);
+    p.DrawWidth = 1;
+    p.Line(20, 100, 190, 100, 0);
+    p.Line(100, 120, 100, 140, 0);
+    p.setScaleMode(ScaleMode::Twips);
+    p.DrawWidth = 2;
+    p.Style = DrawStyle::Dot;
+    const double y = 150 * TwipsPerMillimetre;
+    p.Box(20 * TwipsPerMillimetre, y, 190 * TwipsPerMillimetre, y, 0);
+    QVERIFY(p.EndDoc());
     constexpr int Dpi = 600;
-    const auto page = testing::pdfPage(pdf, 1, Dpi);
+    const auto page = pdf.page(1, Dpi);
     QVERIFY(page);
-    const auto at = [](double mm) { return int(mm / 25.4 * Dpi + 0.5); };
+    const auto at = [](double mm) { return testing::pixels(mm, Dpi); };
 
     // Across the horizontal cut line at 100 mm and the vertical one at 100 mm.
-    const auto [darkestH, rowsH] = darkAcross(*page, at(60), at(99), at(101));
-    QVERIFY2(darkestH < 64 && rowsH >= 2, qPrintable(u"darkest %1, %2 dark rows"_s.arg(darkestH).arg(rowsH)));
-    int darkestV = 255, colsV = 0;
-    for (int x = at(99); x <= at(101); ++x) {
-        const int v = qGray(page->pixel(x, at(130)));
-        darkestV = std::min(darkestV, v);
-        colsV += v < 128;
-    }
-    QVERIFY2(darkestV < 64 && colsV >= 2, qPrintable(u"darkest %1, %2 dark columns"_s.arg(darkestV).arg(colsV)));
+    for (const testing::Ink ink : {testing::inkInColumn(*page, at(60), at(99), at(101)),
+                                   testing::inkInRow(*page, at(130), at(99), at(101))})
+        QVERIFY2(ink.darkest < 64 && ink.dark >= 2, qPrintable(u"darkest %1, %2 dark"_s.arg(ink.darkest).arg(ink.dark)));
 
-    // Along the dotted line: dark and light pixels alternate, in runs a viewer shows.
-    int dots = 0, dark = 0;
-    bool inDot = false;
-    const int x0 = at(30), x1 = at(180);
-    for (int x = x0; x <= x1; ++x) {
-        const bool d = darkAcross(*page, x, at(150) - 3, at(150) + 3).first < 128;
-        dark += d;
-        if (d && !inDot)
-            ++dots;
-        inDot = d;
-    }
-    const double share = double(dark) / (x1 - x0 + 1);
-    QVERIFY2(dots >= 100 && share > 0.2 && share < 0.6,
-             qPrintable(u"%1 dots, %2 of the line dark"_s.arg(dots).arg(share)));
+    // Along the dotted line: dots and gaps in runs a viewer shows.
+    const testing::Dots dots = testing::dotsAlong(*page, at(150), at(30), at(180));
+    QVERIFY2(dots.runs >= 100 && dots.share > 0.2 && dots.share < 0.6,
+             qPrintable(u"%1 dots, %2 of the line inked"_s.arg(dots.runs).arg(dots.share)));
 }
 
 // The printer set-up changes the orientation between jobs: the next job starts in it, and a job that sets
@@ -1958,15 +1912,16 @@ void tst_platform::pdfLinesShowOnPaper()
 void tst_platform::jobStartsInTheOrientationSetBeforeIt()
 {
     testing::TestDrive drive;
-    const auto job = [&](std::optional<Orientation> own) {
-        return printToPdf(drive.root(), [own](Printer& p) {
-            if (own)
-                p.setOrientation(*own);
-            p.Print(u"Prova"_s);
-        });
+    testing::PdfJobs pdf;
+    const auto job = [&pdf](std::optional<Orientation> own) {
+        Printer& p = Printer::instance();
+        if (own)
+            p.setOrientation(*own);
+        p.Print(u"Prova"_s);
+        return p.EndDoc() ? pdf.path() : QString();
     };
-    const auto landscape = [](const QString& pdf) {
-        const auto sizes = testing::pdfPageSizes(pdf);
+    const auto landscape = [](const QString& path) {
+        const auto sizes = testing::pdfPageSizes(path);
         return sizes && sizes->size() == 1 && sizes->at(0).width() > sizes->at(0).height();
     };
     setPrinterOrientation(Orientation::Portrait);

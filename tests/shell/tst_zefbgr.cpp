@@ -185,6 +185,7 @@ private slots:
         platform::DialogScript::answerColour(QColor(255, 0, 0));
         testing::clickButton(bgr, QStringLiteral("selcar"));
         QCOMPARE(platform::DialogScript::take(), QStringList{QStringLiteral("colour")});
+        QCOMPARE(platform::DialogScript::takeTitles(), QStringList{QStringLiteral("Seleziona il colore")});
         testing::clickCopi(bgr, 0);
         qunsetenv("BRIVOLA_DRIVES");
         QTRY_VERIFY(!bgr);

@@ -1,5 +1,6 @@
 #include "PeerPrograms.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QImageReader>
@@ -7,6 +8,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <algorithm>
+
+#include "platform/Printer.h"
 
 namespace testing {
 namespace {
@@ -116,6 +121,55 @@ std::optional<QList<QSizeF>> pdfPageSizes(const QString& pdf)
         sizes.append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
     }
     return sizes;
+}
+
+PdfJobs::PdfJobs()
+{
+    const QString file = path();
+    platform::Printer::setBackendFactory([file] {
+        QFile::remove(file);
+        return platform::makePdfBackend(file);
+    });
+}
+
+PdfJobs::~PdfJobs() { platform::PrintRecording::install(); }
+
+Ink inkInColumn(const QImage& page, int x, int y0, int y1)
+{
+    Ink ink;
+    for (int y = std::max(y0, 0); y <= y1 && y < page.height(); ++y) {
+        const int v = qGray(page.pixel(x, y));
+        ink.darkest = std::min(ink.darkest, v);
+        ink.dark += v < 128;
+    }
+    return ink;
+}
+
+Ink inkInRow(const QImage& page, int y, int x0, int x1)
+{
+    Ink ink;
+    for (int x = std::max(x0, 0); x <= x1 && x < page.width(); ++x) {
+        const int v = qGray(page.pixel(x, y));
+        ink.darkest = std::min(ink.darkest, v);
+        ink.dark += v < 128;
+    }
+    return ink;
+}
+
+Dots dotsAlong(const QImage& page, int y, int x0, int x1)
+{
+    Dots dots;
+    int inked = 0;
+    bool inDot = false;
+    for (int x = x0; x <= x1; ++x) {
+        const bool d = inkInColumn(page, x, y - 3, y + 3).dark > 0;
+        inked += d;
+        if (d && !inDot)
+            ++dots.runs;
+        inDot = d;
+    }
+    dots.share = x1 >= x0 ? double(inked) / (x1 - x0 + 1) : 0;
+    return dots;
 }
 
 bool sofficeConvert(const QString& profileDir, const QStringList& files, const QString& to, const QString& outdir,

@@ -220,7 +220,7 @@ void ApplyFontName(QTextEdit* text, const QString& name)
 void ApplyFontSize(QTextEdit* text, const QString& size)
 {
     bool ok = false;
-    const double points = size.trimmed().toDouble(&ok);
+    const double points = QString(size.trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);  // "10,5" too
     if (ok && points > 0 && points <= MaxPointSize) {
         QTextCharFormat f;
         f.setFontPointSize(points);

@@ -188,9 +188,8 @@ protected:
         return true;
     }
     double twipsPerDot() const { return m_device ? 1440.0 / m_resolution : 1.0; }
-    // The size of a printer dot in twips: the device's own dot, or a tenth of a millimetre on a device whose
-    // dots are finer (a PDF file, whose unit is the twip), so that the thinnest line shows on paper.
-    double dotTwips() const { return qMax(twipsPerDot(), TwipsPerMillimetre / 10); }
+    // The width of the thinnest line in twips (0: one dot of the device).
+    void setThinnestLine(double twips) { m_thinnestLine = twips; }
     // The device that measures text: the job's, or before the job a PDF device of 1440 dots per inch.
     QPaintDevice* device() const
     {
@@ -242,12 +241,13 @@ private:
         return *m_metrics.back();
     }
 
-    // The line width counts printer dots, one at the least. A dotted line is dotted on paper whatever its
-    // width: its dots are at least DotLength long, with twice that between them.
+    // The line width counts printer dots, one at the least, and no line is thinner than the device's
+    // thinnest (a tenth of a millimetre in a PDF file, whose dots are far finer than a printer's). A dotted
+    // line is dotted on paper whatever its width: its dots are at least DotLength long, twice that apart.
     QPen pen(qint64 colour, int width, DrawStyle style) const
     {
         QPen p(legacyColour(colour));
-        const double w = qMax(1, width) * dotTwips();
+        const double w = qMax(qMax(1, width) * twipsPerDot(), m_thinnestLine);
         p.setWidthF(w);
         if (style == DrawStyle::Dot) {
             const double dot = qMax(w, DotLength) / w;  // the dash pattern counts pen widths
@@ -259,6 +259,7 @@ private:
 
     QPagedPaintDevice* m_device = nullptr;
     int m_resolution = 1440;
+    double m_thinnestLine = 0;
     QPainter m_painter;
     std::vector<std::unique_ptr<Metrics>> m_metrics;
     size_t m_last = 0;
@@ -289,6 +290,7 @@ public:
         m_writer = std::make_unique<QPdfWriter>(m_path);
         m_writer->setResolution(1440);
         m_writer->setTitle(title);
+        setThinnestLine(TwipsPerMillimetre / 10);  // a line a viewer and a printer show
         m_writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
                                             o == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                             QMarginsF(0, 0, 0, 0)));

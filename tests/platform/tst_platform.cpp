@@ -244,6 +244,8 @@ private slots:
     void pictureRunsBecomeBoxesByDefault();
     void printGroupMakesOnePdfFile();
     void printGroupKeepsPrinterJobsApart();
+    void pdfCutShortIsRemovedAndReported_data();
+    void pdfCutShortIsRemovedAndReported();
 };
 
 void tst_platform::initTestCase()
@@ -1837,6 +1839,56 @@ void tst_platform::printGroupKeepsPrinterJobsApart()
     p.Print(u"Lettera"_s);
     QVERIFY(p.EndDoc());
     QCOMPARE(PrintRecording::take().size(), 1);
+}
+
+void tst_platform::pdfCutShortIsRemovedAndReported_data()
+{
+    QTest::addColumn<int>("room");
+    QTest::addColumn<bool>("grouped");
+    QTest::newRow("no room") << 0 << false;
+    QTest::newRow("cut short") << 3000 << false;
+    QTest::newRow("cut short in a group") << 3000 << true;
+}
+
+// A PDF document that the disk cannot hold whole is not kept, not shown and not called saved: the user is told
+// it was not made.
+void tst_platform::pdfCutShortIsRemovedAndReported()
+{
+    QFETCH(int, room);
+    QFETCH(bool, grouped);
+    testing::TestDrive drive;
+    const QString folder = drive.root() + u"/pdf"_s;
+    QVERIFY(QDir().mkpath(folder));
+    Printer::setBackendFactory([folder] { return makePdfFileBackend(folder); });
+    Printer& p = Printer::instance();
+    bool ok = true;
+    {
+        testing::FileSizeLimit fullDisk{rlim_t(room)};
+        std::optional<PrintGroup> group;
+        if (grouped)
+            group.emplace();
+        p.setDocumentTitle(u"Elenco"_s);
+        for (int i = 0; i < 100; ++i) {
+            p.CurrentX = 1000;
+            p.CurrentY = 1000 + (i % 50) * 300;
+            if (i == 50)
+                p.NewPage();
+            p.Print(u"Riga %1 dell'elenco, con abbastanza testo da riempire il documento"_s.arg(i));
+        }
+        ok = p.EndDoc();
+        if (group)
+            ok = group->end() && ok;
+    }
+    QVERIFY(!ok);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(Shell::Script::take().isEmpty());
+    const auto shown = MessageScript::take();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, Icon::Critical);
+    QCOMPARE(shown[0].title, u"Attenzione"_s);
+    QVERIFY2(shown[0].text.contains(u"non è stato creato"_s) && shown[0].text.contains(folder),
+             qPrintable(shown[0].text));
+    PrintRecording::install();
 }
 
 QTEST_MAIN(tst_platform)

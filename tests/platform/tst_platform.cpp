@@ -1579,6 +1579,9 @@ void tst_platform::textBoxTurnsControlsIntoBlanks_data()
     QTest::newRow("C1 of an undefined code page byte") << u"a\u0081b\u009Dc"_s << u"a b c"_s;
     QTest::newRow("last C1") << u"\u009Fz"_s << u" z"_s;
     QTest::newRow("printable kept") << u"Ÿ€ ~"_s << u"Ÿ€ ~"_s;
+    // Characters the code page lacks are left out, the rest of the text kept.
+    QTest::newRow("beyond the code page") << u"Città Ωmega 😀 fine"_s << u"Città mega  fine"_s;
+    QTest::newRow("beyond the code page and a tab") << u"中a	b"_s << u"a b"_s;
 }
 
 void tst_platform::textBoxTurnsControlsIntoBlanks()
@@ -1595,6 +1598,12 @@ void tst_platform::textBoxTurnsControlsIntoBlanks()
     QGuiApplication::clipboard()->setText(input);
     box.paste();
     QCOMPARE(box.text(), text);
+
+    box.setText(u"[]"_s);  // pasted between two characters: the cursor after what was kept
+    box.setCursorPosition(1);
+    box.paste();
+    QCOMPARE(box.text(), u"["_s + text + u"]"_s);
+    QCOMPARE(box.cursorPosition(), 1 + text.size());
 
     box.clear();
     QInputMethodEvent typed;  // typed through an input method

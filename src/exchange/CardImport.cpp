@@ -169,6 +169,13 @@ bool isUtf8Text(const QString& path)
         if (n == 0)
             break;
         for (qint64 i = 0; i < n; ++i) {
+            if (need == 0) {  // plain ASCII passed over eight bytes at a time
+                quint64 word;
+                while (i + 8 <= n && (std::memcpy(&word, buffer.constData() + i, 8), (word & 0x8080808080808080ull) == 0))
+                    i += 8;
+                if (i >= n)
+                    break;
+            }
             const auto b = static_cast<unsigned char>(buffer[i]);
             if (need > 0) {
                 if (b < low || b > high)

@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
-#include <QImageReader>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -27,6 +26,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/Pictures.h"
 #include "platform/Program.h"
 #include "platform/RecordChannels.h"
 #include "platform/Strings.h"
@@ -872,32 +872,30 @@ void zefnom::visfoto()
     }
     // The natural size first, from the file's header; a picture that will be shrunk is decoded at the size it
     // is shown, however large the file.
-    QImageReader reader(Paths::localPath(path));
-    QSize natural = reader.size();
-    QImage image;
-    if (!natural.isValid()) {
-        image = reader.read();
-        natural = image.size();
-    }
-    if (natural.isEmpty()) {
+    auto pixels = [](double t) { return qRound(t / TwipsPerPixel); };
+    cards::PhotoPlacement place{};
+    QRect shown;
+    auto placeFor = [&](QSize natural) {
+        place = cards::FitPhoto(twips(natural.width()), twips(natural.height()));
+        shown = QRect(pixels(place.left), pixels(place.top), std::max(1, pixels(place.width)),
+                      std::max(1, pixels(place.height)));
+    };
+    bool placed = false;
+    const QImage image = platform::readPicture(Paths::localPath(path), nullptr, [&](QSize natural) {
+        if (natural.isEmpty())
+            return QSize();
+        placeFor(natural);
+        placed = true;
+        return place.stretched ? shown.size() : QSize();
+    });
+    if (image.isNull()) {
         hidePicture(cards::PhotoBoxWidth, cards::PhotoBoxHeight);  // missing or unreadable: an empty frame
         return;
     }
-    const cards::PhotoPlacement place = cards::FitPhoto(twips(natural.width()), twips(natural.height()));
-    auto pixels = [](double t) { return qRound(t / TwipsPerPixel); };
-    const QRect shown(pixels(place.left), pixels(place.top), std::max(1, pixels(place.width)),
-                      std::max(1, pixels(place.height)));
-    if (image.isNull()) {
-        if (place.stretched)
-            reader.setScaledSize(shown.size());
-        image = reader.read();
-    }
-    if (image.isNull()) {
-        hidePicture(cards::PhotoBoxWidth, cards::PhotoBoxHeight);
-        return;
-    }
+    if (!placed)
+        placeFor(image.size());
     m_picture->setScaledContents(place.stretched);
-    m_picture->setPixmap(QPixmap::fromImage(std::move(image)));
+    m_picture->setPixmap(QPixmap::fromImage(image));
     m_picture->setGeometry(shown);
     m_picture->show();
 }

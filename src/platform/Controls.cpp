@@ -32,14 +32,28 @@ void controlsToBlanks(QString& input)
             c = QLatin1Char(' ');
 }
 
-// Accepts only what Windows-1252 can hold, each control character (typed or pasted) turned into a blank.
+// Keeps only what Windows-1252 can hold, each control character (typed or pasted) turned into a blank: a
+// character the code page lacks is left out, and the rest of a paste stays.
 class Cp1252Validator : public QValidator {
 public:
     using QValidator::QValidator;
-    State validate(QString& input, int&) const override
+    State validate(QString& input, int& pos) const override
     {
         controlsToBlanks(input);
-        return cp1252::canEncode(input) ? Acceptable : Invalid;
+        if (cp1252::canEncode(input))
+            return Acceptable;
+        QString kept;
+        kept.reserve(input.size());
+        int at = pos;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            if (cp1252::canEncode(input[i]))
+                kept += input[i];
+            else if (i < pos)
+                --at;
+        }
+        input = kept;
+        pos = at;
+        return Acceptable;
     }
     void fixup(QString& input) const override
     {

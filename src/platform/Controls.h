@@ -27,8 +27,8 @@ protected:
 PictureButton* addPictureButton(QWidget* parent, const QString& pictureName, const QString& captionName, int index,
                                 const QString& caption, int left, int top, int width, int height);
 
-// A text box bound to a stored field: it takes only characters that Windows-1252 can hold, at most
-// maxLength of them; a control character (a line break or tab in a pasted text, DEL, a C1 control) becomes a
+// A text box bound to a stored field: it takes only characters that Windows-1252 can hold (others are left
+// out of what is typed or pasted, the rest kept), at most maxLength of them; a control character (a line break or tab in a pasted text, DEL, a C1 control) becomes a
 // blank, also in a text set by the program or through a validator a window puts in place of the box's own;
 // Enter is swallowed and reported as enterPressed().
 class TextBox : public QLineEdit {

@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <array>
 #include <optional>
@@ -287,7 +288,14 @@ public:
     explicit PdfBackend(QString path) : m_path(std::move(path)) {}
     bool begin(const QString& title, Orientation o) override
     {
-        m_writer = std::make_unique<QPdfWriter>(m_path);
+        // The document is written beside its name and takes it only once every byte is on the disk: a
+        // document cut short (a full disk) leaves no file behind.
+        m_file = std::make_unique<QSaveFile>(m_path);
+        if (!m_file->open(QIODevice::WriteOnly)) {
+            m_file.reset();
+            return false;
+        }
+        m_writer = std::make_unique<QPdfWriter>(m_file.get());
         m_writer->setResolution(1440);
         m_writer->setTitle(title);
         setThinnestLine(TwipsPerMillimetre / 10);  // a line a viewer and a printer show
@@ -300,7 +308,12 @@ public:
     {
         const bool ok = PainterBackend::end();
         m_writer.reset();
-        return ok && QFileInfo(m_path).size() > 0;
+        if (!m_file)
+            return ok;
+        // The buffer is flushed here, where its failure shows: the commit alone would not see it.
+        const bool written = ok && m_file->flush() && m_file->error() == QFileDevice::NoError && m_file->commit();
+        m_file.reset();  // removes what an uncommitted document wrote
+        return written;
     }
     void nextJob(const QString&, Orientation o) override
     {
@@ -315,6 +328,7 @@ protected:
 
 private:
     QString m_path;
+    std::unique_ptr<QSaveFile> m_file;
     std::unique_ptr<QPdfWriter> m_writer;
 };
 
@@ -356,6 +370,11 @@ public:
     bool end() override
     {
         const bool ok = PdfBackend::end();
+        if (!ok)
+            m_failure = QStringLiteral("Impossibile salvare il documento PDF nella cartella:\n%1\n"
+                                       "Il documento non è stato creato: verificare lo spazio libero e i permessi "
+                                       "della cartella e ripetere la stampa.")
+                            .arg(QDir::toNativeSeparators(m_folder));
         if (ok && !Shell::openDocument(path()))
             msgBox(QStringLiteral("La stampa è stata salvata nel documento PDF:\n%1\n"
                                   "ma non è stato possibile aprirlo: aprirlo con un programma di lettura PDF.")
@@ -589,10 +608,12 @@ void Printer::reset()
 }
 
 namespace {
-void reportIncomplete()
+void reportIncomplete(const PrinterBackend& backend)
 {
-    msgBox(QStringLiteral("Errore durante la stampa: il documento non è stato completato."), Buttons::Ok,
-           Icon::Critical, QStringLiteral("Attenzione"));
+    QString why = backend.failureMessage();
+    if (why.isEmpty())
+        why = QStringLiteral("Errore durante la stampa: il documento non è stato completato.");
+    msgBox(why, Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
 }
 }  // namespace
 
@@ -603,7 +624,7 @@ bool Printer::EndDoc()
         m_groupBackend = std::move(m_backend);  // completed when the group ends
     else if (m_backend && !m_backend->end()) {
         ok = false;
-        reportIncomplete();
+        reportIncomplete(*m_backend);
     }
     reset();
     return ok;
@@ -628,7 +649,7 @@ bool Printer::endGroup()
     bool ok = true;
     if (m_groupBackend && !m_groupBackend->end()) {
         ok = false;
-        reportIncomplete();
+        reportIncomplete(*m_groupBackend);
     }
     m_groupBackend.reset();
     m_groupFailed = false;

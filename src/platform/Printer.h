@@ -65,7 +65,7 @@ public:
     }
     // Ends the document; false when the output could not be completed.
     virtual bool end() = 0;
-    // Why begin() failed, for the user; empty when the printer could not be started.
+    // Why begin() or end() failed, for the user; empty for the general message.
     virtual QString failureMessage() const { return {}; }
     // Whether the jobs of a print group go on in this document (a file) rather than each being a document of
     // its own (a printer's jobs, a recording).

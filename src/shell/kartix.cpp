@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHash>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -32,6 +31,7 @@
 #include "platform/Controls.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/Pictures.h"
 #include "platform/Program.h"
 #include "platform/Shell.h"
 #include "platform/Strings.h"
@@ -104,9 +104,7 @@ private:
 
 QPixmap loadPicture(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    const QImage image = reader.read();
+    const QImage image = platform::readPicture(path);
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 

@@ -100,6 +100,7 @@ private slots:
         Text1(w, 1)->setText(QStringLiteral("24"));
         w->findChild<QCheckBox*>(QStringLiteral("traccia"))->setChecked(true);
         platform::MessageScript::answer(Answer::Yes);
+        platform::MessageScript::answer(Answer::Yes);  // the upright sheet does not fit across: printed all the same
         testing::clickButton(w, QStringLiteral("stampante"));
         QCOMPARE(jobs().size(), 1);
         const platform::PrintedJob job = jobs()[0];

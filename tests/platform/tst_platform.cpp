@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QBuffer>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QPointer>
@@ -35,6 +37,7 @@
 #include "platform/Messages.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
+#include "platform/Pictures.h"
 #include "platform/Printer.h"
 #include "platform/Program.h"
 #include "platform/RecordChannels.h"
@@ -257,6 +260,12 @@ private slots:
     void dialogTitles();
     void pdfLinesShowOnPaper();
     void jobStartsInTheOrientationSetBeforeIt();
+    void pdfCutShortIsRemovedAndReported_data();
+    void pdfCutShortIsRemovedAndReported();
+    void readPictureReadsOnlyPictureFiles_data();
+    void readPictureReadsOnlyPictureFiles();
+    void readPictureNeverWaitsOnAFifo();
+    void readPictureDecodesAtTheAskedSize();
 };
 
 void tst_platform::initTestCase()
@@ -1583,6 +1592,9 @@ void tst_platform::textBoxTurnsControlsIntoBlanks_data()
     QTest::newRow("C1 of an undefined code page byte") << u"a\u0081b\u009Dc"_s << u"a b c"_s;
     QTest::newRow("last C1") << u"\u009Fz"_s << u" z"_s;
     QTest::newRow("printable kept") << u"Ÿ€ ~"_s << u"Ÿ€ ~"_s;
+    // Characters the code page lacks are left out, the rest of the text kept.
+    QTest::newRow("beyond the code page") << u"Città Ωmega 😀 fine"_s << u"Città mega  fine"_s;
+    QTest::newRow("beyond the code page and a tab") << u"中a	b"_s << u"a b"_s;
 }
 
 void tst_platform::textBoxTurnsControlsIntoBlanks()
@@ -1599,6 +1611,12 @@ void tst_platform::textBoxTurnsControlsIntoBlanks()
     QGuiApplication::clipboard()->setText(input);
     box.paste();
     QCOMPARE(box.text(), text);
+
+    box.setText(u"[]"_s);  // pasted between two characters: the cursor after what was kept
+    box.setCursorPosition(1);
+    box.paste();
+    QCOMPARE(box.text(), u"["_s + text + u"]"_s);
+    QCOMPARE(box.cursorPosition(), 1 + text.size());
 
     box.clear();
     QInputMethodEvent typed;  // typed through an input method
@@ -1952,6 +1970,72 @@ void onModalDialog(std::function<void(QDialog*)> act)
     poll->start();
 }
 
+void tst_platform::pdfCutShortIsRemovedAndReported_data()
+{
+    QTest::addColumn<int>("room");
+    QTest::addColumn<bool>("grouped");
+    QTest::newRow("no room") << 0 << false;
+    QTest::newRow("cut short") << 3000 << false;
+    QTest::newRow("cut short in a group") << 3000 << true;
+}
+
+// A PDF document that the disk cannot hold whole is not kept, not shown and not called saved: the user is told
+// it was not made.
+void tst_platform::pdfCutShortIsRemovedAndReported()
+{
+    QFETCH(int, room);
+    QFETCH(bool, grouped);
+    testing::TestDrive drive;
+    const QString folder = drive.root() + u"/pdf"_s;
+    QVERIFY(QDir().mkpath(folder));
+    Printer::setBackendFactory([folder] { return makePdfFileBackend(folder); });
+    Printer& p = Printer::instance();
+    bool ok = true;
+    {
+        testing::FileSizeLimit fullDisk{rlim_t(room)};
+        std::optional<PrintGroup> group;
+        if (grouped)
+            group.emplace();
+        p.setDocumentTitle(u"Elenco"_s);
+        for (int i = 0; i < 100; ++i) {
+            p.CurrentX = 1000;
+            p.CurrentY = 1000 + (i % 50) * 300;
+            if (i == 50)
+                p.NewPage();
+            p.Print(u"Riga %1 dell'elenco, con abbastanza testo da riempire il documento"_s.arg(i));
+        }
+        ok = p.EndDoc();
+        if (group)
+            ok = group->end() && ok;
+    }
+    QVERIFY(!ok);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(Shell::Script::take().isEmpty());
+    const auto shown = MessageScript::take();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, Icon::Critical);
+    QCOMPARE(shown[0].title, u"Attenzione"_s);
+    QVERIFY2(shown[0].text.contains(u"non è stato creato"_s) && shown[0].text.contains(folder),
+             qPrintable(shown[0].text));
+    PrintRecording::install();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Pictures
+
+namespace {
+
+QByteArray pngBytes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(10, 200, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 }  // namespace
 
 void tst_platform::fontDialogKeepsTheStoredFamily_data()
@@ -2029,6 +2113,65 @@ void tst_platform::dialogTitles()
     QCOMPARE(DialogScript::take(), (QStringList{u"colour"_s, u"font"_s}));
     QCOMPARE(DialogScript::takeTitles(), (QStringList{u"Seleziona il colore"_s, u"Seleziona il tipo di carattere"_s}));
     DialogScript::disable();
+}
+
+void tst_platform::readPictureReadsOnlyPictureFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("picture") << u"foto.png"_s << pngBytes(4, 3) << int(PictureFault::None) << QSize(4, 3);
+    QTest::newRow("picture under another suffix") << u"foto.bmp"_s << pngBytes(4, 3) << int(PictureFault::None)
+                                                  << QSize(4, 3);
+    QTest::newRow("missing") << u"manca.png"_s << QByteArray() << int(PictureFault::Missing) << QSize(0, 0);
+    QTest::newRow("folder") << u"cartella"_s << QByteArray() << int(PictureFault::NotAFile) << QSize(0, 0);
+    QTest::newRow("device") << u"/dev/zero"_s << QByteArray() << int(PictureFault::NotAFile) << QSize(0, 0);
+    QTest::newRow("no picture") << u"testo.bmp"_s << QByteArray("non sono una figura\r\n")
+                                << int(PictureFault::Unreadable) << QSize(0, 0);
+    QTest::newRow("too large") << u"enorme.png"_s << testing::hugePicture() << int(PictureFault::TooLarge) << QSize(0, 0);
+}
+
+void tst_platform::readPictureReadsOnlyPictureFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, fault);
+    QFETCH(QSize, size);
+    testing::TestDrive drive;
+    QString path = name.startsWith(u'/') ? name : drive.data(name);
+    if (!bytes.isEmpty())
+        drive.write(name, bytes);
+    if (name == u"cartella"_s)
+        QVERIFY(QDir().mkpath(path));
+    PictureFault why = PictureFault::Unreadable;
+    const QImage image = readPicture(path, &why);
+    QCOMPARE(int(why), fault);
+    QCOMPARE(image.size(), size);
+}
+
+// A FIFO named as a picture is never waited on.
+void tst_platform::readPictureNeverWaitsOnAFifo()
+{
+    testing::TestDrive drive;
+    testing::UnwrittenFifo fifo(drive.data("foto.jpg"));
+    PictureFault why = PictureFault::None;
+    QVERIFY(readPicture(drive.data("foto.jpg"), &why).isNull());
+    QVERIFY(!fifo.heldAReader());
+    QCOMPARE(why, PictureFault::NotAFile);
+}
+
+void tst_platform::readPictureDecodesAtTheAskedSize()
+{
+    testing::TestDrive drive;
+    drive.write("grande.png", pngBytes(40, 20));
+    QSize told;
+    const QImage image = readPicture(drive.data("grande.png"), nullptr, [&told](QSize natural) {
+        told = natural;
+        return natural / 4;
+    });
+    QCOMPARE(told, QSize(40, 20));
+    QCOMPARE(image.size(), QSize(10, 5));
 }
 
 QTEST_MAIN(tst_platform)

@@ -341,14 +341,15 @@ private slots:
         QCOMPARE(shown[0].icon, platform::Icon::Exclamation);
     }
 
-    // Every reply's CR and LF arrive apart (30 ms between them): each CR LF is one line end, and the LF that
-    // comes late is not taken for an empty reply to the next command.
+    // Every reply's CR and LF arrive apart (30 ms between them), and each reply comes 60 ms after its
+    // command: each CR LF is one line end, and the LF that comes late is not taken for an empty reply to the
+    // next command.
     void crAndLfInSeparateArrivals()
     {
         testing::TestDrive drive;
         ScriptedServer server;
         auto split = [](const Reply& reply) {
-            Reply pieces;
+            Reply pieces{"", ""};
             for (const QByteArray& piece : reply)
                 if (piece.endsWith("\r\n"))
                     pieces << piece.chopped(1) << "\n";

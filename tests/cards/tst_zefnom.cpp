@@ -694,15 +694,24 @@ private slots:
         QTest::addColumn<bool>("reading");
         QTest::addColumn<QString>("changed");
         QTest::addColumn<bool>("partial");  // the message names the files changed (an append past the count is none)
-        QTest::newRow("insert, extra file closed") << "insert" << int(CardExtraChannel) << ".dte" << false << "dat" << false;
-        QTest::newRow("insert, extra file full") << "insert" << 0 << ".dte" << false << "dat" << false;
-        QTest::newRow("insert, header closed") << "insert" << int(HeaderChannel) << ".tot" << true << "" << false;
-        QTest::newRow("modify, index closed") << "modify" << int(SortIndexChannel) << ".srt" << false << "dat dte" << true;
-        QTest::newRow("modify, card file closed") << "modify" << int(CardChannel) << ".dat" << false << "" << false;
-        QTest::newRow("delete, index closed") << "delete" << int(SortIndexChannel) << ".srt" << false << "dat" << true;
-        QTest::newRow("delete, header closed") << "delete" << int(HeaderChannel) << ".tot" << true << "" << false;
-        QTest::newRow("recover, card file closed") << "recover" << int(CardChannel) << ".dat" << false << "" << false;
-        QTest::newRow("recover, index closed") << "recover" << int(SortIndexChannel) << ".srt" << false << "dat" << true;
+        QTest::newRow("insert, extra file closed")
+            << "insert" << int(CardExtraChannel) << ".dte" << false << "dat" << false;
+        QTest::newRow("insert, extra file full")
+            << "insert" << 0 << ".dte" << false << "dat" << false;
+        QTest::newRow("insert, header closed")
+            << "insert" << int(HeaderChannel) << ".tot" << true << "" << false;
+        QTest::newRow("modify, index closed")
+            << "modify" << int(SortIndexChannel) << ".srt" << false << "dat dte" << true;
+        QTest::newRow("modify, card file closed")
+            << "modify" << int(CardChannel) << ".dat" << false << "" << false;
+        QTest::newRow("delete, index closed")
+            << "delete" << int(SortIndexChannel) << ".srt" << false << "dat" << true;
+        QTest::newRow("delete, header closed")
+            << "delete" << int(HeaderChannel) << ".tot" << true << "" << false;
+        QTest::newRow("recover, card file closed")
+            << "recover" << int(CardChannel) << ".dat" << false << "" << false;
+        QTest::newRow("recover, index closed")
+            << "recover" << int(SortIndexChannel) << ".srt" << false << "dat" << true;
     }
     void failedWriteStopsTheCommand()
     {
@@ -757,7 +766,8 @@ private slots:
             QCOMPARE(shown[0].text.contains(QStringLiteral("\"Riordina\"")), partial);
             if (partial)
                 for (const QString& f : changed.split(QLatin1Char(' ')))
-                    QVERIFY2(shown[0].text.contains(QDir::toNativeSeparators(drive.data(QStringLiteral("brv001.") + f))),
+                    QVERIFY2(shown[0].text.contains(
+                                 QDir::toNativeSeparators(drive.data(QStringLiteral("brv001.") + f))),
                              qPrintable(shown[0].text));
         }
 
@@ -803,9 +813,9 @@ private slots:
         auto shown = take();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text,
-                 QStringLiteral("Impossibile scrivere nel file %1.\nL'operazione è stata eseguita solo in parte: è stato "
-                                "modificato il file %2.\nVerificare lo spazio libero e i permessi del file, poi usare "
-                                "\"Riordina\" per riparare l'indice dell'archivio.")
+                 QStringLiteral("Impossibile scrivere nel file %1.\nL'operazione è stata eseguita solo in parte: "
+                                "è stato modificato il file %2.\nVerificare lo spazio libero e i permessi del file, "
+                                "poi usare \"Riordina\" per riparare l'indice dell'archivio.")
                      .arg(QDir::toNativeSeparators(srt),
                           QDir::toNativeSeparators(drive.data(QStringLiteral("brv001.dat")))));
         QCOMPARE(shown[0].icon, platform::Icon::Critical);

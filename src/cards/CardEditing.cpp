@@ -167,6 +167,7 @@ EditOutcome ModifyCard(int record, int position, const store::CardRecord& card, 
                        bool nameChanged)
 {
     EditOutcome out;
+    out.writesKey = nameChanged;
     // The header is read before anything is written, so that a header that cannot be read stops it all.
     if (nameChanged && !readHeader(out))
         return out;

@@ -18,6 +18,7 @@ struct EditOutcome {
     // The files of the archive changed before the failure (in the order written): empty when the failure
     // left the archive as it was.
     QStringList changedPaths;
+    bool writesKey = true;  // the command writes an index key: a stop part of the way leaves the index behind
     // The archive header as last read or written; valid when `headerRead`.
     store::ArchiveHeader header = store::ArchiveHeader::zero();
     bool headerRead = false;

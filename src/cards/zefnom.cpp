@@ -723,10 +723,14 @@ void zefnom::reportEditFailure(const cards::EditOutcome& out)
                                   : QStringLiteral("sono stati modificati i file %1 e %2")
                                         .arg(changed.mid(0, changed.size() - 1).join(QStringLiteral(", ")),
                                              changed.last());
+        const QString remedy = out.writesKey
+                                   ? QStringLiteral("Verificare lo spazio libero e i permessi del file, poi usare "
+                                                    "\"Riordina\" per riparare l'indice dell'archivio.")
+                                   : QStringLiteral("Verificare lo spazio libero e i permessi del file, poi "
+                                                    "confermare di nuovo la scheda.");
         answerFailure(QStringLiteral("Impossibile scrivere nel file %1.\nL'operazione è stata eseguita solo in "
-                                     "parte: %2.\nVerificare lo spazio libero e i permessi del file, poi usare "
-                                     "\"Riordina\" per riparare l'indice dell'archivio.")
-                          .arg(QDir::toNativeSeparators(out.failedPath), which));
+                                     "parte: %2.\n%3")
+                          .arg(QDir::toNativeSeparators(out.failedPath), which, remedy));
     }
 }
 

@@ -704,6 +704,8 @@ private slots:
             << "modify" << int(SortIndexChannel) << ".srt" << false << "dat dte" << true;
         QTest::newRow("modify, card file closed")
             << "modify" << int(CardChannel) << ".dat" << false << "" << false;
+        QTest::newRow("modify, name kept, extra file closed")
+            << "modify, name kept" << int(CardExtraChannel) << ".dte" << false << "dat" << true;
         QTest::newRow("delete, index closed")
             << "delete" << int(SortIndexChannel) << ".srt" << false << "dat" << true;
         QTest::newRow("delete, header closed")
@@ -733,9 +735,12 @@ private slots:
         if (command == QLatin1String("insert")) {
             click(w, "b_ins");
             type(box(w, 0), QStringLiteral("Nuova"));
-        } else if (command == QLatin1String("modify")) {
+        } else if (command.startsWith(QLatin1String("modify"))) {
             click(w, "b_mod");
-            retype(box(w, 0), QStringLiteral("Alfredo"));
+            if (command == QLatin1String("modify"))
+                retype(box(w, 0), QStringLiteral("Alfredo"));
+            else
+                retype(box(w, 1), QStringLiteral("Via Nuova 2"));
             w->findChild<QCheckBox*>(QStringLiteral("docmail"))->setChecked(true);
         }
         const Files before(drive);
@@ -745,7 +750,8 @@ private slots:
             testing::FileSizeLimit full(channel ? RLIM_INFINITY : rlim_t(before.dte.size()));
             if (command == QLatin1String("delete"))
                 platform::MessageScript::answer(Answer::Yes);
-            click(w, command == QLatin1String("insert") || command == QLatin1String("modify") ? "b_conferma" : "b_eli");
+            click(w, command == QLatin1String("insert") || command.startsWith(QLatin1String("modify")) ? "b_conferma"
+                                                                                                       : "b_eli");
         }
         QCOMPARE(Files(drive).changedSince(before), changed);
         auto shown = take();
@@ -760,10 +766,12 @@ private slots:
         QCOMPARE(shown[0].icon, platform::Icon::Critical);
         QCOMPARE(shown[0].title, QStringLiteral("Attenzione"));
         if (!reading) {
-            // "Not saved" only when no file changed; else the files that did, and the way to mend the index.
+            // "Not saved" only when no file changed; else the files that did, and the way to mend the index
+            // when the command writes a key.
             QCOMPARE(shown[0].text.contains(QStringLiteral("La modifica non è stata salvata")), !partial);
             QCOMPARE(shown[0].text.contains(QStringLiteral("solo in parte")), partial);
-            QCOMPARE(shown[0].text.contains(QStringLiteral("\"Riordina\"")), partial);
+            QCOMPARE(shown[0].text.contains(QStringLiteral("\"Riordina\"")),
+                     partial && command != QLatin1String("modify, name kept"));
             if (partial)
                 for (const QString& f : changed.split(QLatin1Char(' ')))
                     QVERIFY2(shown[0].text.contains(
@@ -771,11 +779,13 @@ private slots:
                              qPrintable(shown[0].text));
         }
 
-        if (command == QLatin1String("insert") || command == QLatin1String("modify")) {
+        if (command == QLatin1String("insert") || command.startsWith(QLatin1String("modify"))) {
             // Still in its mode with the typed values: once the file is back, the same card is stored.
             QVERIFY(editing(w));
-            QCOMPARE(box(w, 0)->text(), command == QLatin1String("insert") ? QStringLiteral("Nuova")
-                                                                            : QStringLiteral("Alfredo"));
+            const QString name = command == QLatin1String("insert")   ? QStringLiteral("Nuova")
+                                 : command == QLatin1String("modify") ? QStringLiteral("Alfredo")
+                                                                      : QStringLiteral("Alfa");
+            QCOMPARE(box(w, 0)->text(), name);
             if (channel)
                 QVERIFY(RecordChannels::open(channel, drive.data(QStringLiteral("brv001") + file),
                                              channel == CardChannel         ? 916
@@ -785,9 +795,11 @@ private slots:
             click(w, "b_conferma");
             QVERIFY(take().isEmpty());
             QVERIFY(!editing(w));
-            const QString key = command == QLatin1String("insert") ? QStringLiteral("NUOVA:3")
-                                                                   : QStringLiteral("ALFREDO:1");
-            QVERIFY(indexOrder(drive, 3).contains(key));
+            QVERIFY(indexOrder(drive, 3).contains(name.toUpper() + (command == QLatin1String("insert")
+                                                                        ? QStringLiteral(":3")
+                                                                        : QStringLiteral(":1"))));
+            QCOMPARE(stored<CardExtraRecord>(drive, Dte, command == QLatin1String("insert") ? 3 : 1).SendByMail.text(),
+                     command.startsWith(QLatin1String("modify")) ? QStringLiteral("1") : QStringLiteral("0"));
         } else {
             // The card shows as it is stored.
             const bool deletedNow = stored<CardRecord>(drive, Dat, 1).Deleted == 1;

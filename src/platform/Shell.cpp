@@ -144,7 +144,8 @@ DownloadResult download(const QUrl& url, const QString& path, int timeoutMs, qin
     else if (writeFailed || reply->error() != QNetworkReply::NoError || (http && (status < 200 || status > 299)))
         result = DownloadResult::Failed;
     else if (const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-             length.isValid() && length.toLongLong() != total)
+             length.isValid() && length.toLongLong() != total &&
+             QByteArrayList{"", "identity"}.contains(reply->rawHeader("Content-Encoding").trimmed().toLower()))
         result = DownloadResult::Failed;  // the body ended before (or ran past) the length its server announced
     else if (accept && !accept(head))
         result = DownloadResult::Refused;

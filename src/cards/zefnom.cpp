@@ -674,6 +674,7 @@ void zefnom::NameSearch()
 
 void zefnom::b_ins_Click()
 {
+    m_resume = {};
     CurrentPhoto = 1;
     CardWindowMode = Insert;
     showMode();
@@ -690,6 +691,7 @@ void zefnom::b_dup_Click()
     if (msgBox(QStringLiteral("Sei proprio sicuro?"), Buttons::YesNo, Icon::Question,
                QStringLiteral("Duplicazione scheda")) != Answer::Yes)
         return;
+    m_resume = {};
     CardWindowMode = Insert;
     showMode();
     Text2[0]->setFocus();
@@ -708,12 +710,31 @@ void zefnom::b_mod_Click()
 
 void zefnom::reportEditFailure(const cards::EditOutcome& out)
 {
-    if (out.readFailed)
+    if (out.readFailed) {
         answerFailure(QStringLiteral("Impossibile leggere il file %1.\nL'operazione non è stata eseguita: verificare "
                                      "i permessi del file.")
                           .arg(QDir::toNativeSeparators(out.failedPath)));
-    else
+    } else if (out.changedPaths.isEmpty()) {
         reportRecordWriteFailure(out.failedPath);
+    } else {
+        // The writes before the failure stay: say which files they changed and how the index is put right.
+        QStringList changed;
+        for (const QString& path : out.changedPaths)
+            changed << QDir::toNativeSeparators(path);
+        const QString which = changed.size() == 1
+                                  ? QStringLiteral("è stato modificato il file %1").arg(changed.first())
+                                  : QStringLiteral("sono stati modificati i file %1 e %2")
+                                        .arg(changed.mid(0, changed.size() - 1).join(QStringLiteral(", ")),
+                                             changed.last());
+        const QString remedy = out.writesKey
+                                   ? QStringLiteral("Verificare lo spazio libero e i permessi del file, poi usare "
+                                                    "\"Riordina\" per riparare l'indice dell'archivio.")
+                                   : QStringLiteral("Verificare lo spazio libero e i permessi del file, poi "
+                                                    "confermare di nuovo la scheda.");
+        answerFailure(QStringLiteral("Impossibile scrivere nel file %1.\nL'operazione è stata eseguita solo in "
+                                     "parte: %2.\n%3")
+                          .arg(QDir::toNativeSeparators(out.failedPath), which, remedy));
+    }
 }
 
 void zefnom::b_conferma_Click()
@@ -725,7 +746,7 @@ void zefnom::b_conferma_Click()
         WaitCursor hourglass;
         FormToCard();
         if (CardWindowMode == Insert) {
-            out = cards::InsertCard(m_card, m_extra);
+            out = cards::InsertCard(m_card, m_extra, m_resume);
         } else {
             const bool nameChanged = m_card.Field[0].trimmed() != m_nameBefore;
             static_cast<cards::EditOutcome&>(out) =
@@ -747,9 +768,13 @@ void zefnom::b_conferma_Click()
         return;
     }
     if (!out.ok) {
+        // A reused record written part of the way is now this card's: storing it again finishes it there.
+        if (CardWindowMode == Insert && !out.changedPaths.isEmpty())
+            m_resume = {out.position, out.record};
         reportEditFailure(out);
         return;  // the typed card stays on screen, still to be stored
     }
+    m_resume = {};
     if (CardWindowMode == Insert) {
         CurrentPosition = out.position;
         CurrentRecord = out.record;
@@ -765,6 +790,7 @@ void zefnom::b_conferma_Click()
 
 void zefnom::b_annulla_Click()
 {
+    m_resume = {};
     CardWindowMode = Browse;
     showMode();
     ShowCurrentCard();

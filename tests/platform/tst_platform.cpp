@@ -525,6 +525,20 @@ void tst_platform::formatsPatterns_data()
     QTest::newRow("five decimals") << 1.0 / 3 << u"#########0.#####"_s << u"0,33333"_s;
     QTest::newRow("zeros padded") << 7.0 << u"000.00"_s << u"007,00"_s;
     QTest::newRow("huge") << 1e20 << u"###,###,###,##0"_s << u"100.000.000.000.000.000.000"_s;
+    // Halves as typed, whose doubles lie just below them, round up all the same.
+    QTest::newRow("typed half 0.145") << 0.145 << two << u"0,15"_s;
+    QTest::newRow("typed half 1.015") << 1.015 << two << u"1,02"_s;
+    QTest::newRow("typed half, negative") << -2.675 << two << u"-2,68"_s;
+    QTest::newRow("typed half, three places") << 1.0005 << u"0.000"_s << u"1,001"_s;
+    QTest::newRow("just under a half") << 0.14499999 << two << u"0,14"_s;
+    QTest::newRow("carry through the nines") << 999999.995 << two << u"1.000.000,00"_s;
+    QTest::newRow("tiny") << 1e-300 << two << u"0,00"_s;
+    // Finite values at the top of the range print their digits, never "inf".
+    QTest::newRow("1e306, five places") << 1e306 << u"#########0.#####"_s << u"1"_s + QString(306, u'0');
+    QTest::newRow("1e307, grouped") << 1e307 << two << u"10"_s + u".000"_s.repeated(102) + u",00"_s;
+    QTest::newRow("largest double") << std::numeric_limits<double>::max() << u"0.00"_s
+                                    << u"17976931348623157"_s + QString(292, u'0') + u",00"_s;
+    QTest::newRow("largest negative") << -1.5e308 << u"0"_s << u"-15"_s + QString(307, u'0');
 }
 
 void tst_platform::formatsPatterns()

@@ -1984,6 +1984,8 @@ void onModalDialog(std::function<void(QDialog*)> act)
     poll->start();
 }
 
+}  // namespace
+
 void tst_platform::pdfCutShortIsRemovedAndReported_data()
 {
     QTest::addColumn<int>("room");

@@ -82,6 +82,19 @@ QByteArray formBytes(const QByteArray& count = " 2 ")
     return out;
 }
 
+// Writes `picture` as "logo.bmp" on the drive and a form whose only item is that picture, printed by a layout
+// that uses the form.
+void writeLogoForm(testing::TestDrive& drive, const QImage& picture)
+{
+    QVERIFY(picture.save(drive.root() + QStringLiteral("/logo.bmp"), "BMP"));
+    QByteArray form = formBytes(" 1 ");
+    const QByteArray firstSlot = "\r\n\r\n 1 \r\n 10 \r\n 100 \r\n 200 \r\n 100 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
+    form.replace(form.indexOf(firstSlot), firstSlot.size(),
+                 "C:\\logo.bmp\r\n\r\n 4 \r\n 10 \r\n 10 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+    drive.write(Lka, form);
+    drive.write(Lay, layoutBytes({}, "1"));
+}
+
 zefnom* openCardWindow()
 {
     return testing::openActive<zefnom>(QStringLiteral("zefnom"), testing::LoadMessages::Forget);
@@ -318,13 +331,7 @@ private slots:
         openArchive();
         QImage picture(4, 4, QImage::Format_RGB32);
         picture.fill(Qt::red);
-        QVERIFY(picture.save(drive.root() + QStringLiteral("/logo.bmp"), "BMP"));
-        QByteArray form = formBytes(" 1 ");
-        const QByteArray firstSlot = "\r\n\r\n 1 \r\n 10 \r\n 100 \r\n 200 \r\n 100 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
-        form.replace(form.indexOf(firstSlot), firstSlot.size(),
-                     "C:\\logo.bmp\r\n\r\n 4 \r\n 10 \r\n 10 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
-        drive.write(Lka, form);
-        drive.write(Lay, layoutBytes({}, "1"));
+        writeLogoForm(drive, picture);
         zefnom* w = openCardWindow();
         QVERIFY(w);
         bool busy = false;
@@ -354,13 +361,7 @@ private slots:
         for (int y = 3; y < 17; ++y)
             for (int x = 3; x < 37; ++x)
                 logo.setPixel(x, y, x % 10 < 5 ? qRgb(0, 0, 128) : qRgb(220, 0, 0));
-        QVERIFY(logo.save(drive.root() + QStringLiteral("/logo.bmp"), "BMP"));
-        QByteArray form = formBytes(" 1 ");
-        const QByteArray firstSlot = "\r\n\r\n 1 \r\n 10 \r\n 100 \r\n 200 \r\n 100 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
-        form.replace(form.indexOf(firstSlot), firstSlot.size(),
-                     "C:\\logo.bmp\r\n\r\n 4 \r\n 10 \r\n 10 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
-        drive.write(Lka, form);
-        drive.write(Lay, layoutBytes({}, "1"));
+        writeLogoForm(drive, logo);
         zefnom* w = openCardWindow();
         QVERIFY(w);
         testing::PdfJobs pdf;

@@ -79,6 +79,17 @@ QAccessibleInterface* dataLabelAccessible(const QString& className, QObject* obj
 
 }  // namespace
 
+QFont windowFont()
+{
+    // The windows were laid out for a bitmap sans-serif face of 8.25 points, narrower than Arial at that size:
+    // the narrow cut of the Arial-compatible face (fonts-liberation) keeps every caption whole on any desktop.
+    QFont f;
+    f.setFamilies({QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Arial Narrow")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(8.25);
+    return f;
+}
+
 PictureButton::PictureButton(const QString& caption, QWidget* parent) : QAbstractButton(parent)
 {
     setText(caption);

@@ -1,6 +1,7 @@
 #pragma once
 // Controls shared by every window.
 #include <QAbstractButton>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +11,11 @@
 class QTableView;
 
 namespace platform {
+
+// The font of every window's controls: the geometry of the windows is laid out for captions of this width
+// and height. Every window gets it when it is built (Form); a control that needs another size or weight
+// derives its font from it.
+QFont windowFont();
 
 // The label-over-picture button: a caption drawn over a raised picture. While the mouse button is held down
 // the caption moves 10 twips down. Screen readers see a push button named by its caption.

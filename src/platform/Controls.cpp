@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTableView>
 #include <QValidator>
 
@@ -342,6 +343,69 @@ void setupListGrid(QTableView* grid, int rowHeight)
     grid->verticalHeader()->setDefaultSectionSize(px(rowHeight));
     grid->horizontalHeader()->setSectionsClickable(false);
     grid->horizontalHeader()->setHighlightSections(false);
+    wholeRowsAboveScrollBar(grid);
+}
+
+namespace {
+
+// The strip between the last whole row of a grid and its horizontal scroll bar.
+class RowsEnd : public QWidget {
+public:
+    explicit RowsEnd(QTableView* grid) : QWidget(grid), m_grid(grid)
+    {
+        setObjectName(QStringLiteral("rowsEnd"));
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Base);
+        hide();
+        grid->viewport()->installEventFilter(this);
+        grid->horizontalScrollBar()->installEventFilter(this);
+        connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, &RowsEnd::place);
+    }
+
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::Hide ||
+            e->type() == QEvent::Move)
+            place();
+        return false;
+    }
+
+    void place()
+    {
+        const QWidget* view = m_grid->viewport();
+        int end = view->height();
+        if (m_grid->horizontalScrollBar()->isVisibleTo(m_grid) && m_grid->model()) {
+            // Walk the rows shown from the top down to the first that the viewport cuts.
+            end = 0;
+            const int rows = m_grid->model()->rowCount();
+            for (int r = qMax(0, m_grid->rowAt(0)); r < rows; ++r) {
+                if (m_grid->isRowHidden(r))
+                    continue;
+                const int bottom = m_grid->rowViewportPosition(r) + m_grid->rowHeight(r);
+                if (bottom > view->height())
+                    break;
+                end = bottom;
+            }
+        }
+        if (end >= view->height()) {
+            hide();
+            return;
+        }
+        setGeometry(view->x(), view->y() + end, view->width(), view->height() - end);
+        show();
+        raise();
+    }
+
+private:
+    QTableView* m_grid;
+};
+
+}  // namespace
+
+void wholeRowsAboveScrollBar(QTableView* grid)
+{
+    if (!grid->findChild<QWidget*>(QStringLiteral("rowsEnd"), Qt::FindDirectChildrenOnly))
+        new RowsEnd(grid);
 }
 
 void showSwatchColour(QWidget* swatch, qint64 colour)

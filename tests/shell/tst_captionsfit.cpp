@@ -149,16 +149,29 @@ void checkHeadings(const QTableView* grid, QStringList& cut)
     }
 }
 
-// A horizontal scroll bar is shown only when the columns are wider than the grid's viewport.
+// A horizontal scroll bar is shown only when a column that holds something (a heading or a cell) lies beyond
+// the grid's right edge; and while it shows, no row is cut by it.
 void checkScrollBar(const QTableView* grid, QStringList& cut)
 {
-    if (!grid->horizontalScrollBar()->isVisible())
+    const QAbstractItemModel* model = grid->model();
+    if (!model || !grid->horizontalScrollBar()->isVisible())
         return;
-    int width = 0;
-    for (int c = 0; grid->model() && c < grid->model()->columnCount(); ++c)
-        width += grid->columnWidth(c);
-    if (width <= grid->viewport()->width() || grid->horizontalScrollBar()->maximum() == 0)
-        cut << where(grid, QStringLiteral("barra di scorrimento senza colonne nascoste"));
+    bool hidden = false;
+    for (int c = 0; c < model->columnCount() && !hidden; ++c) {
+        if (grid->isColumnHidden(c) || grid->columnViewportPosition(c) + grid->columnWidth(c) <= grid->viewport()->width())
+            continue;
+        hidden = !model->headerData(c, Qt::Horizontal).toString().isEmpty();
+        for (int r = 0; r < model->rowCount() && !hidden; ++r)
+            hidden = !model->index(r, c).data().toString().isEmpty();
+    }
+    if (!hidden)
+        cut << where(grid, QStringLiteral("barra di scorrimento senza nulla di nascosto"));
+    const int cutRow = grid->rowAt(grid->viewport()->height() - 1);
+    if (cutRow >= 0 && grid->rowViewportPosition(cutRow) + grid->rowHeight(cutRow) > grid->viewport()->height()) {
+        const QPoint inRow(grid->viewport()->width() / 2, grid->rowViewportPosition(cutRow) + 1);
+        if (grid->childAt(grid->viewport()->mapTo(grid, inRow)) == grid->viewport())
+            cut << where(grid, QStringLiteral("riga %1 tagliata dalla barra di scorrimento").arg(cutRow + 1));
+    }
 }
 
 QStringList cutTexts(QWidget* window)

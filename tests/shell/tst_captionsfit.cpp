@@ -201,6 +201,17 @@ void click(const QString& window, const QString& button)
     testing::clickButton(w, button);
 }
 
+QStringList windows()
+{
+    QStringList names = {"kartix",  "zefchkp", "zefabout", "zefselazi", "zefbgr",  "zeftpwd", "zefpasw", "zefcrea",
+                         "zefdef",  "zefmodi", "zefdupl",  "zefint",    "zefsch",  "zefaind", "zefnom",  "zefsel",
+                         "brvnote", "zeflay",  "zeflyy",   "zefelen",   "zefxele", "zefttab", "zeflet",  "zefletn",
+                         "zeflets", "zefmail", "zefpdf",   "zefelee",   "zefteti", "zefelea", "zefage",  "zefabak",
+                         "zefarip", "zefimp",  "zefimpe",  "zefexp"};
+    names.sort();
+    return names;
+}
+
 }  // namespace
 
 class TestCaptionsFit : public QObject {
@@ -219,15 +230,14 @@ private slots:
         shell::registerWindows();
     }
 
+    // Every window the program can open is looked at below.
+    void everyWindow() { QCOMPARE(platform::WindowRegistry::names(), windows()); }
+
     void captionsFit_data()
     {
         QTest::addColumn<QString>("window");
-        for (const char* name :
-             {"kartix", "zefchkp", "zefabout", "zefselazi", "zefbgr", "zeftpwd", "zefpasw", "zefcrea", "zefdef",
-              "zefmodi", "zefdupl", "zefint", "zefsch", "zefaind", "zefnom", "zefsel", "brvnote", "zeflay", "zeflyy",
-              "zefelen", "zefxele", "zefttab", "zeflet", "zefletn", "zeflets", "zefmail", "zefpdf", "zefelee",
-              "zefteti", "zefelea", "zefage", "zefabak", "zefarip", "zefimp", "zefimpe", "zefexp"})
-            QTest::newRow(name) << QString::fromLatin1(name);
+        for (const QString& name : windows())
+            QTest::newRow(qPrintable(name)) << name;
     }
     void captionsFit()
     {
@@ -249,8 +259,6 @@ private slots:
                 return;
             look.stop();
             cut = cutTexts(w);
-            if (qEnvironmentVariableIsSet("LOOKSHOT"))
-                w->grab().save(qEnvironmentVariable("LOOKSHOT") + QLatin1Char('/') + window + QStringLiteral(".png"));
             seen = true;
             if (window == QLatin1String("zefchkp"))
                 testing::clickButton(w, QStringLiteral("b_fine2"));

@@ -360,12 +360,13 @@ public:
         grid->viewport()->installEventFilter(this);
         grid->horizontalScrollBar()->installEventFilter(this);
         connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, &RowsEnd::place);
+        connect(grid->verticalHeader(), &QHeaderView::sectionCountChanged, this, &RowsEnd::place);
+        connect(grid->verticalHeader(), &QHeaderView::sectionResized, this, &RowsEnd::place);
     }
 
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::Hide ||
-            e->type() == QEvent::Move)
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::Hide)
             place();
         return false;
     }
@@ -373,25 +374,31 @@ public:
     void place()
     {
         const QWidget* view = m_grid->viewport();
-        int end = view->height();
-        if (m_grid->horizontalScrollBar()->isVisibleTo(m_grid) && m_grid->model()) {
-            // Walk the rows shown from the top down to the first that the viewport cuts.
+        const int height = view->height();
+        int end = height;
+        if (m_grid->horizontalScrollBar()->isVisibleTo(m_grid)) {
+            // From the top row shown down to the first row the viewport cuts; past the last row, rows of
+            // the grid's own height follow, so that a grid refilled later ends where it would with rows.
+            const int rows = m_grid->model() ? m_grid->model()->rowCount() : 0;
+            const int step = std::max(1, m_grid->verticalHeader()->defaultSectionSize());
+            int r = m_grid->rowAt(0);
+            int y = r >= 0 ? m_grid->rowViewportPosition(r) : 0;
+            if (r < 0)
+                r = rows;
             end = 0;
-            const int rows = m_grid->model()->rowCount();
-            for (int r = qMax(0, m_grid->rowAt(0)); r < rows; ++r) {
-                if (m_grid->isRowHidden(r))
-                    continue;
-                const int bottom = m_grid->rowViewportPosition(r) + m_grid->rowHeight(r);
-                if (bottom > view->height())
+            for (;; ++r) {
+                const int rowHeight = r < rows ? (m_grid->isRowHidden(r) ? 0 : m_grid->rowHeight(r)) : step;
+                if (y + rowHeight > height)
                     break;
-                end = bottom;
+                y += rowHeight;
+                end = std::max(end, y);
             }
         }
-        if (end >= view->height()) {
+        if (end >= height) {
             hide();
             return;
         }
-        setGeometry(view->x(), view->y() + end, view->width(), view->height() - end);
+        setGeometry(view->x(), view->y() + end, view->width(), height - end);
         show();
         raise();
     }

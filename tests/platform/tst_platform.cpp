@@ -16,7 +16,9 @@
 #include <QInputMethodEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -244,6 +246,7 @@ private slots:
     void textBoxTurnsControlsIntoBlanks();
     void pictureButton();
     void captionNamesItsBox();
+    void gridRowsEndAboveTheScrollBar();
     void notesBoxKeepsLineBreaksOnly_data();
     void notesBoxKeepsLineBreaksOnly();
     void notesBoxCountsLineBreaksTwice();
@@ -1730,6 +1733,43 @@ void tst_platform::notesBoxCountsLineBreaksTwice()
     QCOMPARE(box.storedText(), u"12345\r\n67x"_s);
     box.setStoredText(u"a longer stored text"_s);  // the program's text is shown whole
     QCOMPARE(box.toPlainText(), u"a longer stored text"_s);
+}
+
+// A list grid wider than its columns' room shows its horizontal scroll bar: the row the bar would cut is
+// covered, the whole rows above stay in sight, also when the grid is emptied and filled again.
+void tst_platform::gridRowsEndAboveTheScrollBar()
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto* grid = new QTableWidget(0, 3, &window);
+    setupListGrid(grid, 255);
+    grid->setGeometry(0, 0, 300, 200);
+    for (int c = 0; c < 3; ++c)
+        grid->setColumnWidth(c, 150);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto visible = [grid](int row) {
+        const QPoint middle(10, grid->rowViewportPosition(row) + grid->rowHeight(row) / 2);
+        return grid->childAt(grid->viewport()->mapTo(grid, middle)) == grid->viewport();
+    };
+    for (int round = 0; round < 2; ++round) {
+        grid->setRowCount(0);
+        QCoreApplication::processEvents();
+        grid->setRowCount(30);
+        QCoreApplication::processEvents();
+        QVERIFY(grid->horizontalScrollBar()->isVisible());
+        const int cut = grid->rowAt(grid->viewport()->height() - 1);
+        QVERIFY(cut > 0);
+        QVERIFY(grid->rowViewportPosition(cut) + grid->rowHeight(cut) > grid->viewport()->height());
+        for (int r = 0; r < cut; ++r)
+            QVERIFY2(visible(r), qPrintable(QString::number(r)));
+        QVERIFY(!visible(cut));
+    }
+    // Without the bar the grid shows its rows to its edge.
+    for (int c = 0; c < 3; ++c)
+        grid->setColumnWidth(c, 50);
+    QTRY_VERIFY(!grid->horizontalScrollBar()->isVisible());
+    QVERIFY(visible(grid->rowAt(grid->viewport()->height() - 1)));
 }
 
 void tst_platform::captionNamesItsBox()

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 
 #include "../selection/SelectionFixtures.h"
@@ -97,6 +98,10 @@ void checkButton(const QAbstractButton* b, QStringList& cut)
 {
     const QString text = withoutMnemonic(b->text());
     if (text.isEmpty())
+        return;
+    // A tool button that shows only its icon draws no text: its text is the tool-tip's and the screen reader's.
+    if (auto* t = qobject_cast<const QToolButton*>(b); t && t->toolButtonStyle() == Qt::ToolButtonIconOnly &&
+                                                       !t->icon().isNull())
         return;
     QStyleOptionButton opt;
     opt.initFrom(b);

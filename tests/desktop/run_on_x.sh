@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Runs the scenarios of tst_desktop (all, or those named after the program), each on an X server of its own
+# (Xvfb on a free display) under the openbox window manager, at most three at once. Every server and manager
+# is ended when its scenario ends, on failure too; each scenario is bounded in time.
+set -u
+bin="$1"
+shift
+scenarios=("$@")
+if [ ${#scenarios[@]} -eq 0 ]; then
+  scenarios=(menus-fresh menus-cards greeting login nested-wait selector-deleted restore-agenda scroll-bar)
+fi
+for tool in Xvfb openbox xdotool xprop timeout; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "FAIL: $tool is missing (scripts/setup installs it)"
+    exit 1
+  fi
+done
+
+work="$(mktemp -d)"
+trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
+
+run_one() {
+  local name="$1" dir="$work/$1" xpid="" obpid="" rc=0
+  mkdir -p "$dir/home" "$dir/run"
+  chmod 700 "$dir/run"
+  trap 'kill $obpid $xpid 2>/dev/null; wait 2>/dev/null' EXIT
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  xpid=$!
+  for _ in $(seq 150); do [ -s "$dir/display" ] && break; sleep 0.1; done
+  if [ ! -s "$dir/display" ]; then
+    echo "FAIL: $name: Xvfb did not start"; cat "$dir/xvfb.log"; return 1
+  fi
+  export DISPLAY=":$(head -n1 "$dir/display")" HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run"
+  openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+  obpid=$!
+  for _ in $(seq 150); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    echo "FAIL: $name: openbox did not start"; cat "$dir/openbox.log"; return 1
+  fi
+  QT_QPA_PLATFORM=xcb timeout -k 5 330 "$bin" "$name" >"$dir/log" 2>&1 || rc=$?
+  cat "$dir/log"
+  [ "$rc" -eq 0 ] || echo "FAIL: scenario $name (exit $rc)"
+  return "$rc"
+}
+
+failed=0
+running=0
+for s in "${scenarios[@]}"; do
+  if [ "$running" -ge 3 ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  run_one "$s" &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+if [ "$failed" -ne 0 ]; then
+  echo "tst_desktop: some scenarios failed"
+  exit 1
+fi
+echo "tst_desktop: every scenario passed"

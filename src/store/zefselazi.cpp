@@ -162,9 +162,14 @@ void zefselazi::elenco_Click(int row)
             LoadArchiveList();
         return;
     }
-    // The archive box and the open files change together, before the answer is given.
+    // The archive box and the open files change together, before the answer is given: the windows bound to
+    // the archive in use close first, while the box still names it and its files are still open.
     m_current = *number;
-    store::CurrentArchive::instance().SetArchiveLabels(chosen->code, chosen->name, chosen->description);
+    store::CurrentArchive& current = store::CurrentArchive::instance();
+    current.beginOpening(chosen->code);
+    if (answered() || unloading())
+        return;
+    current.SetArchiveLabels(chosen->code, chosen->name, chosen->description);
     store::OpenArchive();
     answer(m_current);
 }

@@ -171,6 +171,14 @@ bool Driver::xVisible(const QString& title)
     return !out.trimmed().isEmpty();
 }
 
+void Driver::activate(const QString& title)
+{
+    run({m_xdotool, QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+         QLatin1Char('^') + escapeForSearch(title) + QLatin1Char('$'), QStringLiteral("windowactivate"),
+         QStringLiteral("--sync")});
+    sleep(200);
+}
+
 QString Driver::activeTitle()
 {
     QString out;
@@ -198,10 +206,14 @@ QStringList Driver::stacking()
 
 QWidget* Driver::window(const QString& title)
 {
+    QWidget* found = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == title && qobject_cast<platform::Form*>(w))
-            return w;
-    return nullptr;
+        if (w->isVisible() && w->windowTitle() == title && !qobject_cast<QMenu*>(w)) {
+            if (qobject_cast<platform::Form*>(w))
+                return w;
+            found = w;  // a dialog of the platform layer (the printer set-up)
+        }
+    return found;
 }
 
 std::optional<QPoint> Driver::controlCentre(const QString& title, const QString& nameOrCaption)
@@ -214,7 +226,7 @@ std::optional<QPoint> Driver::controlCentre(const QString& title, const QString&
             if (!c->isVisible())
                 continue;
             auto* b = qobject_cast<QAbstractButton*>(c);
-            if (c->objectName() == nameOrCaption || (b && b->text() == nameOrCaption))
+            if (c->objectName() == nameOrCaption || (b && b->text().remove(QLatin1Char('&')) == nameOrCaption))
                 return centreOf(c, c->rect());
         }
         return std::nullopt;
@@ -348,22 +360,20 @@ bool Driver::menuByKeyboard(const QStringList& path)
                }, 3000),
                QStringLiteral("Alt takes the keyboard to the menu bar")))
         return false;
-    for (int i = 0; i < steps.top; ++i)
-        key(QStringLiteral("Right"));
+    // The arrows of one step go in one burst, as a user types them.
+    QString walk = QStringLiteral("Right ").repeated(steps.top);
     if (path.size() == 1) {
-        key(QStringLiteral("Return"));
+        key(walk + QStringLiteral("Return"));
         return true;
     }
-    key(QStringLiteral("Down"));
+    key(walk + QStringLiteral("Down"));
     for (int k = 0; k < steps.inner.size(); ++k) {
         const QString menu = path[k];
         if (!check(waitFor([&] { return gui([&] { QMenu* m = menuNamed(menu); return m && m->isVisible(); }); }),
                    QStringLiteral("the menu %1 opens").arg(menu)))
             return false;
-        sleep(100);
-        for (int i = 0; i < steps.inner[k]; ++i)
-            key(QStringLiteral("Down"));
-        key(k + 1 < steps.inner.size() ? QStringLiteral("Right") : QStringLiteral("Return"));
+        key(QStringLiteral("Down ").repeated(steps.inner[k]) +
+            (k + 1 < steps.inner.size() ? QStringLiteral("Right") : QStringLiteral("Return")));
     }
     return true;
 }

@@ -40,6 +40,8 @@ public:
 
     // What the X server shows: whether a window with exactly this title is mapped (viewable).
     bool xVisible(const QString& title);
+    // Brings a window to the front as a click on its frame or the task bar does (through the window manager).
+    void activate(const QString& title);
     // The title of the window the window manager holds active.
     QString activeTitle();
     // The titles of the program's windows as the window manager stacks them, bottom first.

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Runs the scenarios of tst_desktop (all, or those named after the program), each on an X server of its own
-# (Xvfb on a free display) under the openbox window manager, at most three at once. Every server and manager
+# (Xvfb on a free display) under the openbox window manager, at most four at once. Every server and manager
 # is ended when its scenario ends, on failure too; each scenario is bounded in time.
 set -u
 bin="$1"
 shift
 scenarios=("$@")
 if [ ${#scenarios[@]} -eq 0 ]; then
-  scenarios=(menus-fresh menus-cards greeting login nested-wait selector-deleted restore-agenda scroll-bar)
+  scenarios=(menus-fresh-mouse menus-fresh-keyboard menus-cards-mouse menus-cards-keyboard greeting login nested-wait selector-deleted restore-agenda scroll-bar)
 fi
 for tool in Xvfb openbox xdotool xprop timeout; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -50,7 +50,7 @@ run_one() {
 failed=0
 running=0
 for s in "${scenarios[@]}"; do
-  if [ "$running" -ge 3 ]; then
+  if [ "$running" -ge 4 ]; then
     wait -n || failed=1
     running=$((running - 1))
   fi

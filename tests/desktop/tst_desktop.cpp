@@ -4,7 +4,9 @@
 // window manager. The program runs from its own start-up code; the user is desktop::Driver.
 #include <QApplication>
 #include <QDate>
+#include <QDialog>
 #include <QDir>
+#include <QMessageBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -92,10 +94,12 @@ bool closeWindow(Driver& d, const QString& title, const QString& control = {})
 {
     QStringList tries = {control};
     if (control.isEmpty())
-        tries = {QStringLiteral("Esci"), QStringLiteral("Annulla"), QStringLiteral("Fine"), QStringLiteral("Chiudi"),
-                 QStringLiteral("b_fine"), QStringLiteral("command3d2")};
+        tries = {QStringLiteral("Esci"), QStringLiteral("Annulla"), QStringLiteral("Fine"), QStringLiteral("Fine lavoro"),
+                 QStringLiteral("Chiudi"), QStringLiteral("b_fine"), QStringLiteral("command3d2")};
     for (const QString& c : tries)
         if (d.controlCentre(title, c)) {
+            if (d.activeTitle() != title)
+                d.activate(title);  // a window behind another one is brought forward first
             d.clickControl(title, c);
             return d.check(d.waitFor([&] { return !d.xVisible(title); }),
                            QStringLiteral("\"%1\" leaves by its own \"%2\"").arg(title, c));
@@ -109,8 +113,8 @@ QStringList otherWindows(Driver& d)
     return d.gui([] {
         QStringList titles;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->isWindow() && w->objectName() != QLatin1String("kartix") &&
-                qobject_cast<platform::Form*>(w))
+            if (w->isVisible() && w->objectName() != QLatin1String("kartix") &&
+                (qobject_cast<platform::Form*>(w) || (qobject_cast<QDialog*>(w) && !qobject_cast<QMessageBox*>(w))))
                 titles << w->windowTitle();
         return titles;
     });
@@ -151,8 +155,8 @@ const QList<Item>& items()
         {S{"t_cnd", "t_imp"}, "Importazione schede", {}, {}},
         {S{"t_cnd", "t_exp"}, "Esportazione schede", {}, {}},
         {S{"t_bil", "t_st1"}, "Elenco schede", {}, {}},
-        {S{"t_bil", "t_st2"}, "Stampa lettere", {}, {}},
-        {S{"t_bil", "t_st3"}, {}, "Impostare i parametri", {}},
+        {S{"t_bil", "t_st2"}, "Stampa lettere (mailing cartaceo)", {}, {}},
+        {S{"t_bil", "t_st3"}, {}, "Non sono stati definiti i parametri di posta elettronica", {}},
         {S{"t_bil", "t_st4"}, "Etichette schede", {}, {}},
         {S{"t_bil", "t_st5"}, "Etichette utilizzatore", {}, {}},
         {S{"t_cas", "t_cre"}, "Creazione nuovo schedario", {}, {}},
@@ -196,16 +200,11 @@ const QList<Item>& items()
     return table;
 }
 
-// Opens one item with the mouse or the keyboard, checks what it shows a second later and leaves it.
-void tryItem(Driver& d, const Item& item, bool keyboard)
+// Opens one item with the mouse or the keyboard and checks what it shows a second later.
+void openAndCheck(Driver& d, const Item& item, bool keyboard, const QString& name)
 {
-    const QString how = keyboard ? QStringLiteral("keyboard") : QStringLiteral("mouse");
-    const QString name = item.path.join(QLatin1Char('/')) + QLatin1Char(' ') + how;
     if (item.path.first() == QLatin1String("toolbar")) {
-        if (keyboard)
-            return;  // the toolbar keys take no keyboard focus: their functions are in the menus
-        const QString key = QStringLiteral("bottoni1(%1)").arg(item.path[1]);
-        if (!d.clickControl(Main, key))
+        if (!d.clickControl(Main, QStringLiteral("bottoni1(%1)").arg(item.path[1])))
             return;
     } else {
         const bool opened = keyboard ? d.menuByKeyboard(item.path) : d.menuByMouse(item.path);
@@ -214,8 +213,8 @@ void tryItem(Driver& d, const Item& item, bool keyboard)
     }
     if (!item.window.isEmpty()) {
         if (!d.check(d.waitFor([&] { return d.xVisible(item.window); }),
-                     QStringLiteral("%1: the window \"%2\" shows (message: \"%3\")")
-                         .arg(name, item.window, d.messageText())))
+                     QStringLiteral("%1: the window \"%2\" shows (message: \"%3\", windows: %4)")
+                         .arg(name, item.window, d.messageText(), otherWindows(d).join(", "))))
             return;
         d.sleep(1000);
         if (d.check(d.xVisible(item.window), QStringLiteral("%1: \"%2\" is still there a second later").arg(name, item.window)))
@@ -230,25 +229,44 @@ void tryItem(Driver& d, const Item& item, bool keyboard)
         d.dismissMessage();
         d.check(d.waitFor([&] { return d.messageText().isEmpty(); }), QStringLiteral("%1: the message leaves").arg(name));
     }
-    // Nothing is left over for the next item.
+}
+
+// Leaves nothing open for the next item: a box still open, a window left over (each one a failure).
+void tidyUp(Driver& d, const QString& name)
+{
+    for (int k = 0; k < 5 && !d.messageText().isEmpty(); ++k) {
+        d.check(false, QStringLiteral("%1: a message left open (%2)").arg(name, d.messageText()));
+        d.dismissMessage();
+        d.sleep(300);
+    }
+    d.sleep(200);
     const QStringList left = otherWindows(d);
     d.check(left.isEmpty(), QStringLiteral("%1: no window left open (%2)").arg(name, left.join(", ")));
     for (const QString& title : left)
         closeWindow(d, title);
+    d.key(QStringLiteral("Escape"));  // a menu left open
+}
+
+void tryItem(Driver& d, const Item& item, bool keyboard)
+{
+    if (keyboard && item.path.first() == QLatin1String("toolbar"))
+        return;  // the toolbar keys take no keyboard focus: their functions are in the menus
+    const QString name = item.path.join(QLatin1Char('/')) + (keyboard ? QStringLiteral(" keyboard") : QStringLiteral(" mouse"));
+    openAndCheck(d, item, keyboard, name);
+    tidyUp(d, name);
     d.check(!g_ended, QStringLiteral("%1: the program goes on").arg(name));
 }
 
-void everyItem(Driver& d)
+void everyItem(Driver& d, bool keyboard)
 {
-    for (bool keyboard : {false, true})
-        for (const Item& item : items())
-            tryItem(d, item, keyboard);
+    for (const Item& item : items())
+        tryItem(d, item, keyboard);
 }
 
 // ---- scenarios ------------------------------------------------------------------------------------------
 
 // A fresh data folder: the greeting, the first archive created, then every item.
-void menusFresh(Driver& d)
+void menusFresh(Driver& d, bool keyboard)
 {
     passGreeting(d);
     const QString creation = QStringLiteral("Creazione nuovo schedario");
@@ -262,17 +280,21 @@ void menusFresh(Driver& d)
         d.dismissMessage(), d.sleep(300);
     if (!waitForMainWindow(d))
         return;
-    everyItem(d);
+    everyItem(d, keyboard);
 }
+void menusFreshMouse(Driver& d) { menusFresh(d, false); }
+void menusFreshKeyboard(Driver& d) { menusFresh(d, true); }
 
 // An archive with cards.
-void menusCards(Driver& d)
+void menusCards(Driver& d, bool keyboard)
 {
     passGreeting(d);
     if (!waitForMainWindow(d))
         return;
-    everyItem(d);
+    everyItem(d, keyboard);
 }
+void menusCardsMouse(Driver& d) { menusCards(d, false); }
+void menusCardsKeyboard(Driver& d) { menusCards(d, true); }
 
 // Under the window manager the greeting is read before it goes, and once left it is gone: a window that
 // closes on leaving, opened next, stays.
@@ -338,6 +360,7 @@ void login(Driver& d)
 
 void clickSelectorRow(Driver& d, const QString& code)
 {
+    d.activate(Selector);
     const auto p = d.gui([code]() -> std::optional<QPoint> {
         QWidget* w = Driver::window(Selector);
         auto* grid = w ? w->findChild<QTableWidget*>(QStringLiteral("elenco")) : nullptr;
@@ -367,7 +390,7 @@ void nestedWait(Driver& d)
         return;
     // The main menu used while the selector waits: the selector stays above the main window.
     d.menuByMouse({QStringLiteral("t_bil"), QStringLiteral("t_st2")});
-    const QString letters = QStringLiteral("Stampa lettere");
+    const QString letters = QStringLiteral("Stampa lettere (mailing cartaceo)");
     if (!d.check(d.waitFor([&] { return d.xVisible(letters); }), QStringLiteral("the letters window shows")))
         return;
     QStringList order = d.stacking();
@@ -378,13 +401,6 @@ void nestedWait(Driver& d)
     if (!d.check(d.waitFor([&] { return d.xVisible(editor); }), QStringLiteral("the template editor shows")))
         return;
     d.clickControl(editor, QStringLiteral("Duplica"));
-    const QString picker = d.gui([&] {
-        QStringList titles;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w->objectName() == QLatin1String("zeflets"))
-                return w->windowTitle();
-        return QString();
-    });
     d.check(d.waitFor([&] {
                 return d.gui([] {
                     for (QWidget* w : QApplication::topLevelWidgets())
@@ -413,10 +429,18 @@ void nestedWait(Driver& d)
     if (!d.xVisible(Selector))
         openSelector(d);
     clickSelectorRow(d, QStringLiteral("002"));
+    // The template editor, bound to 001, closes first as by "Annulla", which asks: meanwhile the box and the
+    // open files are still those of 001.
+    if (d.waitFor([&] { return !d.messageText().isEmpty() || d.archiveBox().startsWith(QLatin1String("002")); }) &&
+        !d.messageText().isEmpty()) {
+        d.check(d.archiveBox().startsWith(QLatin1String("001")) && d.openCardFile().endsWith(QLatin1String("brv001.dat")),
+                QStringLiteral("while the editor asks, box and files still agree (%1, %2)").arg(d.archiveBox(), d.openCardFile()));
+        d.answerMessage(QStringLiteral("Yes"));
+    }
     d.check(d.waitFor([&] { return d.archiveBox().startsWith(QLatin1String("002")); }),
             QStringLiteral("the choice is taken once no other wait runs (%1)").arg(d.archiveBox()));
     d.check(d.openCardFile().endsWith(QLatin1String("brv002.dat")),
-            QStringLiteral("the box and the open files change together (%1)").arg(d.openCardFile()));
+            QStringLiteral("the box and the open files change together (%1; message \"%2\")").arg(d.openCardFile(), d.messageText()));
     d.check(d.waitFor([&] { return !d.xVisible(Selector); }), QStringLiteral("the selector leaves"));
     for (const QString& title : otherWindows(d))
         closeWindow(d, title);
@@ -601,8 +625,10 @@ void agendaAndBackup(const QString& data)
 }
 
 const Scenario scenarios[] = {
-    {"menus-fresh", nothing, menusFresh},
-    {"menus-cards", withCards, menusCards},
+    {"menus-fresh-mouse", nothing, menusFreshMouse},
+    {"menus-fresh-keyboard", nothing, menusFreshKeyboard},
+    {"menus-cards-mouse", withCards, menusCardsMouse},
+    {"menus-cards-keyboard", withCards, menusCardsKeyboard},
     {"greeting", withCards, greeting},
     {"login", usersTable, login},
     {"nested-wait", withCards, nestedWait},

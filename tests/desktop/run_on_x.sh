@@ -21,10 +21,12 @@ trap 'kill $(jobs -p) 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 
 run_one() {
-  local name="$1" dir="$work/$1" xpid="" obpid="" rc=0
+  # Not local: the exit trap of this scenario's subshell ends them.
+  name="$1" dir="$work/$1" xpid="" obpid="" tpid="" rc=0
   mkdir -p "$dir/home" "$dir/run"
   chmod 700 "$dir/run"
-  trap 'kill $obpid $xpid 2>/dev/null; wait 2>/dev/null' EXIT
+  trap 'kill $obpid $xpid $tpid 2>/dev/null; wait 2>/dev/null' EXIT
+  trap 'exit 143' TERM INT
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   xpid=$!
   for _ in $(seq 150); do [ -s "$dir/display" ] && break; sleep 0.1; done
@@ -41,7 +43,9 @@ run_one() {
   if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
     echo "FAIL: $name: openbox did not start"; cat "$dir/openbox.log"; return 1
   fi
-  QT_QPA_PLATFORM=xcb timeout -k 5 330 "$bin" "$name" >"$dir/log" 2>&1 || rc=$?
+  QT_QPA_PLATFORM=xcb timeout -k 5 330 "$bin" "$name" >"$dir/log" 2>&1 &
+  tpid=$!
+  wait "$tpid" || rc=$?
   cat "$dir/log"
   [ "$rc" -eq 0 ] || echo "FAIL: scenario $name (exit $rc)"
   return "$rc"

@@ -167,8 +167,6 @@ void zefselazi::elenco_Click(int row)
     m_current = *number;
     store::CurrentArchive& current = store::CurrentArchive::instance();
     current.beginOpening(chosen->code);
-    if (answered() || unloading())
-        return;
     current.SetArchiveLabels(chosen->code, chosen->name, chosen->description);
     store::OpenArchive();
     answer(m_current);

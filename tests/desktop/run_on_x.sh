@@ -25,23 +25,36 @@ run_one() {
   name="$1" dir="$work/$1" xpid="" obpid="" tpid="" rc=0
   mkdir -p "$dir/home" "$dir/run"
   chmod 700 "$dir/run"
+  export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run"
   trap 'kill $obpid $xpid $tpid 2>/dev/null; wait 2>/dev/null' EXIT
   trap 'exit 143' TERM INT
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-  xpid=$!
-  for _ in $(seq 150); do [ -s "$dir/display" ] && break; sleep 0.1; done
-  if [ ! -s "$dir/display" ]; then
-    echo "FAIL: $name: Xvfb did not start"; cat "$dir/xvfb.log"; return 1
-  fi
-  export DISPLAY=":$(head -n1 "$dir/display")" HOME="$dir/home" XDG_RUNTIME_DIR="$dir/run"
-  openbox --sm-disable >"$dir/openbox.log" 2>&1 &
-  obpid=$!
-  for _ in $(seq 150); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
+  # An X server that answers, then a window manager that runs on it; each tried up to three times.
+  local tries
+  for tries in 1 2 3; do
+    : >"$dir/display"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+    xpid=$!
+    for _ in $(seq 150); do [ -s "$dir/display" ] && break; sleep 0.1; done
+    if [ -s "$dir/display" ]; then
+      export DISPLAY=":$(head -n1 "$dir/display")"
+      for _ in $(seq 100); do xprop -root >/dev/null 2>&1 && break; sleep 0.1; done
+      if xprop -root >/dev/null 2>&1; then
+        openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+        obpid=$!
+        for _ in $(seq 150); do
+          xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+          sleep 0.1
+        done
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      fi
+    fi
+    kill $obpid $xpid 2>/dev/null
+    wait $obpid $xpid 2>/dev/null
+    obpid="" xpid=""
   done
-  if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-    echo "FAIL: $name: openbox did not start"; cat "$dir/openbox.log"; return 1
+  if [ -z "$xpid" ]; then
+    echo "FAIL: $name: no X server with openbox could be started"; cat "$dir/xvfb.log" "$dir/openbox.log" 2>/dev/null
+    return 1
   fi
   QT_QPA_PLATFORM=xcb timeout -k 5 330 "$bin" "$name" >"$dir/log" 2>&1 &
   tpid=$!
@@ -60,6 +73,7 @@ for s in "${scenarios[@]}"; do
   fi
   run_one "$s" &
   running=$((running + 1))
+  sleep 0.5  # the servers start one after the other
 done
 while [ "$running" -gt 0 ]; do
   wait -n || failed=1

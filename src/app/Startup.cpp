@@ -22,6 +22,19 @@
 
 namespace app {
 
+void registerAllWindows()
+{
+    store::registerWindows();
+    cards::registerWindows();
+    printforms::registerWindows();
+    reports::registerWindows();
+    mailing::registerWindows();
+    labels::registerWindows();
+    agenda::registerWindows();
+    exchange::registerWindows();
+    shell::registerWindows();
+}
+
 bool start()
 {
     QApplication::setApplicationName(QStringLiteral("Brivola"));
@@ -42,15 +55,7 @@ bool start()
     // background choice, which then shows the colour, and a missing help document is said so when asked for.
     shell::installBuiltInFiles();
 
-    store::registerWindows();
-    cards::registerWindows();
-    printforms::registerWindows();
-    reports::registerWindows();
-    mailing::registerWindows();
-    labels::registerWindows();
-    agenda::registerWindows();
-    exchange::registerWindows();
-    shell::registerWindows();
+    registerAllWindows();
     platform::WindowRegistry::show(QStringLiteral("kartix"));
     return true;
 }

@@ -7,4 +7,7 @@ namespace app {
 
 bool start();
 
+// Registers every window of the program with the window registry (the start does it once).
+void registerAllWindows();
+
 }  // namespace app

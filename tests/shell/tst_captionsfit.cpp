@@ -22,6 +22,7 @@
 #include <QWindow>
 
 #include "../selection/SelectionFixtures.h"
+#include "app/Startup.h"
 #include "agenda/AgendaWindows.h"
 #include "cards/CardsWindows.h"
 #include "exchange/ExchangeWindows.h"
@@ -224,15 +225,7 @@ class TestCaptionsFit : public QObject {
 private slots:
     void initTestCase()
     {
-        store::registerWindows();
-        cards::registerWindows();
-        printforms::registerWindows();
-        reports::registerWindows();
-        mailing::registerWindows();
-        labels::registerWindows();
-        agenda::registerWindows();
-        exchange::registerWindows();
-        shell::registerWindows();
+        app::registerAllWindows();
     }
 
     // Every window the program can open is looked at below.

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "../store/StoreFixtures.h"
+#include "app/Startup.h"
 #include "agenda/AgendaWindows.h"
 #include "cards/CardsWindows.h"
 #include "exchange/ExchangeWindows.h"
@@ -95,15 +96,7 @@ class TestMenus : public QObject {
 private slots:
     void initTestCase()
     {
-        store::registerWindows();
-        cards::registerWindows();
-        printforms::registerWindows();
-        reports::registerWindows();
-        mailing::registerWindows();
-        labels::registerWindows();
-        agenda::registerWindows();
-        exchange::registerWindows();
-        shell::registerWindows();
+        app::registerAllWindows();
     }
 
     void menuTree()

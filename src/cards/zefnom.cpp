@@ -612,8 +612,12 @@ void zefnom::runSort(bool rebuild)
         srtval->setValue(0);
         srt->show();
         srt->raise();
-        Busy::repaintNow();
+        // The panel and its bar reach the screen once the work has taken long enough for a user to see them
+        // (the bar repaints itself at every change of its value, so it moves only when the screen is
+        // repainted); a sort that ends sooner shows only its result.
         const cards::Progress progress = [&](int value, int maximum) {
+            if (!busy.progressDue())
+                return;
             srtval->setRange(0, maximum);
             srtval->setValue(value);
             busy.progress();

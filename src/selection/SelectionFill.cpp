@@ -132,10 +132,11 @@ std::vector<SelectionGridRow> FillSelection(int cardCount, const SelectionFilter
             last = std::max(last, int(entry.RecordNumber));
 
     // The card files are read in record order, a block at a time through one buffer (the entries name their
-    // records in any order, and reading them so would touch the files all over); the row of each card that
-    // passes is kept by record number, and the rows then follow the index, one for every entry naming it.
-    std::vector<SelectionGridRow> byRecord(size_t(last) + 1);
-    std::vector<bool> listed(size_t(last) + 1);
+    // records in any order, and reading them so would touch the files all over); the rows of the cards that
+    // pass are made in record order, and then follow the index, one for every entry naming the card.
+    std::vector<SelectionGridRow> made;
+    made.reserve(size_t(last));
+    std::vector<int> rowOf(size_t(last) + 1, -1);  // the row made for record r, -1 when its card is not listed
     constexpr int Block = 256;
     std::vector<CardRecord> cards(size_t(std::min(Block, last)));
     std::vector<CardExtraRecord> extras(needExtra ? cards.size() : 0);
@@ -177,7 +178,8 @@ std::vector<SelectionGridRow> FillSelection(int cardCount, const SelectionFilter
             }
 
             const int r = first + i;
-            SelectionGridRow& row = byRecord[size_t(r)];
+            rowOf[size_t(r)] = int(made.size());
+            SelectionGridRow& row = made.emplace_back();
             row.name = card.Field[0].text();
             if (options.column1 == Column1::Email)
                 row.column1 = extra->Email.text();
@@ -188,13 +190,23 @@ std::vector<SelectionGridRow> FillSelection(int cardCount, const SelectionFilter
             else
                 row.mark = options.mark;
             row.record = r;
-            listed[size_t(r)] = true;
         }
     }
+    // A row moves to the first entry that names its card; a damaged index that names a card twice gets a copy.
+    rows.reserve(made.size());
+    std::vector<int> placed(made.size(), -1);  // where in `rows` each made row went
     for (const SortIndexRecord& entry : entries) {
         const int r = entry.RecordNumber;
-        if (r >= 1 && r <= last && listed[size_t(r)])
-            rows.push_back(byRecord[size_t(r)]);
+        const int k = r >= 1 && r <= last ? rowOf[size_t(r)] : -1;
+        if (k < 0)
+            continue;
+        if (placed[size_t(k)] < 0) {
+            placed[size_t(k)] = int(rows.size());
+            rows.push_back(std::move(made[size_t(k)]));
+        } else {
+            SelectionGridRow copy = rows[size_t(placed[size_t(k)])];
+            rows.push_back(std::move(copy));
+        }
     }
     return rows;
 }

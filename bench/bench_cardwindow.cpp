@@ -4,9 +4,10 @@
 // opening to the first card shown, the next and the previous card, a name search, "Inserimento" to
 // "Conferma" done, "Elimina", the first scroll after an insert (the sort), "Riordina", and the card list
 // window opened and filled. Beside them their floors: one record read on a descriptor of its own for the
-// single-card actions, the index sort and rebuild alone (as bench_cards measures them) for the sort actions,
-// one read of the archive's record files for the list. Opening is timed once, the first time in the process;
-// the other actions are the best of a few runs.
+// single-card actions (from the page cache, and for comparison from the disk), the index sort and rebuild
+// alone (as bench_cards measures them) for the sort actions, one read of the archive's record files for the
+// list. Opening is timed once, the first time in the process, after a first small window has been shown as
+// the main window is in the program; the other actions are the best of a few runs.
 #include <benchmark/benchmark.h>
 
 #include "BenchArchive.h"
@@ -16,18 +17,23 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QString>
 #include <QTableView>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <utility>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "cards/CardsWindows.h"
 #include "cards/SortIndex.h"
@@ -132,6 +138,29 @@ double bestOf(int runs, const std::function<void()>& prepare, const std::functio
     });
 }
 
+// The best of `rounds` runs of the window's `action` and of its `floor` taken in turns, each after its own
+// untimed preparation; the action's time takes in the events it left.
+std::pair<double, double> inTurns(int rounds, const std::function<void()>& prepareAction,
+                                  const std::function<void()>& action, const std::function<void()>& prepareFloor,
+                                  const std::function<void()>& floor)
+{
+    double best = -1, bestFloor = -1;
+    auto keep = [](double& b, double ms) { b = b < 0 || ms < b ? ms : b; };
+    for (int round = 0; round < rounds; ++round) {
+        if (prepareAction)
+            prepareAction();
+        QCoreApplication::processEvents();
+        keep(best, timed(action));
+        if (prepareFloor)
+            prepareFloor();
+        QCoreApplication::processEvents();
+        const auto start = std::chrono::steady_clock::now();
+        floor();
+        keep(bestFloor, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return {best, bestFloor};
+}
+
 struct Window {
     QWidget* w = nullptr;
     QScrollBar* scroll = nullptr;
@@ -152,6 +181,28 @@ struct Window {
     QString shownName() const { return name->text(); }
 };
 
+// One record read from the disk rather than the page cache: a copy of the card file written and synced,
+// then dropped from the cache before each read of one of its records; the best of a few, in milliseconds.
+double diskRecordRead()
+{
+    const QString path = ArchiveFileName(QStringLiteral("999"), QStringLiteral(".dat"));
+    if (!QFile::copy(ArchiveFileName(kArchive, QStringLiteral(".dat")), path))
+        return -1;
+    const int fd = bench::openFile(path, O_RDONLY);
+    if (fd < 0 || ::fsync(fd) != 0)
+        return -1;
+    CardRecord card;
+    int k = 0;
+    const double ms = bench::bestMs(20, 1, [&] { return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0; },
+                                    [&](int) {
+                                        const off_t at = off_t((k++ * 7919 % kCards)) * off_t(sizeof card);
+                                        return ::pread(fd, &card, sizeof card, at) == ssize_t(sizeof card);
+                                    });
+    ::close(fd);
+    QFile::remove(path);
+    return ms;
+}
+
 // The card list window's rows as filled.
 int listRows(QWidget* list)
 {
@@ -170,13 +221,25 @@ int run()
         !extraFile.open(ArchiveFileName(kArchive, QStringLiteral(".dte")), size_t(kCards) * sizeof(CardExtraRecord)))
         return bench::failedInDataFolder("cannot open the archive files");
     const double recordFloorMs = bench::bestMs(20, 200, {}, [&](int) { return record.read(); });
+    const double diskRecordMs = diskRecordRead();
     const double listFloorMs =
         bench::bestMs(10, 1, {}, [&](int) { return index.read() && cardFile.read() && extraFile.read(); });
     const double listedFilesMs = bench::bestMs(10, 1, {}, [&](int) { return index.read() && cardFile.read(); });
 
-    // The archive current as at start-up, then the window opened the first time in this process.
+    // The archive current as at start-up, a first window shown and closed (in the program the main window
+    // is up before the card window opens, and Qt has loaded its fonts and style), then the card window
+    // opened the first time in this process.
     if (!OpenArchiveList())
         return bench::failedInDataFolder("cannot open the archive");
+    {
+        QWidget first;
+        auto* layout = new QVBoxLayout(&first);
+        layout->addWidget(new QLabel(QStringLiteral("Archivio")));
+        layout->addWidget(new QLineEdit(QStringLiteral("001 Clienti")));
+        first.show();
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
     Window win;
     const double openMs = timed([&] { win.w = platform::WindowRegistry::show(QStringLiteral("zefnom")); });
     if (!win.w)
@@ -219,14 +282,11 @@ int run()
     };
     const double insertMs = bestOf(5, {}, insert);
 
-    // The first scroll after an insert: the sort, then the card at the scroll bar's value.
-    const double firstScrollMs = bestOf(10, insert, [&] { win.scroll->setValue(win.scroll->value() == 1 ? 2 : 1); });
-    // The sort alone, on the same index put out of order by an insert.
-    const double sortMs = bench::bestMs(10, 1, [&] {
-        insert();
-        QCoreApplication::processEvents();
-        return true;
-    }, [](int) { return cards::SortIndexIfDirty().ok; });
+    // The first scroll after an insert (the sort, then the card at the scroll bar's value), and the sort
+    // alone on the same index put out of order by an insert, in turns, so that both meet the same load.
+    const auto [firstScrollMs, sortMs] = inTurns(
+        10, insert, [&] { win.scroll->setValue(win.scroll->value() == 1 ? 2 : 1); }, insert,
+        [] { cards::SortIndexIfDirty(); });
     const bool insertsStored = platform::MessageScript::take().isEmpty();
 
     // "Elimina" answered Yes.
@@ -237,11 +297,10 @@ int run()
     }, [&] { win.click("b_eli"); });
     const bool deleted = win.w->findChild<QWidget*>(QStringLiteral("Label2"))->isVisible();
 
-    // "Riordina", to the message that it is done (answered at once); the rebuild alone beside it.
-    const double riordinaMs = bestOf(10, {}, [&] { win.click("b_srt"); });
+    // "Riordina", to the message that it is done (answered at once), and the rebuild alone, in turns.
+    const auto [riordinaMs, rebuildMs] =
+        inTurns(10, {}, [&] { win.click("b_srt"); }, {}, [] { cards::RebuildIndex(); });
     platform::MessageScript::take();
-
-    const double rebuildMs = bench::bestMs(10, 1, {}, [](int) { return cards::RebuildIndex().ok; });
     win.w->close();
     QCoreApplication::processEvents();
 
@@ -257,7 +316,7 @@ int run()
 
     const double times[] = {paintMs,  openMs,    firstScrollMs, deleteMs,      riordinaMs,   sortMs,       rebuildMs,
                             listMs,   nextMs,    previousMs,    searchMs,      insertMs,     recordFloorMs,
-                            listFloorMs, listedFilesMs};
+                            listFloorMs, listedFilesMs, diskRecordMs};
     for (double t : times)
         if (t < 0) {
             std::fprintf(stderr, "a run failed\n");
@@ -271,15 +330,17 @@ int run()
 
     std::printf("\n%d cards, the card window offscreen; opening timed once, the rest best of a few runs:\n", kCards);
     std::printf("  floor: one record read                   %9.4f ms\n", recordFloorMs);
+    std::printf("  (one record read from the disk           %9.4f ms)\n", diskRecordMs);
     std::printf("  floor: one read of the files (.srt .dat .dte) %6.2f ms\n", listFloorMs);
     std::printf("  (one read of the files the list reads, .srt .dat %6.2f ms)\n", listedFilesMs);
     std::printf("  floor: the sort alone                    %9.2f ms\n", sortMs);
     std::printf("  floor: the rebuild alone                 %9.2f ms\n", rebuildMs);
     std::printf("  (the window painted whole, nothing read  %7.2f ms)\n", paintMs);
     auto single = [&](const char* what, double ms) {
-        const double ratio = ms / recordFloorMs;
-        std::printf("  %-34s %9.2f ms  %8.0fx one record read (goal 50 ms: %s; goal 5x: %s), %5.2fx the paint\n",
-                    what, ms, ratio, ms < 50 ? "goal met" : "goal NOT met", verdict(ratio, 5), ms / paintMs);
+        const double ratio = ms / recordFloorMs, diskRatio = ms / diskRecordMs;
+        std::printf("  %-34s %9.2f ms (goal 50 ms: %s)\n", what, ms, ms < 50 ? "goal met" : "goal NOT met");
+        std::printf("  %-34s %9.0fx one record read (goal 5x: %s), %.2fx one from the disk (%s), %.2fx the paint\n",
+                    "", ratio, verdict(ratio, 5), diskRatio, verdict(diskRatio, 5), ms / paintMs);
     };
     single("open to the first card shown", openMs);
     single("next card", nextMs);

@@ -178,7 +178,6 @@ struct Window {
         if (QAbstractButton* b = button(objectName))
             b->click();
     }
-    QString shownName() const { return name->text(); }
 };
 
 // One record read from the disk rather than the page cache: a copy of the card file written and synced,
@@ -213,7 +212,7 @@ int listRows(QWidget* list)
 int run()
 {
     using bench::verdict;
-    // Floors: one record read, and one read of the index and card files, on descriptors of their own.
+    // Floors: one record read, and one read of the record files, on descriptors of their own.
     bench::FloorFile record, index, cardFile, extraFile;
     if (!record.open(ArchiveFileName(kArchive, QStringLiteral(".dat")), sizeof(CardRecord)) ||
         !index.open(ArchiveFileName(kArchive, QStringLiteral(".srt")), size_t(kCards) * sizeof(SortIndexRecord)) ||
@@ -288,6 +287,7 @@ int run()
         10, insert, [&] { win.scroll->setValue(win.scroll->value() == 1 ? 2 : 1); }, insert,
         [] { cards::SortIndexIfDirty(); });
     const bool insertsStored = platform::MessageScript::take().isEmpty();
+    const bool sorted = platform::getRecord<ArchiveHeader>(HeaderChannel, 1).NeedsSort == 0;
 
     // "Elimina" answered Yes.
     const double deleteMs = bestOf(5, [&] {
@@ -322,9 +322,10 @@ int run()
             std::fprintf(stderr, "a run failed\n");
             return 1;
         }
-    if (!searchFound || !insertsStored || !deleted || rows < kCards / 2) {
-        std::fprintf(stderr, "wrong result: search found %d, inserts stored %d, card deleted %d, list rows %d\n",
-                     searchFound, insertsStored, deleted, rows);
+    if (!searchFound || !insertsStored || !sorted || !deleted || rows < kCards / 2) {
+        std::fprintf(stderr,
+                     "wrong result: search found %d, inserts stored %d, sorted %d, card deleted %d, list rows %d\n",
+                     searchFound, insertsStored, sorted, deleted, rows);
         return 1;
     }
 

@@ -930,6 +930,16 @@ void tst_platform::twoChannelsOnOneFile()
         QCOMPARE(readEach(c, 5), asRead(file, 5));
     }
 
+    // A record written far past the end through one channel reads back through the other, the records
+    // between as zeros.
+    const qint64 far = 200000;  // some megabytes on
+    QVERIFY(putRecord(2, far, probe("lontano", 7, 7, 7.0)));
+    QByteArray buf(2 * kProbeLength, '\xAA');
+    QVERIFY(RecordChannels::readRange(1, far - 1, 2, buf.data(), kProbeLength));
+    QCOMPARE(buf, QByteArray(kProbeLength, '\0') + bytesOf(probe("lontano", 7, 7, 7.0)));
+    QCOMPARE(RecordChannels::recordCount(1), far);
+    QVERIFY(QFile::resize(drive.data("p.dat"), file.size()));
+
     // Closing one leaves the other reading and writing the file.
     RecordChannels::close(1);
     QVERIFY(putRecord(2, 1, probe("due", 2, 2, 2.0)));
@@ -951,6 +961,8 @@ void tst_platform::fileChangedByAnotherWriterWhileOpen_data()
     QTest::newRow("cut, then a damaged length") << many << many.left(700 * kProbeLength + 3);
     QTest::newRow("extended") << probes(1, 3) << probes(1, 3) + probes(50, 1200);
     QTest::newRow("extended by a partial record") << probes(1, 3) << probes(1, 3) + probes(50, 1).left(4);
+    QTest::newRow("extended far past what was read")
+        << probes(1, 3) << probes(1, 3) + QByteArray(3 << 20, '\0') + probes(60, 2);
     QTest::newRow("rewritten shorter in place") << many << probes(70, 400);
 }
 

@@ -48,18 +48,22 @@ void onBusError(int signal, siginfo_t* info, void* context)
     ::signal(SIGBUS, SIG_DFL);
 }
 
+// Puts the guard's handler in place before a file is mapped, again when something installed another since
+// (which then gets the signals that are not the guard's).
 void guardMappedReads()
 {
-    static const bool installed = [] {
-        struct sigaction action {};
-        action.sa_sigaction = onBusError;
-        // SA_NODEFER: the guard leaves the handler by a jump that restores no signal mask, so SIGBUS must
-        // not be blocked while the handler runs.
-        action.sa_flags = SA_SIGINFO | SA_NODEFER;
-        sigemptyset(&action.sa_mask);
-        return ::sigaction(SIGBUS, &action, &g_previousBusHandler) == 0;
-    }();
-    (void)installed;
+    struct sigaction current {};
+    if (::sigaction(SIGBUS, nullptr, &current) != 0)
+        return;
+    if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onBusError)
+        return;
+    struct sigaction action {};
+    action.sa_sigaction = onBusError;
+    // SA_NODEFER: the guard leaves the handler by a jump that restores no signal mask, so SIGBUS must not be
+    // blocked while the handler runs.
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, &g_previousBusHandler);
 }
 
 // Copies n bytes from a mapping; false when the file no longer holds them (out is then partly written).

@@ -113,7 +113,7 @@ int recordLayerPass() { return recordsPass(true); }
 // A scan as the search, the sort and the lists make it: every record only read.
 int scanPass() { return recordsPass(false); }
 
-// The first scan after the archive's files are opened: it pays for reading each file into memory.
+// The first scan after the archive's files are opened: it pays for mapping each file anew.
 int firstScanPass()
 {
     CloseArchiveFiles();
@@ -236,9 +236,10 @@ int main(int argc, char** argv)
         std::printf("scan through the record layer: %.2f ms per pass, %.2f ms for the first after opening\n", scanMs,
                     firstScanMs);
         std::printf("scan floor (one read per file): %.2f ms per pass\n", scanFloorMs);
-        std::printf("scan / floor: %.2fx (goal: within 2x)\n", ratio(scanMs, scanFloorMs));
-        std::printf("first scan after opening / floor: %.2fx (it reads each file into memory)\n",
-                    ratio(firstScanMs, scanFloorMs));
+        const double scanRatio = ratio(scanMs, scanFloorMs), firstScanRatio = ratio(firstScanMs, scanFloorMs);
+        std::printf("scan / floor: %.2fx (goal 2x: %s)\n", scanRatio, bench::verdict(scanRatio, 2));
+        std::printf("first scan after opening / floor: %.2fx (goal 2x: %s)\n", firstScanRatio,
+                    bench::verdict(firstScanRatio, 2));
     }
 
     CloseArchiveFiles();

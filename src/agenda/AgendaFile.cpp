@@ -1,14 +1,14 @@
 #include "AgendaFile.h"
 
-#include "platform/TextFile.h"
-
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "platform/Cp1252.h"
 #include "platform/Numbers.h"
@@ -214,43 +214,66 @@ CompactionOutcome Compact(AgendaFile& file, bool dropExpired, const QDate& today
 {
     CompactionOutcome out;
     const QString path = file.path();
-    QByteArray bytes;
-    {
-        QFile old(path);
-        if (!file.isOpen() || !old.open(QIODevice::ReadOnly))
-            return out;
-        bytes = old.readAll();
-        if (old.error() != QFileDevice::NoError)
-            return out;
-    }
-    const qint64 length = std::max<qint64>(bytes.size(), RecordLength);  // the header is always written
-    // The count as AgendaFile::count() takes it, from the bytes just read.
-    const qint64 held = (qint64(bytes.size()) + RecordLength - 1) / RecordLength;
-    bytes.resize(std::max<qint64>(length, held * RecordLength), '\0');
-    char* records = bytes.data();
-    AppointmentRecord header;
-    std::memcpy(&header, records, RecordLength);
-    const qint64 count = std::clamp(HeaderCount(header), qint64(0), std::max(held - 1, qint64(0)));
+    if (!file.isOpen())
+        return out;
+    const int channel = file.channel();
+    // The new file keeps the old one's length (the header at least); whole records of it are read through
+    // the channel, what lies past the end of the old file as zeros.
+    const qint64 length = std::max<qint64>(QFileInfo(path).size(), RecordLength);
+    const qint64 held = (length + RecordLength - 1) / RecordLength;
+    AppointmentRecord header = file.header();
+    const qint64 count = std::clamp(HeaderCount(header), qint64(0), held - 1);
+
+    QSaveFile compacted(path);
+    if (!compacted.open(QIODevice::WriteOnly))
+        return out;
+    // The old file streams through one buffer of a few hundred records into the new one: the header's place
+    // first (its count is known at the end), the kept appointments in their order, then the old bytes from
+    // the record after the new last appointment to the end.
+    constexpr qint64 Block = 1024;
+    std::vector<AppointmentRecord> in(size_t(std::min(Block, held)));
+    std::vector<AppointmentRecord> kept;
+    kept.reserve(in.size());
+    bool writing = compacted.write(reinterpret_cast<const char*>(&header), RecordLength) == RecordLength;
+    auto put = [&](const void* bytes, qint64 size) {
+        writing = writing && compacted.write(static_cast<const char*>(bytes), size) == size;
+    };
 
     const QByteArray todayText = today.toString(QStringLiteral("yyyyMMdd")).toLatin1();
     qint64 removed = 0;
-    for (qint64 k = 1; k <= count; ++k) {
-        const char* r = records + k * RecordLength;
-        LeInt16 deleted;
-        std::memcpy(&deleted, r + offsetof(AppointmentRecord, Deleted), sizeof deleted);
-        const bool drop = deleted == 1 || (dropExpired && std::memcmp(r + offsetof(AppointmentRecord, Date),
-                                                                      todayText.constData(), 8) < 0);
-        if (drop)
-            ++removed;
-        else if (removed > 0)
-            std::memcpy(records + (k - removed) * RecordLength, r, RecordLength);
+    for (qint64 from = 1; writing && from <= count; from += Block) {
+        const qint64 take = std::min(Block, count - from + 1);
+        if (!platform::RecordChannels::readRange(channel, from + 1, take, in.data(), RecordLength)) {
+            compacted.cancelWriting();
+            return out;
+        }
+        kept.clear();
+        for (qint64 i = 0; i < take; ++i) {
+            const AppointmentRecord& r = in[size_t(i)];
+            if (r.Deleted == 1 || (dropExpired && std::memcmp(r.Date.b, todayText.constData(), 8) < 0))
+                ++removed;
+            else
+                kept.push_back(r);
+        }
+        put(kept.data(), qint64(kept.size()) * RecordLength);
+    }
+    // The rest keeps what the old file holds at the same places.
+    for (qint64 record = count - removed + 2; writing && record <= held; record += Block) {
+        const qint64 take = std::min(Block, held - record + 1);
+        if (!platform::RecordChannels::readRange(channel, record, take, in.data(), RecordLength)) {
+            compacted.cancelWriting();
+            return out;
+        }
+        put(in.data(), std::min(take * RecordLength, length - (record - 1) * RecordLength));
     }
     header.Date.set(CountText(count - removed));
-    std::memcpy(records, &header, RecordLength);
-    bytes.truncate(length);
-
-    if (!platform::TextFile::writeBytes(path, bytes))
+    writing = writing && compacted.seek(0);
+    put(&header, RecordLength);
+    // A write that fails only when the buffer reaches the disk (a full disk) must not let the rename go on.
+    if (!writing || !compacted.flush() || !compacted.commit()) {
+        compacted.cancelWriting();
         return out;
+    }
     // The channel still holds the replaced file: from now on it reads and writes the new one.
     file.reopen();
     out.done = true;

@@ -610,7 +610,8 @@ void zefnom::HScroll1_Change()
     readHeader();
     if (CardWindowMode != Browse || m_header.CardCount <= 1)
         return;
-    SortIndexIfDirty();
+    if (m_header.NeedsSort != 0)
+        runSort(false, false);  // the card at the scroll bar's value is shown next
     CurrentPosition = HScroll1->value();
     ShowCurrentCard();
 }
@@ -625,19 +626,23 @@ void zefnom::Text2_KeyPress(int index)
     m_notes->setFocus();
 }
 
-void zefnom::runSort(bool rebuild)
+void zefnom::runSort(bool rebuild, bool showFirst)
 {
     cards::IndexOutcome outcome;
     {
         Busy busy;
-        srtval->setRange(0, rebuild ? int(m_header.CardCount) : cards::SortPasses(m_header.CardCount));
-        srtval->setValue(0);
-        srt->show();
-        srt->raise();
-        Busy::repaintNow();
+        // The panel and its bar come up once the work has taken long enough for a user to see them, and the
+        // bar moves only when the screen is repainted (it repaints itself at every change of its value); a
+        // sort that ends sooner shows only its result.
         const cards::Progress progress = [&](int value, int maximum) {
+            if (!busy.progressDue())
+                return;
             srtval->setRange(0, maximum);
             srtval->setValue(value);
+            if (srt->isHidden()) {
+                srt->show();
+                srt->raise();
+            }
             busy.progress();
         };
         outcome = rebuild ? cards::RebuildIndex(progress) : cards::SortIndexIfDirty(progress);
@@ -650,7 +655,8 @@ void zefnom::runSort(bool rebuild)
                           .arg(QDir::toNativeSeparators(outcome.failedPath)));
     else
         CurrentPosition = 1;
-    ShowCurrentCard();
+    if (showFirst)
+        ShowCurrentCard();
     if (rebuild && outcome.ok)
         msgBox(QStringLiteral("Riordino eseguito"), Buttons::Ok, Icon::Information,
                QStringLiteral("Riordino archivio"));

@@ -79,7 +79,9 @@ private:
     void setScroll(int maximum, int value);
     void readHeader();
     void setDeletedState(bool deleted);
-    void runSort(bool rebuild);
+    // The sort or the rebuild with its progress panel, then the card at position 1 shown, unless the caller
+    // shows another card right after (showFirst false): the first would never reach the screen.
+    void runSort(bool rebuild, bool showFirst = true);
     void reportEditFailure(const cards::EditOutcome& out);
 
     void HScroll1_Change();

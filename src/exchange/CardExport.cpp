@@ -306,12 +306,12 @@ ExportOutcome RunExport(const ExportRequest& request)
     Views v;
     for (int first = 1; first <= count; first += Batch) {
         const int n = std::min(Batch, count - first + 1);
-        // One pass from the first card to the last: the files are read in batches, with no copy kept.
+        // One pass from the first card to the last: the files are read in batches.
         const bool cardsRead = RecordChannels::readRange(store::CardChannel, first, n, cards.data(),
-                                                          int(sizeof(store::CardRecord)), false);
+                                                          int(sizeof(store::CardRecord)));
         // The extra records only when a value of theirs is ticked.
         const bool extrasRead = !needExtras || RecordChannels::readRange(store::CardExtraChannel, first, n, extras.data(),
-                                                                          int(sizeof(store::CardExtraRecord)), false);
+                                                                          int(sizeof(store::CardExtraRecord)));
         for (int i = 0; i < n; ++i) {
             const int r = first + i;
             bool readable = r <= cardRecords;

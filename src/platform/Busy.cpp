@@ -89,9 +89,11 @@ Busy::~Busy()
     }
 }
 
+bool Busy::progressDue() const { return m_since.elapsed() >= 50; }
+
 void Busy::progress()
 {
-    if (m_since.elapsed() < 50)
+    if (!progressDue())
         return;
     repaintNow();
     m_since.restart();

@@ -19,6 +19,9 @@ public:
     // Lets pending paint and timer events run, at most every 50 milliseconds; user input that arrived is
     // dropped.
     void progress();
+    // Whether progress() would repaint now: work that shows a progress bar moves it only then, since the bar
+    // repaints itself at every change of its value.
+    bool progressDue() const;
     // The same at once, whatever time has passed.
     static void repaintNow();
     // True while some Busy lives.

@@ -12,6 +12,25 @@ constexpr std::array<char16_t, 32> kHigh = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98-9F
 };
 
+// The code point of every byte, for decoding whole texts.
+const std::array<char16_t, 256>& codePoints()
+{
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[size_t(b)] = b >= 0x80 && b <= 0x9F ? kHigh[size_t(b - 0x80)] : char16_t(b);
+        return t;
+    }();
+    return table;
+}
+
+void decodeTo(const char* bytes, int len, QChar* out)
+{
+    const auto& table = codePoints();
+    for (int i = 0; i < len; ++i)
+        out[i] = QChar(table[static_cast<unsigned char>(bytes[i])]);
+}
+
 }  // namespace
 
 QChar toUnicode(unsigned char byte)
@@ -45,15 +64,13 @@ bool canEncode(QStringView s)
 void decodeInto(const char* bytes, int len, QString& out)
 {
     out.resize(len);
-    QChar* d = out.data();
-    for (int i = 0; i < len; ++i)
-        d[i] = toUnicode(static_cast<unsigned char>(bytes[i]));
+    decodeTo(bytes, len, out.data());
 }
 
 QString decode(QByteArrayView bytes)
 {
-    QString out;
-    decodeInto(bytes.data(), int(bytes.size()), out);
+    QString out(bytes.size(), Qt::Uninitialized);
+    decodeTo(bytes.data(), int(bytes.size()), out.data());
     return out;
 }
 

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csetjmp>
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,101 +22,186 @@
 namespace platform {
 namespace {
 
-// The bytes of one open file, read whole on the first read through any channel open on it and from then on
-// kept in step by every write the channels make to it: a write is taken only for the bytes the operating
-// system accepted, so the copy is always what the file holds. Every channel open on the same file (same
-// device and inode) shares one copy, which goes when the last of them closes. A change made to the file by
-// another program while a channel has it open is not seen: the program's own writes all pass through here.
-class FileImage {
-public:
-    static constexpr size_t MaxBytes = size_t(RecordChannels::MaxCopyBytes);
+// A read from a mapping of a file that another program has cut short meanwhile touches pages the file no
+// longer has, and the system answers with SIGBUS. Such a read runs under a guard: the signal then ends the
+// copy, which the caller makes again with pread. A SIGBUS outside a guarded copy goes to whoever handled it
+// before, or ends the program as it would have.
+thread_local sigjmp_buf* t_guard = nullptr;
+struct sigaction g_previousBusHandler {};
 
-    bool loaded() const { return m_loaded; }
-    size_t size() const { return m_size; }
+void onBusError(int signal, siginfo_t* info, void* context)
+{
+    if (sigjmp_buf* guard = t_guard) {
+        t_guard = nullptr;
+        siglongjmp(*guard, 1);
+    }
+    const struct sigaction& previous = g_previousBusHandler;
+    if ((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction) {
+        previous.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        previous.sa_handler(signal);
+        return;
+    }
+    // The default action: returning repeats the faulting access, which now ends the program.
+    ::signal(SIGBUS, SIG_DFL);
+}
 
-    // Reads the whole file; false (and nothing kept) when it cannot be read or is too large.
-    bool load(int fd)
-    {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || st.st_size < 0 || size_t(st.st_size) > MaxBytes)
-            return false;
-        m_size = 0;
-        if (!reserve(size_t(st.st_size) + 1))  // the extra byte tells a file that grew since fstat
-            return false;
-        for (;;) {
-            if (m_size == m_capacity && (m_size >= MaxBytes || !reserve(m_size + 1))) {
-                drop();
-                return false;
-            }
-            const ssize_t got = ::pread(fd, m_bytes.get() + m_size, m_capacity - m_size, off_t(m_size));
-            if (got < 0 && errno == EINTR)
+// Puts the guard's handler in place before a file is mapped, again when something installed another since
+// (which then gets the signals that are not the guard's).
+void guardMappedReads()
+{
+    struct sigaction current {};
+    if (::sigaction(SIGBUS, nullptr, &current) != 0)
+        return;
+    if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onBusError)
+        return;
+    struct sigaction action {};
+    action.sa_sigaction = onBusError;
+    // SA_NODEFER: the guard leaves the handler by a jump that restores no signal mask, so SIGBUS must not be
+    // blocked while the handler runs.
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, &g_previousBusHandler);
+}
+
+// Copies n bytes from a mapping; false when the file no longer holds them (out is then partly written).
+bool guardedCopy(char* out, const char* from, size_t n)
+{
+    sigjmp_buf guard;
+    if (sigsetjmp(guard, 0) != 0)
+        return false;
+    t_guard = &guard;
+    std::memcpy(out, from, n);
+    t_guard = nullptr;
+    return true;
+}
+
+// n bytes at offset read with pread; those past the end of the file come back as zeros.
+bool preadFully(int fd, quint64 offset, char* out, size_t n)
+{
+    std::memset(out, 0, n);
+    char* p = out;
+    size_t left = n;
+    off_t at = off_t(offset);
+    while (left > 0) {
+        const ssize_t got = ::pread(fd, p, left, at);
+        if (got < 0) {
+            if (errno == EINTR)
                 continue;
-            if (got < 0) {
-                drop();
-                return false;
-            }
-            if (got == 0)
-                break;
-            m_size += size_t(got);
+            std::memset(out, 0, n);
+            return false;
         }
-        m_loaded = true;
+        if (got == 0)
+            break;  // past the end: the rest stays zero
+        p += got;
+        at += got;
+        left -= size_t(got);
+    }
+    return true;
+}
+
+size_t pageSize()
+{
+    static const size_t size = [] {
+        const long s = ::sysconf(_SC_PAGESIZE);
+        return s > 0 ? size_t(s) : size_t(4096);
+    }();
+    return size;
+}
+
+// The bytes of one open file as every channel open on it reads them (channels on the same device and inode
+// share one view, which goes when the last of them closes): a read-only shared mapping of the file, which
+// shows what the file holds now, the writes of every channel included, and copies nothing in advance. The
+// view knows the file's size as last seen (by fstat, or grown by the writes made here); a read that ends
+// past it looks again, so a file that another program made longer reads whole. The mapping reaches somewhat
+// past the end, so that records added at the end seldom make it anew; it is only read within the size.
+class FileView {
+public:
+    FileView() = default;
+    ~FileView() { unmap(); }
+    FileView(const FileView&) = delete;
+    FileView& operator=(const FileView&) = delete;
+
+    // n bytes from offset into out; those past the end of the file come back as zeros. False (out zeroed)
+    // when the file cannot be read.
+    bool read(int fd, quint64 offset, char* out, size_t n)
+    {
+        if ((!m_sized || offset + n > m_size) && !learnSize(fd))
+            return preadFully(fd, offset, out, n);
+        const size_t have = offset < m_size ? size_t(std::min<quint64>(n, m_size - offset)) : 0;
+        if (have > 0) {
+            if (offset + have > m_mapLength && !mapAtLeast(fd, offset + have))
+                return preadFully(fd, offset, out, n);
+            if (!guardedCopy(out, m_map + offset, have)) {
+                m_sized = false;  // cut short by another program: learn its size again
+                return preadFully(fd, offset, out, n);
+            }
+        }
+        std::memset(out + have, 0, n - have);
         return true;
     }
 
-    // n bytes from offset on; those past the end of the file come back as zeros.
-    void copyOut(quint64 offset, char* out, size_t n) const
+    // The file took n bytes at offset.
+    void wrote(quint64 offset, size_t n)
     {
-        const size_t have = offset < m_size ? std::min(n, size_t(m_size - offset)) : 0;
-        if (have > 0)
-            std::memcpy(out, m_bytes.get() + offset, have);
-        std::memset(out + have, 0, n - have);
+        if (m_sized)
+            m_size = std::max(m_size, offset + n);
     }
 
-    // Takes n bytes that the file accepted at offset; what lies between the old end and offset is zeros, as
-    // in the file. A copy that cannot grow is dropped, to be read again from the file.
-    void take(quint64 offset, const char* p, size_t n)
-    {
-        if (!m_loaded || n == 0)
-            return;
-        if (offset > MaxBytes || n > MaxBytes - offset || (offset + n > m_capacity && !reserve(offset + n))) {
-            drop();
-            return;
-        }
-        if (offset > m_size)
-            std::memset(m_bytes.get() + m_size, 0, offset - m_size);
-        std::memcpy(m_bytes.get() + offset, p, n);
-        m_size = std::max(m_size, size_t(offset + n));
-    }
+    // The file's size now; -1 when it cannot be told.
+    qint64 size(int fd) { return learnSize(fd) ? qint64(m_size) : -1; }
 
 private:
-    // Room for at least `needed` bytes, with spare room after them so that records added at the end seldom
-    // move the whole copy (the spare pages are not touched until used).
-    bool reserve(size_t needed)
+    bool learnSize(int fd)
     {
-        if (needed <= m_capacity)
-            return true;
-        const size_t capacity = needed + std::max(needed / 8, size_t(64) << 10);
-        std::unique_ptr<char[]> bytes(new (std::nothrow) char[capacity]);
-        if (!bytes)
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_size < 0)
             return false;
-        if (m_size > 0)
-            std::memcpy(bytes.get(), m_bytes.get(), m_size);
-        m_bytes = std::move(bytes);
-        m_capacity = capacity;
+        m_size = quint64(st.st_size);
+        m_sized = true;
         return true;
     }
 
-    void drop()
+    // A mapping that covers bytes 0 to end, with room to grow; false when the file cannot be mapped (it is
+    // then read with pread).
+    bool mapAtLeast(int fd, quint64 end)
     {
-        m_bytes.reset();
-        m_size = m_capacity = 0;
-        m_loaded = false;
+        if (m_unmappable)
+            return false;
+        const size_t page = pageSize();
+        const quint64 room = std::max<quint64>(end / 4, quint64(1) << 20);
+        const quint64 wanted = (end + room + page - 1) / page * page;
+        if (wanted > quint64(std::numeric_limits<off_t>::max()) || wanted > std::numeric_limits<size_t>::max()) {
+            m_unmappable = true;
+            return false;
+        }
+        guardMappedReads();
+        void* map = ::mmap(nullptr, size_t(wanted), PROT_READ, MAP_SHARED, fd, 0);
+        if (map == MAP_FAILED) {
+            m_unmappable = true;  // a file system that cannot map files, or no address space left
+            return false;
+        }
+        unmap();
+        m_map = static_cast<const char*>(map);
+        m_mapLength = size_t(wanted);
+        return true;
     }
 
-    std::unique_ptr<char[]> m_bytes;
-    size_t m_size = 0;
-    size_t m_capacity = 0;
-    bool m_loaded = false;
+    void unmap()
+    {
+        if (m_map)
+            ::munmap(const_cast<char*>(m_map), m_mapLength);
+        m_map = nullptr;
+        m_mapLength = 0;
+    }
+
+    const char* m_map = nullptr;
+    size_t m_mapLength = 0;
+    quint64 m_size = 0;
+    bool m_sized = false;
+    bool m_unmappable = false;
 };
 
 struct Channel {
@@ -123,7 +210,7 @@ struct Channel {
     QString path;
     dev_t device = 0;
     ino_t inode = 0;
-    std::shared_ptr<FileImage> image;
+    std::shared_ptr<FileView> view;
 };
 
 std::array<Channel, RecordChannels::MaxChannel + 1>& table()
@@ -140,13 +227,13 @@ Channel* channelAt(int channel)
     return c.fd >= 0 ? &c : nullptr;
 }
 
-// The copy of the file that the channels open on it share, made when the first of them opens.
-std::shared_ptr<FileImage> imageFor(const struct stat& st)
+// The view of the file that the channels open on it share, made when the first of them opens.
+std::shared_ptr<FileView> viewFor(const struct stat& st)
 {
     for (const Channel& c : table())
         if (c.fd >= 0 && c.device == st.st_dev && c.inode == st.st_ino)
-            return c.image;
-    return std::make_shared<FileImage>();
+            return c.view;
+    return std::make_shared<FileView>();
 }
 
 // Byte offset of record `first` (from 1) when `bytes` bytes from there on lie within reach of a file offset;
@@ -178,7 +265,7 @@ bool RecordChannels::open(int channel, const QString& path, int recordLength)
         return false;
     }
     Channel& c = table()[channel];
-    c.image = imageFor(st);
+    c.view = viewFor(st);
     c.fd = fd;
     c.recordLength = recordLength;
     c.path = path;
@@ -220,12 +307,8 @@ qint64 RecordChannels::recordCount(int channel)
     const Channel* c = channelAt(channel);
     if (!c)
         return 0;
-    if (c->image->loaded())
-        return qint64(c->image->size() / size_t(c->recordLength));
-    struct stat st {};
-    if (::fstat(c->fd, &st) != 0)
-        return 0;
-    return st.st_size / c->recordLength;
+    const qint64 size = c->view->size(c->fd);
+    return size > 0 ? size / c->recordLength : 0;
 }
 
 bool RecordChannels::read(int channel, qint64 n, void* buf, int length)
@@ -238,7 +321,7 @@ bool RecordChannels::write(int channel, qint64 n, const void* buf, int length)
     return writeRange(channel, n, 1, buf, length);
 }
 
-bool RecordChannels::readRange(int channel, qint64 first, qint64 count, void* buf, int length, bool keepCopy)
+bool RecordChannels::readRange(int channel, qint64 first, qint64 count, void* buf, int length)
 {
     if (count <= 0)
         return count == 0;
@@ -253,31 +336,7 @@ bool RecordChannels::readRange(int channel, qint64 first, qint64 count, void* bu
         std::memset(buf, 0, total);  // beyond any end a file can have
         return true;
     }
-    FileImage& image = *c->image;
-    if (image.loaded() || (keepCopy && image.load(c->fd))) {
-        image.copyOut(quint64(start), static_cast<char*>(buf), total);
-        return true;
-    }
-    // No copy (none wanted, a file too large for one, or it could not be read whole): straight from the file.
-    std::memset(buf, 0, total);
-    char* p = static_cast<char*>(buf);
-    off_t offset = off_t(start);
-    size_t left = total;
-    while (left > 0) {
-        const ssize_t got = ::pread(c->fd, p, left, offset);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            std::memset(buf, 0, total);
-            return false;
-        }
-        if (got == 0)
-            break;  // past the end: the rest stays zero
-        p += got;
-        offset += got;
-        left -= size_t(got);
-    }
-    return true;
+    return c->view->read(c->fd, quint64(start), static_cast<char*>(buf), total);
 }
 
 bool RecordChannels::writeRange(int channel, qint64 first, qint64 count, const void* buf, int length)
@@ -302,7 +361,7 @@ bool RecordChannels::writeRange(int channel, qint64 first, qint64 count, const v
         }
         if (put == 0)
             return false;
-        c->image->take(quint64(offset), p, size_t(put));  // what the file now holds, and no more
+        c->view->wrote(quint64(offset), size_t(put));  // what the file now holds, and no more
         p += put;
         offset += put;
         left -= size_t(put);

@@ -1,10 +1,12 @@
 #pragma once
 // Record files on fixed channel numbers. A record file is opened on a channel with its record length and
 // stays open until the channel is closed; record n (from 1) is read and written whole at byte (n-1) x length.
-// Reads are served from a copy of the whole file in memory, read on the first read and shared by every channel
-// open on the same file; the writes made here reach the file at once and then the copy. The copy goes when the
-// last channel on the file closes, so a file replaced while its channels are closed reads anew. A scan of every
-// record, one getRecord at a time, costs little more than one read of the file.
+// A read takes from the file the bytes asked for, when they are asked for, through a read-only mapping of
+// the file that every channel open on the same file shares (or with pread where the file cannot be mapped),
+// never past the file's current end: the bytes past it read as zeros, also when another program has cut the
+// file short meanwhile. A write goes to the file at once, and later reads see exactly the bytes the
+// operating system accepted. A scan of every record, one getRecord at a time, costs about one read of the
+// file.
 #include <QString>
 
 #include "FixedRecord.h"
@@ -16,8 +18,6 @@ namespace platform {
 class RecordChannels {
 public:
     static constexpr int MaxChannel = 255;
-    // A file larger than this gets no copy in memory: its reads go to the file each time.
-    static constexpr qint64 MaxCopyBytes = qint64(512) << 20;
 
     // Opens (shared) the file on the channel, creating it empty when missing; a channel that is open is
     // closed first. False when the file cannot be opened: the channel then stays closed.
@@ -39,9 +39,7 @@ public:
 
     // Reads `count` records from record `first` on into buf (count x length bytes), as read() does record by
     // record: records past the end come back as zero bytes; a failed read zeroes buf and gives false.
-    // Without keepCopy a file not yet copied into memory is read where asked and no copy is made (for a
-    // single pass over a file that nothing reads again).
-    static bool readRange(int channel, qint64 first, qint64 count, void* buf, int length, bool keepCopy = true);
+    static bool readRange(int channel, qint64 first, qint64 count, void* buf, int length);
     // Writes `count` records from record `first` on in one go, as write() does record by record.
     static bool writeRange(int channel, qint64 first, qint64 count, const void* buf, int length);
 };

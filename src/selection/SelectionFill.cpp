@@ -126,57 +126,87 @@ std::vector<SelectionGridRow> FillSelection(int cardCount, const SelectionFilter
     if (!ok)
         return rows;  // without the index no card can be told from another
     const qint64 cardsInFile = platform::RecordChannels::recordCount(store::CardChannel);
+    int last = 0;  // the highest record an entry names within the card file
+    for (const SortIndexRecord& entry : entries)
+        if (entry.RecordNumber >= 1 && entry.RecordNumber <= cardsInFile)
+            last = std::max(last, int(entry.RecordNumber));
 
-    for (const SortIndexRecord& entry : entries) {
-        const int r = entry.RecordNumber;
-        if (r < 1 || r > cardsInFile)
-            continue;  // names no card of the card file
-        const auto card = platform::getRecord<CardRecord>(store::CardChannel, r, &ok);
-        if (!ok)
+    // The card files are read in record order, a block at a time through one buffer (the entries name their
+    // records in any order, and reading them so would touch the files all over); the rows of the cards that
+    // pass are made in record order, and then follow the index, one for every entry naming the card.
+    std::vector<SelectionGridRow> made;
+    made.reserve(size_t(last));
+    std::vector<int> rowOf(size_t(last) + 1, -1);  // the row made for record r, -1 when its card is not listed
+    constexpr int Block = 256;
+    std::vector<CardRecord> cards(size_t(std::min(Block, last)));
+    std::vector<CardExtraRecord> extras(needExtra ? cards.size() : 0);
+    for (int first = 1; first <= last; first += Block) {
+        const int n = std::min(Block, last - first + 1);
+        if (!platform::RecordChannels::readRange(store::CardChannel, first, n, cards.data(), int(sizeof(CardRecord))))
             continue;
-        const Trimmed name = trimmed(card.Field[0]);
-        if (compareUpper(name, from) < 0 || compareUpper(name, to) > 0)
+        if (needExtra && !platform::RecordChannels::readRange(store::CardExtraChannel, first, n, extras.data(),
+                                                              int(sizeof(CardExtraRecord))))
             continue;
-        if (card.Deleted != 0)
-            continue;
-        const int category = card.Category;
-        if (filter.categoryIndex != 0 && filter.categoryIndex != category + 1)
-            continue;
-        bool pass = true;
-        for (const Prefix& p : prefixes)
-            if (p.field < 15 && !startsWithUpper(trimmed(card.Field[p.field]), p.text)) {
-                pass = false;
-                break;
-            }
-        if (!pass)
-            continue;
-
-        CardExtraRecord extra;
-        if (needExtra) {
-            extra = platform::getRecord<CardExtraRecord>(store::CardExtraChannel, r, &ok);
-            if (!ok)
+        for (int i = 0; i < n; ++i) {
+            const CardRecord& card = cards[size_t(i)];
+            const Trimmed name = trimmed(card.Field[0]);
+            if (compareUpper(name, from) < 0 || compareUpper(name, to) > 0)
                 continue;
+            if (card.Deleted != 0)
+                continue;
+            const int category = card.Category;
+            if (filter.categoryIndex != 0 && filter.categoryIndex != category + 1)
+                continue;
+            bool pass = true;
             for (const Prefix& p : prefixes)
-                if (p.field >= 15 && !startsWithUpper(trimmed(extra.Field[p.field - 15]), p.text)) {
+                if (p.field < 15 && !startsWithUpper(trimmed(card.Field[p.field]), p.text)) {
                     pass = false;
                     break;
                 }
-            if (!pass || (filter.onlySendFlagged && sendFlagValue(extra) <= 0))
+            if (!pass)
                 continue;
-        }
 
-        SelectionGridRow row;
-        row.name = card.Field[0].text();
-        if (options.column1 == Column1::Email)
-            row.column1 = extra.Email.text();
-        else if (category >= 0 && category < std::min<qsizetype>(store::CategoryCount, categoryNames.size()))
-            row.column1 = categoryNames[category];
-        if (options.markFromSendFlag)
-            row.mark = sendFlagValue(extra) == 1 ? QStringLiteral("SI") : QStringLiteral("NO");
-        else
-            row.mark = options.mark;
-        row.record = r;
-        rows.push_back(std::move(row));
+            const CardExtraRecord* extra = needExtra ? &extras[size_t(i)] : nullptr;
+            if (extra) {
+                for (const Prefix& p : prefixes)
+                    if (p.field >= 15 && !startsWithUpper(trimmed(extra->Field[p.field - 15]), p.text)) {
+                        pass = false;
+                        break;
+                    }
+                if (!pass || (filter.onlySendFlagged && sendFlagValue(*extra) <= 0))
+                    continue;
+            }
+
+            const int r = first + i;
+            rowOf[size_t(r)] = int(made.size());
+            SelectionGridRow& row = made.emplace_back();
+            row.name = card.Field[0].text();
+            if (options.column1 == Column1::Email)
+                row.column1 = extra->Email.text();
+            else if (category >= 0 && category < std::min<qsizetype>(store::CategoryCount, categoryNames.size()))
+                row.column1 = categoryNames[category];
+            if (options.markFromSendFlag)
+                row.mark = sendFlagValue(*extra) == 1 ? QStringLiteral("SI") : QStringLiteral("NO");
+            else
+                row.mark = options.mark;
+            row.record = r;
+        }
+    }
+    // A row moves to the first entry that names its card; a damaged index that names a card twice gets a copy.
+    rows.reserve(made.size());
+    std::vector<int> placed(made.size(), -1);  // where in `rows` each made row went
+    for (const SortIndexRecord& entry : entries) {
+        const int r = entry.RecordNumber;
+        const int k = r >= 1 && r <= last ? rowOf[size_t(r)] : -1;
+        if (k < 0)
+            continue;
+        if (placed[size_t(k)] < 0) {
+            placed[size_t(k)] = int(rows.size());
+            rows.push_back(std::move(made[size_t(k)]));
+        } else {
+            SelectionGridRow copy = rows[size_t(placed[size_t(k)])];
+            rows.push_back(std::move(copy));
+        }
     }
     return rows;
 }

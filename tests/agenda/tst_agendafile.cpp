@@ -150,6 +150,46 @@ private slots:
         QCOMPARE(testing::agendaRecord(bytes, 1), testing::agendaHeader(" 3"));
         QCOMPARE(testing::agendaRecord(bytes, 4).left(8), QByteArray("20240303"));
     }
+
+    // A compaction over several thousand records, the count short of what the file holds and the file ending
+    // in part of a record: the kept appointments move down in their order, every byte after the new last one
+    // stays as it was, and the file keeps its length to the byte.
+    void compactionOfALargeFile()
+    {
+        testing::TestDrive drive;
+        QList<Appointment> list;
+        for (int i = 0; i < 3000; ++i)
+            list << (i % 7 == 3 || i % 1000 == 999 ? testing::deletedAppointment()
+                                                    : at(QStringLiteral("2024%1%2")
+                                                             .arg(i % 12 + 1, 2, 10, QLatin1Char('0'))
+                                                             .arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
+                                                             .toLatin1()));
+        const QByteArray file = testing::agendaBytes(" 2990", list) + QByteArray("resto", 5);
+        drive.write(agenda::AgendaFileName, file);
+        agenda::AgendaFile agendaFile(store::AgendaChannel);
+        QVERIFY(agendaFile.open(drive.data(agenda::AgendaFileName)));
+        // Dated before 15/06/2024: the first five months and part of June go too.
+        const agenda::CompactionOutcome out = agenda::Compact(agendaFile, true, QDate(2024, 6, 15));
+        QVERIFY(out.done);
+
+        QByteArray expected;
+        qint64 kept = 0;
+        for (int i = 0; i < 2990; ++i) {
+            const Appointment& a = list[i];
+            if (a.deleted || a.date < "20240615")
+                continue;
+            expected += testing::appointmentBytes(a);
+            ++kept;
+        }
+        QCOMPARE(out.count, kept);
+        QCOMPARE(out.removed, 2990 - kept);
+        expected = testing::agendaHeader(" " + QByteArray::number(kept)) + expected;
+        expected += file.mid(expected.size());
+        const QByteArray bytes = drive.bytes(agenda::AgendaFileName);
+        QCOMPARE(bytes.size(), file.size());
+        QVERIFY(bytes == expected);
+        QCOMPARE(agendaFile.count(), kept);
+    }
 };
 
 QTEST_MAIN(TestAgendaFile)

@@ -198,9 +198,11 @@ private slots:
     void readsKeepStepWithWrites_data();
     void readsKeepStepWithWrites();
     void failedWriteLeavesReadsAsTheFile();
-    void closeDropsTheCopy();
+    void reopenedFileReadsAnew();
     void twoChannelsOnOneFile();
-    void fileTooLargeForACopyReadsFromTheFile();
+    void fileChangedByAnotherWriterWhileOpen_data();
+    void fileChangedByAnotherWriterWhileOpen();
+    void largeSparseFileReadsWhereAsked();
 
     // Text files
     void readsLines_data();
@@ -864,7 +866,7 @@ void tst_platform::closeAllClosesEveryChannel()
 void tst_platform::readsKeepStepWithWrites_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<bool>("readFirst");  // the copy in memory is made before the write
+    QTest::addColumn<bool>("readFirst");  // the file is read (and mapped) before the write
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("count");
     const QByteArray partial = probes(1, 1) + probes(2, 1).left(7);
@@ -928,7 +930,7 @@ void tst_platform::failedWriteLeavesReadsAsTheFile()
     QCOMPARE(readAll(2, 10), asRead(file, 10));
 }
 
-void tst_platform::closeDropsTheCopy()
+void tst_platform::reopenedFileReadsAnew()
 {
     testing::TestDrive drive;
     drive.write("p.dat", probes(1, 2));
@@ -968,6 +970,16 @@ void tst_platform::twoChannelsOnOneFile()
         QCOMPARE(readEach(c, 5), asRead(file, 5));
     }
 
+    // A record written far past the end through one channel reads back through the other, the records
+    // between as zeros.
+    const qint64 far = 200000;  // some megabytes on
+    QVERIFY(putRecord(2, far, probe("lontano", 7, 7, 7.0)));
+    QByteArray buf(2 * kProbeLength, '\xAA');
+    QVERIFY(RecordChannels::readRange(1, far - 1, 2, buf.data(), kProbeLength));
+    QCOMPARE(buf, QByteArray(kProbeLength, '\0') + bytesOf(probe("lontano", 7, 7, 7.0)));
+    QCOMPARE(RecordChannels::recordCount(1), far);
+    QVERIFY(QFile::resize(drive.data("p.dat"), file.size()));
+
     // Closing one leaves the other reading and writing the file.
     RecordChannels::close(1);
     QVERIFY(putRecord(2, 1, probe("due", 2, 2, 2.0)));
@@ -977,36 +989,81 @@ void tst_platform::twoChannelsOnOneFile()
     QCOMPARE(readEach(1, 5), asRead(file, 5));
 }
 
-void tst_platform::fileTooLargeForACopyReadsFromTheFile()
+void tst_platform::fileChangedByAnotherWriterWhileOpen_data()
 {
+    // Records of 19 bytes: 1000 of them span several pages of memory, so that a cut leaves whole pages of
+    // the mapping with no file under them.
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray many = probes(1, 1000);
+    QTest::newRow("cut to a record and a half") << many << many.left(kProbeLength + 9);
+    QTest::newRow("cut to nothing") << many << QByteArray();
+    QTest::newRow("cut, then a damaged length") << many << many.left(700 * kProbeLength + 3);
+    QTest::newRow("extended") << probes(1, 3) << probes(1, 3) + probes(50, 1200);
+    QTest::newRow("extended by a partial record") << probes(1, 3) << probes(1, 3) + probes(50, 1).left(4);
+    QTest::newRow("extended far past what was read")
+        << probes(1, 3) << probes(1, 3) + QByteArray(3 << 20, '\0') + probes(60, 2);
+    QTest::newRow("rewritten shorter in place") << many << probes(70, 400);
+}
+
+void tst_platform::fileChangedByAnotherWriterWhileOpen()
+{
+    // Another program (here a file handle of the test's own) changes the file while a channel has it open
+    // and has read it whole: every read then gives what the file holds now, zeros past its new end, and a
+    // read into what was cut off gives zeros too, with no crash.
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
     testing::TestDrive drive;
+    drive.write("p.dat", before);
+    QVERIFY(RecordChannels::open(2, drive.data("p.dat"), kProbeLength));
+    const qint64 records = std::max(before.size(), after.size()) / kProbeLength + 2;
+    QCOMPARE(readEach(2, records), asRead(before, records));
+
+    {
+        QFile other(drive.data("p.dat"));
+        QVERIFY(other.open(QIODevice::ReadWrite));  // the same file, not a new one under its name
+        QVERIFY(other.resize(0));
+        QCOMPARE(other.write(after), after.size());
+    }
+    // The far records first, which lie in the pages a cut took away.
+    QByteArray far(kProbeLength, '\xAA');
+    QVERIFY(RecordChannels::read(2, records - 2, far.data(), kProbeLength));
+    QCOMPARE(far, asRead(after, records).mid((records - 3) * kProbeLength, kProbeLength));
+    QCOMPARE(RecordChannels::recordCount(2), after.size() / kProbeLength);
+    QCOMPARE(readEach(2, records), asRead(after, records));
+    QCOMPARE(readAll(2, records), asRead(after, records));
+
+    // A write through the channel afterwards lands where asked and reads back.
+    QVERIFY(putRecord(2, 5, probe("dopo", 5, 5, 5.0)));
+    QByteArray expected = after;
+    expected.resize(std::max<qsizetype>(expected.size(), 5 * kProbeLength), '\0');
+    expected.replace(4 * kProbeLength, kProbeLength, bytesOf(probe("dopo", 5, 5, 5.0)));
+    QCOMPARE(drive.bytes("p.dat"), expected);
+    QCOMPARE(readEach(2, records), asRead(expected, records));
+    RecordChannels::close(2);
+}
+
+void tst_platform::largeSparseFileReadsWhereAsked()
+{
+    // A file of 3 GB with a record at each end reads record by record; nothing holds it in memory.
+    testing::TestDrive drive;
+    constexpr qint64 size = (qint64(3) << 30) + 7;
     {
         QFile big(drive.data("big.dat"));
         QVERIFY(big.open(QIODevice::WriteOnly));
-        QVERIFY(big.resize(RecordChannels::MaxCopyBytes + 7));  // sparse: takes no room on the disk
+        QVERIFY(big.resize(size));  // sparse: takes no room on the disk
     }
     QVERIFY(RecordChannels::open(3, drive.data("big.dat"), kProbeLength));
-    const qint64 last = (RecordChannels::MaxCopyBytes + 7) / kProbeLength;
+    const qint64 last = size / kProbeLength;
     QCOMPARE(RecordChannels::recordCount(3), last);
     QVERIFY(putRecord(3, last, probe("abc", 258, -2, 1.0)));
+    QVERIFY(putRecord(3, 1, probe("abc", 258, -2, 1.0)));
     QByteArray buf(2 * kProbeLength, '\xAA');
     QVERIFY(RecordChannels::readRange(3, last, 2, buf.data(), kProbeLength));
     QCOMPARE(buf, probeBytes() + QByteArray(kProbeLength, '\0'));
-    QVERIFY(RecordChannels::read(3, 1, buf.data(), kProbeLength));
-    QCOMPARE(buf.left(kProbeLength), QByteArray(kProbeLength, '\0'));
-
-    // A single pass may ask for no copy: it reads the file as written through the channel, past the end zeros.
-    QVERIFY(RecordChannels::open(4, drive.data("pass.dat"), kProbeLength));
-    QVERIFY(putRecord(4, 2, probe("abc", 258, -2, 1.0)));
-    QByteArray pass(3 * kProbeLength, '\xAA');
-    QVERIFY(RecordChannels::readRange(4, 1, 3, pass.data(), kProbeLength, false));
-    QCOMPARE(pass, QByteArray(kProbeLength, '\0') + probeBytes() + QByteArray(kProbeLength, '\0'));
-    QVERIFY(putRecord(4, 1, probe("abc", 258, -2, 1.0)));
-    QVERIFY(RecordChannels::readRange(4, 1, 2, pass.data(), kProbeLength, false));
-    QCOMPARE(pass.left(2 * kProbeLength), probeBytes() + probeBytes());
-    QVERIFY(RecordChannels::readRange(4, 1, 3, pass.data(), kProbeLength));  // the copy agrees
-    QCOMPARE(pass, probeBytes() + probeBytes() + QByteArray(kProbeLength, '\0'));
-    RecordChannels::close(4);
+    QVERIFY(RecordChannels::readRange(3, 1, 2, buf.data(), kProbeLength));
+    QCOMPARE(buf, probeBytes() + QByteArray(kProbeLength, '\0'));
+    RecordChannels::close(3);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

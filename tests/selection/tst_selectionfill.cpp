@@ -146,6 +146,30 @@ private slots:
         QCOMPARE(rows[8].record, 20);
     }
 
+    // The rows follow the index whatever order it names the records in, with the extra record of each card
+    // its own; an index that names a card twice lists it twice.
+    void rowsFollowTheIndex()
+    {
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        testing::writeCards(fillCards(), {20, 3, 1, 18, 2, 1});
+        FillOptions email;
+        email.column1 = Column1::Email;
+        for (const FillOptions& options : {FillOptions{}, email}) {
+            const auto rows = FillSelection(6, {}, options, store::LoadCategoryList(QStringLiteral("001")));
+            QCOMPARE(names(rows).join(QLatin1Char(',')),
+                     QStringLiteral("Bruno,CARLO,Rossi Mario,Zeta,bianchi anna,Rossi Mario"));
+            QList<int> records;
+            for (const SelectionGridRow& r : rows)
+                records << r.record;
+            QCOMPARE(records, (QList<int>{20, 3, 1, 18, 2, 1}));
+        }
+        SelectionFilter f;
+        f.prefixes[15] = QStringLiteral("k0");  // field 16 of card 1 only
+        QCOMPARE(names(FillSelection(6, f, {}, {})).join(QLatin1Char(',')),
+                 QStringLiteral("Rossi Mario,Rossi Mario"));
+    }
+
     // Extra records are read only when a box or a column needs them; a card whose needed extra record
     // cannot be read is not listed.
     void extraRecords()

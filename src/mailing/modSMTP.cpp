@@ -307,7 +307,6 @@ int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, con
     for (const QByteArray& h : header)
         if (!send(h))
             return fail(SmtpFailure::Send);
-    SmtpReplyBuffer.clear();
     if (!send(messageLines(cp1252::encode(body)) + CrLf))
         return fail(SmtpFailure::Send);
     int sentAttachments = 0;
@@ -318,6 +317,15 @@ int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, con
         for (const QByteArray& l : UuencodeFile(a.path, a.data))
             if (!send(messageLines(l) + CrLf))
                 return fail(SmtpFailure::Send);
+    }
+    // A server says nothing while it takes the message: whatever it said since its 354 (a closing notice, a
+    // refusal) means it stopped taking it, and is no reply to a message it never had whole.
+    QCoreApplication::processEvents();
+    if (!SmtpReplyBuffer.isEmpty()) {
+        QString first;
+        qsizetype end = 0;
+        out.reply = completeReply(SmtpReplyBuffer, &first, &code, &end) ? first : SmtpReplyBuffer.left(512);
+        return fail(SmtpFailure::Refused);
     }
     if (!send(CrLf + "." + CrLf))
         return fail(SmtpFailure::Send);

@@ -49,4 +49,14 @@ void forgetOutput()
     platform::PrintRecording::take();
 }
 
+void printToPdf(bool pdf)
+{
+    if (!pdf) {
+        platform::PrintRecording::install();
+        return;
+    }
+    static const QString path = platform::Paths::currentDrive() + QStringLiteral("/stampa.pdf");
+    platform::Printer::setBackendFactory([] { return platform::makePdfBackend(path); });
+}
+
 }  // namespace fuzzing

@@ -21,6 +21,8 @@ void writeFile(const QString& path, QByteArrayView bytes);
 QByteArray readFile(const QString& path);
 // Forgets the boxes shown and the jobs printed.
 void forgetOutput();
+// The next print jobs go to a PDF file drawn with the real fonts (true) or to the recording printer (false).
+void printToPdf(bool pdf);
 
 // A broken promise of the code under test: said on stderr, then the run ends as a crash would.
 [[noreturn]] inline void fail(const char* what)

@@ -1,5 +1,5 @@
-// A custom print form "brv001.lka" of any bytes: read, saved and read again, and printed under a page of
-// items on the recording printer, as the card window and as the item layout window print it. Whatever the
+// A custom print form "brv001.lka" of any bytes: read, saved and read again, and printed under a page of items on
+// the recording printer and into a PDF file, as the card window and as the item layout window print it. Whatever the
 // bytes, nothing crashes or hangs, and a form read whole reads back the same once saved.
 #include <QByteArrayView>
 
@@ -48,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     page.form = form.get();
     page.copy = size % 2 ? FormCopy::CardWindow : FormCopy::LayoutWindow;
     PrintItemPage(page);
+    // Once more into a PDF file, with the real fonts.
+    fuzzing::printToPdf(true);
+    PrintItemPage(page);
+    fuzzing::printToPdf(false);
     fuzzing::forgetOutput();
     return 0;
 }

@@ -1,6 +1,6 @@
-// An item layout "brv001.lay" and an e-mail text "brv001.lxa" of any bytes: the layout read and a card page
-// printed with it on the recording printer (over the built-in form when its plain-paper flag asks for one),
-// the e-mail text read, saved and read again. Whatever the bytes, nothing crashes or hangs, and the e-mail
+// An item layout "brv001.lay" and an e-mail text "brv001.lxa" of any bytes: the layout read and a card page printed
+// with it on the recording printer and into a PDF file (over the built-in form when its plain-paper flag asks for
+// one), the e-mail text read, saved and read again. Whatever the bytes, nothing crashes or hangs, and the e-mail
 // text saved unchanged reads back as it was.
 #include <QByteArrayView>
 
@@ -34,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         page.form = layout->plainPaper() ? &form : nullptr;
         page.copy = size % 2 ? FormCopy::CardWindow : FormCopy::LayoutWindow;
         PrintItemPage(page);
+        // Once more into a PDF file, with the real fonts.
+        fuzzing::printToPdf(true);
+        PrintItemPage(page);
+        fuzzing::printToPdf(false);
     }
 
     const QString mailPath = MailTextFileName(QStringLiteral("001"));

@@ -1,6 +1,6 @@
-// A label sheet format of any bytes, as the user's own labels "brivola.eta" and as archive 001's "brv001.eti":
-// read, drawn as the format editor previews it and printed on the recording printer, the user's labels and
-// card labels alike. Whatever the bytes, nothing crashes or hangs, and the sheet stays within its range.
+// A label sheet format of any bytes, as the user's own labels "brivola.eta" and as archive 001's "brv001.eti": read,
+// drawn as the format editor previews it and printed, the user's labels on the recording printer and card labels
+// into a PDF file. Whatever the bytes, nothing crashes or hangs, and the sheet stays within its range.
 #include <QByteArrayView>
 
 #include <array>
@@ -43,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString start = user.cell(FixedTextRow, 1);
     PrintUserLabelSheets(user, QStringLiteral("3"), start, true, platform::Orientation::Portrait);
 
+    // The card labels on a PDF page, with the real fonts.
+    fuzzing::printToPdf(true);
     fuzzing::writeFile(LabelLayoutPath(QStringLiteral("001")), bytes);
     const LabelLayout cards = ReadLabelLayout(LabelLayoutPath(QStringLiteral("001")), CardItemCount);
     LabelSheetPrinter job(cards, CardItemCount, start, false, platform::Orientation::Landscape,
@@ -53,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < 4; ++i)
         job.place(values.data());
     job.finish();
+    fuzzing::printToPdf(false);
     fuzzing::forgetOutput();
     return 0;
 }

@@ -1,6 +1,6 @@
-// A report layout file "brv001p.001" of any bytes: read, loaded into the editor's grid and printed for three
-// cards of archive 001 on the recording printer. Whatever the bytes, nothing crashes or hangs, and no column
-// of the grid is narrower than nothing or wider than the grid.
+// A report layout file "brv001p.001" of any bytes: read, loaded into the editor's grid and printed for three cards
+// of archive 001 on the recording printer and into a PDF file. Whatever the bytes, nothing crashes or hangs, and no
+// column of the grid is narrower than nothing or wider than the grid.
 #include <QStringList>
 
 #include "FuzzSupport.h"
@@ -62,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QStringList categories(99);
         categories[0] = QStringLiteral("Clienti");
         reports::PrintReport(*layout, {1, 2, 3, 2}, categories);
+        // Once more into a PDF file, with the real fonts.
+        fuzzing::printToPdf(true);
+        reports::PrintReport(*layout, {1, 2}, categories);
+        fuzzing::printToPdf(false);
     }
     fuzzing::forgetOutput();
     return 0;

@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         dialogue.pieces.emplace_back(piece.data(), qsizetype(piece.size()));
     }
     dialogue.quiet.setSingleShot(true);
-    dialogue.quiet.setInterval(30);
+    dialogue.quiet.setInterval(10);
     QObject::connect(&dialogue.quiet, &QTimer::timeout, [&dialogue] { dialogue.answer(); });
     current = &dialogue;
 

@@ -7,6 +7,7 @@
 
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/WindowRegistry.h"
 #include "platform/Printer.h"
 #include "support/TestSupport.h"
 
@@ -47,6 +48,15 @@ void forgetOutput()
 {
     platform::MessageScript::take();
     platform::PrintRecording::take();
+}
+
+void openAndClose(const QString& window)
+{
+    if (!platform::WindowRegistry::show(window))
+        fail("no such window");
+    QCoreApplication::processEvents();
+    platform::WindowRegistry::closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void printToPdf(bool pdf)

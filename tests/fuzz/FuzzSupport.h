@@ -21,6 +21,9 @@ void writeFile(const QString& path, QByteArrayView bytes);
 QByteArray readFile(const QString& path);
 // Forgets the boxes shown and the jobs printed.
 void forgetOutput();
+// Opens the window of that name as the menus do (its load reads its files), lets it settle and closes every
+// window again.
+void openAndClose(const QString& window);
 // The next print jobs go to a PDF file drawn with the real fonts (true) or to the recording printer (false).
 void printToPdf(bool pdf);
 

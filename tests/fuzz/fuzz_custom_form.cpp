@@ -9,12 +9,17 @@
 #include "printforms/CardLayout.h"
 #include "printforms/CustomForm.h"
 #include "printforms/PageRenderer.h"
+#include "printforms/PrintFormsWindows.h"
+#include "store/StoreFixtures.h"
 
 using namespace printforms;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzzing::start(argc, argv);
+    printforms::registerWindows();
+    testing::makeDirectory({1}, 1);
+    testing::makeCurrent(1);
     return 0;
 }
 
@@ -52,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::printToPdf(true);
     PrintItemPage(page);
     fuzzing::printToPdf(false);
+
+    // The form designer loads it.
+    fuzzing::writeFile(path, bytes);
+    fuzzing::openAndClose(QStringLiteral("zeflyy"));
     fuzzing::forgetOutput();
     return 0;
 }

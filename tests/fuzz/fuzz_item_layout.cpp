@@ -8,12 +8,17 @@
 #include "printforms/CardLayout.h"
 #include "printforms/CustomForm.h"
 #include "printforms/PageRenderer.h"
+#include "printforms/PrintFormsWindows.h"
+#include "store/StoreFixtures.h"
 
 using namespace printforms;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzzing::start(argc, argv);
+    printforms::registerWindows();
+    testing::makeDirectory({1}, 1);
+    testing::makeCurrent(1);
     return 0;
 }
 
@@ -49,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!again || again->subject != text->subject || again->body != text->body)
             fuzzing::fail("the e-mail text saved unchanged reads back otherwise");
     }
+    // The item layout window loads both.
+    fuzzing::writeFile(mailPath, bytes);
+    fuzzing::openAndClose(QStringLiteral("zeflay"));
     fuzzing::forgetOutput();
     return 0;
 }

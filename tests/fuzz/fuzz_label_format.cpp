@@ -9,14 +9,19 @@
 #include "labels/LabelLayout.h"
 #include "labels/LabelPrinting.h"
 #include "labels/LabelSheetPrinter.h"
+#include "labels/LabelsWindows.h"
 #include "labels/SheetPreview.h"
 #include "platform/Printer.h"
+#include "store/StoreFixtures.h"
 
 using namespace labels;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzzing::start(argc, argv);
+    labels::registerWindows();
+    testing::makeDirectory({1}, 1);
+    testing::makeCurrent(1);
     return 0;
 }
 
@@ -56,6 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         job.place(values.data());
     job.finish();
     fuzzing::printToPdf(false);
+
+    // The format editor and the user's labels window load them.
+    fuzzing::openAndClose(QStringLiteral("zefteti"));
+    fuzzing::openAndClose(QStringLiteral("zefelea"));
     fuzzing::forgetOutput();
     return 0;
 }

@@ -1,12 +1,17 @@
 // A report layout file "brv001p.001" of any bytes: read, loaded into the editor's grid and printed for three cards
 // of archive 001 on the recording printer and into a PDF file. Whatever the bytes, nothing crashes or hangs, and no
 // column of the grid is narrower than nothing or wider than the grid.
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QStringList>
 
 #include "FuzzSupport.h"
 #include "reports/ColumnGrid.h"
 #include "reports/ListReport.h"
 #include "reports/ReportLayout.h"
+#include "platform/Form.h"
+#include "platform/WindowRegistry.h"
+#include "reports/zefelen.h"
 #include "store/ArchiveStore.h"
 #include "store/PrintSettings.h"
 #include "store/StoreFixtures.h"
@@ -32,6 +37,7 @@ void appendCard(const QString& name, const QString& amount, int category)
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzzing::start(argc, argv);
+    reports::registerWindows();
     testing::makeDirectory({1}, 1);
     testing::makeCurrent(1);
     PRINT::caricaparametri();
@@ -67,6 +73,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reports::PrintReport(*layout, {1, 2}, categories);
         fuzzing::printToPdf(false);
     }
+
+    // The layout editor, opened from the card list window on layout 1.
+    platform::Form* list = platform::WindowRegistry::show(QStringLiteral("zefelen"));
+    auto* attesa = list ? list->findChild<QLineEdit*>(QStringLiteral("attesa")) : nullptr;
+    if (!attesa)
+        fuzzing::fail("the card list window does not open");
+    attesa->setText(QStringLiteral("001"));
+    if (!platform::WindowRegistry::show(QStringLiteral("zefxele")))
+        fuzzing::fail("the layout editor does not open");
+    QCoreApplication::processEvents();
+    platform::WindowRegistry::closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     fuzzing::forgetOutput();
     return 0;
 }

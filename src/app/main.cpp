@@ -8,6 +8,7 @@
 #include "exchange/ExchangeWindows.h"
 #include "mailing/MailingWindows.h"
 #include "labels/LabelsWindows.h"
+#include "platform/Dialogs.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/WindowRegistry.h"
@@ -22,6 +23,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brivola"));
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    platform::useMetricCompatibleFonts();
 
     QTranslator qtItalian;
     if (qtItalian.load(QLocale(QLocale::Italian), QStringLiteral("qtbase"), QStringLiteral("_"),

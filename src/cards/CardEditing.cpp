@@ -49,7 +49,10 @@ bool failed(Outcome& out, int channel, bool reading)
 template <typename Outcome, typename R>
 bool put(Outcome& out, int channel, int n, const R& record)
 {
-    return platform::putRecord(channel, n, record) || failed(out, channel, false);
+    if (!platform::putRecord(channel, n, record))
+        return failed(out, channel, false);
+    out.changedPaths << fileOf(channel, extensionOf(channel));
+    return true;
 }
 
 template <typename Outcome>
@@ -96,15 +99,18 @@ void UnmarkDeleted(platform::FixedText<60>& name)
     name.b[sizeof name.b - 1] = ' ';
 }
 
-InsertOutcome InsertCard(store::CardRecord& card, const store::CardExtraRecord& extra)
+InsertOutcome InsertCard(store::CardRecord& card, const store::CardExtraRecord& extra, ReusedSlot resume)
 {
     InsertOutcome out;
     if (!readHeader(out))
         return out;
     const int n = std::clamp<int>(out.header.CardCount, 0, store::MaxCards);
-    int p = FindFreeSlot(n);
+    int p = 0;
     int r = 0;
-    if (p > 0) {
+    if (resume.position >= 1 && resume.position <= n && resume.record >= 1 && resume.record <= n) {
+        p = resume.position;
+        r = resume.record;
+    } else if ((p = FindFreeSlot(n)) > 0) {
         bool ok = false;
         const auto reused = platform::getRecord<store::SortIndexRecord>(store::SortIndexChannel, p, &ok);
         if (!ok) {
@@ -112,10 +118,22 @@ InsertOutcome InsertCard(store::CardRecord& card, const store::CardExtraRecord& 
             return out;
         }
         r = reused.RecordNumber;
-        if (r < 1 || r > n)
+        if (r < 1 || r > n) {
             p = 0;  // a damaged entry names no record of the archive: it is not reused
+        } else {
+            // Only a card that its own file says is deleted is written over: a key left marked by a write
+            // that stopped part of the way may stand over a live card.
+            const auto present = platform::getRecord<store::CardRecord>(store::CardChannel, r, &ok);
+            if (!ok) {
+                failed(out, store::CardChannel, true);
+                return out;
+            }
+            if (present.Deleted != 1)
+                p = 0;
+        }
     }
-    if (p == 0) {
+    const bool append = p == 0;
+    if (append) {
         if (n >= store::MaxCards) {
             out.ok = false;
             out.full = true;
@@ -123,19 +141,25 @@ InsertOutcome InsertCard(store::CardRecord& card, const store::CardExtraRecord& 
         }
         p = r = n + 1;
     }
+    out.position = p;
+    out.record = r;
     card.Deleted = 0;
     if (!put(out, store::CardChannel, r, card) || !put(out, store::CardExtraChannel, r, extra) ||
-        !put(out, store::SortIndexChannel, p, entry(IndexKey(card.Field[0]), r)))
+        !put(out, store::SortIndexChannel, p, entry(IndexKey(card.Field[0]), r))) {
+        if (append)
+            out.changedPaths.clear();  // past the card count: no card of the archive changed
         return out;
+    }
     store::ArchiveHeader h = out.header;
     if (r > n)
         h.CardCount = std::int16_t(r);
     h.NeedsSort = 1;
-    if (!put(out, store::HeaderChannel, 1, h))
+    if (!put(out, store::HeaderChannel, 1, h)) {
+        if (append)
+            out.changedPaths.clear();
         return out;
+    }
     out.header = h;
-    out.position = p;
-    out.record = r;
     return out;
 }
 
@@ -143,6 +167,7 @@ EditOutcome ModifyCard(int record, int position, const store::CardRecord& card, 
                        bool nameChanged)
 {
     EditOutcome out;
+    out.writesKey = nameChanged;
     // The header is read before anything is written, so that a header that cannot be read stops it all.
     if (nameChanged && !readHeader(out))
         return out;

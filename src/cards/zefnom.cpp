@@ -6,7 +6,6 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
-#include <QImageReader>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -27,6 +26,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/Pictures.h"
 #include "platform/Program.h"
 #include "platform/RecordChannels.h"
 #include "platform/Strings.h"
@@ -547,8 +547,11 @@ bool zefnom::showPickedRecord(int record)
         return false;
     bool ok = false;
     const auto card = getRecord<store::CardRecord>(store::CardChannel, record, &ok);
+    // The picker hands back the name without the blanks around it: the card's name is compared so too.
     const QString typed = cp1252::upper(trimBlanks(nome->text()));
-    if (!ok || card.Deleted != 0 || !cards::IndexKey(card.Field[0]).text().startsWith(typed))
+    cards::Key key = cards::IndexKey(card.Field[0]);
+    key.nulToBlank();
+    if (!ok || card.Deleted != 0 || !trimBlanks(key.text()).startsWith(typed))
         return false;
     CurrentPosition = position;
     setScroll(n, position);
@@ -671,6 +674,7 @@ void zefnom::NameSearch()
 
 void zefnom::b_ins_Click()
 {
+    m_resume = {};
     CurrentPhoto = 1;
     CardWindowMode = Insert;
     showMode();
@@ -687,6 +691,7 @@ void zefnom::b_dup_Click()
     if (msgBox(QStringLiteral("Sei proprio sicuro?"), Buttons::YesNo, Icon::Question,
                QStringLiteral("Duplicazione scheda")) != Answer::Yes)
         return;
+    m_resume = {};
     CardWindowMode = Insert;
     showMode();
     Text2[0]->setFocus();
@@ -705,12 +710,31 @@ void zefnom::b_mod_Click()
 
 void zefnom::reportEditFailure(const cards::EditOutcome& out)
 {
-    if (out.readFailed)
+    if (out.readFailed) {
         answerFailure(QStringLiteral("Impossibile leggere il file %1.\nL'operazione non è stata eseguita: verificare "
                                      "i permessi del file.")
                           .arg(QDir::toNativeSeparators(out.failedPath)));
-    else
+    } else if (out.changedPaths.isEmpty()) {
         reportRecordWriteFailure(out.failedPath);
+    } else {
+        // The writes before the failure stay: say which files they changed and how the index is put right.
+        QStringList changed;
+        for (const QString& path : out.changedPaths)
+            changed << QDir::toNativeSeparators(path);
+        const QString which = changed.size() == 1
+                                  ? QStringLiteral("è stato modificato il file %1").arg(changed.first())
+                                  : QStringLiteral("sono stati modificati i file %1 e %2")
+                                        .arg(changed.mid(0, changed.size() - 1).join(QStringLiteral(", ")),
+                                             changed.last());
+        const QString remedy = out.writesKey
+                                   ? QStringLiteral("Verificare lo spazio libero e i permessi del file, poi usare "
+                                                    "\"Riordina\" per riparare l'indice dell'archivio.")
+                                   : QStringLiteral("Verificare lo spazio libero e i permessi del file, poi "
+                                                    "confermare di nuovo la scheda.");
+        answerFailure(QStringLiteral("Impossibile scrivere nel file %1.\nL'operazione è stata eseguita solo in "
+                                     "parte: %2.\n%3")
+                          .arg(QDir::toNativeSeparators(out.failedPath), which, remedy));
+    }
 }
 
 void zefnom::b_conferma_Click()
@@ -722,7 +746,7 @@ void zefnom::b_conferma_Click()
         WaitCursor hourglass;
         FormToCard();
         if (CardWindowMode == Insert) {
-            out = cards::InsertCard(m_card, m_extra);
+            out = cards::InsertCard(m_card, m_extra, m_resume);
         } else {
             const bool nameChanged = m_card.Field[0].trimmed() != m_nameBefore;
             static_cast<cards::EditOutcome&>(out) =
@@ -744,9 +768,13 @@ void zefnom::b_conferma_Click()
         return;
     }
     if (!out.ok) {
+        // A reused record written part of the way is now this card's: storing it again finishes it there.
+        if (CardWindowMode == Insert && !out.changedPaths.isEmpty())
+            m_resume = {out.position, out.record};
         reportEditFailure(out);
         return;  // the typed card stays on screen, still to be stored
     }
+    m_resume = {};
     if (CardWindowMode == Insert) {
         CurrentPosition = out.position;
         CurrentRecord = out.record;
@@ -762,6 +790,7 @@ void zefnom::b_conferma_Click()
 
 void zefnom::b_annulla_Click()
 {
+    m_resume = {};
     CardWindowMode = Browse;
     showMode();
     ShowCurrentCard();
@@ -869,32 +898,30 @@ void zefnom::visfoto()
     }
     // The natural size first, from the file's header; a picture that will be shrunk is decoded at the size it
     // is shown, however large the file.
-    QImageReader reader(Paths::localPath(path));
-    QSize natural = reader.size();
-    QImage image;
-    if (!natural.isValid()) {
-        image = reader.read();
-        natural = image.size();
-    }
-    if (natural.isEmpty()) {
+    auto pixels = [](double t) { return qRound(t / TwipsPerPixel); };
+    cards::PhotoPlacement place{};
+    QRect shown;
+    auto placeFor = [&](QSize natural) {
+        place = cards::FitPhoto(twips(natural.width()), twips(natural.height()));
+        shown = QRect(pixels(place.left), pixels(place.top), std::max(1, pixels(place.width)),
+                      std::max(1, pixels(place.height)));
+    };
+    bool placed = false;
+    const QImage image = platform::readPicture(Paths::localPath(path), nullptr, [&](QSize natural) {
+        if (natural.isEmpty())
+            return QSize();
+        placeFor(natural);
+        placed = true;
+        return place.stretched ? shown.size() : QSize();
+    });
+    if (image.isNull()) {
         hidePicture(cards::PhotoBoxWidth, cards::PhotoBoxHeight);  // missing or unreadable: an empty frame
         return;
     }
-    const cards::PhotoPlacement place = cards::FitPhoto(twips(natural.width()), twips(natural.height()));
-    auto pixels = [](double t) { return qRound(t / TwipsPerPixel); };
-    const QRect shown(pixels(place.left), pixels(place.top), std::max(1, pixels(place.width)),
-                      std::max(1, pixels(place.height)));
-    if (image.isNull()) {
-        if (place.stretched)
-            reader.setScaledSize(shown.size());
-        image = reader.read();
-    }
-    if (image.isNull()) {
-        hidePicture(cards::PhotoBoxWidth, cards::PhotoBoxHeight);
-        return;
-    }
+    if (!placed)
+        placeFor(image.size());
     m_picture->setScaledContents(place.stretched);
-    m_picture->setPixmap(QPixmap::fromImage(std::move(image)));
+    m_picture->setPixmap(QPixmap::fromImage(image));
     m_picture->setGeometry(shown);
     m_picture->show();
 }

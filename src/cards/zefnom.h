@@ -4,6 +4,7 @@
 // modified, deleted and recovered.
 #include <QString>
 
+#include "CardEditing.h"
 #include "platform/Form.h"
 #include "printforms/CardPrint.h"
 #include "store/Records.h"
@@ -106,6 +107,7 @@ private:
     FieldEntry FieldTable[FieldCount];
     int m_boxLimit[FieldCount] = {};  // characters a box takes when typing
     QString m_nameBefore;             // the name of the card when "Modifica" began
+    cards::ReusedSlot m_resume;       // a reused record that a failed "Conferma" wrote part of the way
 
     store::ArchiveDefinition m_definition;
     store::ArchiveDefinitionExt m_definitionExt;

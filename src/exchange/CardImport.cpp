@@ -22,8 +22,8 @@ namespace {
 constexpr int MaxTypedPosition = 99999;
 constexpr int Batch = 1024;  // cards written in one go
 
-// The records of the source file, read through one buffer: lines (at most L bytes of each kept, the rest
-// passed over; a CR before the LF dropped) or runs of exactly L bytes.
+// The records of the source file, read through one buffer: lines ended by CR LF, LF or a CR alone (at most L
+// bytes of each kept, the rest passed over) or runs of exactly L bytes.
 class RecordReader {
 public:
     RecordReader(bool lines, int length) : m_lines(lines), m_length(length), m_buffer(1 << 20, Qt::Uninitialized) {}
@@ -64,34 +64,43 @@ private:
 
     bool nextLine()
     {
-        qint64 lineLength = 0;
         bool any = false;
         for (;;) {
             if (m_pos >= m_end && !refill())
                 break;
+            if (m_afterCr) {  // the LF of a CR LF that the buffer split
+                m_afterCr = false;
+                if (m_buffer[m_pos] == '\n') {
+                    ++m_pos;
+                    continue;
+                }
+            }
             any = true;
             const char* start = m_buffer.constData() + m_pos;
-            const char* lf = static_cast<const char*>(std::memchr(start, '\n', size_t(m_end - m_pos)));
-            const qint64 piece = lf ? lf - start : m_end - m_pos;
+            const char* const end = m_buffer.constData() + m_end;
+            const char* stop = start;
+            while (stop < end && *stop != '\n' && *stop != '\r')
+                ++stop;
+            const qint64 piece = stop - start;
             const qint64 room = m_length - m_record.size();
             if (room > 0)
                 m_record.append(start, qsizetype(std::min(piece, room)));
-            lineLength += piece;
-            if (lf) {
+            if (stop < end) {
+                // A line ends at CR LF, LF or a CR alone.
                 m_pos += piece + 1;
-                return finishLine(lineLength);
+                if (*stop == '\r') {
+                    if (m_pos < m_end) {
+                        if (m_buffer[m_pos] == '\n')
+                            ++m_pos;
+                    } else {
+                        m_afterCr = true;
+                    }
+                }
+                return true;
             }
             m_pos = m_end;
         }
-        return any && finishLine(lineLength);
-    }
-
-    bool finishLine(qint64 lineLength)
-    {
-        // A CR that ended the line was kept only when the whole line was.
-        if (lineLength <= m_length && m_record.endsWith('\r'))
-            m_record.chop(1);
-        return true;
+        return any;
     }
 
     bool nextRun()
@@ -113,6 +122,7 @@ private:
     qint64 m_pos = 0, m_end = 0;
     bool m_eof = false;
     bool m_failed = false;
+    bool m_afterCr = false;  // the last line ended with a CR at the end of the buffer
     QByteArray m_record;
 };
 
@@ -139,6 +149,65 @@ int categoryOf(QByteArrayView value)
 bool isUnicodeStart(QByteArrayView head)
 {
     return head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF");
+}
+
+// Whether the file reads as UTF-8 holding characters of more than one byte: a Windows-1252 text with
+// accented letters breaks the UTF-8 rules at its first one, so the reading rarely goes far.
+bool isUtf8Text(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    int need = 0;  // continuation bytes still expected
+    unsigned char low = 0x80, high = 0xBF;  // the range of the next continuation byte
+    bool multiByte = false;
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), buffer.size());
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        for (qint64 i = 0; i < n; ++i) {
+            if (need == 0) {  // plain ASCII passed over eight bytes at a time
+                quint64 word;
+                while (i + 8 <= n && (std::memcpy(&word, buffer.constData() + i, 8), (word & 0x8080808080808080ull) == 0))
+                    i += 8;
+                if (i >= n)
+                    break;
+            }
+            const auto b = static_cast<unsigned char>(buffer[i]);
+            if (need > 0) {
+                if (b < low || b > high)
+                    return false;
+                low = 0x80;
+                high = 0xBF;
+                if (--need == 0)
+                    multiByte = true;
+                continue;
+            }
+            if (b < 0x80)
+                continue;
+            if (b >= 0xC2 && b <= 0xDF)
+                need = 1;
+            else if (b >= 0xE0 && b <= 0xEF) {
+                need = 2;
+                if (b == 0xE0)
+                    low = 0xA0;  // no overlong form
+                else if (b == 0xED)
+                    high = 0x9F;  // no surrogate
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                need = 3;
+                if (b == 0xF0)
+                    low = 0x90;
+                else if (b == 0xF4)
+                    high = 0x8F;  // nothing past U+10FFFF
+            } else {
+                return false;
+            }
+        }
+    }
+    return multiByte && need == 0;
 }
 
 }  // namespace
@@ -219,7 +288,7 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
         out.failedPath = request.path;
         return out;
     }
-    if (isUnicodeStart(reader.head())) {
+    if (isUnicodeStart(reader.head()) || isUtf8Text(request.path)) {
         out.result = Result::UnicodeFile;
         return out;
     }

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -105,9 +108,39 @@ private:
     QTemporaryDir m_dir;
 };
 
+// The record files of an archive only work together: of an archive "brvNNN" whose ".tot", ".dat", ".srt" or
+// ".dte" the copy holds, the ones it lacks; empty when every such archive is whole.
+QStringList missingArchiveFiles(const QStringList& names)
+{
+    static const QStringList kinds = {QStringLiteral(".tot"), QStringLiteral(".dat"), QStringLiteral(".srt"),
+                                      QStringLiteral(".dte")};
+    static const QRegularExpression recordFile(QStringLiteral("^brv(\\d{3})(\\.(?:tot|dat|srt|dte))$"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    QMap<QString, QSet<QString>> held;  // archive number: its record files' extensions
+    for (const QString& name : names) {
+        const QRegularExpressionMatch m = recordFile.match(name);
+        if (m.hasMatch())
+            held[m.captured(1)].insert(m.captured(2).toLower());
+    }
+    QStringList missing;
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        for (const QString& kind : kinds)
+            if (!it->contains(kind))
+                missing << QStringLiteral("brv") + it.key() + kind;
+    return missing;
+}
+
 RestoreOutcome swapped(RestoreOutcome out, const Staging& staging, const QStringList& names,
                        const BeforeSwap& beforeSwap)
 {
+    // An archive restored in part would be neither the old one nor the copy's: nothing is restored.
+    const QStringList missing = missingArchiveFiles(names);
+    if (!missing.isEmpty()) {
+        out.result = Result::Failed;
+        out.failure = QStringLiteral("la copia di backup non è completa, mancano i file %1")
+                          .arg(missing.join(QStringLiteral(", ")));
+        return out;
+    }
     if (beforeSwap)
         beforeSwap();
     if (!staging.swapIn(names, &out.failure)) {

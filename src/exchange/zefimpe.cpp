@@ -79,8 +79,11 @@ zefimpe::zefimpe(QWidget* parent) : Form(QStringLiteral("zefimpe"), parent)
 void zefimpe::Form_Load()
 {
     centreOnScreen();
-    // The description column takes the grid's width less 340 twips; the others keep their width.
+    // The description column takes the grid's width less 340 twips. Column 1 is empty and column 2 only
+    // numbers the rows for the program: the grid shows neither, nor a scroll bar that leads to them.
     elenco->setColumnWidth(0, px(widthTwips(elenco) - 340));
+    elenco->setColumnHidden(1, true);
+    elenco->setColumnHidden(2, true);
     FillImportList();
     show();
 }

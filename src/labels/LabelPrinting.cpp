@@ -6,12 +6,51 @@
 
 #include "LabelSheetPrinter.h"
 #include "platform/Busy.h"
+#include "platform/Messages.h"
 #include "platform/RecordChannels.h"
 #include "store/ArchiveStore.h"
 #include "store/PrintSettings.h"
 #include "store/Records.h"
 
 namespace labels {
+
+namespace {
+
+QString millimetreText(double v) { return QString::number(std::round(v * 10) / 10).replace(u'.', u','); }
+
+// A sheet larger than the paper would lose the labels beyond the paper's edge: the user is told before the job
+// starts and chooses. True to print.
+bool sheetFitsOrAccepted(const SheetGeometry& sheet, platform::Orientation orientation)
+{
+    using platform::Orientation;
+    platform::Printer& p = platform::Printer::instance();
+    const platform::ScaleMode mode = p.scaleMode();
+    const Orientation before = p.orientation();
+    p.setScaleMode(platform::ScaleMode::Millimetres);
+    p.setOrientation(orientation);
+    const double paperWidth = p.ScaleWidth();
+    const double paperHeight = p.ScaleHeight();
+    p.setOrientation(before);
+    p.setScaleMode(mode);
+    // The paper's size in whole twips lies a few hundredths of a millimetre off its size in millimetres.
+    constexpr double Slack = 0.1;
+    auto fits = [&](double w, double h) { return w <= paperWidth + Slack && h <= paperHeight + Slack; };
+    if (fits(sheet.width, sheet.height))
+        return true;
+    QString text = QStringLiteral("Il foglio di etichette (%1 x %2 mm) è più grande della pagina della stampante "
+                                  "(%3 x %4 mm): le etichette che escono dalla pagina non verranno stampate.")
+                       .arg(millimetreText(sheet.width), millimetreText(sheet.height), millimetreText(paperWidth),
+                            millimetreText(paperHeight));
+    if (fits(sheet.height, sheet.width))
+        text += orientation == Orientation::Portrait
+                    ? QStringLiteral("\nIl foglio entra nella pagina con l'orientamento orizzontale (pulsante \"Imposta\").")
+                    : QStringLiteral("\nIl foglio entra nella pagina con l'orientamento verticale (pulsante \"Imposta\").");
+    text += QStringLiteral("\n\nStampare comunque?");
+    return platform::msgBox(text, platform::Buttons::YesNo, platform::Icon::Exclamation,
+                            QStringLiteral("Attenzione")) == platform::Answer::Yes;
+}
+
+}  // namespace
 
 int CopiesOf(const QString& count)
 {
@@ -23,6 +62,8 @@ bool PrintCardLabels(const LabelLayout& layout, const std::vector<CardLabels>& c
                      bool cutLines, platform::Orientation orientation, platform::Busy* busy)
 {
     using namespace store;
+    if (!sheetFitsOrAccepted(SheetGeometryOf(layout), orientation))
+        return true;
     LabelSheetPrinter job(layout, CardItemCount, startLabel, cutLines, orientation, QStringLiteral("Etichette schede"));
     std::array<QString, CardItemCount + 1> values;
     for (int k = FirstFixedTextItem; k <= CardItemCount; ++k)
@@ -67,6 +108,8 @@ bool PrintCardLabels(const LabelLayout& layout, const std::vector<CardLabels>& c
 bool PrintUserLabelSheets(const LabelLayout& layout, const QString& count, const QString& startLabel, bool cutLines,
                           platform::Orientation orientation, platform::Busy* busy)
 {
+    if (!sheetFitsOrAccepted(SheetGeometryOf(layout), orientation))
+        return true;
     LabelSheetPrinter job(layout, UserItemCount, startLabel, cutLines, orientation,
                           QStringLiteral("Etichette utilizzatore"));
     std::array<QString, UserItemCount + 1> values;

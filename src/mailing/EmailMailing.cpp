@@ -103,6 +103,7 @@ MailingCounts SendLetterRun(const QTextDocument& letterTemplate, const std::vect
     for (size_t i = 0; i < records.size(); ++i) {
         if (progress && !progress(int(i))) {
             counts.stopped = true;
+            counts.notTried = int(records.size() - i);
             break;
         }
         const int r = records[i];
@@ -161,6 +162,7 @@ MailingCounts SendLetterRun(const QTextDocument& letterTemplate, const std::vect
                                                   "previsto: l'invio è stato interrotto.")
                                        .arg(platform::Shell::mailProgram()));
                     counts.stopped = true;
+                    counts.notTried = int(records.size() - i - 1);
                     break;
                 }
             }
@@ -175,6 +177,7 @@ MailingCounts SendLetterRun(const QTextDocument& letterTemplate, const std::vect
                 ++counts.failed;
                 if (outcome.serverUnavailable()) {
                     counts.stopped = true;
+                    counts.notTried = int(records.size() - i - 1);
                     break;
                 }
             }
@@ -235,12 +238,19 @@ void SendLetters(const QString& nnn, const QString& templateEntry, const std::ve
                                    return !progress || progress(i);
                                });
     }
-    platform::msgBox(QStringLiteral("Operazione terminata\n\nMessaggi inviati: %1\nSchede senza indirizzo e-mail: "
-                                    "%2\nInvii non riusciti: %3")
-                         .arg(counts.sent)
-                         .arg(counts.withoutAddress)
-                         .arg(counts.failed),
-                     platform::Buttons::Ok, platform::Icon::Exclamation, QStringLiteral("Invio lettere a mezzo e.mail"));
+    QString text = QStringLiteral("Messaggi inviati: %1\nSchede senza indirizzo e-mail: %2\nInvii non riusciti: %3")
+                       .arg(counts.sent)
+                       .arg(counts.withoutAddress)
+                       .arg(counts.failed);
+    if (counts.stopped)
+        text = QStringLiteral("Operazione interrotta: l'invio è stato fermato prima dell'ultima scheda.\n\n%1\n"
+                              "Schede selezionate non elaborate: %2")
+                   .arg(text)
+                   .arg(counts.notTried);
+    else
+        text = QStringLiteral("Operazione terminata\n\n") + text;
+    platform::msgBox(text, platform::Buttons::Ok, platform::Icon::Exclamation,
+                     QStringLiteral("Invio lettere a mezzo e.mail"));
 }
 
 }  // namespace mailing

@@ -101,9 +101,10 @@ void MergeLetter(QTextDocument* document, const store::CardRecord& card, const s
             continue;
         const QString inserted = InsertedText(MergeFieldValue(code, card, extra, fields));
         // From the last to the first, so that the places before each stay where they were.
+        const richtext::PlainPositions positions(document);
         for (auto it = found.rbegin(); it != found.rend(); ++it) {
-            const int start = richtext::toDocumentPosition(document, int(*it));
-            const int end = richtext::toDocumentPosition(document, int(*it + marker.size()));
+            const int start = positions.toDocument(int(*it));
+            const int end = positions.toDocument(int(*it + marker.size()));
             cursor.setPosition(start + 1);
             const QTextCharFormat format = cursor.charFormat();  // of the marker's first character
             cursor.setPosition(start);

@@ -52,15 +52,13 @@ bool completeReply(const QString& buffer, QString* first, int* code, qsizetype* 
     qsizetype start = 0;
     bool seen = false;
     for (;;) {
-        qsizetype at = start;
-        while (at < buffer.size() && buffer[at] != u'\r' && buffer[at] != u'\n')
-            ++at;
-        if (at >= buffer.size())
+        // A line ends at its LF: a CR alone may be the first half of a CR LF still on its way.
+        const qsizetype at = buffer.indexOf(u'\n', start);
+        if (at < 0)
             return false;
-        const QString line = buffer.mid(start, at - start);
-        qsizetype next = at + 1;
-        if (buffer[at] == u'\r' && next < buffer.size() && buffer[next] == u'\n')
-            ++next;
+        const qsizetype lineEnd = at > start && buffer[at - 1] == u'\r' ? at - 1 : at;
+        const QString line = buffer.mid(start, lineEnd - start);
+        const qsizetype next = at + 1;
         if (!seen) {
             *first = line;
             seen = true;
@@ -222,6 +220,14 @@ int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, con
         WS->abort();
         return -1;
     };
+    // A server that stops answering while the connection stands fails every later message the same way: the
+    // caller is told (and the user too), so that a mailing does not wait out the limit once per card.
+    auto stalled = [&] { return !socketError && WS->state() == QAbstractSocket::ConnectedState; };
+    auto timedOut = [&] {
+        fail(SmtpFailure::Timeout);
+        tellServerUnavailable(QStringLiteral("Impossibile inviare il messaggio: il server non risponde."));
+        return -1;
+    };
     // Writes one piece and waits until it has gone out. What the system takes at once goes out at once (the
     // send-complete event comes then); the rest goes out as the socket drains.
     auto send = [&](const QByteArray& bytes) {
@@ -260,8 +266,11 @@ int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, con
             quit();
             return fail(SmtpFailure::Refused);
         }
+        if (stalled() && SmtpReplyBuffer.size() <= MaxReplyLength)
+            return timedOut();
         return fail(s == Step::NoReply ? SmtpFailure::Reply : SmtpFailure::Send);
     };
+    auto failSend = [&] { return stalled() ? timedOut() : fail(SmtpFailure::Send); };
 
     if (WS->state() != QAbstractSocket::UnconnectedState)
         WS->abort();
@@ -306,9 +315,9 @@ int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, con
     };
     for (const QByteArray& h : header)
         if (!send(h))
-            return fail(SmtpFailure::Send);
+            return failSend();
     if (!send(messageLines(cp1252::encode(body)) + CrLf))
-        return fail(SmtpFailure::Send);
+        return failSend();
     int sentAttachments = 0;
     for (const SmtpAttachment& a : attachments) {
         if (++sentAttachments > MaxAttachments)
@@ -316,7 +325,7 @@ int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, con
         QCoreApplication::processEvents();
         for (const QByteArray& l : UuencodeFile(a.path, a.data))
             if (!send(messageLines(l) + CrLf))
-                return fail(SmtpFailure::Send);
+                return failSend();
     }
     // A server says nothing while it takes the message: whatever it said since its 354 (a closing notice, a
     // refusal) means it stopped taking it, and is no reply to a message it never had whole.
@@ -328,9 +337,9 @@ int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, con
         return fail(SmtpFailure::Refused);
     }
     if (!send(CrLf + "." + CrLf))
-        return fail(SmtpFailure::Send);
+        return failSend();
     if (WaitSmtpReply(line, limits.reply, WS, &code) != 0)
-        return fail(SmtpFailure::Reply);
+        return failStep(Step::NoReply);
     out.reply = line;
     if (code != 250)
         return failStep(Step::Refused);

@@ -33,9 +33,10 @@ enum class SmtpFailure {
     None,
     Connect,   // no connection: refused, unknown host, or not within the limit
     Greeting,  // no greeting, or one that is not 2xx
-    Reply,     // no complete reply within the limit, or the connection closed
+    Reply,     // the connection closed (or the reply ran too long) before a complete reply
     Refused,   // a reply with another code than the one the step needs
-    Send,      // a line that did not go out within the limit, or a socket error while sending
+    Send,      // a socket error while sending
+    Timeout,   // the server stopped answering: no reply, or a line not gone out, within the limit
     Input,     // a header value or address with a line break or control character: nothing was sent
 };
 
@@ -43,8 +44,11 @@ struct SmtpOutcome {
     SmtpFailure failure = SmtpFailure::None;
     QString reply;  // the last reply line read (a refusal's text)
 
-    // The server cannot be reached or does not serve: no later message would fare better.
-    bool serverUnavailable() const { return failure == SmtpFailure::Connect || failure == SmtpFailure::Greeting; }
+    // The server cannot be reached, does not serve or stopped answering: no later message would fare better.
+    bool serverUnavailable() const
+    {
+        return failure == SmtpFailure::Connect || failure == SmtpFailure::Greeting || failure == SmtpFailure::Timeout;
+    }
 };
 
 // A file to send: its path (the name announced is what follows its last "/" or "\") and its bytes.
@@ -61,14 +65,15 @@ constexpr int MaxAttachments = 60;
 // message has gone out whole refuses the message (Refused). Returns 0 when the message was accepted, -1
 // otherwise.
 // A connection that cannot be made says so in a box ("Impossibile inviare il messaggio: timeout del
-// server.", the application's name as its title), and so does a server that does not greet. `List2`, when
-// given, receives every arrival as one item.
+// server.", the application's name as its title), and so does a server that does not greet or that stops
+// answering while the connection stands. `List2`, when given, receives every arrival as one item.
 int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, const QString& senderName,
                  const QString& senderAddress, const QString& subject, const QString& body, const QString& recipient,
                  const std::vector<SmtpAttachment>& attachments, const SmtpLimits& limits = {},
                  SmtpOutcome* outcome = nullptr, QListWidget* List2 = nullptr);
 
-// Waits until `SmtpReplyBuffer` holds a complete reply (a multi-line reply up to its last line) or `limitMs`
+// Waits until `SmtpReplyBuffer` holds a complete reply (a multi-line reply up to its last line; a line ends at
+// its LF, a CR before it dropped, so that a CR and its LF in two arrivals make one line end) or `limitMs`
 // have passed or the socket has closed. 0 with the reply's first line (without its end) in `replyLine` and
 // its code (the last line's three digits; 0 when it has none) in `code`; -1 with both empty on failure.
 int WaitSmtpReply(QString& replyLine, int limitMs, QTcpSocket* WS, int* code = nullptr);

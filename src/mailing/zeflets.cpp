@@ -56,6 +56,9 @@ zeflets::zeflets(QWidget* parent) : Form(QStringLiteral("zeflets"), parent)
     }
     elenco->setColumnWidth(0, px(Column0Width));
     elenco->setColumnWidth(1, px(GridWidth - 340 - Column0Width));
+    // Columns 2 and 3 never hold anything: no scroll bar leads to them.
+    elenco->setColumnHidden(2, true);
+    elenco->setColumnHidden(3, true);
     elenco->installEventFilter(this);
     connect(elenco, &QTableWidget::cellClicked, this, [this](int row, int) { elenco_Click(row); });
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTableView>
 #include <QValidator>
 
@@ -32,14 +33,28 @@ void controlsToBlanks(QString& input)
             c = QLatin1Char(' ');
 }
 
-// Accepts only what Windows-1252 can hold, each control character (typed or pasted) turned into a blank.
+// Keeps only what Windows-1252 can hold, each control character (typed or pasted) turned into a blank: a
+// character the code page lacks is left out, and the rest of a paste stays.
 class Cp1252Validator : public QValidator {
 public:
     using QValidator::QValidator;
-    State validate(QString& input, int&) const override
+    State validate(QString& input, int& pos) const override
     {
         controlsToBlanks(input);
-        return cp1252::canEncode(input) ? Acceptable : Invalid;
+        if (cp1252::canEncode(input))
+            return Acceptable;
+        QString kept;
+        kept.reserve(input.size());
+        int at = pos;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            if (cp1252::canEncode(input[i]))
+                kept += input[i];
+            else if (i < pos)
+                --at;
+        }
+        input = kept;
+        pos = at;
+        return Acceptable;
     }
     void fixup(QString& input) const override
     {
@@ -78,6 +93,17 @@ QAccessibleInterface* dataLabelAccessible(const QString& className, QObject* obj
 }
 
 }  // namespace
+
+QFont windowFont()
+{
+    // The windows were laid out for a bitmap sans-serif face of 8.25 points, narrower than Arial at that size:
+    // the narrow cut of the Arial-compatible face (fonts-liberation) keeps every caption whole on any desktop.
+    QFont f;
+    f.setFamilies({QStringLiteral("Liberation Sans Narrow"), QStringLiteral("Arial Narrow")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(8.25);
+    return f;
+}
 
 PictureButton::PictureButton(const QString& caption, QWidget* parent) : QAbstractButton(parent)
 {
@@ -331,6 +357,76 @@ void setupListGrid(QTableView* grid, int rowHeight)
     grid->verticalHeader()->setDefaultSectionSize(px(rowHeight));
     grid->horizontalHeader()->setSectionsClickable(false);
     grid->horizontalHeader()->setHighlightSections(false);
+    wholeRowsAboveScrollBar(grid);
+}
+
+namespace {
+
+// The strip between the last whole row of a grid and its horizontal scroll bar.
+class RowsEnd : public QWidget {
+public:
+    explicit RowsEnd(QTableView* grid) : QWidget(grid), m_grid(grid)
+    {
+        setObjectName(QStringLiteral("rowsEnd"));
+        setAutoFillBackground(true);
+        setBackgroundRole(QPalette::Base);
+        hide();
+        grid->viewport()->installEventFilter(this);
+        grid->horizontalScrollBar()->installEventFilter(this);
+        connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, &RowsEnd::place);
+        connect(grid->verticalHeader(), &QHeaderView::sectionCountChanged, this, &RowsEnd::place);
+        connect(grid->verticalHeader(), &QHeaderView::sectionResized, this, &RowsEnd::place);
+    }
+
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::Hide)
+            place();
+        return false;
+    }
+
+    void place()
+    {
+        const QWidget* view = m_grid->viewport();
+        const int height = view->height();
+        int end = height;
+        if (m_grid->horizontalScrollBar()->isVisibleTo(m_grid)) {
+            // From the top row shown down to the first row the viewport cuts; past the last row, rows of
+            // the grid's own height follow, so that a grid refilled later ends where it would with rows.
+            const int rows = m_grid->model() ? m_grid->model()->rowCount() : 0;
+            const int step = std::max(1, m_grid->verticalHeader()->defaultSectionSize());
+            int r = m_grid->rowAt(0);
+            int y = r >= 0 ? m_grid->rowViewportPosition(r) : 0;
+            if (r < 0)
+                r = rows;
+            end = 0;
+            for (;; ++r) {
+                const int rowHeight = r < rows ? (m_grid->isRowHidden(r) ? 0 : m_grid->rowHeight(r)) : step;
+                if (y + rowHeight > height)
+                    break;
+                y += rowHeight;
+                end = std::max(end, y);
+            }
+        }
+        if (end >= height) {
+            hide();
+            return;
+        }
+        setGeometry(view->x(), view->y() + end, view->width(), height - end);
+        show();
+        raise();
+    }
+
+private:
+    QTableView* m_grid;
+};
+
+}  // namespace
+
+void wholeRowsAboveScrollBar(QTableView* grid)
+{
+    if (!grid->findChild<QWidget*>(QStringLiteral("rowsEnd"), Qt::FindDirectChildrenOnly))
+        new RowsEnd(grid);
 }
 
 void showSwatchColour(QWidget* swatch, qint64 colour)

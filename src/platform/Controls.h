@@ -1,6 +1,7 @@
 #pragma once
 // Controls shared by every window.
 #include <QAbstractButton>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +11,11 @@
 class QTableView;
 
 namespace platform {
+
+// The font of every window's controls: the geometry of the windows is laid out for captions of this width
+// and height. Every window gets it when it is built (Form); a control that needs another size or weight
+// derives its font from it.
+QFont windowFont();
 
 // The label-over-picture button: a caption drawn over a raised picture. While the mouse button is held down
 // the caption moves 10 twips down. Screen readers see a push button named by its caption.
@@ -27,8 +33,8 @@ protected:
 PictureButton* addPictureButton(QWidget* parent, const QString& pictureName, const QString& captionName, int index,
                                 const QString& caption, int left, int top, int width, int height);
 
-// A text box bound to a stored field: it takes only characters that Windows-1252 can hold, at most
-// maxLength of them; a control character (a line break or tab in a pasted text, DEL, a C1 control) becomes a
+// A text box bound to a stored field: it takes only characters that Windows-1252 can hold (others are left
+// out of what is typed or pasted, the rest kept), at most maxLength of them; a control character (a line break or tab in a pasted text, DEL, a C1 control) becomes a
 // blank, also in a text set by the program or through a validator a window puts in place of the box's own;
 // Enter is swallowed and reported as enterPressed().
 class TextBox : public QLineEdit {
@@ -83,8 +89,13 @@ public:
 
 // Sets up a grid whose rows the user reads and clicks (a window's `elenco`): never edited in place, no word
 // wrap, no row headings, rows of a fixed height of rowHeight twips, column headings that are neither clicked
-// nor highlighted. How rows are selected is left to the window.
+// nor highlighted. How rows are selected is left to the window. Its rows end above its horizontal scroll bar
+// (wholeRowsAboveScrollBar).
 void setupListGrid(QTableView* grid, int rowHeight);
+
+// While the grid shows its horizontal scroll bar, the row that only part of would show above the bar is
+// covered by the grid's background: the rows end whole above the bar.
+void wholeRowsAboveScrollBar(QTableView* grid);
 
 // Shows a colour given as its legacy number (R + 256 G + 65536 B) as the background of a swatch, which screen
 // readers name "Colore" and the number.

@@ -3,11 +3,22 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
-#include <QFontDialog>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QQueue>
 #include <QStringList>
+
+#include <cmath>
 
 namespace platform {
 namespace {
@@ -21,11 +32,13 @@ QQueue<std::optional<QString>> g_folderAnswers;
 QQueue<std::optional<QColor>> g_colourAnswers;
 QQueue<std::optional<FontChoice>> g_fontAnswers;
 QStringList g_shown;
+QStringList g_titles;
 
 template <typename T>
-std::optional<T> scripted(const char* name, QQueue<std::optional<T>>& answers)
+std::optional<T> scripted(const char* name, QQueue<std::optional<T>>& answers, const QString& title)
 {
     g_shown << QLatin1String(name);
+    g_titles << title;
     return answers.isEmpty() ? std::nullopt : answers.dequeue();
 }
 
@@ -63,56 +76,199 @@ std::optional<Orientation> printerSetupDialog(Orientation current)
 std::optional<QString> fileOpenDialog(const QString& title, const QString& initial, const QString& filter)
 {
     if (g_script)
-        return scripted("file open", g_fileOpenAnswers);
+        return scripted("file open", g_fileOpenAnswers, title);
     return chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), title, initial, filter));
 }
 
 std::optional<QString> fileSaveDialog(const QString& title, const QString& initial, const QString& filter)
 {
     if (g_script)
-        return scripted("file save", g_fileSaveAnswers);
+        return scripted("file save", g_fileSaveAnswers, title);
     return chosen(QFileDialog::getSaveFileName(QApplication::activeWindow(), title, initial, filter));
 }
 
 std::optional<QString> folderDialog(const QString& title, const QString& initial)
 {
     if (g_script)
-        return scripted("folder", g_folderAnswers);
+        return scripted("folder", g_folderAnswers, title);
     return chosen(QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, initial));
 }
 
 std::optional<QColor> colourDialog(const QColor& initial, const QString& title)
 {
     if (g_script)
-        return scripted("colour", g_colourAnswers);
+        return scripted("colour", g_colourAnswers, title);
     const QColor c = QColorDialog::getColor(initial, QApplication::activeWindow(), title);
     if (!c.isValid())
         return std::nullopt;
     return c;
 }
 
-std::optional<FontChoice> fontDialog(const FontChoice& initial, const QString& title)
+void useMetricCompatibleFonts()
+{
+    static const bool done = [] {
+        const std::pair<const char*, const char*> aliases[] = {
+            {"Arial", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"}, {"Courier New", "Liberation Mono"}};
+        const QStringList installed = QFontDatabase::families();
+        for (const auto& [name, metric] : aliases)
+            if (!installed.contains(QLatin1String(name), Qt::CaseInsensitive))
+                QFont::insertSubstitution(QLatin1String(name), QLatin1String(metric));
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+namespace {
+
+constexpr double MaxFontSize = 1638;
+
+// A point size as the user types it: "10", "10.5" or "10,5"; nothing when it is no size.
+std::optional<double> fontSize(const QString& text)
+{
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,4}(\\.[0-9]{0,2})?$"));
+    if (!number.match(t).hasMatch())
+        return std::nullopt;
+    const double v = t.toDouble();
+    if (v <= 0 || v > MaxFontSize)
+        return std::nullopt;
+    return v;
+}
+
+QString sizeText(double size) { return QString::number(std::round(size * 100) / 100, 'g', 8); }
+
+// The family the system draws for a name ("Liberation Sans" for "Arial" where only the former is installed).
+QString shownFamily(const QString& name) { return QFontInfo(QFont(name)).family(); }
+
+class FontDialog : public QDialog {
+public:
+    FontDialog(const FontChoice& initial, const QString& title, bool effects, QWidget* parent)
+        : QDialog(parent), m_initial(initial)
+    {
+        setObjectName(QStringLiteral("FontDialog"));
+        setWindowTitle(title);
+        auto* grid = new QGridLayout(this);
+        auto caption = [this, grid](const QString& text, QWidget* w, int row, int column) {
+            auto* l = new QLabel(text, this);
+            l->setBuddy(w);
+            w->setAccessibleName(QString(text).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+            grid->addWidget(l, row, column);
+            grid->addWidget(w, row + 1, column);
+        };
+        m_family = new QComboBox(this);
+        m_family->setObjectName(QStringLiteral("family"));
+        m_family->setEditable(true);
+        m_family->setInsertPolicy(QComboBox::NoInsert);
+        m_family->addItems(QFontDatabase::families());
+        // The family as it was stored: a name the system shows under another one is found by that one.
+        const QString stored = initial.name.trimmed();
+        int at = m_family->findText(stored, Qt::MatchFixedString);
+        if (at < 0 && !stored.isEmpty())
+            at = m_family->findText(shownFamily(stored), Qt::MatchFixedString);
+        m_family->setCurrentIndex(at);
+        m_family->setEditText(stored.isEmpty() ? m_family->currentText() : stored);
+        m_shownInitially = m_family->currentText();
+        caption(QStringLiteral("&Carattere:"), m_family, 0, 0);
+
+        m_size = new QComboBox(this);
+        m_size->setObjectName(QStringLiteral("size"));
+        m_size->setEditable(true);
+        m_size->setInsertPolicy(QComboBox::NoInsert);
+        for (int s : QFontDatabase::standardSizes())
+            m_size->addItem(QString::number(s));
+        m_size->setEditText(sizeText(initial.size > 0 ? std::min(initial.size, MaxFontSize) : 10));
+        caption(QStringLiteral("&Dimensione:"), m_size, 0, 1);
+
+        auto* styles = new QHBoxLayout;
+        auto box = [this, styles](const char* name, const QString& text, bool on) {
+            auto* b = new QCheckBox(text, this);
+            b->setObjectName(QLatin1String(name));
+            b->setChecked(on);
+            styles->addWidget(b);
+            connect(b, &QCheckBox::toggled, this, &FontDialog::showSample);
+            return b;
+        };
+        m_bold = box("bold", QStringLiteral("&Grassetto"), initial.bold);
+        m_italic = box("italic", QStringLiteral("C&orsivo"), initial.italic);
+        if (effects) {
+            m_underline = box("underline", QStringLiteral("&Sottolineato"), initial.underline);
+            m_strikeOut = box("strikeOut", QStringLiteral("&Barrato"), initial.strikeOut);
+        }
+        grid->addLayout(styles, 2, 0, 1, 2);
+
+        m_sample = new QLabel(QStringLiteral("AaBbYyZz"), this);
+        m_sample->setObjectName(QStringLiteral("sample"));
+        m_sample->setTextFormat(Qt::PlainText);
+        m_sample->setAlignment(Qt::AlignCenter);
+        m_sample->setMinimumSize(300, 80);
+        m_sample->setFrameShape(QFrame::StyledPanel);
+        grid->addWidget(m_sample, 3, 0, 1, 2);
+
+        m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        grid->addWidget(m_buttons, 4, 0, 1, 2);
+
+        connect(m_family, &QComboBox::editTextChanged, this, &FontDialog::showSample);
+        connect(m_size, &QComboBox::editTextChanged, this, &FontDialog::showSample);
+        showSample();
+    }
+
+    FontChoice choice() const
+    {
+        FontChoice out = m_initial;
+        const QString family = m_family->currentText().trimmed();
+        // A family left as it was keeps the name it was stored under.
+        if (family != m_shownInitially.trimmed())
+            out.name = family;
+        out.size = fontSize(m_size->currentText()).value_or(out.size);
+        out.bold = m_bold->isChecked();
+        out.italic = m_italic->isChecked();
+        if (m_underline)
+            out.underline = m_underline->isChecked();
+        if (m_strikeOut)
+            out.strikeOut = m_strikeOut->isChecked();
+        return out;
+    }
+
+private:
+    void showSample()
+    {
+        const auto size = fontSize(m_size->currentText());
+        m_buttons->button(QDialogButtonBox::Ok)->setEnabled(size && !m_family->currentText().trimmed().isEmpty());
+        QFont f(m_family->currentText().trimmed());
+        f.setPointSizeF(std::min(size.value_or(10), 72.0));
+        f.setBold(m_bold->isChecked());
+        f.setItalic(m_italic->isChecked());
+        f.setUnderline(m_underline && m_underline->isChecked());
+        f.setStrikeOut(m_strikeOut && m_strikeOut->isChecked());
+        m_sample->setFont(f);
+    }
+
+    FontChoice m_initial;
+    QString m_shownInitially;
+    QComboBox* m_family = nullptr;
+    QComboBox* m_size = nullptr;
+    QCheckBox* m_bold = nullptr;
+    QCheckBox* m_italic = nullptr;
+    QCheckBox* m_underline = nullptr;
+    QCheckBox* m_strikeOut = nullptr;
+    QLabel* m_sample = nullptr;
+    QDialogButtonBox* m_buttons = nullptr;
+};
+
+}  // namespace
+
+std::optional<FontChoice> fontDialog(const FontChoice& initial, const QString& title, bool effects)
 {
     if (g_script)
-        return scripted("font", g_fontAnswers);
-    QFont f(initial.name);
-    f.setPointSizeF(initial.size > 0 ? initial.size : 10);
-    f.setBold(initial.bold);
-    f.setItalic(initial.italic);
-    f.setUnderline(initial.underline);
-    f.setStrikeOut(initial.strikeOut);
-    bool ok = false;
-    const QFont picked = QFontDialog::getFont(&ok, f, QApplication::activeWindow(), title);
-    if (!ok)
+        return scripted("font", g_fontAnswers, title);
+    useMetricCompatibleFonts();
+    FontDialog dialog(initial, title, effects, QApplication::activeWindow());
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    FontChoice out = initial;
-    out.name = picked.family();
-    out.size = picked.pointSizeF();
-    out.bold = picked.bold();
-    out.italic = picked.italic();
-    out.underline = picked.underline();
-    out.strikeOut = picked.strikeOut();
-    return out;
+    return dialog.choice();
 }
 
 namespace DialogScript {
@@ -127,6 +283,7 @@ void disable()
     g_colourAnswers.clear();
     g_fontAnswers.clear();
     g_shown.clear();
+    g_titles.clear();
 }
 bool enabled() { return g_script; }
 void answerPrinterSetup(std::optional<Orientation> answer) { g_printerAnswers.enqueue(answer); }
@@ -139,6 +296,12 @@ QStringList take()
 {
     QStringList s;
     s.swap(g_shown);
+    return s;
+}
+QStringList takeTitles()
+{
+    QStringList s;
+    s.swap(g_titles);
     return s;
 }
 }  // namespace DialogScript

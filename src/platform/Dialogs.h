@@ -28,7 +28,8 @@ std::optional<QString> fileSaveDialog(const QString& title, const QString& initi
 std::optional<QString> folderDialog(const QString& title, const QString& initial);
 // The colour dialog, opened on the given colour, with its title. Confirmed: the colour chosen. Cancelled:
 // nothing.
-std::optional<QColor> colourDialog(const QColor& initial, const QString& title = QStringLiteral("Colori"));
+std::optional<QColor> colourDialog(const QColor& initial,
+                                   const QString& title = QStringLiteral("Seleziona il colore"));
 
 // What the font dialog shows and gives back (screen and printer fonts, with effects).
 struct FontChoice {
@@ -40,8 +41,18 @@ struct FontChoice {
     bool strikeOut = false;
     QColor colour = Qt::black;
 };
-// The font dialog, opened on the given font, with its title. Confirmed: the font chosen. Cancelled: nothing.
-std::optional<FontChoice> fontDialog(const FontChoice& initial, const QString& title = QStringLiteral("Carattere"));
+// The font dialog, opened on the given font, with its title; underline and strike-through are offered with
+// `effects`. Sizes may have decimals ("10.5", "10,5"). A family the user leaves as it was comes back spelled
+// as it came in, even when the system shows it under another name (a metric-compatible font for "Arial").
+// Confirmed: the font chosen. Cancelled: nothing.
+std::optional<FontChoice> fontDialog(const FontChoice& initial,
+                                     const QString& title = QStringLiteral("Seleziona il tipo di carattere"),
+                                     bool effects = false);
+
+// Has the families that the program's files name ("Arial", "Times New Roman", "Courier New") drawn with the
+// metric-compatible fonts installed with the program, where the system lacks them. Called once at start;
+// the dialogs and the printer call it as well.
+void useMetricCompatibleFonts();
 
 namespace DialogScript {
 void enable();
@@ -57,6 +68,8 @@ void answerColour(std::optional<QColor> answer);
 void answerFont(std::optional<FontChoice> answer);
 // The dialogs shown since the last take ("colour", "font", "printer setup" ...), and forgets them.
 QStringList take();
+// The titles of the file, folder, colour and font dialogs shown since the last takeTitles, and forgets them.
+QStringList takeTitles();
 }  // namespace DialogScript
 
 }  // namespace platform

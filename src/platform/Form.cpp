@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "Controls.h"
+
 namespace platform {
 
 void placeTwips(QWidget* w, int left, int top, int width, int height)
@@ -33,6 +35,7 @@ Form::Form(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose);
+    setFont(windowFont());
 }
 
 void Form::resizeTwips(int width, int height) { resize(px(width), px(height)); }

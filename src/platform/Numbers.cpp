@@ -154,6 +154,66 @@ QString zeroPadded(std::int64_t value, int digits)
 
 namespace platform {
 
+namespace {
+
+// The decimal digits of a finite magnitude, as the shortest text that reads back as the same double writes
+// it: the digits before the point (at least one) and those after it. 0.145 gives "0" and "145", not the
+// digits of the binary value just below it.
+void decimalDigits(double magnitude, std::string& whole, std::string& fraction)
+{
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific);
+    const std::string_view text(buffer, error == std::errc() ? size_t(end - buffer) : 0);
+    const size_t e = text.find('e');
+    if (text.empty() || e == std::string_view::npos || e + 2 >= text.size()) {
+        whole = "0";
+        fraction.clear();
+        return;
+    }
+    std::string digits(1, text[0]);  // "d.ddde+XX": the first digit, then those after the point
+    if (e > 2)
+        digits.append(text.substr(2, e - 2));
+    int exponent = 0;
+    std::from_chars(text.data() + e + 2, text.data() + text.size(), exponent);
+    if (text[e + 1] == '-')
+        exponent = -exponent;
+    if (exponent >= 0) {
+        const size_t wholeDigits = size_t(exponent) + 1;
+        whole = digits.substr(0, std::min(wholeDigits, digits.size()));
+        whole.append(wholeDigits - whole.size(), '0');
+        fraction = digits.size() > wholeDigits ? digits.substr(wholeDigits) : std::string();
+    } else {
+        whole = "0";
+        fraction.assign(size_t(-exponent - 1), '0');
+        fraction += digits;
+    }
+}
+
+// Rounds the decimal number to `decimals` places, a half away from zero, and pads it to that many.
+void roundDecimals(std::string& whole, std::string& fraction, size_t decimals)
+{
+    if (fraction.size() <= decimals) {
+        fraction.append(decimals - fraction.size(), '0');
+        return;
+    }
+    const bool up = fraction[decimals] >= '5';
+    fraction.resize(decimals);
+    if (!up)
+        return;
+    for (std::string* part : {&fraction, &whole}) {
+        for (auto d = part->rbegin(); d != part->rend(); ++d) {
+            if (*d != '9') {
+                ++*d;
+                return;
+            }
+            *d = '0';
+        }
+    }
+    whole.insert(whole.begin(), '1');
+}
+
+}  // namespace
+
 QString formatPattern(double value, QStringView pattern)
 {
     const qsizetype point = pattern.indexOf(u'.');
@@ -169,28 +229,17 @@ QString formatPattern(double value, QStringView pattern)
             minDec = decimals;
     }
 
-    // Halves round away from zero, as amounts are rounded on paper.
-    static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double scale = decimals < 16 ? Powers[decimals] : std::pow(10.0, double(decimals));
-    const double magnitude = std::round(std::abs(value) * scale) / scale;
-
-    // The digits of the rounded value with `decimals` places; amounts of every day are written into a
-    // buffer in one go, the rest through QString.
-    char buffer[64];
-    std::string_view digits;
-    QByteArray large;
-    if (magnitude * scale < 4e15) {  // whole numbers of the last place, exactly: no halfway digits to round
-        const auto [end, error] =
-            std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::fixed, int(decimals));
-        digits = std::string_view(buffer, error == std::errc() ? size_t(end - buffer) : 0);
+    // The value is rounded as it is written in decimal (what was typed), halves away from zero as amounts
+    // are rounded on paper: 0.145 gives 0,15 and 1.015 gives 1,02 although their doubles lie just below.
+    std::string wholeDigits, fractionDigits;
+    if (std::isfinite(value)) {
+        decimalDigits(std::abs(value), wholeDigits, fractionDigits);
+        roundDecimals(wholeDigits, fractionDigits, size_t(decimals));
+    } else {
+        wholeDigits = std::isnan(value) ? "nan" : "inf";  // the callers that print tables blank these
     }
-    if (digits.empty()) {
-        large = QString::number(magnitude, 'f', int(decimals)).toLatin1();
-        digits = std::string_view(large.constData(), size_t(large.size()));
-    }
-    const size_t dot = digits.find('.');
-    std::string_view whole = digits.substr(0, dot);
-    std::string_view fraction = dot == std::string_view::npos ? std::string_view() : digits.substr(dot + 1);
+    std::string_view whole(wholeDigits);
+    std::string_view fraction(fractionDigits);
     while (qsizetype(whole.size()) > minInt && whole.front() == '0')
         whole.remove_prefix(1);
     while (qsizetype(fraction.size()) > minDec && fraction.back() == '0')

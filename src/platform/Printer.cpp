@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <array>
 #include <optional>
@@ -57,6 +58,9 @@ void PrinterBackend::picture(double x, double y, double w, double h, const QImag
 
 namespace {
 
+// The shortest dot of a dotted line, in twips (0.3 mm).
+constexpr double DotLength = TwipsPerMillimetre * 0.3;
+
 // A4, in whole twips.
 constexpr double SheetWidth = 11906;  // 210 mm
 constexpr double SheetHeight = 16838;  // 297 mm
@@ -68,6 +72,7 @@ QSizeF a4(Orientation o)
 
 QFont qtFont(const PrintFont& f)
 {
+    useMetricCompatibleFonts();
     QFont font(f.name.trimmed().isEmpty() ? QStringLiteral("Arial") : f.name.trimmed());
     font.setPointSizeF(f.size > 0 ? f.size : 1);
     font.setBold(f.bold);
@@ -109,7 +114,12 @@ public:
     void box(double x1, double y1, double x2, double y2, qint64 colour, int width, DrawStyle style) override
     {
         usePen(PenKey{colour, width, style, false});
-        m_painter.drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
+        // A box of no height or width is a line (the dotted separators): drawn as a closed outline it would
+        // go there and back, and the dots of the two ways would run into each other.
+        if (x1 == x2 || y1 == y2)
+            m_painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+        else
+            m_painter.drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
     }
     void filledBox(double x1, double y1, double x2, double y2, qint64 colour) override
     {
@@ -173,10 +183,14 @@ protected:
         if (!m_painter.begin(device))
             return false;
         m_painter.setBrush(Qt::NoBrush);  // boxes are outlines; fillRect does not use the brush
+        // Pictures keep every pixel as it is (a logo compressed as a photograph would get fringes).
+        m_painter.setRenderHint(QPainter::LosslessImageRendering, true);
         m_painter.scale(resolution / 1440.0, resolution / 1440.0);
         return true;
     }
     double twipsPerDot() const { return m_device ? 1440.0 / m_resolution : 1.0; }
+    // The width of the thinnest line in twips (0: one dot of the device).
+    void setThinnestLine(double twips) { m_thinnestLine = twips; }
     // The device that measures text: the job's, or before the job a PDF device of 1440 dots per inch.
     QPaintDevice* device() const
     {
@@ -228,17 +242,25 @@ private:
         return *m_metrics.back();
     }
 
-    // The line width counts printer dots.
+    // The line width counts printer dots, one at the least, and no line is thinner than the device's
+    // thinnest (a tenth of a millimetre in a PDF file, whose dots are far finer than a printer's). A dotted
+    // line is dotted on paper whatever its width: its dots are at least DotLength long, twice that apart.
     QPen pen(qint64 colour, int width, DrawStyle style) const
     {
         QPen p(legacyColour(colour));
-        p.setWidthF(qMax(1, width) * twipsPerDot());
-        p.setStyle(style == DrawStyle::Dot ? Qt::DotLine : Qt::SolidLine);
+        const double w = qMax(qMax(1, width) * twipsPerDot(), m_thinnestLine);
+        p.setWidthF(w);
+        if (style == DrawStyle::Dot) {
+            const double dot = qMax(w, DotLength) / w;  // the dash pattern counts pen widths
+            p.setCapStyle(Qt::FlatCap);
+            p.setDashPattern({dot, 2 * dot});
+        }
         return p;
     }
 
     QPagedPaintDevice* m_device = nullptr;
     int m_resolution = 1440;
+    double m_thinnestLine = 0;
     QPainter m_painter;
     std::vector<std::unique_ptr<Metrics>> m_metrics;
     size_t m_last = 0;
@@ -266,9 +288,17 @@ public:
     explicit PdfBackend(QString path) : m_path(std::move(path)) {}
     bool begin(const QString& title, Orientation o) override
     {
-        m_writer = std::make_unique<QPdfWriter>(m_path);
+        // The document is written beside its name and takes it only once every byte is on the disk: a
+        // document cut short (a full disk) leaves no file behind.
+        m_file = std::make_unique<QSaveFile>(m_path);
+        if (!m_file->open(QIODevice::WriteOnly)) {
+            m_file.reset();
+            return false;
+        }
+        m_writer = std::make_unique<QPdfWriter>(m_file.get());
         m_writer->setResolution(1440);
         m_writer->setTitle(title);
+        setThinnestLine(TwipsPerMillimetre / 10);  // a line a viewer and a printer show
         m_writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
                                             o == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                                             QMarginsF(0, 0, 0, 0)));
@@ -278,7 +308,12 @@ public:
     {
         const bool ok = PainterBackend::end();
         m_writer.reset();
-        return ok && QFileInfo(m_path).size() > 0;
+        if (!m_file)
+            return ok;
+        // The buffer is flushed here, where its failure shows: the commit alone would not see it.
+        const bool written = ok && m_file->flush() && m_file->error() == QFileDevice::NoError && m_file->commit();
+        m_file.reset();  // removes what an uncommitted document wrote
+        return written;
     }
     void nextJob(const QString&, Orientation o) override
     {
@@ -293,6 +328,7 @@ protected:
 
 private:
     QString m_path;
+    std::unique_ptr<QSaveFile> m_file;
     std::unique_ptr<QPdfWriter> m_writer;
 };
 
@@ -334,6 +370,11 @@ public:
     bool end() override
     {
         const bool ok = PdfBackend::end();
+        if (!ok)
+            m_failure = QStringLiteral("Impossibile salvare il documento PDF nella cartella:\n%1\n"
+                                       "Il documento non è stato creato: verificare lo spazio libero e i permessi "
+                                       "della cartella e ripetere la stampa.")
+                            .arg(QDir::toNativeSeparators(m_folder));
         if (ok && !Shell::openDocument(path()))
             msgBox(QStringLiteral("La stampa è stata salvata nel documento PDF:\n%1\n"
                                   "ma non è stato possibile aprirlo: aprirlo con un programma di lettura PDF.")
@@ -418,12 +459,12 @@ Printer& Printer::instance()
     return p;
 }
 
-Printer::Printer() : m_orientation(printerOrientation()) {}
+Printer::Printer() = default;
 
 void Printer::setOrientation(Orientation o) { m_orientation = o; }
 
-double Printer::ScaleWidth() const { return fromTwips(a4(m_orientation).width()); }
-double Printer::ScaleHeight() const { return fromTwips(a4(m_orientation).height()); }
+double Printer::ScaleWidth() const { return fromTwips(a4(orientation()).width()); }
+double Printer::ScaleHeight() const { return fromTwips(a4(orientation()).height()); }
 
 PrinterBackend& Printer::measuring()
 {
@@ -440,9 +481,10 @@ bool Printer::ensureSheet()
         return false;
     if (!m_started) {
         m_started = true;
+        m_orientation = orientation();  // the job keeps the orientation it starts in
         if (m_groupBackend) {  // the group's document goes on with this job
             m_backend = std::move(m_groupBackend);
-            m_backend->nextJob(m_title, m_orientation);
+            m_backend->nextJob(m_title, *m_orientation);
             m_sheetPending = false;
             return true;
         }
@@ -451,7 +493,7 @@ bool Printer::ensureSheet()
             return false;
         }
         m_backend = g_factory ? g_factory() : defaultBackend();
-        if (!m_backend->begin(m_title, m_orientation)) {
+        if (!m_backend->begin(m_title, *m_orientation)) {
             m_failed = true;
             if (m_groupDepth > 0)
                 m_groupFailed = true;
@@ -558,7 +600,7 @@ void Printer::reset()
     m_sheetPending = false;
     m_failed = false;
     m_title.clear();
-    m_orientation = printerOrientation();
+    m_orientation.reset();
     m_scale = ScaleMode::Twips;
     CurrentX = CurrentY = 0;
     DrawWidth = 1;
@@ -566,10 +608,12 @@ void Printer::reset()
 }
 
 namespace {
-void reportIncomplete()
+void reportIncomplete(const PrinterBackend& backend)
 {
-    msgBox(QStringLiteral("Errore durante la stampa: il documento non è stato completato."), Buttons::Ok,
-           Icon::Critical, QStringLiteral("Attenzione"));
+    QString why = backend.failureMessage();
+    if (why.isEmpty())
+        why = QStringLiteral("Errore durante la stampa: il documento non è stato completato.");
+    msgBox(why, Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
 }
 }  // namespace
 
@@ -580,7 +624,7 @@ bool Printer::EndDoc()
         m_groupBackend = std::move(m_backend);  // completed when the group ends
     else if (m_backend && !m_backend->end()) {
         ok = false;
-        reportIncomplete();
+        reportIncomplete(*m_backend);
     }
     reset();
     return ok;
@@ -605,7 +649,7 @@ bool Printer::endGroup()
     bool ok = true;
     if (m_groupBackend && !m_groupBackend->end()) {
         ok = false;
-        reportIncomplete();
+        reportIncomplete(*m_groupBackend);
     }
     m_groupBackend.reset();
     m_groupFailed = false;

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "Dialogs.h"
 
@@ -64,7 +65,7 @@ public:
     }
     // Ends the document; false when the output could not be completed.
     virtual bool end() = 0;
-    // Why begin() failed, for the user; empty when the printer could not be started.
+    // Why begin() or end() failed, for the user; empty for the general message.
     virtual QString failureMessage() const { return {}; }
     // Whether the jobs of a print group go on in this document (a file) rather than each being a document of
     // its own (a printer's jobs, a recording).
@@ -84,8 +85,9 @@ public:
     static QString pdfFolder();
 
     void setDocumentTitle(const QString& title) { m_title = title; }
-    // The orientation of the current job; the end of the document returns to the program-wide one.
-    Orientation orientation() const { return m_orientation; }
+    // The orientation of the current job: the one set for it, else the program-wide one as it stands when
+    // the job starts (the printer set-up changes it between jobs). The end of the document returns to it.
+    Orientation orientation() const { return m_orientation.value_or(printerOrientation()); }
     void setOrientation(Orientation o);
 
     ScaleMode scaleMode() const { return m_scale; }
@@ -141,7 +143,7 @@ private:
     std::unique_ptr<PrinterBackend> m_backend;  // the job's backend, once something is drawn
     std::unique_ptr<PrinterBackend> m_measure;  // measures text before the job starts
     QString m_title;
-    Orientation m_orientation;
+    std::optional<Orientation> m_orientation;  // set for the job, or fixed when it starts
     ScaleMode m_scale = ScaleMode::Twips;
     bool m_started = false;
     bool m_sheetPending = false;

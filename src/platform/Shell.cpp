@@ -143,6 +143,10 @@ DownloadResult download(const QUrl& url, const QString& path, int timeoutMs, qin
         result = DownloadResult::TooLarge;
     else if (writeFailed || reply->error() != QNetworkReply::NoError || (http && (status < 200 || status > 299)))
         result = DownloadResult::Failed;
+    else if (const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+             length.isValid() && length.toLongLong() != total &&
+             QByteArrayList{"", "identity"}.contains(reply->rawHeader("Content-Encoding").trimmed().toLower()))
+        result = DownloadResult::Failed;  // the body ended before (or ran past) the length its server announced
     else if (accept && !accept(head))
         result = DownloadResult::Refused;
     // A write that fails only when the buffer reaches the disk must not let the rename go on.

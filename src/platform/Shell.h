@@ -29,9 +29,10 @@ bool isRunning(const QString& key);
 enum class DownloadResult { Done, Failed, TimedOut, TooLarge, Refused };
 // Fetches `url` into the file at `path` within `timeoutMs` milliseconds, always from the server (no cached
 // copy). The bytes go to a temporary file beside it, which takes the file's place only when the whole
-// transfer succeeded (for http, a 2xx status) and `accept`, when given, agrees to its first bytes (up to
-// 64 KiB): Refused when it does not; a transfer longer than `maxBytes` is stopped (TooLarge). Anything but
-// Done leaves the file as it was. The event loop runs meanwhile.
+// transfer succeeded (for http, a 2xx status and every byte of the length announced) and `accept`, when
+// given, agrees to its first bytes (up to 64 KiB): Refused when it does not; a transfer longer than
+// `maxBytes` is stopped (TooLarge). Anything but Done leaves the file as it was. The event loop runs
+// meanwhile.
 DownloadResult download(const QUrl& url, const QString& path, int timeoutMs, qint64 maxBytes,
                         const std::function<bool(const QByteArray& head)>& accept = {});
 

@@ -25,6 +25,13 @@ QHash<QString, QPointer<Form>>& open()
 void registerWindow(const QString& name, Factory factory) { factories().insert(name, std::move(factory)); }
 bool isRegistered(const QString& name) { return factories().contains(name); }
 
+QStringList names()
+{
+    QStringList n = factories().keys();
+    n.sort();
+    return n;
+}
+
 Form* find(const QString& name)
 {
     Form* f = open().value(name);

@@ -2,6 +2,7 @@
 // Every window exists once: showing a window that is not open creates it, runs its load and shows it;
 // showing one that is open only brings it to the front. Subsystems open each other's windows by name.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -15,6 +16,8 @@ using Factory = std::function<Form*()>;
 
 void registerWindow(const QString& name, Factory factory);
 bool isRegistered(const QString& name);
+// The names of the registered windows, in alphabetical order.
+QStringList names();
 // Shows the window by name; nullptr when no such window is registered.
 Form* show(const QString& name);
 // The open window of that name, or nullptr.

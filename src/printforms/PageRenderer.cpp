@@ -1,12 +1,15 @@
 #include "PageRenderer.h"
 
-#include <QImageReader>
+#include <QDir>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/Messages.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
+#include "platform/Pictures.h"
 #include "platform/Printer.h"
 #include "platform/Strings.h"
 
@@ -44,10 +47,9 @@ void printText(Printer& p, double x, double y, const QString& text)
 
 }  // namespace
 
-QImage FormPicture(const QString& storedPath)
+QImage FormPicture(const QString& storedPath, platform::PictureFault* fault)
 {
-    QImageReader reader(platform::Paths::localPath(storedPath));
-    QImage image = reader.read();
+    QImage image = platform::readPicture(platform::Paths::localPath(storedPath), fault);
     if (image.isNull())
         return {};
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
@@ -82,14 +84,15 @@ QImage FormPicture(const QString& storedPath)
     return image;
 }
 
-void PrintBitmap(int x1, int y1, const QString& path, FormCopy copy, PictureView* view)
+platform::PictureFault PrintBitmap(int x1, int y1, const QString& path, FormCopy copy, PictureView* view)
 {
     if (x1 <= 0 || y1 <= 0 || platform::trimBlanks(path).isEmpty())
-        return;
+        return platform::PictureFault::None;
     Printer& p = Printer::instance();
     if (copy == FormCopy::CardWindow)
         p.setScaleMode(ScaleMode::Twips);
-    const QImage picture = FormPicture(path);
+    platform::PictureFault fault = platform::PictureFault::None;
+    const QImage picture = FormPicture(path, &fault);
     if (!picture.isNull()) {
         if (view)
             view->showPicture(picture);
@@ -105,6 +108,7 @@ void PrintBitmap(int x1, int y1, const QString& path, FormCopy copy, PictureView
         p.DrawWidth = 1;
         p.setScaleMode(ScaleMode::Twips);
     }
+    return fault;
 }
 
 void PrintCustomForm(ElementTable& form, FormCopy copy, PictureView* view)
@@ -117,9 +121,22 @@ void PrintCustomForm(ElementTable& form, FormCopy copy, PictureView* view)
     const int count = std::clamp<int>(form.count, 0, ElementTable::MaxElements);
     auto slot = [&form](int i) -> LayoutElement& { return form.elements[size_t(i)]; };
 
+    QStringList tooLarge;
     for (int i = 1; i <= count; ++i)
-        if (slot(i).kind == LayoutElement::Picture)
-            PrintBitmap(slot(i).X1, slot(i).Y1, slot(i).text, copy, view);
+        if (slot(i).kind == LayoutElement::Picture
+            && PrintBitmap(slot(i).X1, slot(i).Y1, slot(i).text, copy, view) == platform::PictureFault::TooLarge) {
+            const QString name = QDir::toNativeSeparators(platform::trimBlanks(slot(i).text));
+            if (!tooLarge.contains(name))
+                tooLarge.append(name);
+        }
+    // Said once for the page, whatever the number of its pictures; the rest of the page prints.
+    if (!tooLarge.isEmpty())
+        platform::msgBox(QStringLiteral("Impossibile caricare %1:\n%2\n%3 troppo grande per essere stampata: "
+                                        "la stampa prosegue senza.")
+                             .arg(tooLarge.size() == 1 ? QStringLiteral("l'immagine") : QStringLiteral("le immagini"),
+                                  tooLarge.join(u'\n'),
+                                  tooLarge.size() == 1 ? QStringLiteral("L'immagine è") : QStringLiteral("Ogni immagine è")),
+                         platform::Buttons::Ok, platform::Icon::Exclamation, QStringLiteral("Attenzione"));
     if (copy == FormCopy::LayoutWindow)
         p.setScaleMode(ScaleMode::Millimetres);
 

@@ -10,6 +10,7 @@
 
 #include "CardLayout.h"
 #include "CustomForm.h"
+#include "platform/Pictures.h"
 
 namespace printforms {
 
@@ -38,15 +39,16 @@ constexpr int SheetHeightMm = 297;
 
 // Draws slots 1 to count on the current page, in layers: the pictures, then the filled rectangles, then
 // outlines, lines and texts in slot order. The clamping of the coordinates to the sheet is written into the
-// table. The caller has set the scale to millimetres; no page is started and no document ended.
+// table. The caller has set the scale to millimetres; no page is started and no document ended. Pictures too
+// large to load are left out and told in one message.
 void PrintCustomForm(ElementTable& form, FormCopy copy, PictureView* view = nullptr);
 // Plots the picture file with its top-left corner at (x1, y1) millimetres, at its size on the screen, its
 // light grey pixels left out. Nothing when x1 or y1 is not above 0, for an empty path, or for a file that
-// cannot be loaded as a picture (never a picture loaded before).
-void PrintBitmap(int x1, int y1, const QString& path, FormCopy copy, PictureView* view = nullptr);
+// cannot be loaded as a picture (never a picture loaded before); the answer is why it could not be loaded.
+platform::PictureFault PrintBitmap(int x1, int y1, const QString& path, FormCopy copy, PictureView* view = nullptr);
 // The picture of a form element as printed: loaded from its stored path, light grey made transparent; a null
-// image when the file cannot be loaded or nothing of it would show.
-QImage FormPicture(const QString& storedPath);
+// image when the file cannot be loaded (`fault` says why) or nothing of it would show.
+QImage FormPicture(const QString& storedPath, platform::PictureFault* fault = nullptr);
 
 // One page of items: the texts of items 1 to 42 (element 0 unused), each printed at its place in its font,
 // over the form when one is given.

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFrame>
 #include <QGroupBox>
-#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -24,6 +23,7 @@
 #include "platform/Messages.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
+#include "platform/Pictures.h"
 #include "platform/Printer.h"
 #include "platform/Strings.h"
 #include "platform/TextFile.h"
@@ -367,8 +367,7 @@ void zeflyy::vislogo(const QString& path)
         picture2->hide();
         return;
     }
-    QImageReader reader(Paths::localPath(name));
-    const QImage image = reader.read();
+    const QImage image = platform::readPicture(Paths::localPath(name));
     if (image.isNull())
         return;  // the box keeps what it showed, where it showed it
     picture2->setPixmap(QPixmap::fromImage(image));

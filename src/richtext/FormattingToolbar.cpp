@@ -12,6 +12,7 @@
 
 #include <algorithm>
 
+#include "FormattingIcons.h"
 #include "RichTextEditing.h"
 #include "platform/Form.h"
 
@@ -23,28 +24,27 @@ constexpr double MaxPointSize = 1638;
 struct KeyDef {
     const char* name;
     const char* tip;
-    const char* shown;  // what the key shows
     bool twoState;
     bool separatorAfter;
 };
 
 const KeyDef Keys[] = {
-    {"grassetto", "Grassetto", "G", true, false},
-    {"corsivo", "Corsivo", "C", true, false},
-    {"sott", "Sottolineato", "S", true, false},
-    {"barrato", "Barrato", "B", true, false},
-    {"colorefont", "Colore dei caratteri", "Colore", false, false},
-    {"font", "Stile dei caratteri", "Font", false, true},
-    {"taglia", "Taglia", "Taglia", false, false},
-    {"copia", "Copia", "Copia", false, false},
-    {"incolla", "Incolla", "Incolla", false, false},
-    {"elimina", "Elimina", "Elimina", false, true},
-    {"annulla", "Annulla l'ultima modifica (undo)", "Annulla", false, true},
-    {"sx", "Sinistra", "Sx", true, false},
-    {"centro", "Centro", "Centro", true, false},
-    {"dx", "Destra", "Dx", true, false},
-    {"puntato", "Puntato", "Puntato", true, false},
-    {"numerato", "Lista", "Lista", false, false},
+    {"grassetto", "Grassetto", true, false},
+    {"corsivo", "Corsivo", true, false},
+    {"sott", "Sottolineato", true, false},
+    {"barrato", "Barrato", true, false},
+    {"colorefont", "Colore dei caratteri", false, false},
+    {"font", "Stile dei caratteri", false, true},
+    {"taglia", "Taglia", false, false},
+    {"copia", "Copia", false, false},
+    {"incolla", "Incolla", false, false},
+    {"elimina", "Elimina", false, true},
+    {"annulla", "Annulla l'ultima modifica (undo)", false, true},
+    {"sx", "Sinistra", true, false},
+    {"centro", "Centro", true, false},
+    {"dx", "Destra", true, false},
+    {"puntato", "Puntato", true, false},
+    {"numerato", "Lista", false, false},
 };
 
 platform::FontChoice selectionFont(const QTextEdit* text)
@@ -67,25 +67,20 @@ platform::FontChoice selectionFont(const QTextEdit* text)
 FormattingToolbar::FormattingToolbar(QWidget* window, QTextEdit* text) : QToolBar(window), m_text(text)
 {
     setObjectName(QStringLiteral("Toolbar"));
-    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setIconSize(QSize(24, 24));
     for (const KeyDef& k : Keys) {
         const QString name = QString::fromLatin1(k.name);
         auto* a = new QAction(this);
         a->setObjectName(name);
         a->setText(name == QLatin1String("annulla") ? QStringLiteral("Annulla") : QString::fromUtf8(k.tip));
-        a->setIconText(QString::fromUtf8(k.shown));
+        a->setIcon(formattingIcon(name));
         a->setToolTip(QString::fromUtf8(k.tip));
         a->setCheckable(k.twoState);
         addAction(a);
         if (QWidget* button = widgetForAction(a)) {
             button->setObjectName(name);
             button->setAccessibleName(a->toolTip());
-            QFont f = button->font();
-            f.setBold(name == QLatin1String("grassetto"));
-            f.setItalic(name == QLatin1String("corsivo"));
-            f.setUnderline(name == QLatin1String("sott"));
-            f.setStrikeOut(name == QLatin1String("barrato"));
-            button->setFont(f);
         }
         connect(a, &QAction::triggered, this, [this, name] { emit keyClicked(name); });
         m_keys.insert(name, a);
@@ -132,7 +127,7 @@ bool FormattingToolbar::run(const QString& key)
     } else if (key == QLatin1String("font")) {
         const platform::FontChoice initial =
             m_fontFromLastChoice && m_lastFont ? *m_lastFont : selectionFont(testo);
-        const auto chosen = platform::fontDialog(initial);
+        const auto chosen = platform::fontDialog(initial, QStringLiteral("Seleziona il tipo di carattere"), true);
         if (!chosen)
             return true;
         m_lastFont = chosen;
@@ -225,7 +220,7 @@ void ApplyFontName(QTextEdit* text, const QString& name)
 void ApplyFontSize(QTextEdit* text, const QString& size)
 {
     bool ok = false;
-    const double points = size.trimmed().toDouble(&ok);
+    const double points = QString(size.trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);  // "10,5" too
     if (ok && points > 0 && points <= MaxPointSize) {
         QTextCharFormat f;
         f.setFontPointSize(points);

@@ -82,40 +82,64 @@ QString plainText(const QTextDocument* document)
     for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
         if (b != document->begin())
             out += QStringLiteral("\r\n");
-        out += b.text();
+        const QString text = b.text();
+        qsizetype from = 0;
+        for (qsizetype at = text.indexOf(QChar::LineSeparator); at >= 0; at = text.indexOf(QChar::LineSeparator, from)) {
+            out += QStringView(text).mid(from, at - from);
+            out += QStringLiteral("\r\n");
+            from = at + 1;
+        }
+        out += QStringView(text).mid(from);
     }
     return out;
 }
 
-// A paragraph end is one position in the document and two (CR LF) in the plain text, so the plain
-// position of a document position is that position plus the number of the paragraph it lies in.
-int toPlainPosition(const QTextDocument* document, int documentPosition)
+PlainPositions::PlainPositions(const QTextDocument* document)
+    : m_last(std::max(document->characterCount() - 1, 0))
 {
-    const int last = std::max(document->characterCount() - 1, 0);
-    const int position = std::clamp(documentPosition, 0, last);
-    const QTextBlock b = document->findBlock(position);
-    return position + (b.isValid() ? b.blockNumber() : 0);
+    for (QTextBlock b = document->begin(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        for (qsizetype at = text.indexOf(QChar::LineSeparator); at >= 0; at = text.indexOf(QChar::LineSeparator, at + 1))
+            m_breaks.push_back(b.position() + int(at));
+        if (b.next().isValid())  // the end of the last paragraph is the end of the text
+            m_breaks.push_back(b.position() + b.length() - 1);
+    }
 }
 
-// The inverse: the paragraph is found by halving, since a paragraph's plain start grows with its number. A
-// position between CR and LF, or beyond the end, falls on the end of the paragraph before it.
-int toDocumentPosition(const QTextDocument* document, int plainPosition)
+// The plain position of a document position is that position plus the breaks before it.
+int PlainPositions::toPlain(int documentPosition) const
+{
+    const int position = std::clamp(documentPosition, 0, m_last);
+    return position + int(std::lower_bound(m_breaks.begin(), m_breaks.end(), position) - m_breaks.begin());
+}
+
+// The inverse: break k starts at plain position breaks[k] + k, so the breaks wholly before a plain position
+// are found by halving. A position between CR and LF, or beyond the end, falls on the break or the end.
+int PlainPositions::toDocument(int plainPosition) const
 {
     if (plainPosition <= 0)
         return 0;
-    int lo = 0;
-    int hi = document->blockCount() - 1;
+    size_t lo = 0, hi = m_breaks.size();  // the first break that does not end before the position
     while (lo < hi) {
-        const int mid = lo + (hi - lo + 1) / 2;
-        const QTextBlock b = document->findBlockByNumber(mid);
-        if (b.position() + mid <= plainPosition)
-            lo = mid;
+        const size_t mid = lo + (hi - lo) / 2;
+        if (m_breaks[mid] + int(mid) + 2 <= plainPosition)
+            lo = mid + 1;
         else
-            hi = mid - 1;
+            hi = mid;
     }
-    const QTextBlock b = document->findBlockByNumber(lo);
-    const int offset = plainPosition - (b.position() + lo);
-    return b.position() + std::min(offset, b.length() - 1);
+    if (lo < m_breaks.size() && m_breaks[lo] + int(lo) <= plainPosition)
+        return m_breaks[lo];
+    return std::min(plainPosition - int(lo), m_last);
+}
+
+int toPlainPosition(const QTextDocument* document, int documentPosition)
+{
+    return PlainPositions(document).toPlain(documentPosition);
+}
+
+int toDocumentPosition(const QTextDocument* document, int plainPosition)
+{
+    return PlainPositions(document).toDocument(plainPosition);
 }
 
 }  // namespace richtext

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 class QTextDocument;
 
 namespace richtext {
@@ -21,9 +23,25 @@ bool loadRtfFile(const QString& path, QTextDocument* document, QString* error = 
 bool loadRtfFileKeeping(const QString& path, QTextDocument* document, QString* error = nullptr);
 bool saveRtfFile(const QString& path, const QTextDocument* document, QString* error = nullptr);
 
-// The document as plain text, paragraphs ended by CR LF (no end after the last one). Positions in this text
-// and positions in the document are counted in one scheme: a paragraph end counts two.
+// The document as plain text, paragraphs ended by CR LF (no end after the last one) and a line break inside
+// a paragraph written as CR LF as well. Positions in this text and positions in the document are counted in
+// one scheme: a paragraph end or a line break counts two.
 QString plainText(const QTextDocument* document);
+
+// The positions of one state of a document in its plain text and back, for many look-ups: each one halves
+// the list of the document's breaks.
+class PlainPositions {
+public:
+    explicit PlainPositions(const QTextDocument* document);
+    int toPlain(int documentPosition) const;
+    // A position between CR and LF falls on the break, one beyond the end on the end.
+    int toDocument(int plainPosition) const;
+
+private:
+    std::vector<int> m_breaks;  // document positions of the paragraph ends (the last one aside) and line breaks
+    int m_last;
+};
+// The same for a single look-up.
 int toPlainPosition(const QTextDocument* document, int documentPosition);
 int toDocumentPosition(const QTextDocument* document, int plainPosition);
 

@@ -195,11 +195,6 @@ SelectionWindow::SelectionWindow(const SelectionVariant& variant, QWidget* paren
     back.setColor(QPalette::Window, QColor(58, 112, 177));
     back.setColor(QPalette::WindowText, Qt::white);
     setPalette(back);
-    // MS Sans Serif 8.25 pt where the desktop has it, else a sans-serif font of the same widths.
-    QFont sans = font();
-    sans.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-    sans.setPointSizeF(8.25);
-    setFont(sans);
 
     m_header = store::ArchiveHeader::zero();
     m_definition = store::ArchiveDefinition::blank();

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHash>
-#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -32,6 +31,7 @@
 #include "platform/Controls.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/Pictures.h"
 #include "platform/Program.h"
 #include "platform/Shell.h"
 #include "platform/Strings.h"
@@ -104,9 +104,7 @@ private:
 
 QPixmap loadPicture(const QString& path)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    const QImage image = reader.read();
+    const QImage image = platform::readPicture(path);
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
@@ -119,14 +117,21 @@ bool inside(const QObject* w, const QObject* picker)
     return false;
 }
 
+// The top bar: dark blue behind the toolbar, light from just above the status line down, so that the
+// status line's black news and red notices read clearly.
 QPixmap barPicture()
 {
     QPixmap pm(64, px(BarHeight));
     QPainter p(&pm);
-    QLinearGradient g(0, 0, 0, pm.height());
-    g.setColorAt(0, QColor(38, 70, 130));
-    g.setColorAt(1, QColor(82, 124, 196));
-    p.fillRect(pm.rect(), g);
+    const int lightTop = px(BarHeight - StatusHeight - StatusAbove - 60);
+    QLinearGradient dark(0, 0, 0, lightTop);
+    dark.setColorAt(0, QColor(38, 70, 130));
+    dark.setColorAt(1, QColor(82, 124, 196));
+    p.fillRect(QRect(0, 0, pm.width(), lightTop), dark);
+    QLinearGradient light(0, lightTop, 0, pm.height());
+    light.setColorAt(0, QColor(214, 226, 244));
+    light.setColorAt(1, QColor(240, 244, 250));
+    p.fillRect(QRect(0, lightTop, pm.width(), pm.height() - lightTop), light);
     return pm;
 }
 

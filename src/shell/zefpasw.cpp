@@ -42,7 +42,9 @@ zefpasw::zefpasw(QWidget* parent) : Form(QStringLiteral("zefpasw"), parent)
         ->setObjectName(arrayName(QStringLiteral("Label1"), 0));
     auto* hint = new QLabel(QStringLiteral("se la password non era mai stata definita, non inserire nulla"), frame);
     hint->setObjectName(arrayName(QStringLiteral("Label1"), 1));
-    placeTwips(hint, 2520, 660, 4200, 240);
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    placeTwips(hint, 2520, 660, 4200, 480);
     Text1[0]->setAccessibleDescription(hint->text());
     addCaption(frame, QStringLiteral("Nuova password"), Text1[1], 240, 1230, 2200, 240)
         ->setObjectName(QStringLiteral("Label2"));

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 
@@ -53,6 +54,13 @@ QString cell(QTableWidget* g, int row, int column)
 {
     const QTableWidgetItem* item = g->item(row, column);
     return item ? item->text() : QString();
+}
+// Whether a cell shows its whole text in the window's font: the text and the margins a cell keeps on both
+// sides lie within the column.
+bool shownWhole(QTableWidget* g, int row, int column)
+{
+    const int margin = g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1;
+    return g->fontMetrics().horizontalAdvance(cell(g, row, column)) + 2 * margin <= g->columnWidth(column);
 }
 QColor background(QTableWidget* g, int row, int column)
 {
@@ -322,6 +330,10 @@ private slots:
         QCOMPARE(cell(g, 1, 0), QStringLiteral("31/03/2024 Domenica"));
         QCOMPARE(cell(g, 1, 6), QStringLiteral("2"));
         QCOMPARE(g->rowCount(), 27);
+        // The date with its weekday and both times read whole.
+        for (int r : {0, 1})
+            for (int c : {0, 1})
+                QVERIFY2(shownWhole(g, r, c), qPrintable(cell(g, r, c)));
         for (int r = 2; r < 27; ++r)
             for (int c : {0, 1, 2, 3, 6})
                 QVERIFY(cell(g, r, c).isEmpty());

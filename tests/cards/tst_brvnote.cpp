@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -208,6 +209,25 @@ private slots:
         for (QAction* a : n->findChild<QToolBar*>(QStringLiteral("Toolbar"))->actions())
             seen << (a->isSeparator() ? QString() : a->objectName());
         QCOMPARE(seen, order);
+        // Every key shows a drawn icon of its own, never letters; its tool-tip names it.
+        auto* toolbar = n->findChild<QToolBar*>(QStringLiteral("Toolbar"));
+        QCOMPARE(toolbar->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QList<QImage> icons;
+        for (const QString& name : order) {
+            if (name.isEmpty())
+                continue;
+            const QImage icon = key(n, name)->icon().pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+            int inked = 0;
+            for (int y = 0; y < icon.height(); ++y)
+                for (int x = 0; x < icon.width(); ++x)
+                    inked += qAlpha(icon.pixel(x, y)) > 128;
+            QVERIFY2(inked > 20, qPrintable(name));
+            QVERIFY2(!icons.contains(icon), qPrintable(name));
+            icons << icon;
+            QVERIFY2(!key(n, name)->toolTip().isEmpty(), qPrintable(name));
+        }
+        QCOMPARE(key(n, QStringLiteral("grassetto"))->toolTip(), QStringLiteral("Grassetto"));
+        QCOMPARE(key(n, QStringLiteral("colorefont"))->toolTip(), QStringLiteral("Colore dei caratteri"));
         QCOMPARE(key(n, QStringLiteral("annulla"))->toolTip(), QStringLiteral("Annulla l'ultima modifica (undo)"));
         QCOMPARE(key(n, QStringLiteral("numerato"))->toolTip(), QStringLiteral("Lista"));
         QVERIFY(key(n, QStringLiteral("puntato"))->isCheckable());
@@ -591,6 +611,19 @@ private slots:
         QCOMPARE(doc->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     }
 
+    // A manual line break (a \line in the file) is a line of its own in the plain text and for the numbering.
+    void manualLineBreakIsALineOfItsOwn()
+    {
+        testing::TestDrive drive;
+        brvnote* n = nullptr;
+        openAlfaNotes(drive, QStringLiteral("Prima riga\u2028Seconda riga\nTerza"), n);
+        QVERIFY(n);
+        QVERIFY(drive.bytes(QStringLiteral("brv001.001")).contains("\\line"));
+        QCOMPARE(plain(n), QStringLiteral("Prima riga\r\nSeconda riga\r\nTerza"));
+        click(n, QStringLiteral("numerato"));
+        QCOMPARE(plain(n), QStringLiteral("1. Prima riga\r\n2. Seconda riga\r\n3. Terza\r\n"));
+    }
+
     // ---- Printing
 
     void printsTheWholeDocumentOrTheSelection()
@@ -678,18 +711,29 @@ private slots:
         QCOMPARE(printed.remove(QLatin1Char(' ')), all.remove(QLatin1Char(' ')));
     }
 
+    // The next printout, from this window or another, comes out in the orientation chosen.
     void impostaSetsTheOrientation()
     {
         testing::TestDrive drive;
         brvnote* n = nullptr;
-        openAlfaNotes(n);
+        openAlfaNotes(drive, QStringLiteral("Testo"), n);
         QVERIFY(n);
+        const auto print = [n] {
+            platform::MessageScript::answer(Answer::Yes);
+            click(n, QStringLiteral("copi(1)"));
+            const auto jobs = platform::PrintRecording::take();
+            return jobs.size() == 1 ? int(jobs[0].orientation) : -1;
+        };
+        QCOMPARE(print(), int(platform::Orientation::Portrait));
         platform::DialogScript::answerPrinterSetup(platform::Orientation::Landscape);
         click(n, QStringLiteral("copi(2)"));
-        QCOMPARE(platform::printerOrientation(), platform::Orientation::Landscape);
+        QCOMPARE(print(), int(platform::Orientation::Landscape));
         click(n, QStringLiteral("copi(2)"));  // cancelled
-        QCOMPARE(platform::printerOrientation(), platform::Orientation::Landscape);
-        QCOMPARE(platform::DialogScript::take(), (QStringList{"printer setup", "printer setup"}));
+        QCOMPARE(print(), int(platform::Orientation::Landscape));
+        platform::DialogScript::answerPrinterSetup(platform::Orientation::Portrait);
+        click(n, QStringLiteral("copi(2)"));
+        QCOMPARE(print(), int(platform::Orientation::Portrait));
+        QCOMPARE(platform::DialogScript::take(), (QStringList{"printer setup", "printer setup", "printer setup"}));
     }
 };
 

@@ -172,6 +172,31 @@ private slots:
         QVERIFY(take().isEmpty());
     }
 
+    // A path naming a FIFO, a device or a picture too large to load shows an empty frame at once.
+    void photoThatIsNoPictureFileShowsAnEmptyFrame()
+    {
+        testing::TestDrive drive;
+        QVERIFY(!makePicture(drive, QStringLiteral("piccolo.png"), 100, 50).isEmpty());
+        testing::UnwrittenFifo fifo(drive.root() + QStringLiteral("/foto/tubo.jpg"));
+        drive.write(QStringLiteral("enorme.png"), testing::hugePicture());
+        openArchive();
+        addCards({{QStringLiteral("Alfa"), 0,
+                   {QStringLiteral("C:\\foto\\tubo.jpg"), QStringLiteral("/dev/zero"),
+                    QStringLiteral("\\redazu\\brvsch\\enorme.png"), QStringLiteral("C:\\foto\\piccolo.png")}}});
+        zefnom* w = openCardWindow();
+        QVERIFY(w);
+        QVERIFY(picture(w)->isHidden());
+        pressPhotoKey(w, 3);
+        QVERIFY(picture(w)->isHidden());
+        pressPhotoKey(w, 3);
+        QVERIFY(picture(w)->isHidden());
+        pressPhotoKey(w, 3);
+        QCOMPARE(counter(w), QStringLiteral("4/5"));
+        QVERIFY(picture(w)->isVisible());
+        QVERIFY(!fifo.heldAReader());
+        QVERIFY(take().isEmpty());
+    }
+
     void chosenPictureIsStoredByConfirmationOnly()
     {
         testing::TestDrive drive;

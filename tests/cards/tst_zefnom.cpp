@@ -693,15 +693,27 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("reading");
         QTest::addColumn<QString>("changed");
-        QTest::newRow("insert, extra file closed") << "insert" << int(CardExtraChannel) << ".dte" << false << "dat";
-        QTest::newRow("insert, extra file full") << "insert" << 0 << ".dte" << false << "dat";
-        QTest::newRow("insert, header closed") << "insert" << int(HeaderChannel) << ".tot" << true << "";
-        QTest::newRow("modify, index closed") << "modify" << int(SortIndexChannel) << ".srt" << false << "dat dte";
-        QTest::newRow("modify, card file closed") << "modify" << int(CardChannel) << ".dat" << false << "";
-        QTest::newRow("delete, index closed") << "delete" << int(SortIndexChannel) << ".srt" << false << "dat";
-        QTest::newRow("delete, header closed") << "delete" << int(HeaderChannel) << ".tot" << true << "";
-        QTest::newRow("recover, card file closed") << "recover" << int(CardChannel) << ".dat" << false << "";
-        QTest::newRow("recover, index closed") << "recover" << int(SortIndexChannel) << ".srt" << false << "dat";
+        QTest::addColumn<bool>("partial");  // the message names the files changed (an append past the count is none)
+        QTest::newRow("insert, extra file closed")
+            << "insert" << int(CardExtraChannel) << ".dte" << false << "dat" << false;
+        QTest::newRow("insert, extra file full")
+            << "insert" << 0 << ".dte" << false << "dat" << false;
+        QTest::newRow("insert, header closed")
+            << "insert" << int(HeaderChannel) << ".tot" << true << "" << false;
+        QTest::newRow("modify, index closed")
+            << "modify" << int(SortIndexChannel) << ".srt" << false << "dat dte" << true;
+        QTest::newRow("modify, card file closed")
+            << "modify" << int(CardChannel) << ".dat" << false << "" << false;
+        QTest::newRow("modify, name kept, extra file closed")
+            << "modify, name kept" << int(CardExtraChannel) << ".dte" << false << "dat" << true;
+        QTest::newRow("delete, index closed")
+            << "delete" << int(SortIndexChannel) << ".srt" << false << "dat" << true;
+        QTest::newRow("delete, header closed")
+            << "delete" << int(HeaderChannel) << ".tot" << true << "" << false;
+        QTest::newRow("recover, card file closed")
+            << "recover" << int(CardChannel) << ".dat" << false << "" << false;
+        QTest::newRow("recover, index closed")
+            << "recover" << int(SortIndexChannel) << ".srt" << false << "dat" << true;
     }
     void failedWriteStopsTheCommand()
     {
@@ -710,6 +722,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(bool, reading);
         QFETCH(QString, changed);
+        QFETCH(bool, partial);
         testing::TestDrive drive;
         openArchive();
         addCards({"Alfa", "Beta"});
@@ -722,9 +735,12 @@ private slots:
         if (command == QLatin1String("insert")) {
             click(w, "b_ins");
             type(box(w, 0), QStringLiteral("Nuova"));
-        } else if (command == QLatin1String("modify")) {
+        } else if (command.startsWith(QLatin1String("modify"))) {
             click(w, "b_mod");
-            retype(box(w, 0), QStringLiteral("Alfredo"));
+            if (command == QLatin1String("modify"))
+                retype(box(w, 0), QStringLiteral("Alfredo"));
+            else
+                retype(box(w, 1), QStringLiteral("Via Nuova 2"));
             w->findChild<QCheckBox*>(QStringLiteral("docmail"))->setChecked(true);
         }
         const Files before(drive);
@@ -734,7 +750,8 @@ private slots:
             testing::FileSizeLimit full(channel ? RLIM_INFINITY : rlim_t(before.dte.size()));
             if (command == QLatin1String("delete"))
                 platform::MessageScript::answer(Answer::Yes);
-            click(w, command == QLatin1String("insert") || command == QLatin1String("modify") ? "b_conferma" : "b_eli");
+            click(w, command == QLatin1String("insert") || command.startsWith(QLatin1String("modify")) ? "b_conferma"
+                                                                                                       : "b_eli");
         }
         QCOMPARE(Files(drive).changedSince(before), changed);
         auto shown = take();
@@ -748,12 +765,27 @@ private slots:
                  qPrintable(shown[0].text));
         QCOMPARE(shown[0].icon, platform::Icon::Critical);
         QCOMPARE(shown[0].title, QStringLiteral("Attenzione"));
+        if (!reading) {
+            // "Not saved" only when no file changed; else the files that did, and the way to mend the index
+            // when the command writes a key.
+            QCOMPARE(shown[0].text.contains(QStringLiteral("La modifica non è stata salvata")), !partial);
+            QCOMPARE(shown[0].text.contains(QStringLiteral("solo in parte")), partial);
+            QCOMPARE(shown[0].text.contains(QStringLiteral("\"Riordina\"")),
+                     partial && command != QLatin1String("modify, name kept"));
+            if (partial)
+                for (const QString& f : changed.split(QLatin1Char(' ')))
+                    QVERIFY2(shown[0].text.contains(
+                                 QDir::toNativeSeparators(drive.data(QStringLiteral("brv001.") + f))),
+                             qPrintable(shown[0].text));
+        }
 
-        if (command == QLatin1String("insert") || command == QLatin1String("modify")) {
+        if (command == QLatin1String("insert") || command.startsWith(QLatin1String("modify"))) {
             // Still in its mode with the typed values: once the file is back, the same card is stored.
             QVERIFY(editing(w));
-            QCOMPARE(box(w, 0)->text(), command == QLatin1String("insert") ? QStringLiteral("Nuova")
-                                                                            : QStringLiteral("Alfredo"));
+            const QString name = command == QLatin1String("insert")   ? QStringLiteral("Nuova")
+                                 : command == QLatin1String("modify") ? QStringLiteral("Alfredo")
+                                                                      : QStringLiteral("Alfa");
+            QCOMPARE(box(w, 0)->text(), name);
             if (channel)
                 QVERIFY(RecordChannels::open(channel, drive.data(QStringLiteral("brv001") + file),
                                              channel == CardChannel         ? 916
@@ -763,14 +795,96 @@ private slots:
             click(w, "b_conferma");
             QVERIFY(take().isEmpty());
             QVERIFY(!editing(w));
-            const QString key = command == QLatin1String("insert") ? QStringLiteral("NUOVA:3")
-                                                                   : QStringLiteral("ALFREDO:1");
-            QVERIFY(indexOrder(drive, 3).contains(key));
+            QVERIFY(indexOrder(drive, 3).contains(name.toUpper() + (command == QLatin1String("insert")
+                                                                        ? QStringLiteral(":3")
+                                                                        : QStringLiteral(":1"))));
+            QCOMPARE(stored<CardExtraRecord>(drive, Dte, command == QLatin1String("insert") ? 3 : 1).SendByMail.text(),
+                     command.startsWith(QLatin1String("modify")) ? QStringLiteral("1") : QStringLiteral("0"));
         } else {
             // The card shows as it is stored.
             const bool deletedNow = stored<CardRecord>(drive, Dat, 1).Deleted == 1;
             QCOMPARE(!child(w, "Label2")->isHidden(), deletedNow);
         }
+    }
+
+    // "Recupera" that stops at the index leaves a live card under a key still marked deleted: the message says
+    // so, and the next insert does not take that record; "Riordina" puts the index right.
+    void partlyRecoveredCardIsNotReused()
+    {
+        testing::TestDrive drive;
+        openArchive();
+        addCards({"Alfa", "Beta"});
+        CardRecord alfa = stored<CardRecord>(drive, Dat, 1);
+        QVERIFY(cards::DeleteCard(1, 1, alfa).ok);
+        zefnom* w = openWindow();
+        QVERIFY(w);
+        const QString srt = drive.data(QStringLiteral("brv001.srt"));
+        RecordChannels::close(SortIndexChannel);
+        click(w, "b_eli");
+        QVERIFY(RecordChannels::open(SortIndexChannel, srt, 62));
+        auto shown = take();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text,
+                 QStringLiteral("Impossibile scrivere nel file %1.\nL'operazione è stata eseguita solo in parte: "
+                                "è stato modificato il file %2.\nVerificare lo spazio libero e i permessi del file, "
+                                "poi usare \"Riordina\" per riparare l'indice dell'archivio.")
+                     .arg(QDir::toNativeSeparators(srt),
+                          QDir::toNativeSeparators(drive.data(QStringLiteral("brv001.dat")))));
+        QCOMPARE(shown[0].icon, platform::Icon::Critical);
+        const QByteArray recovered = raw(stored<CardRecord>(drive, Dat, 1));
+        QCOMPARE(int(stored<CardRecord>(drive, Dat, 1).Deleted), 0);
+        QCOMPARE(quint8(stored<SortIndexRecord>(drive, Srt, 1).Key.b[0]), quint8(cards::DeletedMarker));
+
+        click(w, "b_ins");
+        type(box(w, 0), QStringLiteral("Nuova"));
+        click(w, "b_conferma");
+        QVERIFY(take().isEmpty());
+        QCOMPARE(raw(stored<CardRecord>(drive, Dat, 1)), recovered);
+        QCOMPARE(stored<CardRecord>(drive, Dat, 3).Field[0].trimmed(), QStringLiteral("Nuova"));
+        QCOMPARE(int(header(drive).CardCount), 3);
+
+        click(w, "b_srt");
+        take();
+        QCOMPARE(indexOrder(drive, 3), QStringLiteral("ALFA:1 BETA:2 NUOVA:3"));
+    }
+
+    // "Duplica" into a deleted card's record that stops after the card file: storing again finishes the same
+    // record, with no second copy.
+    void partlyReusedRecordIsFinishedInPlace()
+    {
+        testing::TestDrive drive;
+        openArchive();
+        addCards({"Alfa", "Beta"});
+        CardRecord beta = stored<CardRecord>(drive, Dat, 2);
+        QVERIFY(cards::DeleteCard(2, 2, beta).ok);
+        zefnom* w = openWindow();
+        QVERIFY(w);
+        QCOMPARE(box(w, 0)->text(), QStringLiteral("Alfa"));
+        platform::MessageScript::answer(Answer::Yes);
+        click(w, "b_dup");
+        take();
+        retype(box(w, 0), QStringLiteral("Copia"));
+        const Files before(drive);
+        const QString dte = drive.data(QStringLiteral("brv001.dte"));
+        RecordChannels::close(CardExtraChannel);
+        click(w, "b_conferma");
+        QVERIFY(RecordChannels::open(CardExtraChannel, dte, 2387));
+        auto shown = take();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.contains(QStringLiteral("è stato modificato il file ") +
+                                        QDir::toNativeSeparators(drive.data(QStringLiteral("brv001.dat")))),
+                 qPrintable(shown[0].text));
+        QCOMPARE(Files(drive).changedSince(before), QStringLiteral("dat"));
+        QVERIFY(editing(w));
+
+        click(w, "b_conferma");
+        QVERIFY(take().isEmpty());
+        QVERIFY(!editing(w));
+        QCOMPARE(stored<CardRecord>(drive, Dat, 2).Field[0].trimmed(), QStringLiteral("Copia"));
+        QCOMPARE(raw(stored<CardExtraRecord>(drive, Dte, 2)), raw(stored<CardExtraRecord>(drive, Dte, 1)));
+        QCOMPARE(raw(stored<SortIndexRecord>(drive, Srt, 2)), raw(entry("COPIA", 2)));
+        QCOMPARE(int(header(drive).CardCount), 2);
+        QCOMPARE(Files(drive).dat.size(), before.dat.size());
     }
 
     void fullArchiveRefusesAnInsert()

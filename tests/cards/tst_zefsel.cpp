@@ -175,15 +175,17 @@ private slots:
         QCOMPARE(rows(picker), QStringList{"tecnico Rossi//5"});
     }
 
-    // The chosen card is shown, not the first card whose name begins with the chosen name.
+    // The chosen card is shown, not the first card whose name begins with the chosen name; a name that
+    // starts with blanks is handed back without them and its card is shown all the same.
     void choiceShowsTheChosenCard_data()
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("position");
-        QTest::newRow("ALFA") << 0 << "ALFA" << 1;
-        QTest::newRow("ALFA SERVIZI") << 1 << "ALFA SERVIZI" << 2;
-        QTest::newRow("BETA") << 2 << "BETA" << 3;
+        QTest::newRow("  DELTA") << 0 << "DELTA" << 1;
+        QTest::newRow("ALFA") << 1 << "ALFA" << 2;
+        QTest::newRow("ALFA SERVIZI") << 2 << "ALFA SERVIZI" << 3;
+        QTest::newRow("BETA") << 3 << "BETA" << 4;
     }
     void choiceShowsTheChosenCard()
     {
@@ -192,7 +194,7 @@ private slots:
         QFETCH(int, position);
         testing::TestDrive drive;
         openArchive();
-        addNames({"BETA", "ALFA SERVIZI", "ALFA"});
+        addNames({"BETA", "ALFA SERVIZI", "ALFA", "  DELTA"});
         zefnom* w = openCardWindow();
         QVERIFY(w);
         // The name search alone finds ALFA SERVIZI for "ALFA".
@@ -204,7 +206,7 @@ private slots:
         QVERIFY(picker);
         clickRow(picker, row);
         QTRY_VERIFY(!picker);
-        QTRY_COMPARE(lineEdit(w, QStringLiteral("Text2(0)"))->text(), shown);
+        QTRY_COMPARE(lineEdit(w, QStringLiteral("Text2(0)"))->text().trimmed(), shown);
         QCOMPARE(w->findChild<QScrollBar*>(QStringLiteral("HScroll1"))->value(), position);
         QCOMPARE(cards::PickState, 0);
         QCOMPARE(cards::PickRecord, 0);

@@ -162,6 +162,37 @@ private slots:
         QCOMPARE(snapshot(platform::Paths::dataFolder()), before);
     }
 
+    // A copy that lacks some of an archive's record files is refused whole, naming them.
+    void archiveWithoutAllItsRecordFiles_data()
+    {
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("sort index") << QStringList{"brv001.srt"} << "brv001.srt";
+        QTest::newRow("header and extra file") << QStringList{"brv001.tot", "brv001.dte"} << "brv001.tot, brv001.dte";
+    }
+    void archiveWithoutAllItsRecordFiles()
+    {
+        QFETCH(QStringList, removed);
+        QFETCH(QString, named);
+        testing::TestDrive drive;
+        openArchive(1);
+        addCard({{"Rossi Mario"}});
+        const QString source = backupFolder(drive, "copia");
+        for (const QString& f : removed)
+            QVERIFY(QFile::remove(source + "/" + f));
+        QVERIFY(QFile::rename(source + "/brv001.dat", source + "/BRV001.DAT"));  // any letter case counts
+        addCard({{"Bianchi Anna"}});
+        const auto before = snapshot(platform::Paths::dataFolder());
+        const auto shown = restoreFrom("copia");
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("Ripristino non eseguito: la copia di backup non è completa, mancano i "
+                                               "file %1.\n\nI file della cartella dei dati non sono stati modificati.")
+                                    .arg(named));
+        QCOMPARE(shown[0].icon, Icon::Critical);
+        QCOMPARE(shown[0].title, Title);
+        QCOMPARE(snapshot(platform::Paths::dataFolder()), before);
+    }
+
     // A swap that fails on its last file puts back every file it had already replaced.
     void failingSwap()
     {

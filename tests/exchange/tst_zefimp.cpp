@@ -219,6 +219,16 @@ private slots:
         QTest::newRow("LF, CR LF and no end") << QByteArray("Rossi\nBianchi\r\nVerdi") << true << 5
                                               << QList<int>{1, 1, 5} << false << 0
                                               << QStringList{"Rossi||||-1", "Bianc||||-1", "Verdi||||-1"} << done;
+        QTest::newRow("CR alone, CR LF and CR") << QByteArray("Rossi\rBianchi\r\nVerdi\r") << true << 5
+                                                << QList<int>{1, 1, 5} << false << 0
+                                                << QStringList{"Rossi||||-1", "Bianc||||-1", "Verdi||||-1"} << done;
+        // The CR as the last byte of one read of the file, its LF the first of the next.
+        QTest::newRow("CR LF across reads") << QByteArray("Rossi" + QByteArray((1 << 20) - 5, ' ') + "\r\nVerdi\r\n")
+                                            << true << 5 << QList<int>{1, 1, 5} << false << 0
+                                            << QStringList{"Rossi||||-1", "Verdi||||-1"} << done;
+        QTest::newRow("Windows-1252 accents") << QByteArray("Citt\xE0\r\nN\xE9ve\xC3\r\n") << true << 5
+                                              << QList<int>{1, 1, 5} << false << 0
+                                              << QStringList{"Citt\u00E0||||-1", "N\u00E9ve\u00C3||||-1"} << done;
         QTest::newRow("a line longer than the record") << QByteArray("ABCDEFGHIJKLMN\r\nOP\r\n") << true << 5
                                                        << QList<int>{1, 1, 5} << false << 0
                                                        << QStringList{"ABCDE||||-1", "OP||||-1"} << shortLines(1);
@@ -351,6 +361,7 @@ private slots:
         QTest::newRow("letters") << QByteArray("x") << "abc" << "Non è stata specificata la lunghezza del record";
         QTest::newRow("1025") << QByteArray("x") << "1025" << "La lunghezza del record è superiore a 1024 bytes";
         QTest::newRow("UTF-8 mark") << QByteArray("\xEF\xBB\xBFRossi\r\n") << "10" << unicode;
+        QTest::newRow("UTF-8 without a mark") << QByteArray("Rossi\r\nCitt\xC3\xA0 \xE2\x82\xAC\r\n") << "10" << unicode;
         QTest::newRow("UTF-16 mark") << QByteArray("\xFF\xFER\0o\0", 6) << "10" << unicode;
         QTest::newRow("UTF-16 big-endian mark") << QByteArray("\xFE\xFF\0R", 4) << "10" << unicode;
         QTest::newRow("a missing file") << QByteArray("gone") << "10" << "Non è possibile aprire il file selezionato";

@@ -172,6 +172,7 @@ private slots:
         testing::openSelectionArchive();
         QStringList changes = NameOnly;
         changes << "204=215.6" << "206=5" << "1=5.5" << "2=10.25";
+        platform::MessageScript::answer(platform::Answer::Yes);  // wider than the paper: printed all the same
         QVERIFY(print(layoutWith(changes), cards(3), "1"));
         QCOMPARE(testing::printedTexts(jobs()[0]),
                  QStringList({"1:CARD01@10.5,10.25", "1:CARD02@80.5,10.25", "1:CARD03@150.5,10.25"}));
@@ -238,6 +239,46 @@ private slots:
         QVERIFY(print(layoutWith(NameOnly), listed, "1"));
         QCOMPARE(testing::printedTexts(jobs()[0]),
                  QStringList({at(1, "CARD01", 1, 1), at(1, "CARD04", 2, 1), at(1, "CARD04", 3, 1)}));
+    }
+
+    // A sheet larger than the paper in the orientation chosen is told before anything prints; the user decides.
+    void sheetLargerThanThePaper_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("yes");
+        const int portrait = int(platform::Orientation::Portrait), landscape = int(platform::Orientation::Landscape);
+        QTest::newRow("A4 upright") << "210" << "297" << portrait << false << false;
+        QTest::newRow("A4 across, landscape") << "297" << "210" << landscape << false << false;
+        QTest::newRow("A4 upright, landscape") << "210" << "297" << landscape << true << false;
+        QTest::newRow("too wide, printed all the same") << "420" << "297" << portrait << true << true;
+        QTest::newRow("too high") << "210" << "297.5" << portrait << true << false;
+    }
+    void sheetLargerThanThePaper()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        QFETCH(int, orientation);
+        QFETCH(bool, asked);
+        QFETCH(bool, yes);
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        if (yes)
+            platform::MessageScript::answer(platform::Answer::Yes);
+        const LabelLayout layout = layoutWith({QStringLiteral("204=") + width, QStringLiteral("205=") + height});
+        QVERIFY(PrintCardLabels(layout, cards(2), "1", false, platform::Orientation(orientation)));
+        const auto shown = platform::MessageScript::take();
+        QCOMPARE(shown.size(), asked ? 1 : 0);
+        if (asked) {
+            QCOMPARE(shown[0].buttons, platform::Buttons::YesNo);
+            QCOMPARE(shown[0].title, QStringLiteral("Attenzione"));
+            QVERIFY2(shown[0].text.contains(width.replace(u'.', u',') + QStringLiteral(" x ") + height.replace(u'.', u','))
+                         && shown[0].text.contains(QStringLiteral("non verranno stampate")),
+                     qPrintable(shown[0].text));
+        }
+        QCOMPARE(jobs().size(), !asked || yes ? 1 : 0);
     }
 
     void copies_data()

@@ -13,6 +13,7 @@
 #include "platform/Printer.h"
 #include "platform/WindowRegistry.h"
 #include "store/PrintSettings.h"
+#include "support/PeerPrograms.h"
 #include "support/TestSupport.h"
 
 using namespace labels;
@@ -99,6 +100,7 @@ private slots:
         Text1(w, 1)->setText(QStringLiteral("24"));
         w->findChild<QCheckBox*>(QStringLiteral("traccia"))->setChecked(true);
         platform::MessageScript::answer(Answer::Yes);
+        platform::MessageScript::answer(Answer::Yes);  // the upright sheet does not fit across: printed all the same
         testing::clickButton(w, QStringLiteral("stampante"));
         QCOMPARE(jobs().size(), 1);
         const platform::PrintedJob job = jobs()[0];
@@ -110,6 +112,29 @@ private slots:
 
         testing::clickButton(w, QStringLiteral("indice"));
         QTRY_VERIFY(!platform::WindowRegistry::find(QStringLiteral("zefelea")));
+    }
+
+    // On paper (a PDF file here) the cut lines of the built-in 3 x 8 sheet are black lines of at least a
+    // tenth of a millimetre, between the columns (70 mm) and the rows (37.125 mm) of labels.
+    void cutLinesShowOnPaper()
+    {
+        testing::TestDrive drive;
+        zefelea* w = openWindow();
+        QVERIFY(w);
+        testing::PdfJobs pdf;
+        Text1(w, 0)->setText(QStringLiteral("1"));
+        Text1(w, 1)->setText(QStringLiteral("1"));
+        w->findChild<QCheckBox*>(QStringLiteral("traccia"))->setChecked(true);
+        platform::MessageScript::answer(Answer::Yes);
+        testing::clickButton(w, QStringLiteral("stampante"));
+        constexpr int Dpi = 600;
+        const auto page = pdf.page(1, Dpi);
+        QVERIFY(page);
+        const auto at = [](double mm) { return testing::pixels(mm, Dpi); };
+        for (const testing::Ink ink : {testing::inkInRow(*page, at(100), at(69), at(71)),
+                                       testing::inkInColumn(*page, at(100), at(36), at(38))})
+            QVERIFY2(ink.darkest < 64 && ink.dark >= 2,
+                     qPrintable(QStringLiteral("darkest %1, %2 dark").arg(ink.darkest).arg(ink.dark)));
     }
 };
 

@@ -209,8 +209,9 @@ private slots:
         Text2(w, 1)->setText(QStringLiteral("3"));
         w->findChild<QCheckBox*>(QStringLiteral("traccia"))->setChecked(true);
         platform::MessageScript::answer(Answer::Yes);
+        platform::MessageScript::answer(Answer::Yes);  // the upright sheet does not fit across: printed all the same
         testing::clickButton(w, QStringLiteral("stampante"));
-        QCOMPARE(platform::MessageScript::take().size(), 1);
+        QCOMPARE(platform::MessageScript::take().size(), 2);
 
         QCOMPARE(jobs().size(), 1);
         const platform::PrintedJob job = jobs()[0];

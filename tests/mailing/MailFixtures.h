@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -21,7 +22,8 @@
 
 namespace mailtest {
 
-// The pieces a scripted server writes for one reply; "<close>" closes the connection instead.
+// The pieces a scripted server writes for one reply; "<close>" closes the connection instead, and an empty
+// piece writes nothing (a pause).
 using Reply = QList<QByteArray>;
 
 // An SMTP server that answers as its script says, each piece of a reply written 30 ms after the one before
@@ -109,7 +111,9 @@ private:
                 if (onCommand)
                     onCommand(line);
                 const Reply reply = answer(line);
-                if (line.left(4).toUpper() == "DATA" && !reply.isEmpty() && reply.first().startsWith("354")) {
+                const auto spoken =
+                    std::find_if(reply.begin(), reply.end(), [](const QByteArray& p) { return !p.isEmpty(); });
+                if (line.left(4).toUpper() == "DATA" && spoken != reply.end() && spoken->startsWith("354")) {
                     state->second = true;
                     messages << QByteArray();
                 }

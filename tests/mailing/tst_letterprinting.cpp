@@ -68,6 +68,31 @@ class TestLetterPrinting : public QObject {
 private slots:
     void initTestCase() { mailing::registerWindows(); }
 
+    // The letters printed after "Imposta" come out in the orientation chosen there, from the first one on.
+    void impostaTurnsTheNextLetters()
+    {
+        testing::TestDrive drive;
+        zeflet* w = lettersWithTemplate(drive);
+        QVERIFY(w);
+        const auto orientations = [w] {
+            platform::MessageScript::answer(Answer::Yes);
+            testing::clickButton(w, QStringLiteral("stampante"));
+            QList<platform::Orientation> out;
+            for (const auto& job : platform::PrintRecording::take())
+                out << job.orientation;
+            return out;
+        };
+        using platform::Orientation;
+        QCOMPARE(orientations(), QList<Orientation>(5, Orientation::Portrait));
+        platform::DialogScript::answerPrinterSetup(Orientation::Landscape);
+        testing::clickButton(w, QStringLiteral("command3d1"));
+        QCOMPARE(orientations(), QList<Orientation>(5, Orientation::Landscape));
+        platform::DialogScript::answerPrinterSetup(Orientation::Portrait);
+        testing::clickButton(w, QStringLiteral("command3d1"));
+        QCOMPARE(orientations(), QList<Orientation>(5, Orientation::Portrait));
+        take();
+    }
+
     // Three of five marked: three letters in the grid's order, each merged from the template.
     void threeOfFiveMarked()
     {

@@ -340,8 +340,71 @@ private slots:
         const QString body = QStringLiteral("%1\r\n").arg(QString(70, QLatin1Char('x'))).repeated(300000);
         const Call c = send(socket, server.port(), body, {}, limits);
         QCOMPARE(c.result, -1);
-        QCOMPARE(c.outcome.failure, SmtpFailure::Send);
+        QCOMPARE(c.outcome.failure, SmtpFailure::Timeout);
+        QVERIFY(c.outcome.serverUnavailable());
         QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(platform::MessageScript::take().size(), 1);
+    }
+
+    // A server that greets, then leaves a command or the message unanswered with the line still up: the
+    // wait ends at its limit, the box says the server does not answer, and the caller learns that no later
+    // message would fare better.
+    void serverThatStopsAnswering_data()
+    {
+        QTest::addColumn<QByteArray>("silentAfter");
+        QTest::newRow("HELO") << QByteArray("HELO");
+        QTest::newRow("RCPT") << QByteArray("RCPT");
+        QTest::newRow("end of the message") << QByteArray(".");
+    }
+    void serverThatStopsAnswering()
+    {
+        QFETCH(QByteArray, silentAfter);
+        testing::TestDrive drive;
+        ScriptedServer server;
+        server.answer = [silentAfter](const QByteArray& line) {
+            return line.startsWith(silentAfter) ? Reply{} : ScriptedServer::standardAnswer(line);
+        };
+        QTcpSocket socket;
+        modSMTP::SmtpLimits limits = quick();
+        limits.reply = 300;
+        const Call c = send(socket, server.port(), QStringLiteral("Testo"), {}, limits);
+        QCOMPARE(c.result, -1);
+        QCOMPARE(c.outcome.failure, SmtpFailure::Timeout);
+        QVERIFY(c.outcome.serverUnavailable());
+        QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+        const auto shown = platform::MessageScript::take();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("Impossibile inviare il messaggio: il server non risponde."));
+        QCOMPARE(shown[0].icon, platform::Icon::Exclamation);
+    }
+
+    // Every reply's CR and LF arrive apart (30 ms between them), and each reply comes 60 ms after its
+    // command: each CR LF is one line end, and the LF that comes late is not taken for an empty reply to the
+    // next command.
+    void crAndLfInSeparateArrivals()
+    {
+        testing::TestDrive drive;
+        ScriptedServer server;
+        auto split = [](const Reply& reply) {
+            Reply pieces{"", ""};
+            for (const QByteArray& piece : reply)
+                if (piece.endsWith("\r\n"))
+                    pieces << piece.chopped(1) << "\n";
+                else
+                    pieces << piece;
+            return pieces;
+        };
+        server.greeting = split(server.greeting);
+        server.answer = [split](const QByteArray& line) { return split(ScriptedServer::standardAnswer(line)); };
+        QTcpSocket socket;
+        for (const QString& body : {QStringLiteral("Primo"), QStringLiteral("Secondo")}) {
+            const Call c = send(socket, server.port(), body, {});
+            QCOMPARE(c.result, 0);
+            QCOMPARE(c.outcome.failure, SmtpFailure::None);
+        }
+        QCOMPARE(server.messages.size(), 2);
+        QVERIFY(server.messages[1].endsWith("\r\nSecondo\r\n\r\n"));
+        QVERIFY(platform::MessageScript::take().isEmpty());
     }
 
     // Values that would break a line of the dialogue are never sent: no connection is made.

@@ -386,6 +386,7 @@ private slots:
         QTest::newRow("blank line between") << "A\n\nB" << "1. A\r\n2. \r\n3. B\r\n";
         QTest::newRow("one empty line at the end") << "A\n" << "1. A\r\n\r\n";
         QTest::newRow("numbered again") << "1. A\n2. B\n" << "1. 1. A\r\n2. 2. B\r\n\r\n";
+        QTest::newRow("manual line break") << "uno\u2028due" << "1. uno\r\n2. due\r\n";
     }
     void numbering()
     {

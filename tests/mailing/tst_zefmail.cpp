@@ -100,6 +100,18 @@ QString counts(int sent, int withoutAddress, int failed)
         .arg(failed);
 }
 
+// The final box of a mailing that stopped before its last card.
+QString stoppedCounts(int sent, int withoutAddress, int failed, int notTried)
+{
+    return QStringLiteral("Operazione interrotta: l'invio è stato fermato prima dell'ultima scheda.\n\n"
+                          "Messaggi inviati: %1\nSchede senza indirizzo e-mail: %2\nInvii non riusciti: %3\n"
+                          "Schede selezionate non elaborate: %4")
+        .arg(sent)
+        .arg(withoutAddress)
+        .arg(failed)
+        .arg(notTried);
+}
+
 // The plain text of an RTF letter.
 QString letterText(const QByteArray& rtf)
 {
@@ -337,7 +349,7 @@ private slots:
         QCOMPARE(shown.size(), 2);
         QVERIFY2(shown[0].text.startsWith(QStringLiteral("Impossibile avviare il programma di posta")),
                  qPrintable(shown[0].text));
-        QCOMPARE(shown[1].text, counts(0, 0, 1));
+        QCOMPARE(shown[1].text, stoppedCounts(0, 0, 1, 1));
     }
 
     // Addresses that could break a command line or pass for an option are never used: the card fails.
@@ -487,7 +499,31 @@ private slots:
         shown = invia(w);
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[0].text, QStringLiteral("Impossibile inviare il messaggio: timeout del server."));
-        QCOMPARE(shown[1].text, counts(0, 0, 1));
+        QCOMPARE(shown[1].text, stoppedCounts(0, 0, 1, 2));
+    }
+
+    // A server that greets every connection and then answers nothing: the first card waits out the reply's
+    // limit, and the mailing stops there instead of waiting as long again for every other marked card.
+    void serverThatStopsAnsweringStopsTheMailing()
+    {
+        testing::TestDrive drive;
+        ScriptedServer server;
+        server.answer = [](const QByteArray&) { return Reply{}; };
+        zefmail* w = mailWindow(drive, {card("ALFA", "alfa@x.it"), card("BETA", "beta@x.it"),
+                                        card("GAMMA", "gamma@x.it"), card("DELTA", "")},
+                                server.port());
+        QVERIFY(w);
+        modSMTP::SmtpLimits limits;
+        limits.greeting = 1000;
+        limits.reply = 300;
+        w->setLimits(limits, 10000);
+        const auto shown = invia(w);
+        QCOMPARE(server.connections(), 1);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].text, QStringLiteral("Impossibile inviare il messaggio: il server non risponde."));
+        QCOMPARE(shown[1].text, stoppedCounts(0, 0, 1, 3));
+        QCOMPARE(shown[1].title, Done);
+        QVERIFY(!w->sending());
     }
 
     // While it sends the window cannot be closed and a second "Invia" does nothing; "Fine" stops the
@@ -515,7 +551,7 @@ private slots:
         const auto shown = invia(w);
         QVERIFY(tried);
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text, counts(1, 0, 0));
+        QCOMPARE(shown[0].text, stoppedCounts(1, 0, 0, 1));
         QCOMPARE(server.connections(), 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!w);

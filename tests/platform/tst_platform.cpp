@@ -1,33 +1,45 @@
 // The platform layer: code page, numbers, record channels, fixed fields, text files, paths, clock, message
 // boxes, forms and the shared controls.
 #include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QBuffer>
 #include <QClipboard>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 
 #include "platform/Busy.h"
+#include "support/PeerPrograms.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Cp1252.h"
+#include "platform/Dialogs.h"
 #include "platform/FixedRecord.h"
 #include "platform/Form.h"
 #include "platform/Messages.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
+#include "platform/Pictures.h"
 #include "platform/Printer.h"
 #include "platform/Program.h"
 #include "platform/RecordChannels.h"
@@ -234,6 +246,7 @@ private slots:
     void textBoxTurnsControlsIntoBlanks();
     void pictureButton();
     void captionNamesItsBox();
+    void gridRowsEndAboveTheScrollBar();
     void notesBoxKeepsLineBreaksOnly_data();
     void notesBoxKeepsLineBreaksOnly();
     void notesBoxCountsLineBreaksTwice();
@@ -244,6 +257,18 @@ private slots:
     void pictureRunsBecomeBoxesByDefault();
     void printGroupMakesOnePdfFile();
     void printGroupKeepsPrinterJobsApart();
+    void pdfPicturesAreLossless();
+    void fontDialogKeepsTheStoredFamily_data();
+    void fontDialogKeepsTheStoredFamily();
+    void dialogTitles();
+    void pdfLinesShowOnPaper();
+    void jobStartsInTheOrientationSetBeforeIt();
+    void pdfCutShortIsRemovedAndReported_data();
+    void pdfCutShortIsRemovedAndReported();
+    void readPictureReadsOnlyPictureFiles_data();
+    void readPictureReadsOnlyPictureFiles();
+    void readPictureNeverWaitsOnAFifo();
+    void readPictureDecodesAtTheAskedSize();
 };
 
 void tst_platform::initTestCase()
@@ -503,6 +528,20 @@ void tst_platform::formatsPatterns_data()
     QTest::newRow("five decimals") << 1.0 / 3 << u"#########0.#####"_s << u"0,33333"_s;
     QTest::newRow("zeros padded") << 7.0 << u"000.00"_s << u"007,00"_s;
     QTest::newRow("huge") << 1e20 << u"###,###,###,##0"_s << u"100.000.000.000.000.000.000"_s;
+    // Halves as typed, whose doubles lie just below them, round up all the same.
+    QTest::newRow("typed half 0.145") << 0.145 << two << u"0,15"_s;
+    QTest::newRow("typed half 1.015") << 1.015 << two << u"1,02"_s;
+    QTest::newRow("typed half, negative") << -2.675 << two << u"-2,68"_s;
+    QTest::newRow("typed half, three places") << 1.0005 << u"0.000"_s << u"1,001"_s;
+    QTest::newRow("just under a half") << 0.14499999 << two << u"0,14"_s;
+    QTest::newRow("carry through the nines") << 999999.995 << two << u"1.000.000,00"_s;
+    QTest::newRow("tiny") << 1e-300 << two << u"0,00"_s;
+    // Finite values at the top of the range print their digits, never "inf".
+    QTest::newRow("1e306, five places") << 1e306 << u"#########0.#####"_s << u"1"_s + QString(306, u'0');
+    QTest::newRow("1e307, grouped") << 1e307 << two << u"10"_s + u".000"_s.repeated(102) + u",00"_s;
+    QTest::newRow("largest double") << std::numeric_limits<double>::max() << u"0.00"_s
+                                    << u"17976931348623157"_s + QString(292, u'0') + u",00"_s;
+    QTest::newRow("largest negative") << -1.5e308 << u"0"_s << u"-15"_s + QString(307, u'0');
 }
 
 void tst_platform::formatsPatterns()
@@ -1570,6 +1609,9 @@ void tst_platform::textBoxTurnsControlsIntoBlanks_data()
     QTest::newRow("C1 of an undefined code page byte") << u"a\u0081b\u009Dc"_s << u"a b c"_s;
     QTest::newRow("last C1") << u"\u009Fz"_s << u" z"_s;
     QTest::newRow("printable kept") << u"Ÿ€ ~"_s << u"Ÿ€ ~"_s;
+    // Characters the code page lacks are left out, the rest of the text kept.
+    QTest::newRow("beyond the code page") << u"Città Ωmega 😀 fine"_s << u"Città mega  fine"_s;
+    QTest::newRow("beyond the code page and a tab") << u"中a	b"_s << u"a b"_s;
 }
 
 void tst_platform::textBoxTurnsControlsIntoBlanks()
@@ -1586,6 +1628,12 @@ void tst_platform::textBoxTurnsControlsIntoBlanks()
     QGuiApplication::clipboard()->setText(input);
     box.paste();
     QCOMPARE(box.text(), text);
+
+    box.setText(u"[]"_s);  // pasted between two characters: the cursor after what was kept
+    box.setCursorPosition(1);
+    box.paste();
+    QCOMPARE(box.text(), u"["_s + text + u"]"_s);
+    QCOMPARE(box.cursorPosition(), 1 + text.size());
 
     box.clear();
     QInputMethodEvent typed;  // typed through an input method
@@ -1685,6 +1733,43 @@ void tst_platform::notesBoxCountsLineBreaksTwice()
     QCOMPARE(box.storedText(), u"12345\r\n67x"_s);
     box.setStoredText(u"a longer stored text"_s);  // the program's text is shown whole
     QCOMPARE(box.toPlainText(), u"a longer stored text"_s);
+}
+
+// A list grid wider than its columns' room shows its horizontal scroll bar: the row the bar would cut is
+// covered, the whole rows above stay in sight, also when the grid is emptied and filled again.
+void tst_platform::gridRowsEndAboveTheScrollBar()
+{
+    QWidget window;
+    window.resize(400, 300);
+    auto* grid = new QTableWidget(0, 3, &window);
+    setupListGrid(grid, 255);
+    grid->setGeometry(0, 0, 300, 200);
+    for (int c = 0; c < 3; ++c)
+        grid->setColumnWidth(c, 150);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto visible = [grid](int row) {
+        const QPoint middle(10, grid->rowViewportPosition(row) + grid->rowHeight(row) / 2);
+        return grid->childAt(grid->viewport()->mapTo(grid, middle)) == grid->viewport();
+    };
+    for (int round = 0; round < 2; ++round) {
+        grid->setRowCount(0);
+        QCoreApplication::processEvents();
+        grid->setRowCount(30);
+        QCoreApplication::processEvents();
+        QVERIFY(grid->horizontalScrollBar()->isVisible());
+        const int cut = grid->rowAt(grid->viewport()->height() - 1);
+        QVERIFY(cut > 0);
+        QVERIFY(grid->rowViewportPosition(cut) + grid->rowHeight(cut) > grid->viewport()->height());
+        for (int r = 0; r < cut; ++r)
+            QVERIFY2(visible(r), qPrintable(QString::number(r)));
+        QVERIFY(!visible(cut));
+    }
+    // Without the bar the grid shows its rows to its edge.
+    for (int c = 0; c < 3; ++c)
+        grid->setColumnWidth(c, 50);
+    QTRY_VERIFY(!grid->horizontalScrollBar()->isVisible());
+    QVERIFY(visible(grid->rowAt(grid->viewport()->height() - 1)));
 }
 
 void tst_platform::captionNamesItsBox()
@@ -1837,6 +1922,312 @@ void tst_platform::printGroupKeepsPrinterJobsApart()
     p.Print(u"Lettera"_s);
     QVERIFY(p.EndDoc());
     QCOMPARE(PrintRecording::take().size(), 1);
+}
+
+
+// A logo with hard edges comes out of the PDF file pixel for pixel: it is stored losslessly, not as a JPEG.
+void tst_platform::pdfPicturesAreLossless()
+{
+    testing::TestDrive drive;
+    QImage logo(48, 24, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    for (int y = 4; y < 20; ++y)
+        for (int x = 4; x < 44; ++x)
+            logo.setPixel(x, y, (x / 8 + y / 8) % 2 ? qRgb(200, 0, 0) : qRgb(0, 0, 120));
+    testing::PdfJobs pdf;
+    Printer& p = Printer::instance();
+    p.setScaleMode(ScaleMode::Millimetres);
+    p.PaintPicture(logo, 20, 20, 48, 24);
+    QVERIFY(p.EndDoc());
+    const auto images = testing::pdfImages(pdf.path());
+    QVERIFY(images);
+    QCOMPARE(images->size(), 1);
+    QCOMPARE(images->at(0).encoding, u"image"_s);
+    QCOMPARE(images->at(0).image.convertToFormat(QImage::Format_RGB32), logo);
+}
+
+// The thinnest line (a label sheet's cut line, one dot wide) is a black line of at least a tenth of a
+// millimetre, and a dotted separator (a box of no height, two dots wide) is dotted on the page.
+void tst_platform::pdfLinesShowOnPaper()
+{
+    testing::TestDrive drive;
+    testing::PdfJobs pdf;
+    Printer& p = Printer::instance();
+    p.setScaleMode(ScaleMode::Millimetres);
+    p.DrawWidth = 1;
+    p.Line(20, 100, 190, 100, 0);
+    p.Line(100, 120, 100, 140, 0);
+    p.setScaleMode(ScaleMode::Twips);
+    p.DrawWidth = 2;
+    p.Style = DrawStyle::Dot;
+    const double y = 150 * TwipsPerMillimetre;
+    p.Box(20 * TwipsPerMillimetre, y, 190 * TwipsPerMillimetre, y, 0);
+    QVERIFY(p.EndDoc());
+    constexpr int Dpi = 600;
+    const auto page = pdf.page(1, Dpi);
+    QVERIFY(page);
+    const auto at = [](double mm) { return testing::pixels(mm, Dpi); };
+
+    // Across the horizontal cut line at 100 mm and the vertical one at 100 mm.
+    for (const testing::Ink ink : {testing::inkInColumn(*page, at(60), at(99), at(101)),
+                                   testing::inkInRow(*page, at(130), at(99), at(101))})
+        QVERIFY2(ink.darkest < 64 && ink.dark >= 2, qPrintable(u"darkest %1, %2 dark"_s.arg(ink.darkest).arg(ink.dark)));
+
+    // Along the dotted line: dots and gaps in runs a viewer shows.
+    const testing::Dots dots = testing::dotsAlong(*page, at(150), at(30), at(180));
+    QVERIFY2(dots.runs >= 100 && dots.share > 0.2 && dots.share < 0.6,
+             qPrintable(u"%1 dots, %2 of the line inked"_s.arg(dots.runs).arg(dots.share)));
+}
+
+// The printer set-up changes the orientation between jobs: the next job starts in it, and a job that sets
+// its own orientation keeps it to its end only.
+void tst_platform::jobStartsInTheOrientationSetBeforeIt()
+{
+    testing::TestDrive drive;
+    testing::PdfJobs pdf;
+    const auto job = [&pdf](std::optional<Orientation> own) {
+        Printer& p = Printer::instance();
+        if (own)
+            p.setOrientation(*own);
+        p.Print(u"Prova"_s);
+        return p.EndDoc() ? pdf.path() : QString();
+    };
+    const auto landscape = [](const QString& path) {
+        const auto sizes = testing::pdfPageSizes(path);
+        return sizes && sizes->size() == 1 && sizes->at(0).width() > sizes->at(0).height();
+    };
+    setPrinterOrientation(Orientation::Portrait);
+    QVERIFY(!landscape(job(std::nullopt)));
+    setPrinterOrientation(Orientation::Landscape);
+    QVERIFY(landscape(job(std::nullopt)));
+    QVERIFY(!landscape(job(Orientation::Portrait)));
+    QVERIFY(landscape(job(std::nullopt)));
+    setPrinterOrientation(Orientation::Portrait);
+    QVERIFY(!landscape(job(std::nullopt)));
+}
+
+namespace {
+
+// Runs `act` on the modal dialog as soon as it shows (the real dialog, not a scripted answer).
+void onModalDialog(std::function<void(QDialog*)> act)
+{
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(d);
+    });
+    poll->start();
+}
+
+}  // namespace
+
+void tst_platform::pdfCutShortIsRemovedAndReported_data()
+{
+    QTest::addColumn<int>("room");
+    QTest::addColumn<bool>("grouped");
+    QTest::newRow("no room") << 0 << false;
+    QTest::newRow("cut short") << 3000 << false;
+    QTest::newRow("cut short in a group") << 3000 << true;
+}
+
+// A PDF document that the disk cannot hold whole is not kept, not shown and not called saved: the user is told
+// it was not made.
+void tst_platform::pdfCutShortIsRemovedAndReported()
+{
+    QFETCH(int, room);
+    QFETCH(bool, grouped);
+    testing::TestDrive drive;
+    const QString folder = drive.root() + u"/pdf"_s;
+    QVERIFY(QDir().mkpath(folder));
+    Printer::setBackendFactory([folder] { return makePdfFileBackend(folder); });
+    Printer& p = Printer::instance();
+    bool ok = true;
+    {
+        testing::FileSizeLimit fullDisk{rlim_t(room)};
+        std::optional<PrintGroup> group;
+        if (grouped)
+            group.emplace();
+        p.setDocumentTitle(u"Elenco"_s);
+        for (int i = 0; i < 100; ++i) {
+            p.CurrentX = 1000;
+            p.CurrentY = 1000 + (i % 50) * 300;
+            if (i == 50)
+                p.NewPage();
+            p.Print(u"Riga %1 dell'elenco, con abbastanza testo da riempire il documento"_s.arg(i));
+        }
+        ok = p.EndDoc();
+        if (group)
+            ok = group->end() && ok;
+    }
+    QVERIFY(!ok);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(Shell::Script::take().isEmpty());
+    const auto shown = MessageScript::take();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown[0].icon, Icon::Critical);
+    QCOMPARE(shown[0].title, u"Attenzione"_s);
+    QVERIFY2(shown[0].text.contains(u"non è stato creato"_s) && shown[0].text.contains(folder),
+             qPrintable(shown[0].text));
+    PrintRecording::install();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Pictures
+
+namespace {
+
+QByteArray pngBytes(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(10, 200, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+}  // namespace
+
+void tst_platform::fontDialogKeepsTheStoredFamily_data()
+{
+    QTest::addColumn<QString>("family");  // typed into the family box, or nothing
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<double>("points");
+    QTest::newRow("size only") << QString() << u"12"_s << u"Arial"_s << 12.0;
+    QTest::newRow("decimal point") << QString() << u"10.5"_s << u"Arial"_s << 10.5;
+    QTest::newRow("decimal comma") << QString() << u"10,5"_s << u"Arial"_s << 10.5;
+    QTest::newRow("other family") << u"Liberation Serif"_s << u"9"_s << u"Liberation Serif"_s << 9.0;
+}
+
+// The real font dialog shows the family as stored ("Arial", drawn with a metric-compatible font here) and a
+// change of the size alone gives back that family; sizes keep their decimals whatever the locale.
+void tst_platform::fontDialogKeepsTheStoredFamily()
+{
+    QFETCH(QString, family);
+    QFETCH(QString, size);
+    QFETCH(QString, name);
+    QFETCH(double, points);
+    DialogScript::disable();  // the real dialog
+    const QLocale locale;
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    QString shownFamily, shownSize, title;
+    onModalDialog([&](QDialog* d) {
+        title = d->windowTitle();
+        auto* f = d->findChild<QComboBox*>(u"family"_s);
+        auto* s = d->findChild<QComboBox*>(u"size"_s);
+        if (f && s) {
+            shownFamily = f->currentText();
+            shownSize = s->currentText();
+            if (!family.isEmpty())
+                f->setEditText(family);
+            s->setEditText(size);
+            d->findChild<QCheckBox*>(u"bold"_s)->setChecked(true);
+        }
+        d->accept();
+    });
+    FontChoice initial;
+    initial.name = u"Arial"_s;
+    initial.size = 10.5;
+    const auto chosen = fontDialog(initial);
+    QLocale::setDefault(locale);
+    QCOMPARE(title, u"Seleziona il tipo di carattere"_s);
+    QCOMPARE(shownFamily, u"Arial"_s);
+    QCOMPARE(shownSize, u"10.5"_s);
+    QVERIFY(chosen);
+    QCOMPARE(chosen->name, name);
+    QCOMPARE(chosen->size, points);
+    QVERIFY(chosen->bold);
+}
+
+// The colour and font dialogs are titled as the windows ask, and by default "Seleziona il colore" and
+// "Seleziona il tipo di carattere"; cancelling gives nothing.
+void tst_platform::dialogTitles()
+{
+    DialogScript::disable();  // the real dialogs
+    QStringList titles;
+    const auto cancel = [&titles](QDialog* d) {
+        titles << d->windowTitle();
+        d->reject();
+    };
+    onModalDialog(cancel);
+    QVERIFY(!colourDialog(Qt::red));
+    onModalDialog(cancel);
+    QVERIFY(!fontDialog(FontChoice{}, u"Carattere delle colonne"_s));
+    QCOMPARE(titles, (QStringList{u"Seleziona il colore"_s, u"Carattere delle colonne"_s}));
+
+    // Scripted, the titles are read back as well.
+    DialogScript::enable();
+    colourDialog(Qt::red);
+    fontDialog(FontChoice{});
+    QCOMPARE(DialogScript::take(), (QStringList{u"colour"_s, u"font"_s}));
+    QCOMPARE(DialogScript::takeTitles(), (QStringList{u"Seleziona il colore"_s, u"Seleziona il tipo di carattere"_s}));
+    DialogScript::disable();
+}
+
+void tst_platform::readPictureReadsOnlyPictureFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("picture") << u"foto.png"_s << pngBytes(4, 3) << int(PictureFault::None) << QSize(4, 3);
+    QTest::newRow("picture under another suffix") << u"foto.bmp"_s << pngBytes(4, 3) << int(PictureFault::None)
+                                                  << QSize(4, 3);
+    QTest::newRow("missing") << u"manca.png"_s << QByteArray() << int(PictureFault::Missing) << QSize(0, 0);
+    QTest::newRow("folder") << u"cartella"_s << QByteArray() << int(PictureFault::NotAFile) << QSize(0, 0);
+    QTest::newRow("device") << u"/dev/zero"_s << QByteArray() << int(PictureFault::NotAFile) << QSize(0, 0);
+    QTest::newRow("no picture") << u"testo.bmp"_s << QByteArray("non sono una figura\r\n")
+                                << int(PictureFault::Unreadable) << QSize(0, 0);
+    QTest::newRow("too large") << u"enorme.png"_s << testing::hugePicture() << int(PictureFault::TooLarge) << QSize(0, 0);
+}
+
+void tst_platform::readPictureReadsOnlyPictureFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, fault);
+    QFETCH(QSize, size);
+    testing::TestDrive drive;
+    QString path = name.startsWith(u'/') ? name : drive.data(name);
+    if (!bytes.isEmpty())
+        drive.write(name, bytes);
+    if (name == u"cartella"_s)
+        QVERIFY(QDir().mkpath(path));
+    PictureFault why = PictureFault::Unreadable;
+    const QImage image = readPicture(path, &why);
+    QCOMPARE(int(why), fault);
+    QCOMPARE(image.size(), size);
+}
+
+// A FIFO named as a picture is never waited on.
+void tst_platform::readPictureNeverWaitsOnAFifo()
+{
+    testing::TestDrive drive;
+    testing::UnwrittenFifo fifo(drive.data("foto.jpg"));
+    PictureFault why = PictureFault::None;
+    QVERIFY(readPicture(drive.data("foto.jpg"), &why).isNull());
+    QVERIFY(!fifo.heldAReader());
+    QCOMPARE(why, PictureFault::NotAFile);
+}
+
+void tst_platform::readPictureDecodesAtTheAskedSize()
+{
+    testing::TestDrive drive;
+    drive.write("grande.png", pngBytes(40, 20));
+    QSize told;
+    const QImage image = readPicture(drive.data("grande.png"), nullptr, [&told](QSize natural) {
+        told = natural;
+        return natural / 4;
+    });
+    QCOMPARE(told, QSize(40, 20));
+    QCOMPARE(image.size(), QSize(10, 5));
 }
 
 QTEST_MAIN(tst_platform)

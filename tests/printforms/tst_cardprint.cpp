@@ -16,6 +16,7 @@
 #include "platform/WindowRegistry.h"
 #include "printforms/CustomForm.h"
 #include "printforms/PictureBox.h"
+#include "support/PeerPrograms.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixtures.h"
 
@@ -79,6 +80,19 @@ QByteArray formBytes(const QByteArray& count = " 2 ")
     for (int i = 3; i <= 500; ++i)
         out += "\r\n\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
     return out;
+}
+
+// Writes `picture` as "logo.bmp" on the drive and a form whose only item is that picture, printed by a layout
+// that uses the form.
+void writeLogoForm(testing::TestDrive& drive, const QImage& picture)
+{
+    QVERIFY(picture.save(drive.root() + QStringLiteral("/logo.bmp"), "BMP"));
+    QByteArray form = formBytes(" 1 ");
+    const QByteArray firstSlot = "\r\n\r\n 1 \r\n 10 \r\n 100 \r\n 200 \r\n 100 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
+    form.replace(form.indexOf(firstSlot), firstSlot.size(),
+                 "C:\\logo.bmp\r\n\r\n 4 \r\n 10 \r\n 10 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+    drive.write(Lka, form);
+    drive.write(Lay, layoutBytes({}, "1"));
 }
 
 zefnom* openCardWindow()
@@ -317,13 +331,7 @@ private slots:
         openArchive();
         QImage picture(4, 4, QImage::Format_RGB32);
         picture.fill(Qt::red);
-        QVERIFY(picture.save(drive.root() + QStringLiteral("/logo.bmp"), "BMP"));
-        QByteArray form = formBytes(" 1 ");
-        const QByteArray firstSlot = "\r\n\r\n 1 \r\n 10 \r\n 100 \r\n 200 \r\n 100 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
-        form.replace(form.indexOf(firstSlot), firstSlot.size(),
-                     "C:\\logo.bmp\r\n\r\n 4 \r\n 10 \r\n 10 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
-        drive.write(Lka, form);
-        drive.write(Lay, layoutBytes({}, "1"));
+        writeLogoForm(drive, picture);
         zefnom* w = openCardWindow();
         QVERIFY(w);
         bool busy = false;
@@ -341,6 +349,29 @@ private slots:
         QCOMPARE(job.items[0].kind, PrintedItem::Picture);
         for (auto* box : w->findChildren<printforms::PictureBox*>())
             QVERIFY(box->isHidden());
+    }
+
+    // A form's logo goes into the PDF file pixel for pixel (stored losslessly): its hard edges get no fringes.
+    void logoIsLosslessInPdf()
+    {
+        testing::TestDrive drive;
+        openArchive();
+        QImage logo(40, 20, QImage::Format_RGB32);
+        logo.fill(Qt::white);
+        for (int y = 3; y < 17; ++y)
+            for (int x = 3; x < 37; ++x)
+                logo.setPixel(x, y, x % 10 < 5 ? qRgb(0, 0, 128) : qRgb(220, 0, 0));
+        writeLogoForm(drive, logo);
+        zefnom* w = openCardWindow();
+        QVERIFY(w);
+        testing::PdfJobs pdf;
+        platform::MessageScript::answer(Answer::Yes);
+        testing::clickButton(w, QStringLiteral("Label5"));
+        const auto images = testing::pdfImages(pdf.path());
+        QVERIFY(images);
+        QCOMPARE(images->size(), 1);
+        QCOMPARE(images->at(0).encoding, QStringLiteral("image"));
+        QCOMPARE(images->at(0).image.convertToFormat(QImage::Format_RGB32), logo);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QTest>
 
+#include "platform/Messages.h"
 #include "platform/Printer.h"
 #include "printforms/PageRenderer.h"
 #include "support/TestSupport.h"
@@ -217,6 +218,33 @@ private slots:
         const auto job = draw(t, FormCopy::CardWindow);
         QCOMPARE(kinds(job), QStringLiteral("picture"));
         QCOMPARE(job.items[0].x1, 5 * 56.6868);
+    }
+
+    // A picture too large to load leaves its place empty and is told once for the page, however often the
+    // form holds it; the rest of the page prints. A FIFO named as a picture is passed over without waiting.
+    void aPictureTooLargeIsToldOncePerJob()
+    {
+        testing::TestDrive drive;
+        const QString logo = savePicture(drive);
+        drive.write(QStringLiteral("enorme.png"), testing::hugePicture());
+        testing::UnwrittenFifo fifo(drive.data(QStringLiteral("tubo.bmp")));
+        const QString huge = QStringLiteral("\\redazu\\brvsch\\enorme.png");
+        ElementTable t = form({element(LayoutElement::Picture, 5, 5, 0, 0, 0, huge),
+                               element(LayoutElement::Picture, 30, 30, 0, 0, 0, QStringLiteral("\\redazu\\brvsch\\tubo.bmp")),
+                               element(LayoutElement::Picture, 50, 50, 0, 0, 0, logo),
+                               element(LayoutElement::Picture, 70, 70, 0, 0, 0, huge),
+                               element(LayoutElement::Text, 10, 100, 0, 0, 10, QStringLiteral("Scheda"))});
+        for (int job = 0; job < 2; ++job) {
+            platform::PrintRecording::install();
+            QCOMPARE(kinds(draw(t, FormCopy(job))), QStringLiteral("picture text:Scheda"));
+            const auto shown = platform::MessageScript::take();
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(shown[0].title, QStringLiteral("Attenzione"));
+            QCOMPARE(shown[0].icon, platform::Icon::Exclamation);
+            QVERIFY2(shown[0].text.contains(QStringLiteral("enorme.png")) && shown[0].text.contains(QStringLiteral("troppo grande")),
+                     qPrintable(shown[0].text));
+        }
+        QVERIFY(!fifo.heldAReader());
     }
 
     // The card window's copy draws lines 2 pixels wide; the layout window's as the printer had them until a

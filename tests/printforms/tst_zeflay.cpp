@@ -449,6 +449,8 @@ private slots:
         platform::DialogScript::answerColour(std::nullopt);
         testing::clickButton(w, QStringLiteral("Command3d5(1)"));
         QCOMPARE(platform::DialogScript::take(), QStringList({"font", "colour"}));
+        QCOMPARE(platform::DialogScript::takeTitles(),
+                 QStringList({"Seleziona il tipo di carattere", "Seleziona il colore"}));
         QCOMPARE(w->layout()[23], (printforms::LayoutEntry{"000000", "9", "Arial", "0", "0", " 0"}));
 
         platform::FontChoice chosen;

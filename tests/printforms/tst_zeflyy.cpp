@@ -522,6 +522,8 @@ private slots:
         platform::DialogScript::answerFont(std::nullopt);
         press(w, QStringLiteral("sfoglia2"));
         QCOMPARE(platform::DialogScript::take(), QStringList({"font", "font"}));
+        QCOMPARE(platform::DialogScript::takeTitles(),
+                 QStringList({"Seleziona il tipo di carattere", "Seleziona il tipo di carattere"}));
         apply(w, 3);
         const LayoutElement& e = element(w, 1);
         QCOMPARE(e.fontName, QStringLiteral("Courier New"));

@@ -392,6 +392,27 @@ private slots:
         }
     }
 
+    // On paper (a PDF file here) the separators are dotted: dots and gaps a viewer shows, in the grid colour.
+    void separatorsAreDottedOnPaper()
+    {
+        testing::TestDrive drive;
+        openArchive(ThreeCards);
+        writeLayout(1, makeLayout(standardColumns(), {}, {"Prova", "T", "S", "1", "1", "0", "4"}));
+        testing::PdfJobs pdf;
+        print({1, 2, 3});
+        constexpr int Dpi = 600;
+        const auto page = pdf.page(1, Dpi);
+        QVERIFY(page);
+        const auto at = [](double twips) { return testing::pixels(twips / platform::TwipsPerMillimetre, Dpi); };
+        for (int i = 0; i < 3; ++i) {
+            const double y = Top + 1300 + i * 240 + 240 - 10;
+            // From the left edge to the first column separator, which crosses the line.
+            const testing::Dots dots = testing::dotsAlong(*page, at(y), at(Left + 100), at(Left + 5000));
+            QVERIFY2(dots.runs >= 25 && dots.share > 0.2 && dots.share < 0.6,
+                     qPrintable(QStringLiteral("%1 dots, %2 of the line inked").arg(dots.runs).arg(dots.share)));
+        }
+    }
+
     void pageBreak()
     {
         testing::TestDrive drive;

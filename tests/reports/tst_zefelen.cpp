@@ -10,6 +10,7 @@
 
 #include "../selection/SelectionFixtures.h"
 #include "platform/Form.h"
+#include "platform/Printer.h"
 #include "platform/WindowRegistry.h"
 #include "reports/zefelen.h"
 #include "reports/zefxele.h"
@@ -148,6 +149,36 @@ private slots:
         // The list report's own messages come from it.
         testing::clickButton(w, QStringLiteral("stampante"));
         QCOMPARE(take().size(), 1);
+    }
+
+    // After "Imposta" the next report comes out in the orientation chosen there.
+    void impostaTurnsTheNextReport()
+    {
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        testing::writeCards(testing::cardsNamed({"VERDI"}));
+        const zefelen::PrintReport standIn = zefelen::printReport;
+        zefelen::printReport = [](const QString&, const QString&, const std::vector<int>&, const QStringList&) {
+            platform::Printer& p = platform::Printer::instance();  // a report of one line
+            p.Print(QStringLiteral("VERDI"));
+            p.EndDoc();
+        };
+        zefelen* w = openWindow();
+        QVERIFY(w);
+        const auto print = [w] {
+            testing::clickButton(w, QStringLiteral("stampante"));
+            const auto jobs = platform::PrintRecording::take();
+            return jobs.size() == 1 ? int(jobs[0].orientation) : -1;
+        };
+        using platform::Orientation;
+        QCOMPARE(print(), int(Orientation::Portrait));
+        platform::DialogScript::answerPrinterSetup(Orientation::Landscape);
+        testing::clickButton(w, QStringLiteral("command3d1"));
+        QCOMPARE(print(), int(Orientation::Landscape));
+        platform::DialogScript::answerPrinterSetup(Orientation::Portrait);
+        testing::clickButton(w, QStringLiteral("command3d1"));
+        QCOMPARE(print(), int(Orientation::Portrait));
+        zefelen::printReport = standIn;
     }
 
     // Another archive becoming current closes the window as "Fine" does; the same archive opened again

@@ -316,7 +316,7 @@ void TestRtf::readsTextAsWordProcessorsWriteIt_data()
     QTest::newRow("virgolette e trattini")
         << "{\\rtf1\\lquote x\\rquote \\ldblquote y\\rdblquote \\bullet \\endash \\emdash}"_ba
         << u"‘x’“y”•–—"_s;
-    QTest::newRow("tab e riga") << "{\\rtf1 a\\tab b\\line c}"_ba << u"a\tb\u2028c"_s;
+    QTest::newRow("tab e riga") << "{\\rtf1 a\\tab b\\line c}"_ba << u"a\tb\r\nc"_s;  // a line break: CR LF in the plain text too
     QTest::newRow("pagina e sezione") << "{\\rtf1 a\\page b\\sect c}"_ba << u"a\r\nb\r\nc"_s;
     QTest::newRow("tabella") << "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row c}"_ba
                              << u"a\tb\t\r\nc"_s;
@@ -613,7 +613,7 @@ void TestRtf::plainPositionsCountParagraphEndsAsTwo()
     c.insertBlock();
     c.insertText(u"cde"_s + QChar(QChar::LineSeparator) + u"f"_s);
     const QString plain = richtext::plainText(&doc);
-    QCOMPARE(plain, u"ab\r\n\r\ncde\u2028f"_s);
+    QCOMPARE(plain, u"ab\r\n\r\ncde\r\nf"_s);  // the line break as well
 
     // Every document position maps to the plain position of the same character, and back.
     for (int pos = 0; pos < doc.characterCount(); ++pos) {
@@ -622,7 +622,7 @@ void TestRtf::plainPositionsCountParagraphEndsAsTwo()
         const QChar inDoc = doc.characterAt(pos);
         if (pos == doc.characterCount() - 1)
             QCOMPARE(p, int(plain.size()));  // the end of the last paragraph: the end of the text
-        else if (inDoc == QChar::ParagraphSeparator)
+        else if (inDoc == QChar::ParagraphSeparator || inDoc == QChar::LineSeparator)
             QCOMPARE(plain.mid(p, 2), u"\r\n"_s);
         else
             QCOMPARE(plain.at(p), inDoc);
@@ -630,6 +630,8 @@ void TestRtf::plainPositionsCountParagraphEndsAsTwo()
     // Between CR and LF, before the start and beyond the end.
     QCOMPARE(richtext::toDocumentPosition(&doc, 3), 2);
     QCOMPARE(richtext::toDocumentPosition(&doc, 5), 3);
+    QCOMPARE(richtext::toDocumentPosition(&doc, 10), 7);  // between the CR and LF of the line break
+    QCOMPARE(richtext::toDocumentPosition(&doc, 11), 8);
     QCOMPARE(richtext::toDocumentPosition(&doc, -4), 0);
     QCOMPARE(richtext::toDocumentPosition(&doc, 1000), doc.characterCount() - 1);
     QCOMPARE(richtext::toPlainPosition(&doc, 1000), int(plain.size()));

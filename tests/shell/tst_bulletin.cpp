@@ -37,10 +37,11 @@ QByteArray storedBulletin()
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
 }
 
-// An HTTP server on loopback that serves one answer to every request, or never answers.
+// An HTTP server on loopback that serves one answer to every request, or never answers; Short announces
+// more bytes than it sends, then closes the connection.
 class BulletinServer : public QObject {
 public:
-    enum class Mode { Serve, NotFound, Silent };
+    enum class Mode { Serve, NotFound, Silent, Short };
     BulletinServer(Mode mode, QByteArray body) : m_mode(mode), m_body(std::move(body))
     {
         QVERIFY(m_server.listen(QHostAddress::LocalHost, 0));
@@ -70,8 +71,10 @@ private:
                      "Connection: close\r\n\r\n<h1>404</h1>\n");
             break;
         case Mode::Serve:
+        case Mode::Short:
             s->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
-                     QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                     QByteArray::number(m_body.size() + (m_mode == Mode::Short ? 40 : 0)) +
+                     "\r\nConnection: close\r\n\r\n" + m_body);
             break;
         }
         s->disconnectFromHost();
@@ -195,6 +198,8 @@ private slots:
         QTest::newRow("a first line that is no day") << OldBulletin << int(M::Serve)
                                                      << QByteArray("20041345\r\n3 **/**/**** SC Falsa\r\n") << true
                                                      << OldBulletin << QStringLiteral("Notizia di ieri");
+        QTest::newRow("a body that ends early")
+            << OldBulletin << int(M::Short) << NewBulletin << true << OldBulletin << QStringLiteral("Notizia di ieri");
         QTest::newRow("an empty answer") << OldBulletin << int(M::Serve) << QByteArray() << true << OldBulletin
                                          << QStringLiteral("Notizia di ieri");
         QTest::newRow("a server that never answers")

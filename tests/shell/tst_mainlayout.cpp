@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <cmath>
+
 #include "../store/StoreFixtures.h"
 #include "platform/Clock.h"
 #include "platform/Form.h"
@@ -84,6 +86,29 @@ private slots:
         QCOMPARE(part(w, "Label")->geometry(), QRect(px(3000), px(1680), px(4515), px(285)));
         QVERIFY(part(w, "Label")->isVisible());
         QCOMPARE(part<QLabel>(w, "llabel")->text(), QStringLiteral("Informazioni"));
+    }
+
+    // The news line's black text stands on a light part of the top bar: every pixel behind it contrasts with
+    // black at least 7 to 1 (relative luminance, as for accessible text).
+    void newsLineIsReadableOnTheBar()
+    {
+        testing::TestDrive drive;
+        kartix* w = start();
+        auto* news = part<QLabel>(w, "rete");
+        news->clear();
+        const QImage behind = w->grab(QRect(news->mapTo(w, QPoint(0, 0)), news->size())).toImage();
+        auto linear = [](int c) {
+            const double v = c / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        double worst = 100;
+        for (int y = 0; y < behind.height(); ++y)
+            for (int x = 0; x < behind.width(); ++x) {
+                const QColor c = behind.pixelColor(x, y);
+                const double l = 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+                worst = std::min(worst, (l + 0.05) / 0.05);
+            }
+        QVERIFY2(worst >= 7, qPrintable(QString::number(worst)));
     }
 
     void resizingLaysNothingOutAgain()

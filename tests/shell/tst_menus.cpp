@@ -15,6 +15,7 @@
 #include "mailing/MailingWindows.h"
 #include "labels/LabelsWindows.h"
 #include "platform/Dialogs.h"
+#include "platform/Printer.h"
 #include "platform/Form.h"
 #include "platform/Paths.h"
 #include "platform/WindowRegistry.h"
@@ -261,7 +262,13 @@ private slots:
             platform::DialogScript::answerPrinterSetup(platform::Orientation(answer));
         w->findChild<QAction*>(QStringLiteral("t_sta"))->trigger();
         QCOMPARE(platform::DialogScript::take(), QStringList({QStringLiteral("printer setup")}));
-        QCOMPARE(int(platform::printerOrientation()), orientation);
+        // The next printout comes out so.
+        platform::Printer& p = platform::Printer::instance();
+        p.Print(QStringLiteral("Prova"));
+        p.EndDoc();
+        const auto jobs = platform::PrintRecording::take();
+        QCOMPARE(jobs.size(), 1);
+        QCOMPARE(int(jobs[0].orientation), orientation);
     }
 };
 

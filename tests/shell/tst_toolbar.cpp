@@ -148,10 +148,14 @@ private slots:
         drive.write(shell::ToolbarTableFile, table({{"C:\\Icone\\VERDE.BMP", "Il mio tasto", "*info"},
                                                     {"*", "Senza azione", "   "},
                                                     {"", "Invisibile", " *fine "},
-                                                    {"C:\\Icone\\manca.bmp", "Stampante", "*print"}}));
+                                                    {"C:\\Icone\\manca.bmp", "Stampante", "*print"},
+                                                    {"C:\\Icone\\tubo.bmp", "Backup", "*backup"}}));
+        testing::UnwrittenFifo fifo(drive.root() + QStringLiteral("/c/icone/tubo.bmp"));
         kartix* w = start();
         qunsetenv("BRIVOLA_DRIVES");
-        QCOMPARE(shownLefts(w), QList<int>({120, 720, 1320}));
+        QVERIFY(!fifo.heldAReader());  // a FIFO named as a picture is not waited on
+        QCOMPARE(shownLefts(w), QList<int>({120, 720, 1320, 1920}));
+        QCOMPARE(picture(key(w, 3)), iconAsDrawn(3, key(w, 3)->size()));
         QCOMPARE(picture(key(w, 0)).pixelColor(16, 16), QColor(10, 200, 30));  // the file's picture
         QVERIFY(picture(key(w, 1)).pixelColor(16, 16).alpha() == 0);             // no picture
         QCOMPARE(picture(key(w, 2)), iconAsDrawn(2, key(w, 2)->size()));  // a picture that does not load

@@ -50,6 +50,13 @@ QCheckBox* option(QWidget* bgr, int n)
     return bgr->findChild<QCheckBox*>(platform::arrayName(QStringLiteral("imm"), n));
 }
 
+// Clicks an option on its box, where a click always lands whatever the length of its caption.
+void clickOption(QWidget* bgr, int n)
+{
+    QCheckBox* box = option(bgr, n);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
+}
+
 QList<int> ticked(QWidget* bgr)
 {
     QList<int> on;
@@ -134,11 +141,11 @@ private slots:
     {
         testing::TestDrive drive;
         QWidget* bgr = open(start());
-        QTest::mouseClick(option(bgr, 7), Qt::LeftButton);
+        clickOption(bgr, 7);
         QCOMPARE(ticked(bgr), QList<int>{7});
-        QTest::mouseClick(option(bgr, 7), Qt::LeftButton);  // the ticked box stays ticked
+        clickOption(bgr, 7);  // the ticked box stays ticked
         QCOMPARE(ticked(bgr), QList<int>{7});
-        QTest::mouseClick(option(bgr, 1), Qt::LeftButton);
+        clickOption(bgr, 1);
         QCOMPARE(ticked(bgr), QList<int>{1});
     }
 
@@ -181,10 +188,11 @@ private slots:
         drive.write(shell::BackgroundChoiceFile, stored);
         QPointer<QWidget> bgr = open(w);
         if (tick >= 0)
-            QTest::mouseClick(option(bgr, tick), Qt::LeftButton);
+            clickOption(bgr, tick);
         platform::DialogScript::answerColour(QColor(255, 0, 0));
         testing::clickButton(bgr, QStringLiteral("selcar"));
         QCOMPARE(platform::DialogScript::take(), QStringList{QStringLiteral("colour")});
+        QCOMPARE(platform::DialogScript::takeTitles(), QStringList{QStringLiteral("Seleziona il colore")});
         testing::clickCopi(bgr, 0);
         qunsetenv("BRIVOLA_DRIVES");
         QTRY_VERIFY(!bgr);
@@ -213,7 +221,7 @@ private slots:
         kartix* w = start();
         drive.write(shell::BackgroundChoiceFile, "0\r\n\r\n 255\r\n");
         QPointer<QWidget> bgr = open(w);
-        QTest::mouseClick(option(bgr, 17), Qt::LeftButton);
+        clickOption(bgr, 17);
         testing::clickCopi(bgr, 1);
         QTRY_VERIFY(!bgr);
         QCOMPARE(drive.bytes(shell::BackgroundChoiceFile), QByteArray("0\r\n\r\n 255\r\n"));
@@ -230,7 +238,7 @@ private slots:
         testing::clickButton(bgr, QStringLiteral("selcar"));
         QCOMPARE(swatch(bgr), QColor(0, 255, 0));
         // Choosing a colour ticks nothing.
-        QTest::mouseClick(option(bgr, 3), Qt::LeftButton);
+        clickOption(bgr, 3);
         platform::DialogScript::answerColour(QColor(1, 2, 3));
         testing::clickButton(bgr, QStringLiteral("selcar"));
         QCOMPARE(ticked(bgr), QList<int>{3});
@@ -305,7 +313,7 @@ private slots:
         kartix* w = start();
         QVERIFY(QDir().mkpath(drive.data(shell::BackgroundChoiceFile)));  // a folder in the file's place
         QPointer<QWidget> bgr = open(w);
-        QTest::mouseClick(option(bgr, 5), Qt::LeftButton);
+        clickOption(bgr, 5);
         testing::clickCopi(bgr, 0);
         QTRY_VERIFY(!bgr);
         const auto shown = platform::MessageScript::take();
@@ -337,7 +345,7 @@ private slots:
 
         // The colour: the window is maximised again and the boxes move back, the user box with them.
         bgr = open(w);
-        QTest::mouseClick(option(bgr, 0), Qt::LeftButton);
+        clickOption(bgr, 0);
         testing::clickCopi(bgr, 0);
         QVERIFY(w->isMaximized());
         QCOMPARE(archive->x(), px(11385));
@@ -347,7 +355,7 @@ private slots:
 
         // And into the bar alone from a maximised window.
         bgr = open(w);
-        QTest::mouseClick(option(bgr, 17), Qt::LeftButton);
+        clickOption(bgr, 17);
         testing::clickCopi(bgr, 0);
         QVERIFY(w->isBarOnly());
         QCOMPARE(archive->x(), px(11385 - 120));

@@ -535,8 +535,9 @@ private slots:
         QVERIFY(platform::Shell::Script::take().isEmpty());
     }
 
-    // The frame's line width 2 counts printer dots: on the 1440-dot PDF page the left edge of the frame,
-    // rendered at 720 dots per inch, is one or two pixels wide (two screen pixels were 30 twips: 15 pixels).
+    // The frame's line width 2 counts printer dots, and a line in a PDF file is never thinner than a tenth of
+    // a millimetre: the left edge of the frame, rendered at 720 dots per inch, is two to four pixels wide
+    // (0.1 mm is 2.8 pixels; two screen pixels were 30 twips: 15 pixels).
     void framePenIsTwoPrinterDots()
     {
         const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
@@ -563,7 +564,7 @@ private slots:
         int dark = 0;
         for (char c : pixels)
             dark += static_cast<unsigned char>(c) < 160;
-        QVERIFY2(dark >= 1 && dark <= 2, qPrintable(QStringLiteral("%1 dark pixels").arg(dark)));
+        QVERIFY2(dark >= 2 && dark <= 4, qPrintable(QStringLiteral("%1 dark pixels").arg(dark)));
     }
 
     void twoPagesThroughPdf()

@@ -1,10 +1,17 @@
 #include "PeerPrograms.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QImageReader>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <algorithm>
+
+#include "platform/Printer.h"
 
 namespace testing {
 namespace {
@@ -45,6 +52,124 @@ std::optional<QString> pdfText(const QString& pdf, const QStringList& options)
     if (!run(p, pdftotext, options + QStringList{pdf, QStringLiteral("-")}, 60000))
         return std::nullopt;
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+std::optional<QList<PdfImage>> pdfImages(const QString& pdf)
+{
+    const QString pdfimages = peer(QStringLiteral("pdfimages"), "poppler-utils");
+    if (pdfimages.isEmpty())
+        return std::nullopt;
+    QProcess list;
+    if (!run(list, pdfimages, {QStringLiteral("-list"), pdf}, 60000))
+        return std::nullopt;
+    // "page num type width height color comp bpc enc interp object ID ...", two heading lines.
+    QList<PdfImage> images;
+    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const QStringList cols = lines[i].simplified().split(u' ');
+        if (cols.size() > 8 && cols[2] == QLatin1String("image"))
+            images.append(PdfImage{cols[8], {}});
+    }
+    QTemporaryDir dir;
+    QProcess extract;
+    if (!dir.isValid() || !run(extract, pdfimages, {QStringLiteral("-png"), pdf, dir.filePath(QStringLiteral("i"))}, 60000))
+        return std::nullopt;
+    // The extracted files are numbered in the order of the list, masks included.
+    qsizetype at = 0;
+    for (qsizetype i = 2, n = 0; i < lines.size(); ++i) {
+        const QStringList cols = lines[i].simplified().split(u' ');
+        const QString file = dir.filePath(QStringLiteral("i-%1.png").arg(n++, 3, 10, QLatin1Char('0')));
+        if (cols.size() > 8 && cols[2] == QLatin1String("image") && at < images.size())
+            images[at++].image = QImage(file);
+    }
+    return images;
+}
+
+std::optional<QImage> pdfPage(const QString& pdf, int page, int dpi)
+{
+    const QString pdftoppm = peer(QStringLiteral("pdftoppm"), "poppler-utils");
+    if (pdftoppm.isEmpty())
+        return std::nullopt;
+    QProcess p;
+    const QString n = QString::number(page);
+    if (!run(p, pdftoppm, {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), n,
+                           QStringLiteral("-l"), n, pdf},
+             60000))
+        return std::nullopt;
+    QImage image;
+    QImageReader::setAllocationLimit(512);  // a sheet at printer resolution is larger than Qt's default limit
+    if (!image.loadFromData(p.readAllStandardOutput(), "PGM"))
+        return std::nullopt;
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+std::optional<QList<QSizeF>> pdfPageSizes(const QString& pdf)
+{
+    const QString pdfinfo = peer(QStringLiteral("pdfinfo"), "poppler-utils");
+    if (pdfinfo.isEmpty())
+        return std::nullopt;
+    QProcess p;
+    if (!run(p, pdfinfo, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("9999"), pdf},
+             60000))
+        return std::nullopt;
+    // "Page    1 size: 595.276 x 841.89 pts (A4)"
+    QList<QSizeF> sizes;
+    static const QRegularExpression size(QStringLiteral("^Page +\\d+ size: +([0-9.]+) x ([0-9.]+) pts"),
+                                         QRegularExpression::MultilineOption);
+    for (auto it = size.globalMatch(QString::fromUtf8(p.readAllStandardOutput())); it.hasNext();) {
+        const auto m = it.next();
+        sizes.append(QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()));
+    }
+    return sizes;
+}
+
+PdfJobs::PdfJobs()
+{
+    const QString file = path();
+    platform::Printer::setBackendFactory([file] {
+        QFile::remove(file);
+        return platform::makePdfBackend(file);
+    });
+}
+
+PdfJobs::~PdfJobs() { platform::PrintRecording::install(); }
+
+Ink inkInColumn(const QImage& page, int x, int y0, int y1)
+{
+    Ink ink;
+    for (int y = std::max(y0, 0); y <= y1 && y < page.height(); ++y) {
+        const int v = qGray(page.pixel(x, y));
+        ink.darkest = std::min(ink.darkest, v);
+        ink.dark += v < 128;
+    }
+    return ink;
+}
+
+Ink inkInRow(const QImage& page, int y, int x0, int x1)
+{
+    Ink ink;
+    for (int x = std::max(x0, 0); x <= x1 && x < page.width(); ++x) {
+        const int v = qGray(page.pixel(x, y));
+        ink.darkest = std::min(ink.darkest, v);
+        ink.dark += v < 128;
+    }
+    return ink;
+}
+
+Dots dotsAlong(const QImage& page, int y, int x0, int x1)
+{
+    Dots dots;
+    int inked = 0;
+    bool inDot = false;
+    for (int x = x0; x <= x1; ++x) {
+        const bool d = inkInColumn(page, x, y - 3, y + 3).dark > 0;
+        inked += d;
+        if (d && !inDot)
+            ++dots.runs;
+        inDot = d;
+    }
+    dots.share = x1 >= x0 ? double(inked) / (x1 - x0 + 1) : 0;
+    return dots;
 }
 
 bool sofficeConvert(const QString& profileDir, const QStringList& files, const QString& to, const QString& outdir,

@@ -9,6 +9,10 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -104,6 +108,61 @@ FileSizeLimit::~FileSizeLimit()
 {
     setrlimit(RLIMIT_FSIZE, &m_old);
     std::signal(SIGXFSZ, m_handler);
+}
+
+UnwrittenFifo::UnwrittenFifo(const QString& path) : m_path(QFile::encodeName(path))
+{
+    if (::mkfifo(m_path.constData(), 0600) != 0)
+        qFatal("cannot make the FIFO %s", m_path.constData());
+    m_watch = std::thread([this] {
+        while (!m_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            // Opening the writing end without waiting succeeds only while a reader has the FIFO open: a reader
+            // that only looks at it has let it go long before.
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                m_held = true;
+                ::close(fd);
+            }
+        }
+    });
+}
+
+UnwrittenFifo::~UnwrittenFifo()
+{
+    m_stop = true;
+    m_watch.join();
+    ::unlink(m_path.constData());
+}
+
+// A PNG file that says it holds 30000 x 30000 pixels of colour, more than a picture may take, and holds few.
+QByteArray hugePicture()
+{
+    QByteArray ihdr("IHDR", 4);
+    for (quint32 v : {30000u, 30000u})
+        for (int i = 3; i >= 0; --i)
+            ihdr.append(char((v >> (8 * i)) & 0xFF));
+    ihdr.append(QByteArray("\x08\x02\x00\x00\x00", 5));  // 8 bits, RGB
+    QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    auto chunk = [&png](const QByteArray& typeAndData) {
+        const quint32 length = quint32(typeAndData.size() - 4);
+        quint32 crc = 0xFFFFFFFFu;  // the PNG's CRC-32 of type and data
+        for (const char c : typeAndData) {
+            crc ^= quint8(c);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        crc ^= 0xFFFFFFFFu;
+        for (int i = 3; i >= 0; --i)
+            png.append(char((length >> (8 * i)) & 0xFF));
+        png.append(typeAndData);
+        for (int i = 3; i >= 0; --i)
+            png.append(char((crc >> (8 * i)) & 0xFF));
+    };
+    chunk(ihdr);
+    chunk(QByteArray("IDAT", 4) + qCompress(QByteArray(64, '\0')).mid(4));  // the start of the first row
+    chunk(QByteArray("IEND", 4));
+    return png;
 }
 
 void resetProgramState()

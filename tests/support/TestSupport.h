@@ -10,8 +10,10 @@
 
 class QTableView;
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -65,6 +67,27 @@ private:
     rlimit m_old{};
     void (*m_handler)(int) = nullptr;
 };
+
+// A FIFO at `path` that nothing writes to: whoever opens it to read waits for a writer for ever. While this
+// lives, a watcher frees such a reader (it opens the other end and closes it again) and remembers that it had to.
+class UnwrittenFifo {
+public:
+    explicit UnwrittenFifo(const QString& path);
+    ~UnwrittenFifo();
+    UnwrittenFifo(const UnwrittenFifo&) = delete;
+    UnwrittenFifo& operator=(const UnwrittenFifo&) = delete;
+    // Whether someone has waited on it to read.
+    bool heldAReader() const { return m_held; }
+
+private:
+    QByteArray m_path;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_held{false};
+    std::thread m_watch;
+};
+
+// A PNG file that says it holds 30000 x 30000 pixels of colour, more than a picture may take, and holds few.
+QByteArray hugePicture();
 
 // Clears everything a run leaves behind: open channels, open windows, the current archive.
 void resetProgramState();

@@ -1,0 +1,305 @@
+// Every window of the program at its own size and in the program's font: the text of every label, button,
+// check box, option, frame caption and grid heading fits its control, and a grid shows a horizontal scroll
+// bar only when a column lies beyond its edge.
+#include <QAbstractButton>
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QTableView>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+
+#include "../selection/SelectionFixtures.h"
+#include "agenda/AgendaWindows.h"
+#include "cards/CardsWindows.h"
+#include "exchange/ExchangeWindows.h"
+#include "labels/LabelsWindows.h"
+#include "mailing/MailingWindows.h"
+#include "platform/Controls.h"
+#include "platform/Form.h"
+#include "platform/Paths.h"
+#include "platform/WindowRegistry.h"
+#include "printforms/PrintFormsWindows.h"
+#include "reports/zefelen.h"
+#include "shell/ShellWindows.h"
+#include "store/Globals.h"
+#include "store/StoreWindows.h"
+#include "support/TestSupport.h"
+#include "ShellFixtures.h"
+
+using platform::WindowRegistry::find;
+
+namespace {
+
+QString withoutMnemonic(QString text)
+{
+    text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text;
+}
+
+QString where(const QWidget* w, const QString& text)
+{
+    QString path = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget())
+        if (!p->objectName().isEmpty()) {
+            path = p->objectName() + QLatin1Char('/') + path;
+            break;
+        }
+    return QStringLiteral("%1 \"%2\"").arg(path, text);
+}
+
+// Whether `text` drawn with `flags` in `font` fits `room` (a wrapping text may take several lines).
+bool fits(const QFont& font, const QRect& room, const QString& text, int flags)
+{
+    const QRect needed = QFontMetrics(font).boundingRect(room, flags, text);
+    return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
+void checkLabel(const QLabel* l, QStringList& cut)
+{
+    if (l->text().isEmpty() || !l->pixmap().isNull())
+        return;
+    // Blanks that pad a value at its end are not text that could be cut.
+    QString text = l->text();
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    if (l->textFormat() == Qt::RichText || (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+        QTextDocument doc;
+        doc.setHtml(text);
+        text = doc.toPlainText();
+    }
+    if (l->buddy())
+        text = withoutMnemonic(text);
+    QRect room = l->contentsRect();
+    const int m = l->margin();
+    room.adjust(m, m, -m, -m);
+    if (l->indent() > 0)
+        room.adjust(l->indent(), 0, 0, 0);
+    const int flags = int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0);
+    if (!fits(l->font(), room, text, flags))
+        cut << where(l, text);
+}
+
+void checkButton(const QAbstractButton* b, QStringList& cut)
+{
+    const QString text = withoutMnemonic(b->text());
+    if (text.isEmpty())
+        return;
+    // A tool button that shows only its icon draws no text: its text is the tool-tip's and the screen reader's.
+    if (auto* t = qobject_cast<const QToolButton*>(b); t && t->toolButtonStyle() == Qt::ToolButtonIconOnly &&
+                                                       !t->icon().isNull())
+        return;
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = text;
+    QRect room = b->rect();
+    if (qobject_cast<const QCheckBox*>(b))
+        room = b->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, b);
+    else if (qobject_cast<const QRadioButton*>(b))
+        room = b->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, b);
+    else if (qobject_cast<const QPushButton*>(b))
+        room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+    if (!fits(b->font(), room, text, Qt::AlignCenter))
+        cut << where(b, text);
+}
+
+void checkFrame(const QGroupBox* g, QStringList& cut)
+{
+    if (g->title().isEmpty())
+        return;
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.lineWidth = 1;
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    opt.textAlignment = g->alignment();
+    const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    if (!g->rect().contains(label))
+        cut << where(g, g->title());
+}
+
+void checkHeadings(const QTableView* grid, QStringList& cut)
+{
+    const QHeaderView* h = grid->horizontalHeader();
+    if (!grid->model() || h->isHidden())
+        return;
+    const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    for (int c = 0; c < grid->model()->columnCount(); ++c) {
+        if (h->isSectionHidden(c) || h->sectionSize(c) == 0)
+            continue;
+        const QString text = grid->model()->headerData(c, Qt::Horizontal).toString();
+        if (text.isEmpty())
+            continue;
+        QFont font = h->font();
+        const QVariant f = grid->model()->headerData(c, Qt::Horizontal, Qt::FontRole);
+        if (f.canConvert<QFont>())
+            font = f.value<QFont>();
+        const QRect room(0, 0, h->sectionSize(c) - 2 * margin, h->height());
+        if (!fits(font, room, text, Qt::AlignCenter))
+            cut << where(grid, text);
+    }
+}
+
+// A horizontal scroll bar is shown only when a column that holds something (a heading or a cell) lies beyond
+// the grid's right edge; and while it shows, no row is cut by it.
+void checkScrollBar(const QTableView* grid, QStringList& cut)
+{
+    const QAbstractItemModel* model = grid->model();
+    if (!model || !grid->horizontalScrollBar()->isVisible())
+        return;
+    bool hidden = false;
+    for (int c = 0; c < model->columnCount() && !hidden; ++c) {
+        if (grid->isColumnHidden(c) || grid->columnViewportPosition(c) + grid->columnWidth(c) <= grid->viewport()->width())
+            continue;
+        hidden = !model->headerData(c, Qt::Horizontal).toString().isEmpty();
+        for (int r = 0; r < model->rowCount() && !hidden; ++r)
+            hidden = !model->index(r, c).data().toString().isEmpty();
+    }
+    if (!hidden)
+        cut << where(grid, QStringLiteral("barra di scorrimento senza nulla di nascosto"));
+    const int cutRow = grid->rowAt(grid->viewport()->height() - 1);
+    if (cutRow >= 0 && grid->rowViewportPosition(cutRow) + grid->rowHeight(cutRow) > grid->viewport()->height()) {
+        const QPoint inRow(grid->viewport()->width() / 2, grid->rowViewportPosition(cutRow) + 1);
+        if (grid->childAt(grid->viewport()->mapTo(grid, inRow)) == grid->viewport())
+            cut << where(grid, QStringLiteral("riga %1 tagliata dalla barra di scorrimento").arg(cutRow + 1));
+    }
+}
+
+QStringList cutTexts(QWidget* window)
+{
+    QStringList cut;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window)
+            continue;
+        if (auto* l = qobject_cast<QLabel*>(w))
+            checkLabel(l, cut);
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            checkButton(b, cut);
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            checkFrame(g, cut);
+        else if (auto* t = qobject_cast<QTableView*>(w)) {
+            checkHeadings(t, cut);
+            checkScrollBar(t, cut);
+        }
+    }
+    return cut;
+}
+
+void click(const QString& window, const QString& button)
+{
+    QWidget* w = platform::WindowRegistry::show(window);
+    QVERIFY(w && QTest::qWaitForWindowExposed(w));
+    testing::clickButton(w, button);
+}
+
+QStringList windows()
+{
+    QStringList names = {"kartix",  "zefchkp", "zefabout", "zefselazi", "zefbgr",  "zeftpwd", "zefpasw", "zefcrea",
+                         "zefdef",  "zefmodi", "zefdupl",  "zefint",    "zefsch",  "zefaind", "zefnom",  "zefsel",
+                         "brvnote", "zeflay",  "zeflyy",   "zefelen",   "zefxele", "zefttab", "zeflet",  "zefletn",
+                         "zeflets", "zefmail", "zefpdf",   "zefelee",   "zefteti", "zefelea", "zefage",  "zefabak",
+                         "zefarip", "zefimp",  "zefimpe",  "zefexp"};
+    names.sort();
+    return names;
+}
+
+}  // namespace
+
+class TestCaptionsFit : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        store::registerWindows();
+        cards::registerWindows();
+        printforms::registerWindows();
+        reports::registerWindows();
+        mailing::registerWindows();
+        labels::registerWindows();
+        agenda::registerWindows();
+        exchange::registerWindows();
+        shell::registerWindows();
+    }
+
+    // Every window the program can open is looked at below.
+    void everyWindow() { QCOMPARE(platform::WindowRegistry::names(), windows()); }
+
+    void captionsFit_data()
+    {
+        QTest::addColumn<QString>("window");
+        for (const QString& name : windows())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void captionsFit()
+    {
+        QFETCH(QString, window);
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        testing::writeCards(testing::cardsNamed({QStringLiteral("Rossi Mario"), QStringLiteral("Bianchi Anna")}));
+        store::CallMode = 1;
+
+        // The window is looked at as soon as it shows, also inside the wait of the window that opened it, and
+        // then closed (the login is answered, for the main window to go on).
+        QStringList cut;
+        bool seen = false;
+        QTimer look;
+        look.setInterval(5);
+        connect(&look, &QTimer::timeout, this, [&] {
+            QWidget* w = find(window);
+            if (!w || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed())
+                return;
+            look.stop();
+            cut = cutTexts(w);
+            seen = true;
+            if (window == QLatin1String("zefchkp"))
+                testing::clickButton(w, QStringLiteral("b_fine2"));
+            else if (window != QLatin1String("kartix"))
+                w->close();
+        });
+        look.start();
+        if (window == QLatin1String("zefchkp"))
+            platform::WindowRegistry::show(QStringLiteral("kartix"));
+        else if (window == QLatin1String("kartix"))
+            testing::startMainWindow();
+        else if (window == QLatin1String("zefpasw")) {
+            drive.write(shell::UserTableFile, testing::usersFile({{5, {QStringLiteral("Bruno"), QStringLiteral("b5")}}}));
+            testing::startMainWindow(QStringLiteral("b5"))->findChild<QAction*>(QStringLiteral("t_pass"))->trigger();
+        } else if (window == QLatin1String("zefmail")) {
+            QFile settings(platform::Paths::programFile(QStringLiteral("brivola.eml")));
+            QVERIFY(settings.open(QIODevice::WriteOnly));
+            settings.write("1\r\nStudio\r\nstudio@rossi.it\r\n127.0.0.1\r\n25\r\n0\r\n");
+            settings.close();
+            platform::WindowRegistry::show(window);
+        } else if (window == QLatin1String("zefsel"))
+            click(QStringLiteral("zefnom"), QStringLiteral("b_lista"));
+        else if (window == QLatin1String("brvnote"))
+            click(QStringLiteral("zefnom"), QStringLiteral("b_altro"));
+        else if (window == QLatin1String("zeflyy"))
+            click(QStringLiteral("zeflay"), QStringLiteral("Command3d6"));
+        else if (window == QLatin1String("zefxele"))
+            click(QStringLiteral("zefelen"), QStringLiteral("command3d2(3)"));
+        else
+            platform::WindowRegistry::show(window);
+        QTRY_VERIFY2(seen, qPrintable(window));
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("\n") + cut.join(QLatin1Char('\n'))));
+        platform::WindowRegistry::closeAll();
+        testing::resetProgramState();
+    }
+};
+
+BRIVOLA_TEST_MAIN_ON_SCREEN(TestCaptionsFit, 1024, 768)
+#include "tst_captionsfit.moc"

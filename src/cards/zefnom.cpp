@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -199,7 +201,17 @@ zefnom::zefnom(QWidget* parent) : Form(QStringLiteral("zefnom"), parent)
     HScroll1->setPageStep(10);
     HScroll1->setTracking(false);  // a dragged thumb moves to another card when it is let go
     placeTwips(HScroll1, FrameLeft, ScrollTop, SideLeft + SideWidth - FrameLeft, 255);
-    connect(HScroll1, &QScrollBar::valueChanged, this, [this] { HScroll1_Change(); });
+    // A press on the bar moves it at once, but the card (and a sort with any box it raises) follows only once
+    // the click is complete: work inside the press would swallow its release and set the bar repeating.
+    HScroll1->installEventFilter(this);
+    connect(HScroll1, &QScrollBar::valueChanged, this, [this] {
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+            m_scrollAfterClick = true;
+            return;
+        }
+        m_scrollAfterClick = false;
+        HScroll1_Change();
+    });
 
     Label2 = new QLabel(QStringLiteral("Attenzione:questa scheda è stata eliminata!"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -563,6 +575,13 @@ bool zefnom::showPickedRecord(int record)
 
 bool zefnom::eventFilter(QObject* watched, QEvent* e)
 {
+    if (watched == HScroll1) {
+        if (e->type() == QEvent::MouseButtonRelease && m_scrollAfterClick) {
+            m_scrollAfterClick = false;
+            QTimer::singleShot(0, this, [this] { HScroll1_Change(); });
+        }
+        return Form::eventFilter(watched, e);
+    }
     // While browsing, the card's values cannot be changed: a field, the category or the e-mail flag that
     // gets the focus gives it back to the search box, and a click, wheel turn or menu on them does nothing.
     if (CardWindowMode == Browse) {

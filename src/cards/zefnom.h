@@ -101,6 +101,7 @@ private:
 
     QString m_number;  // the archive the window works on
     int CurrentPosition = 0;
+    bool m_scrollAfterClick = false;  // the bar moved under a held mouse button: the card follows the release
     int CurrentRecord = 0;
     int CardWindowMode = Loading;
     int CurrentPhoto = 1;

@@ -268,7 +268,7 @@ void zefletn::SaveTemplate()
 void zefletn::DuplicateTemplate()
 {
     selpro->setText(QStringLiteral("-1"));
-    Form* picker = WindowRegistry::show(QStringLiteral("zeflets"));
+    Form* picker = WindowRegistry::showAwaited(QStringLiteral("zeflets"));
     if (!picker) {
         selpro->setText(QStringLiteral("0"));
         return;

@@ -1,5 +1,7 @@
 #include "Busy.h"
 
+#include "Form.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
@@ -34,6 +36,10 @@ public:
         if (!e->spontaneous())
             return false;
         switch (e->type()) {
+        case QEvent::Close:
+            // The window system delivers the close of a top-level window as its own event, also when the
+            // program closes the window itself (the agenda before a restore): that close always happens.
+            return !programCloseRunning() && !inModalWindow(object);
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
         case QEvent::MouseButtonDblClick:
@@ -43,7 +49,6 @@ public:
         case QEvent::ShortcutOverride:
         case QEvent::Shortcut:
         case QEvent::Wheel:
-        case QEvent::Close:
         case QEvent::ContextMenu:
         case QEvent::TouchBegin:
         case QEvent::TouchUpdate:

@@ -46,17 +46,35 @@ void Form::centreOnScreen()
     move(s.x() + (s.width() - width()) / 2, s.y() + (s.height() - height()) / 2);
 }
 
+namespace {
+int g_programCloses = 0;
+}
+
+bool programCloseRunning() { return g_programCloses > 0; }
+
 void Form::unload()
 {
     m_unloading = true;
+    ++g_programCloses;
     close();
+    --g_programCloses;
 }
 
 void Form::closeOnDeactivate()
 {
+    if (m_watching)
+        return;
+    m_watching = true;
+    m_beenActive = isActiveWindow();
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
         if (!window || m_unloading || !isVisible())
             return;
+        if (window == windowHandle()) {
+            m_beenActive = true;
+            return;
+        }
+        if (!m_beenActive)
+            return;  // not yet left: the window has not been active since it began to watch
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->windowHandle() == window) {
                 auto* other = qobject_cast<Form*>(w);

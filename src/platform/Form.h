@@ -40,9 +40,13 @@ public:
     void unload();
     bool unloading() const { return m_unloading; }
 
-    // From now on the window runs Form_Deactivate when another window of this program becomes active. Its
-    // own message boxes and common dialogs are not windows of the program in this sense.
+    // From now on the window runs Form_Deactivate when, after it has itself become active, another window of
+    // this program becomes active: the activation that a closing menu, the window manager or the start-up
+    // hands back to another window before this one was ever active does not count. Its own message boxes and
+    // common dialogs are not windows of the program in this sense.
     void closeOnDeactivate();
+    // Whether the window has been the active window since closeOnDeactivate.
+    bool beenActive() const { return m_beenActive; }
 
     // The answer of this window to the one that waits for it (Program::waitForAnswer). Only this window's
     // answer ends a wait on it; a window that closes or is destroyed without answering answers 0 ("left
@@ -66,10 +70,16 @@ protected:
 private:
     friend int Program::waitForAnswer(Form* window);
     bool m_unloading = false;
+    bool m_watching = false;
+    bool m_beenActive = false;
     bool m_answered = false;
     int m_answer = 0;
     int m_waits = 0;
 };
+
+// Whether a close that the program itself asked for (Form::unload) is being delivered now: such a close
+// always happens, also while long work blocks the user's input.
+bool programCloseRunning();
 
 // The hourglass pointer while it lives.
 class WaitCursor {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QList>
 #include <QPointer>
 #include <QTimer>
 
@@ -15,6 +16,7 @@ namespace platform::Program {
 namespace {
 bool g_ended = false;
 std::function<void(int)> g_handler;
+QList<QPointer<Form>> g_awaited;  // the windows whose answers running waits await, the innermost last
 }  // namespace
 
 void end(int code)
@@ -59,12 +61,22 @@ int waitForAnswer(Form* window)
         }
     });
     ++window->m_waits;
+    g_awaited.append(w);
     waitUntil([&] { return answered || !w; });
+    g_awaited.removeLast();  // waits nest: the innermost ends first
     if (w) {
         --w->m_waits;
         QObject::disconnect(c);
     }
     return result;
+}
+
+bool waitRunningOnOtherThan(const Form* window)
+{
+    for (const QPointer<Form>& f : g_awaited)
+        if (f && f != window)
+            return true;
+    return false;
 }
 
 void doEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -22,6 +22,8 @@ void waitUntil(const std::function<bool()>& done);
 // one, or the program ends, and returns that answer: 0 when the window left without answering or there is no
 // window. The answers of other windows do not end it. Waits on one window may nest: its answer ends them all.
 int waitForAnswer(Form* window);
+// Whether a wait on the answer of a window other than `window` runs now (nested waits included).
+bool waitRunningOnOtherThan(const Form* window);
 // Lets the event loop run once.
 void doEvents();
 

@@ -1,6 +1,8 @@
 #include "WindowRegistry.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QWindow>
 #include <QPointer>
 
 #include "Form.h"
@@ -20,7 +22,31 @@ QHash<QString, QPointer<Form>>& open()
     return o;
 }
 
+QPointer<Form>& mainWindow()
+{
+    static QPointer<Form> m;
+    return m;
+}
+
+// Makes `f`, not yet shown, a dialog of the window that opens it: the active window of the program, else the
+// main window.
+void setOwner(Form* f)
+{
+    QWidget* owner = QApplication::activeWindow();
+    auto* form = qobject_cast<Form*>(owner);
+    if (!form || form == f || form->unloading() || !form->isVisible())
+        form = mainWindow();
+    if (!form || form == f || !form->windowHandle())
+        return;
+    f->setWindowFlag(Qt::Dialog);
+    f->winId();  // the native window exists, so that the owner goes with it when it is first shown
+    if (QWindow* w = f->windowHandle())
+        w->setTransientParent(form->windowHandle());
+}
+
 }  // namespace
+
+void setMainWindow(Form* window) { mainWindow() = window; }
 
 void registerWindow(const QString& name, Factory factory) { factories().insert(name, std::move(factory)); }
 bool isRegistered(const QString& name) { return factories().contains(name); }
@@ -38,7 +64,7 @@ Form* find(const QString& name)
     return f && !f->unloading() ? f : nullptr;
 }
 
-Form* show(const QString& name)
+static Form* showWindow(const QString& name, bool awaited)
 {
     if (Form* f = find(name)) {
         f->show();
@@ -51,6 +77,8 @@ Form* show(const QString& name)
         return nullptr;
     QPointer<Form> f = (*it)();
     open().insert(name, f);
+    if (awaited)
+        setOwner(f);
     f->Form_Load();
     if (f && !f->unloading()) {
         f->show();
@@ -59,6 +87,9 @@ Form* show(const QString& name)
     }
     return f;
 }
+
+Form* show(const QString& name) { return showWindow(name, false); }
+Form* showAwaited(const QString& name) { return showWindow(name, true); }
 
 void closeAll()
 {

@@ -24,6 +24,12 @@ Form* show(const QString& name);
 Form* find(const QString& name);
 template <typename W>
 W* find(const QString& name) { return qobject_cast<W*>(find(name)); }
+// Shows the window by name, as show() does, for a caller that is about to wait for its answer: the window is
+// a dialog of the window active now (else of the main window), which a window manager keeps above it, so that
+// it never slips behind the window that waits for it.
+Form* showAwaited(const QString& name);
+// The program's main window, the owner of a window shown for a wait while no window of the program is active.
+void setMainWindow(Form* window);
 // Closes every open window without asking (tests, end of a run).
 void closeAll();
 

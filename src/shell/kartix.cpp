@@ -439,6 +439,7 @@ void kartix::PlaceBackgroundPicture(int margin)
 
 void kartix::Form_Load()
 {
+    WindowRegistry::setMainWindow(this);
     show();
     LayoutMainWindow();
     rete->setText(QStringLiteral("Attendere - inizializzazione sistema"));
@@ -458,7 +459,7 @@ void kartix::Form_Load()
 
     // The login: only its answer ends the wait, and it always leaves a user in `nuser` or ends the program.
     nuser->setText(QString());
-    Program::waitForAnswer(WindowRegistry::show(QStringLiteral("zefchkp")));
+    Program::waitForAnswer(WindowRegistry::showAwaited(QStringLiteral("zefchkp")));
     if (Program::ended())
         return;
     if (nuser->text().isEmpty()) {
@@ -711,7 +712,7 @@ void kartix::OpenArchiveList()
         return;
     // First run: the first archive is created before anything else. Only the creation window's own answer
     // ends the wait.
-    Form* creation = WindowRegistry::show(QStringLiteral("zefcrea"));
+    Form* creation = WindowRegistry::showAwaited(QStringLiteral("zefcrea"));
     store::DialogResult = 0;
     Program::waitForAnswer(creation);
 }
@@ -721,19 +722,16 @@ void kartix::OpenArchive() { store::OpenArchive(); }
 void kartix::Image2_Click()
 {
     store::DialogResult = 9999;
-    Form* selection = WindowRegistry::show(QStringLiteral("zefselazi"));
+    Form* selection = WindowRegistry::showAwaited(QStringLiteral("zefselazi"));
     if (!selection) {
         store::DialogResult = 0;
         return;
     }
     // The answer of the selection window alone ends the wait: another window's answer in DialogResult
     // (a creation window left with "Annulla") does not.
-    const int chosen = Program::waitForAnswer(selection);
-    if (Program::ended())
-        return;
-    // The selection window has already written the chosen archive into `stabili`.
-    if (chosen > 0)
-        OpenArchive();
+    // The selection window writes the chosen archive into `stabili` and opens its files in one step, so
+    // that the box and the open files never differ, whatever other waits run meanwhile.
+    Program::waitForAnswer(selection);
 }
 
 void kartix::Image2_MouseMove()

@@ -46,7 +46,8 @@ public:
 
     void OpenArchiveList();
     void OpenArchive();
-    // The archive selector: shows the selection window, waits for its answer and opens the chosen archive.
+    // The archive selector: shows the selection window and waits for its answer; the selection window itself
+    // makes the chosen archive current and opens its files.
     void Image2_Click();
     // The hint of the archive selector in the hint box.
     void Image2_MouseMove();

@@ -70,6 +70,16 @@ QList<ArchiveRow> ReadArchiveList()
     return rows;
 }
 
+std::optional<ArchiveRow> ReadArchiveRow(int n)
+{
+    if (n < 1 || n > MaxArchives || !platform::RecordChannels::isOpen(DirectoryChannel))
+        return std::nullopt;
+    const SlotRecords r = readSlot(n);
+    if (!r.def.inUse())
+        return std::nullopt;
+    return ArchiveRow{n, ArchiveNumber(n), r.def.Name.text(), r.ext.Description.text()};
+}
+
 std::optional<int> ChosenArchive(const QString& code)
 {
     const QString c = platform::trimBlanks(code);

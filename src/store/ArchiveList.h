@@ -23,6 +23,9 @@ struct ArchiveRow {
 // the directory is not open. NUL bytes (a record past the end of its file) read as blanks.
 QList<ArchiveRow> ReadArchiveList();
 
+// Slot n as the directory holds it now; nothing when it is free, out of range or the directory is not open.
+std::optional<ArchiveRow> ReadArchiveRow(int n);
+
 // The archive a click on a row whose column 0 holds `code` chooses: the code trimmed of blanks must be three
 // characters with a value above 0. Nothing for an empty row.
 std::optional<int> ChosenArchive(const QString& code);

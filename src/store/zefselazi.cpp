@@ -12,6 +12,7 @@
 #include "platform/Controls.h"
 #include "platform/Messages.h"
 #include "platform/Printer.h"
+#include "platform/Program.h"
 #include "platform/Strings.h"
 
 using namespace platform;
@@ -145,8 +146,29 @@ void zefselazi::elenco_Click(int row)
         answer(0);
         return;
     }
+    if (Program::waitRunningOnOtherThan(this)) {
+        // A window bound to the archive in use waits for an answer: its files stay open until it has it.
+        msgBox(QStringLiteral("Un'altra finestra attende una risposta: completare prima l'operazione in corso, "
+                              "poi selezionare lo schedario"),
+               Buttons::Ok, Icon::Exclamation, QStringLiteral("Selezione schedario"));
+        return;
+    }
+    // The row may be stale: the archive may have been deleted since the list was filled.
+    const auto chosen = store::ReadArchiveRow(*number);
+    if (!chosen) {
+        msgBox(QStringLiteral("Lo schedario %1 non esiste più").arg(code), Buttons::Ok, Icon::Exclamation,
+               QStringLiteral("Selezione schedario"));
+        if (!unloading())
+            LoadArchiveList();
+        return;
+    }
+    // The archive box and the open files change together, before the answer is given: the windows bound to
+    // the archive in use close first, while the box still names it and its files are still open.
     m_current = *number;
-    store::CurrentArchive::instance().SetArchiveLabels(code, cellText(row, 1), cellText(row, 2));
+    store::CurrentArchive& current = store::CurrentArchive::instance();
+    current.beginOpening(chosen->code);
+    current.SetArchiveLabels(chosen->code, chosen->name, chosen->description);
+    store::OpenArchive();
     answer(m_current);
 }
 

@@ -989,6 +989,28 @@ private slots:
         QVERIFY(child(w, "srt")->isHidden());
     }
 
+    void scrollArrowActsAfterTheClick()
+    {
+        // Work inside the press would swallow its release and set the bar repeating: the sort and the card
+        // follow the completed click, one card for one click.
+        testing::TestDrive drive;
+        openArchive();
+        addCards({"Delta", "Alfa", "Charlie"}, false);
+        zefnom* w = openWindow();
+        QVERIFY(w);
+        QScrollBar* bar = scroll(w);
+        const QPoint right(bar->width() - bar->height() / 2 - 1, bar->height() / 2);
+        QTest::mousePress(bar, Qt::LeftButton, {}, right);
+        QCOMPARE(int(header(drive).NeedsSort), 1);
+        QCOMPARE(box(w, 0)->text(), QStringLiteral("Delta"));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, right);
+        QTRY_COMPARE(box(w, 0)->text(), QStringLiteral("Charlie"));
+        QCOMPARE(bar->value(), 2);
+        QCOMPARE(int(header(drive).NeedsSort), 0);
+        QTest::qWait(700);  // past the bar's repeat delay
+        QCOMPARE(bar->value(), 2);
+    }
+
     void failedSortIsReported()
     {
         testing::TestDrive drive;

@@ -2,6 +2,7 @@
 // letter case, read-only arrivals, the refusals, a source that vanishes and a swap that fails (the data
 // folder unchanged), and the archive opened again as the restored directory says.
 #include <QGroupBox>
+#include <QPointer>
 #include <QTest>
 
 #include "ExchangeFixtures.h"
@@ -254,15 +255,18 @@ private slots:
         backupFolder(drive, "copia");
         platform::putRecord(DirectoryChannel, 5, kept);
 
-        QVERIFY(openWindow<QWidget>("zefage"));
-        QVERIFY(openWindow<QWidget>("zefexp"));
+        // The restore runs under the input block, which must not swallow the closes the program asks for.
+        const QPointer<QWidget> agenda = openWindow<QWidget>("zefage");
+        const QPointer<QWidget> exporter = openWindow<QWidget>("zefexp");
+        QVERIFY(agenda && agenda->isVisible());
+        QVERIFY(exporter && exporter->isVisible());
         auto* w = openWindow<zefarip>("zefarip");
         QVERIFY(w);
         pickFolder(w, {"copia"});
         runCopy(w);
         QCOMPARE(platform::MessageScript::take().last().text, QStringLiteral("Copia terminata"));
-        QVERIFY(!platform::WindowRegistry::find("zefage"));
-        QVERIFY(!platform::WindowRegistry::find("zefexp"));
+        QVERIFY(!agenda || !agenda->isVisible());
+        QVERIFY(!exporter || !exporter->isVisible());
         QCOMPARE(store::CurrentArchive::instance().stabili().trimmed(), QStringLiteral("005 Archivio 005"));  // until it goes
 
         testing::clickCopi(w, 0);

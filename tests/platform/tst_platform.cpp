@@ -235,6 +235,7 @@ private slots:
     void placesInTwips();
     void registryShowsEachWindowOnce();
     void closeBoxAsksTheForm();
+    void programCloseHappensWhileBusy();
     void waitUntilReturnsOnChange();
     void waitUntilReturnsOnEnd();
     void waitForAnswerEndsOnlyOnThatWindow_data();
@@ -1416,6 +1417,21 @@ void tst_platform::registryShowsEachWindowOnce()
 
     WindowRegistry::closeAll();
     QCOMPARE(WindowRegistry::find(u"prova"_s), nullptr);
+}
+
+void tst_platform::programCloseHappensWhileBusy()
+{
+    // Long work blocks the user's closes, never the closes the program asks for itself.
+    ProbeForm form(u"occupata"_s);
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    {
+        Busy busy;
+        form.unload();
+        Busy::repaintNow();
+    }
+    QVERIFY(!form.isVisible());
 }
 
 void tst_platform::closeBoxAsksTheForm()

@@ -293,8 +293,64 @@ private slots:
         QCOMPARE(l.label2, label2);
         QCOMPARE(l.label2Top, label2Top);
         QCOMPARE(l.stabiliTop, stabiliTop);
-        // The window only names the archive: its caller opens the files.
-        QVERIFY(!platform::RecordChannels::isOpen(CardChannel));
+        // The box and the open files change together, before the caller's wait returns.
+        QCOMPARE(CurrentArchive::instance().openNumber(), ArchiveNumber(number));
+        QVERIFY(platform::RecordChannels::path(CardChannel).endsWith(QStringLiteral("brv%1.dat").arg(ArchiveNumber(number))));
+    }
+
+    void staleRowOpensNothing()
+    {
+        // The archive of a listed row is deleted while the window is open: the click re-reads the slot.
+        testing::TestDrive drive;
+        testing::makeDirectory({1, 5}, 10);
+        testing::makeCurrent(1);
+        QPointer<zefselazi> w = openWindow();
+        platform::putRecord(DirectoryChannel, 5, ArchiveDefinition::blank());
+        QStringList listed;
+        QTimer::singleShot(0, w, [&] {
+            testing::clickRow(grid(w), 1);
+            listed = column(w, 0);
+            testing::clickButton(w, QStringLiteral("command3d2"));
+        });
+        QCOMPARE(platform::Program::waitForAnswer(w), 0);
+        const auto shown = platform::MessageScript::take();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("Lo schedario 005 non esiste più"));
+        QCOMPARE(listed.first(), QStringLiteral("001"));
+        QVERIFY(!listed.contains(QStringLiteral("005")));
+        QVERIFY(CurrentArchive::instance().stabili().startsWith(QStringLiteral("001 ")));
+        QCOMPARE(CurrentArchive::instance().openNumber(), QStringLiteral("001"));
+    }
+
+    void choiceUnderAnotherWaitIsRefused()
+    {
+        // While another window's wait runs inside the selector's, a choice would leave the files of the archive
+        // in use open under the new box until that wait returns: it is refused, and taken afterwards.
+        testing::TestDrive drive;
+        testing::makeDirectory({1, 5}, 10);
+        testing::makeCurrent(1);
+        QPointer<zefselazi> w = openWindow();
+        platform::Form other(QStringLiteral("altra"));
+        other.show();
+        QString boxDuring, filesDuring;
+        QTimer::singleShot(0, w, [&] {
+            QTimer::singleShot(0, w, [&] {
+                testing::clickRow(grid(w), 1);
+                boxDuring = CurrentArchive::instance().stabili();
+                filesDuring = CurrentArchive::instance().openNumber();
+                other.giveAnswer(1);
+            });
+            platform::Program::waitForAnswer(&other);
+            testing::clickRow(grid(w), 1);
+        });
+        QCOMPARE(platform::Program::waitForAnswer(w), 5);
+        QVERIFY2(boxDuring.startsWith(QStringLiteral("001 ")), qPrintable(boxDuring));
+        QCOMPARE(filesDuring, QStringLiteral("001"));
+        const auto shown = platform::MessageScript::take();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].text.startsWith(QStringLiteral("Un'altra finestra attende una risposta")));
+        QCOMPARE(CurrentArchive::instance().openNumber(), QStringLiteral("005"));
+        QVERIFY(CurrentArchive::instance().stabili().startsWith(QStringLiteral("005 ")));
     }
 
     void leaving_data()

@@ -1,0 +1,702 @@
+// The program as a user meets it on a Linux desktop: an X server with a window manager, the menu bar used with
+// the mouse and with the keyboard, the toolbar, the login, waits inside waits. Each run is one scenario (its
+// name the first argument) on a data folder of its own; run_on_x.sh gives every scenario its own X server and
+// window manager. The program runs from its own start-up code; the user is desktop::Driver.
+#include <QApplication>
+#include <QDate>
+#include <QDialog>
+#include <QDir>
+#include <QMessageBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "../agenda/AgendaFixtures.h"
+#include "../store/StoreFixtures.h"
+#include "DesktopDriver.h"
+#include "app/Startup.h"
+#include "cards/SortIndex.h"
+#include "platform/Form.h"
+#include "platform/Paths.h"
+#include "platform/Program.h"
+#include "platform/RecordChannels.h"
+#include "shell/UserTable.h"
+#include "store/ArchiveStore.h"
+#include "store/CurrentArchive.h"
+
+using desktop::Driver;
+
+namespace {
+
+const QString Main = QStringLiteral("Brivola per Windows - Cartalume");
+const QString Greeting = QStringLiteral("Informazioni");
+const QString Login = QStringLiteral("Inserimento password di accesso");
+const QString Selector = QStringLiteral("Selezione schedario");
+const QString Agenda = QStringLiteral("Agenda");
+const QString CardWindow = QStringLiteral("Gestione schede");
+
+std::atomic<bool> g_ended{false};
+
+// ---- data folders -------------------------------------------------------------------------------------
+
+// Archives 001 and 002 in the directory, 001 with a name field and the cards given (sorted unless told).
+void writeArchives(const QStringList& cards, bool sorted)
+{
+    testing::makeDirectory({1, 2}, 3);
+    auto def = platform::getRecord<store::ArchiveDefinition>(store::DirectoryChannel, 1);
+    def.Field[0].Label.set(u"Nome");
+    def.Field[0].Type = 1;
+    def.Field[0].Length = 40;
+    platform::putRecord(store::DirectoryChannel, 1, def);
+    testing::makeCurrent(2);
+    testing::makeCurrent(1);
+    for (const QString& name : cards) {
+        store::CardRecord card = store::CardRecord::blank();
+        card.Field[0].set(name);
+        store::CardExtraRecord extra = store::CardExtraRecord::blank(store::CardExtraRecord::Written);
+        extra.SendByMail.set(u"0");
+        store::AppendCard(card, extra);
+    }
+    if (sorted)
+        cards::SortIndexIfDirty();
+    platform::RecordChannels::closeAll();
+    store::CurrentArchive::instance().reset();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
+QByteArray agendaWith(const QByteArray& description)
+{
+    testing::Appointment a;
+    a.date = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    a.description = description;
+    return testing::agendaBytes(" 1", {a});
+}
+
+// ---- steps every scenario shares ------------------------------------------------------------------------
+
+bool closeWindow(Driver& d, const QString& title, const QString& control = {})
+{
+    QStringList tries = {control};
+    if (control.isEmpty())
+        tries = {QStringLiteral("Esci"), QStringLiteral("Annulla"), QStringLiteral("Fine"), QStringLiteral("Fine lavoro"),
+                 QStringLiteral("Chiudi"), QStringLiteral("b_fine"), QStringLiteral("command3d2")};
+    for (const QString& c : tries)
+        if (d.controlCentre(title, c)) {
+            if (d.activeTitle() != title)
+                d.activate(title);  // a window behind another one is brought forward first
+            d.clickControl(title, c);
+            return d.check(d.waitFor([&] { return !d.xVisible(title); }),
+                           QStringLiteral("\"%1\" leaves by its own \"%2\"").arg(title, c));
+        }
+    return d.check(false, QStringLiteral("\"%1\" has a close command").arg(title));
+}
+
+// The windows of the program on screen apart from the main window (and message boxes).
+QStringList otherWindows(Driver& d)
+{
+    return d.gui([] {
+        QStringList titles;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() != QLatin1String("kartix") &&
+                (qobject_cast<platform::Form*>(w) || (qobject_cast<QDialog*>(w) && !qobject_cast<QMessageBox*>(w))))
+                titles << w->windowTitle();
+        return titles;
+    });
+}
+
+// The greeting of a start without users table: it is read (it stays), and "Continua" leaves it.
+void passGreeting(Driver& d)
+{
+    if (!d.check(d.waitFor([&] { return d.xVisible(Greeting); }), QStringLiteral("the greeting shows")))
+        return;
+    d.sleep(1500);
+    d.check(d.xVisible(Greeting), QStringLiteral("the greeting stays until it is left"));
+    d.clickControl(Greeting, QStringLiteral("b_fine2"));
+    d.check(d.waitFor([&] { return !d.xVisible(Greeting); }), QStringLiteral("\"Continua\" leaves the greeting"));
+}
+
+bool waitForMainWindow(Driver& d)
+{
+    return d.check(d.waitFor([&] { return d.xVisible(Main) && !d.archiveBox().startsWith(QLatin1String("000")); }),
+                   QStringLiteral("the main window shows an archive"));
+}
+
+// ---- the menu bar and the toolbar -----------------------------------------------------------------------
+
+struct Item {
+    QStringList path;  // menu, [submenu,] item by object name; or "toolbar" and the key's index
+    QString window;    // the title of the window it opens, or
+    QString message;   // the beginning of the message it shows instead
+    QString close;     // the window's close command, when not one of the usual captions
+};
+
+const QList<Item>& items()
+{
+    using S = QStringList;
+    const QString assistance = QStringLiteral("Si è verificato un errore durante l'esecuzione del programma");
+    static const QList<Item> table = {
+        {S{"t_cnd", "t_ana"}, CardWindow, {}, {}},
+        {S{"t_cnd", "t_imp"}, "Importazione schede", {}, {}},
+        {S{"t_cnd", "t_exp"}, "Esportazione schede", {}, {}},
+        {S{"t_bil", "t_st1"}, "Elenco schede", {}, {}},
+        {S{"t_bil", "t_st2"}, "Stampa lettere (mailing cartaceo)", {}, {}},
+        {S{"t_bil", "t_st3"}, {}, "Non sono stati definiti i parametri di posta elettronica", {}},
+        {S{"t_bil", "t_st4"}, "Etichette schede", {}, {}},
+        {S{"t_bil", "t_st5"}, "Etichette utilizzatore", {}, {}},
+        {S{"t_cas", "t_cre"}, "Creazione nuovo schedario", {}, {}},
+        {S{"t_cas", "t_mova", "t_mod(1)"}, "Modifica intestazione schedario", {}, {}},
+        {S{"t_cas", "t_mova", "t_sch(0)"}, "Definizione campi scheda", {}, {}},
+        {S{"t_cas", "t_mova", "t_cat"}, "Definizione categorie schede", {}, {}},
+        {S{"t_cas", "t_mova", "t_for"}, "Definizione forma di stampa delle schede", {}, {}},
+        {S{"t_cas", "t_mova", "t_eti"}, "Definizione forma di stampa delle etichette", {}, {}},
+        {S{"t_cas", "t_mova", "t_ind"}, "Variazione indici", {}, {}},
+        {S{"t_cas", "t_dup"}, "Duplicazione schedario", {}, {}},
+        {S{"t_cas", "t_eli"}, {}, "Non è possibile eliminare l'archivio numero 001", {}},
+        {S{"t_uti", "x_age"}, Agenda, {}, {}},
+        {S{"t_uti", "x_ver"}, {}, "Questa funzione verifica la coerenza", {}},
+        {S{"t_uti", "t_bak"}, "Copie di backup", {}, {}},
+        {S{"t_uti", "t_rip"}, "Ripristino copie di backup", {}, {}},
+        {S{"t_uti", "t_int"}, "Intestazione dell'utilizzatore", {}, {}},
+        {S{"t_uti", "t_tbl"}, "Impostazione marginatura tabulati", {}, {}},
+        {S{"t_uti", "t_sta"}, "Imposta stampante", {}, {}},
+        {S{"t_uti", "t_bgr"}, "Selezione sfondo", {}, {}},
+        {S{"t_uti", "t_ute"}, "Tabella utenti", {}, {}},
+        {S{"t_uti", "t_pass"}, {}, "Per modificare la password di accesso", {}},
+        {S{"t_uti", "x_mai"}, "Imposta parametri invio lettere tramite e-mail", {}, {}},
+        {S{"t_inx", "x_zef(0)"}, {}, assistance, {}},
+        {S{"t_inx", "x_zef(1)"}, {}, assistance, {}},
+        {S{"t_inx", "x_zef(3)"}, {}, assistance, {}},
+        {S{"t_inx", "x_zef(4)"}, {}, assistance, {}},
+        {S{"t_inx", "x_zef(6)"}, {}, "L'indirizzo del sito Internet non è stato impostato", {}},
+        {S{"t_inx", "x_zef(7)"}, {}, assistance, {}},
+        {S{"t_fin"}, {}, "Sei proprio sicuro?", {}},
+        {S{"toolbar", "0"}, "Informazioni", {}, {}},
+        {S{"toolbar", "1"}, {}, "Si è verificato un errore durante l'esecuzione di Acrobat Reader", {}},
+        {S{"toolbar", "2"}, {}, "Si è verificato un errore durante l'esecuzione di Acrobat Reader", {}},
+        {S{"toolbar", "3"}, "Copie di backup", {}, {}},
+        {S{"toolbar", "4"}, "Ripristino copie di backup", {}, {}},
+        {S{"toolbar", "5"}, {}, "Non è possibile eseguire questa applicazione", {}},
+        {S{"toolbar", "6"}, "Imposta stampante", {}, {}},
+        {S{"toolbar", "7"}, {}, assistance, {}},
+        {S{"toolbar", "8"}, {}, assistance, {}},
+        {S{"toolbar", "9"}, {}, "Sei proprio sicuro?", {}},
+    };
+    return table;
+}
+
+// Opens one item with the mouse or the keyboard and checks what it shows a second later.
+void openAndCheck(Driver& d, const Item& item, bool keyboard, const QString& name)
+{
+    if (item.path.first() == QLatin1String("toolbar")) {
+        if (!d.clickControl(Main, QStringLiteral("bottoni1(%1)").arg(item.path[1])))
+            return;
+    } else {
+        const bool opened = keyboard ? d.menuByKeyboard(item.path) : d.menuByMouse(item.path);
+        if (!opened)
+            return;
+    }
+    if (!item.window.isEmpty()) {
+        if (!d.check(d.waitFor([&] { return d.xVisible(item.window); }),
+                     QStringLiteral("%1: the window \"%2\" shows (message: \"%3\", windows: %4)")
+                         .arg(name, item.window, d.messageText(), otherWindows(d).join(", "))))
+            return;
+        d.sleep(1000);
+        if (d.check(d.xVisible(item.window), QStringLiteral("%1: \"%2\" is still there a second later").arg(name, item.window)))
+            closeWindow(d, item.window, item.close);
+    } else {
+        if (!d.check(d.waitFor([&] { return d.messageText().startsWith(item.message); }),
+                     QStringLiteral("%1: the message \"%2\" shows (shown: \"%3\", windows: %4)")
+                         .arg(name, item.message, d.messageText(), otherWindows(d).join(", "))))
+            return;
+        d.sleep(1000);
+        d.check(d.messageText().startsWith(item.message), QStringLiteral("%1: the message is still there").arg(name));
+        d.dismissMessage();
+        d.check(d.waitFor([&] { return d.messageText().isEmpty(); }), QStringLiteral("%1: the message leaves").arg(name));
+    }
+}
+
+// Leaves nothing open for the next item: a box still open, a window left over (each one a failure).
+void tidyUp(Driver& d, const QString& name)
+{
+    for (int k = 0; k < 5 && !d.messageText().isEmpty(); ++k) {
+        d.check(false, QStringLiteral("%1: a message left open (%2)").arg(name, d.messageText()));
+        d.dismissMessage();
+        d.sleep(300);
+    }
+    d.sleep(200);
+    const QStringList left = otherWindows(d);
+    d.check(left.isEmpty(), QStringLiteral("%1: no window left open (%2)").arg(name, left.join(", ")));
+    for (const QString& title : left)
+        closeWindow(d, title);
+    d.key(QStringLiteral("Escape"));  // a menu left open
+}
+
+void tryItem(Driver& d, const Item& item, bool keyboard)
+{
+    if (keyboard && item.path.first() == QLatin1String("toolbar"))
+        return;  // the toolbar keys take no keyboard focus: their functions are in the menus
+    const QString name = item.path.join(QLatin1Char('/')) + (keyboard ? QStringLiteral(" keyboard") : QStringLiteral(" mouse"));
+    openAndCheck(d, item, keyboard, name);
+    tidyUp(d, name);
+    d.check(!g_ended, QStringLiteral("%1: the program goes on").arg(name));
+}
+
+void everyItem(Driver& d, bool keyboard)
+{
+    for (const Item& item : items())
+        tryItem(d, item, keyboard);
+}
+
+// ---- scenarios ------------------------------------------------------------------------------------------
+
+// A fresh data folder: the greeting, the first archive created, then every item.
+void menusFresh(Driver& d, bool keyboard)
+{
+    passGreeting(d);
+    const QString creation = QStringLiteral("Creazione nuovo schedario");
+    if (!d.check(d.waitFor([&] { return d.xVisible(creation); }), QStringLiteral("the first start asks for an archive")))
+        return;
+    d.clickControl(creation, QStringLiteral("Text1(0)"));
+    d.type(QStringLiteral("Prova"));
+    d.clickControl(creation, QStringLiteral("copi(0)"));
+    d.waitFor([&] { return !d.messageText().isEmpty() || !d.xVisible(creation); });
+    while (!d.messageText().isEmpty())  // what the creation tells when it is done
+        d.dismissMessage(), d.sleep(300);
+    if (!waitForMainWindow(d))
+        return;
+    everyItem(d, keyboard);
+}
+void menusFreshMouse(Driver& d) { menusFresh(d, false); }
+void menusFreshKeyboard(Driver& d) { menusFresh(d, true); }
+
+// An archive with cards.
+void menusCards(Driver& d, bool keyboard)
+{
+    passGreeting(d);
+    if (!waitForMainWindow(d))
+        return;
+    everyItem(d, keyboard);
+}
+void menusCardsMouse(Driver& d) { menusCards(d, false); }
+void menusCardsKeyboard(Driver& d) { menusCards(d, true); }
+
+// Under the window manager the greeting is read before it goes, and once left it is gone: a window that
+// closes on leaving, opened next, stays.
+void greeting(Driver& d)
+{
+    if (!d.check(d.waitFor([&] { return d.xVisible(Greeting); }), QStringLiteral("the greeting shows")))
+        return;
+    d.sleep(2000);
+    d.check(d.xVisible(Greeting), QStringLiteral("the greeting stays while the main window is activated"));
+    const QStringList order = d.stacking();
+    d.check(order.lastIndexOf(Greeting) > order.indexOf(Main),
+            QStringLiteral("the greeting stands above the main window (%1)").arg(order.join(", ")));
+    // Leaving it: a click on the main window.
+    const auto p = d.controlCentre(Main, QStringLiteral("barra1"));
+    if (d.check(p.has_value(), QStringLiteral("the main window's bar")))
+        d.clickAt(*p);
+    d.check(d.waitFor([&] { return !d.xVisible(Greeting); }), QStringLiteral("the greeting left is gone"));
+    if (!waitForMainWindow(d))
+        return;
+    d.menuByMouse({QStringLiteral("t_uti"), QStringLiteral("t_bgr")});
+    d.check(d.waitFor([&] { return d.xVisible(QStringLiteral("Selezione sfondo")); }),
+            QStringLiteral("\"Imposta sfondo\" shows after the greeting"));
+    d.sleep(1000);
+    d.check(d.xVisible(QStringLiteral("Selezione sfondo")), QStringLiteral("\"Imposta sfondo\" stays"));
+    d.check(!d.xVisible(Greeting), QStringLiteral("the greeting does not come back"));
+    closeWindow(d, QStringLiteral("Selezione sfondo"));
+    d.check(!g_ended, QStringLiteral("the program goes on"));
+}
+
+// Password mode: nothing is checked before the user acts; a wrong password is told, the right one logs in.
+void login(Driver& d)
+{
+    if (!d.check(d.waitFor([&] { return d.xVisible(Login); }), QStringLiteral("the login shows")))
+        return;
+    d.sleep(2000);
+    d.check(d.messageText().isEmpty(), QStringLiteral("no message before anything is typed (\"%1\")").arg(d.messageText()));
+    d.check(d.xVisible(Login), QStringLiteral("the login stays"));
+    d.clickControl(Login, QStringLiteral("Text1"));
+    d.type(QStringLiteral("sbagliata"));
+    d.key(QStringLiteral("Return"));
+    d.check(d.waitFor([&] { return d.messageText() == QStringLiteral("La password immessa non è corretta"); }),
+            QStringLiteral("a wrong password is told"));
+    d.dismissMessage();
+    d.check(d.waitFor([&] { return d.messageText().isEmpty(); }), QStringLiteral("the box leaves"));
+    d.sleep(500);
+    d.check(d.xVisible(Login) && d.messageText().isEmpty(), QStringLiteral("the login stays, without a second box"));
+    d.clickControl(Login, QStringLiteral("Text1"));
+    d.key(QStringLiteral("End") + QStringLiteral(" BackSpace").repeated(12));
+    d.type(QStringLiteral("girasolebianco"));
+    d.key(QStringLiteral("Return"));
+    d.check(d.waitFor([&] { return !d.xVisible(Login); }),
+            QStringLiteral("the right password logs in (message \"%1\", active \"%2\")").arg(d.messageText(), d.activeTitle()));
+    if (!waitForMainWindow(d))
+        return;
+    const QString user = d.gui([] {
+        QWidget* main = Driver::window(Main);
+        QWidget* label = main ? main->findChild<QWidget*>(QStringLiteral("nuser")) : nullptr;
+        return label ? label->property("text").toString() : QString();
+    });
+    d.check(user.contains(QLatin1String("01")), QStringLiteral("the administrator is logged in (\"%1\")").arg(user));
+    d.check(!g_ended, QStringLiteral("the program goes on"));
+}
+
+void clickSelectorRow(Driver& d, const QString& code)
+{
+    d.activate(Selector);
+    const auto p = d.gui([code]() -> std::optional<QPoint> {
+        QWidget* w = Driver::window(Selector);
+        auto* grid = w ? w->findChild<QTableWidget*>(QStringLiteral("elenco")) : nullptr;
+        if (!grid)
+            return std::nullopt;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 0) && grid->item(r, 0)->text().trimmed() == code)
+                return grid->viewport()->mapToGlobal(grid->visualItemRect(grid->item(r, 1)).center());
+        return std::nullopt;
+    });
+    if (d.check(p.has_value(), QStringLiteral("the selector lists %1").arg(code)))
+        d.clickAt(*p);
+}
+
+bool openSelector(Driver& d)
+{
+    d.clickControl(Main, QStringLiteral("Image2"));
+    return d.check(d.waitFor([&] { return d.xVisible(Selector); }), QStringLiteral("the selector shows"));
+}
+
+// The selector waits; the template editor's picker waits inside it. A choice in the selector then is refused
+// with a message, and the box and the open files stay together; once the picker has gone, it is taken.
+void nestedWait(Driver& d)
+{
+    passGreeting(d);
+    if (!waitForMainWindow(d) || !openSelector(d))
+        return;
+    // The main menu used while the selector waits: the selector stays above the main window.
+    d.menuByMouse({QStringLiteral("t_bil"), QStringLiteral("t_st2")});
+    const QString letters = QStringLiteral("Stampa lettere (mailing cartaceo)");
+    if (!d.check(d.waitFor([&] { return d.xVisible(letters); }), QStringLiteral("the letters window shows")))
+        return;
+    QStringList order = d.stacking();
+    d.check(order.lastIndexOf(Selector) > order.indexOf(Main),
+            QStringLiteral("the waiting selector stays above the main window (%1)").arg(order.join(", ")));
+    d.clickControl(letters, QStringLiteral("Prospetto"));
+    const QString editor = QStringLiteral("Gestione prospetti");
+    if (!d.check(d.waitFor([&] { return d.xVisible(editor); }), QStringLiteral("the template editor shows")))
+        return;
+    d.clickControl(editor, QStringLiteral("Duplica"));
+    d.check(d.waitFor([&] {
+                return d.gui([] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (w->isVisible() && w->objectName() == QLatin1String("zeflets"))
+                            return true;
+                    return false;
+                });
+            }),
+            QStringLiteral("the template picker shows"));
+    const QString pickerTitle = d.gui([] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == QLatin1String("zeflets"))
+                return w->windowTitle();
+        return QString();
+    });
+
+    clickSelectorRow(d, QStringLiteral("002"));
+    d.check(d.waitFor([&] { return !d.messageText().isEmpty(); }), QStringLiteral("the choice under another wait is told"));
+    d.check(d.archiveBox().startsWith(QLatin1String("001")), QStringLiteral("the box still names 001 (%1)").arg(d.archiveBox()));
+    d.check(d.openCardFile().endsWith(QLatin1String("brv001.dat")), QStringLiteral("the files of 001 stay open"));
+    d.dismissMessage();
+    d.waitFor([&] { return d.messageText().isEmpty(); });
+
+    closeWindow(d, pickerTitle);
+    d.sleep(300);
+    if (!d.xVisible(Selector))
+        openSelector(d);
+    clickSelectorRow(d, QStringLiteral("002"));
+    // The template editor, bound to 001, closes first as by "Annulla", which asks: meanwhile the box and the
+    // open files are still those of 001.
+    if (d.waitFor([&] { return !d.messageText().isEmpty() || d.archiveBox().startsWith(QLatin1String("002")); }) &&
+        !d.messageText().isEmpty()) {
+        d.check(d.archiveBox().startsWith(QLatin1String("001")) && d.openCardFile().endsWith(QLatin1String("brv001.dat")),
+                QStringLiteral("while the editor asks, box and files still agree (%1, %2)").arg(d.archiveBox(), d.openCardFile()));
+        d.answerMessage(QStringLiteral("Yes"));
+    }
+    d.check(d.waitFor([&] { return d.archiveBox().startsWith(QLatin1String("002")); }),
+            QStringLiteral("the choice is taken once no other wait runs (%1)").arg(d.archiveBox()));
+    d.check(d.openCardFile().endsWith(QLatin1String("brv002.dat")),
+            QStringLiteral("the box and the open files change together (%1; message \"%2\")").arg(d.openCardFile(), d.messageText()));
+    d.check(d.waitFor([&] { return !d.xVisible(Selector); }), QStringLiteral("the selector leaves"));
+    for (const QString& title : otherWindows(d))
+        closeWindow(d, title);
+    d.check(!g_ended, QStringLiteral("the program goes on"));
+}
+
+// A selector left open while its archive is deleted opens nothing from the stale row.
+void selectorAfterDeletion(Driver& d)
+{
+    passGreeting(d);
+    if (!waitForMainWindow(d) || !openSelector(d))
+        return;
+    clickSelectorRow(d, QStringLiteral("002"));
+    if (!d.check(d.waitFor([&] { return d.archiveBox().startsWith(QLatin1String("002")); }), QStringLiteral("002 chosen")))
+        return;
+    if (!openSelector(d))
+        return;
+    d.menuByMouse({QStringLiteral("t_cas"), QStringLiteral("t_eli")});
+    if (!d.check(d.waitFor([&] { return d.messageText().startsWith(QLatin1String("Confermi l'eliminazione")); }),
+                 QStringLiteral("the deletion asks (%1)").arg(d.messageText())))
+        return;
+    d.answerMessage(QStringLiteral("Yes"));
+    d.waitFor([&] { return d.archiveBox().startsWith(QLatin1String("001")) && d.messageText().isEmpty(); }, 5000);
+    while (!d.messageText().isEmpty())
+        d.dismissMessage(), d.sleep(300);
+    d.check(d.archiveBox().startsWith(QLatin1String("001")), QStringLiteral("001 after the deletion (%1)").arg(d.archiveBox()));
+    if (!d.xVisible(Selector) && !openSelector(d))
+        return;
+    clickSelectorRow(d, QStringLiteral("002"));  // the stale row, if the list still shows it
+    d.sleep(800);
+    while (!d.messageText().isEmpty())
+        d.dismissMessage(), d.sleep(300);
+    d.check(d.archiveBox().startsWith(QLatin1String("001")), QStringLiteral("the deleted archive is not opened (%1)").arg(d.archiveBox()));
+    d.check(d.openCardFile().endsWith(QLatin1String("brv001.dat")), QStringLiteral("no files of a free slot are open (%1)").arg(d.openCardFile()));
+    const bool listed = d.gui([] {
+        QWidget* w = Driver::window(Selector);
+        auto* grid = w ? w->findChild<QTableWidget*>(QStringLiteral("elenco")) : nullptr;
+        if (!grid)
+            return false;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 0) && grid->item(r, 0)->text().trimmed() == QLatin1String("002"))
+                return true;
+        return false;
+    });
+    d.check(!listed, QStringLiteral("the list is filled again without 002"));
+    if (d.xVisible(Selector))
+        closeWindow(d, Selector);
+    d.check(!g_ended, QStringLiteral("the program goes on"));
+}
+
+// The restore closes the agenda, which is gone from the screen; the agenda opened again reads the restored file.
+void restoreWithAgenda(Driver& d)
+{
+    passGreeting(d);
+    if (!waitForMainWindow(d))
+        return;
+    d.menuByMouse({QStringLiteral("t_uti"), QStringLiteral("x_age")});
+    if (!d.check(d.waitFor([&] { return d.xVisible(Agenda); }), QStringLiteral("the agenda shows")))
+        return;
+    const QString restore = QStringLiteral("Ripristino copie di backup");
+    d.menuByMouse({QStringLiteral("t_uti"), QStringLiteral("t_rip")});
+    if (!d.check(d.waitFor([&] { return d.xVisible(restore); }), QStringLiteral("the restore shows")))
+        return;
+    d.clickControl(restore, QStringLiteral("copia(2)"));
+    d.clickControl(restore, QStringLiteral("copi(1)"));
+    if (!d.check(d.waitFor([&] { return d.messageText() == QLatin1String("Sei proprio sicuro?"); }),
+                 QStringLiteral("the restore asks")))
+        return;
+    d.answerMessage(QStringLiteral("Yes"));
+    d.check(d.waitFor([&] { return d.messageText().startsWith(QLatin1String("Ripristino terminato")); }, 20000),
+            QStringLiteral("the restore ends (%1)").arg(d.messageText()));
+    d.dismissMessage();
+    d.waitFor([&] { return d.messageText().isEmpty(); });
+    d.check(!d.xVisible(Agenda), QStringLiteral("the agenda is no longer on screen after the restore"));
+    closeWindow(d, restore);
+    d.menuByMouse({QStringLiteral("t_uti"), QStringLiteral("x_age")});
+    if (!d.check(d.waitFor([&] { return d.xVisible(Agenda); }), QStringLiteral("the agenda opens again")))
+        return;
+    const int agendas = d.gui([] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += w->isVisible() && w->windowTitle() == Agenda;
+        return n;
+    });
+    d.check(agendas == 1, QStringLiteral("one agenda on screen (%1)").arg(agendas));
+    const QString shown = d.gui([] {
+        QWidget* w = Driver::window(Agenda);
+        QStringList texts;
+        if (w)
+            for (QTableWidget* t : w->findChildren<QTableWidget*>())
+                for (int r = 0; r < t->rowCount(); ++r)
+                    for (int c = 0; c < t->columnCount(); ++c)
+                        if (t->item(r, c))
+                            texts << t->item(r, c)->text();
+        return texts.join(QLatin1Char('|'));
+    });
+    d.check(shown.contains(QLatin1String("Ripristinato")) && !shown.contains(QLatin1String("Originale")),
+            QStringLiteral("the agenda reads the restored file (%1)").arg(shown.left(200)));
+    closeWindow(d, Agenda);
+}
+
+// One click on each arrow of the card window's scroll bar moves one card, the sort it needs included.
+void scrollBar(Driver& d)
+{
+    passGreeting(d);
+    if (!waitForMainWindow(d))
+        return;
+    d.menuByMouse({QStringLiteral("t_cnd"), QStringLiteral("t_ana")});
+    if (!d.check(d.waitFor([&] { return d.xVisible(CardWindow); }), QStringLiteral("the card window shows")))
+        return;
+    auto state = [&] {
+        return d.gui([] {
+            QWidget* w = Driver::window(CardWindow);
+            auto* bar = w ? w->findChild<QScrollBar*>(QStringLiteral("HScroll1")) : nullptr;
+            auto* box = w ? w->findChild<QLineEdit*>(QStringLiteral("Text2(0)")) : nullptr;
+            return qMakePair(bar ? bar->value() : -1, box ? box->text().trimmed() : QString());
+        });
+    };
+    auto arrow = [&](bool right) {
+        return d.gui([right]() -> std::optional<QPoint> {
+            QWidget* w = Driver::window(CardWindow);
+            auto* bar = w ? w->findChild<QScrollBar*>(QStringLiteral("HScroll1")) : nullptr;
+            if (!bar)
+                return std::nullopt;
+            const int h = bar->height();
+            return bar->mapToGlobal(QPoint(right ? bar->width() - h / 2 - 1 : h / 2, h / 2));
+        });
+    };
+    const QStringList sorted = {QStringLiteral("Alfa"), QStringLiteral("Bravo"), QStringLiteral("Charlie"),
+                                QStringLiteral("Delta"), QStringLiteral("Echo")};
+    d.check(d.waitFor([&] { return state().first == 1; }), QStringLiteral("the card window starts at card 1"));
+    struct Step {
+        bool right;
+        int position;
+    };
+    for (const Step s : {Step{true, 2}, Step{true, 3}, Step{false, 2}}) {
+        const auto p = arrow(s.right);
+        if (!d.check(p.has_value(), QStringLiteral("the scroll bar shows")))
+            return;
+        d.clickAt(*p);
+        d.check(d.waitFor([&] { return state().first == s.position && state().second == sorted[s.position - 1]; }, 5000),
+                QStringLiteral("one click moves to card %1 \"%2\" (shown: %3 \"%4\")")
+                    .arg(s.position)
+                    .arg(sorted[s.position - 1])
+                    .arg(state().first)
+                    .arg(state().second));
+        d.sleep(700);  // past the bar's repeat delay: a swallowed release would have moved it further
+        d.check(state().first == s.position, QStringLiteral("the bar does not repeat (%1)").arg(state().first));
+        d.check(d.messageText().isEmpty(), QStringLiteral("no box after the click (%1)").arg(d.messageText()));
+    }
+    closeWindow(d, CardWindow, QStringLiteral("b_fine"));
+}
+
+struct Scenario {
+    const char* name;
+    void (*prepare)(const QString& data);
+    void (*script)(Driver&);
+};
+
+void withCards(const QString&) { writeArchives({"Delta", "Alfa", "Echo", "Charlie", "Bravo"}, true); }
+void unsortedCards(const QString&) { writeArchives({"Delta", "Alfa", "Echo", "Charlie", "Bravo"}, false); }
+void nothing(const QString&) {}
+void usersTable(const QString&)
+{
+    writeArchives({"Alfa"}, true);
+    shell::UserTable table = shell::AdministratorDefaults();
+    table.row[1].Password = shell::ScramblePassword(table.row[1].Password).value_or(QString());  // kept scrambled
+    shell::WriteUserTable(table);
+}
+void agendaAndBackup(const QString& data)
+{
+    writeArchives({"Alfa"}, true);
+    writeFile(data + QStringLiteral("/brvsch.age"), agendaWith("Originale"));
+    // The internal backup: the data folder's files with another agenda.
+    const QString backup = data + QStringLiteral("/brvaz0.bak/");
+    QDir().mkpath(backup);
+    for (const QFileInfo& f : QDir(data).entryInfoList(QDir::Files))
+        if (f.fileName().startsWith(QLatin1String("brv")))
+            QFile::copy(f.absoluteFilePath(), backup + f.fileName());
+    QFile::remove(backup + QStringLiteral("brvsch.age"));
+    writeFile(backup + QStringLiteral("brvsch.age"), agendaWith("Ripristinato"));
+}
+
+const Scenario scenarios[] = {
+    {"menus-fresh-mouse", nothing, menusFreshMouse},
+    {"menus-fresh-keyboard", nothing, menusFreshKeyboard},
+    {"menus-cards-mouse", withCards, menusCardsMouse},
+    {"menus-cards-keyboard", withCards, menusCardsKeyboard},
+    {"greeting", withCards, greeting},
+    {"login", usersTable, login},
+    {"nested-wait", withCards, nestedWait},
+    {"selector-deleted", withCards, selectorAfterDeletion},
+    {"restore-agenda", agendaAndBackup, restoreWithAgenda},
+    {"scroll-bar", unsortedCards, scrollBar},
+};
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const QString wanted = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const Scenario* scenario = nullptr;
+    for (const Scenario& s : scenarios)
+        if (wanted == QLatin1String(s.name))
+            scenario = &s;
+    if (!scenario) {
+        std::fprintf(stderr, "usage: tst_desktop <scenario>; scenarios:");
+        for (const Scenario& s : scenarios)
+            std::fprintf(stderr, " %s", s.name);
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "tst_desktop runs on an X display (QT_QPA_PLATFORM=xcb, DISPLAY): see run_on_x.sh\n");
+        return 2;
+    }
+
+    QTemporaryDir root;
+    qputenv("BRIVOLA_ROOT", root.path().toLocal8Bit());
+    qunsetenv("BRIVOLA_BULLETIN_URL");
+    qunsetenv("BRIVOLA_PRINTER");
+    QApplication app(argc, argv);
+    Driver driver;
+    // No viewer, calculator or assistance program of this machine answers: each says so in a box.
+    QTemporaryDir emptyPath;
+    qputenv("PATH", emptyPath.path().toLocal8Bit());
+    platform::Program::setEndHandler([](int) { g_ended = true; });
+
+    platform::Paths::install();
+    scenario->prepare(platform::Paths::dataFolder().chopped(platform::Paths::dataFolder().endsWith('/') ? 1 : 0));
+
+    std::fprintf(stderr, "scenario %s\n", scenario->name);
+    std::atomic<bool> done{false};
+    // The user's thread ends the run when its script is through, whatever waits of the program still run.
+    std::thread user([&] {
+        scenario->script(driver);
+        done = true;
+        const QStringList failures = driver.failures();
+        std::fprintf(stderr, "scenario %s: %s\n", scenario->name,
+                     failures.isEmpty() ? "passed" : qPrintable(QStringLiteral("%1 failed").arg(failures.size())));
+        std::fflush(nullptr);
+        std::_Exit(failures.isEmpty() ? 0 : 1);
+    });
+    // However the program or the script hangs, the run ends.
+    std::thread watchdog([&] {
+        for (int s = 0; s < 300 && !done; ++s)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (!done) {
+            std::fprintf(stderr, "FAIL: scenario %s did not end within 300 s\n", scenario->name);
+            std::fflush(nullptr);
+            std::_Exit(3);
+        }
+    });
+    if (app::start())
+        QApplication::exec();
+    // The program's loop ended before the user was through (the program ended): the user still finishes.
+    for (;;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}

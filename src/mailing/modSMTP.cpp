@@ -316,7 +316,6 @@ int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, con
     for (const QByteArray& h : header)
         if (!send(h))
             return failSend();
-    SmtpReplyBuffer.clear();
     if (!send(messageLines(cp1252::encode(body)) + CrLf))
         return failSend();
     int sentAttachments = 0;
@@ -327,6 +326,15 @@ int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, con
         for (const QByteArray& l : UuencodeFile(a.path, a.data))
             if (!send(messageLines(l) + CrLf))
                 return failSend();
+    }
+    // A server says nothing while it takes the message: whatever it said since its 354 (a closing notice, a
+    // refusal) means it stopped taking it, and is no reply to a message it never had whole.
+    QCoreApplication::processEvents();
+    if (!SmtpReplyBuffer.isEmpty()) {
+        QString first;
+        qsizetype end = 0;
+        out.reply = completeReply(SmtpReplyBuffer, &first, &code, &end) ? first : SmtpReplyBuffer.left(512);
+        return fail(SmtpFailure::Refused);
     }
     if (!send(CrLf + "." + CrLf))
         return failSend();

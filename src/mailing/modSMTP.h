@@ -61,7 +61,9 @@ constexpr int MaxAttachments = 60;
 
 // Sends the message over `WS` to `server` at `port` (its leading number) and closes the socket on every way
 // out. The server's replies are checked: 2xx to the greeting, HELO, MAIL and RCPT, 354 to DATA, 250 after the
-// message; any other reply ends the dialogue with QUIT. Returns 0 when the message was accepted, -1 otherwise.
+// message; any other reply ends the dialogue with QUIT. Anything the server says after its 354 and before the
+// message has gone out whole refuses the message (Refused). Returns 0 when the message was accepted, -1
+// otherwise.
 // A connection that cannot be made says so in a box ("Impossibile inviare il messaggio: timeout del
 // server.", the application's name as its title), and so does a server that does not greet or that stops
 // answering while the connection stands. `List2`, when given, receives every arrival as one item.

@@ -1,7 +1,8 @@
 // The SMTP client: every byte of a dialogue against a server written in the test, the replies it checks
-// (refusals, a line dropped, a server that never speaks, nothing listening, replies split over arrivals and
-// replies of several lines), its time limits, the values it refuses to send; the uuencoding by its lines and,
-// against aiosmtpd on loopback, decoded back by uudecode into the letter's bytes.
+// (refusals, a reply while the message goes out, a line dropped, a server that never speaks, nothing
+// listening, replies split over arrivals and replies of several lines), its time limits, the values it
+// refuses to send; the uuencoding by its lines and, against aiosmtpd on loopback, decoded back by uudecode
+// into the letter's bytes.
 #include <QHostInfo>
 #include <QListWidget>
 #include <QRandomGenerator>
@@ -181,6 +182,42 @@ private slots:
         QVERIFY2(server.sessions[0].endsWith(lastSent + "QUIT\r\n"), server.sessions[0].right(200).constData());
         QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
         QVERIFY(platform::MessageScript::take().isEmpty());  // the mailing counts it; no box per message
+    }
+
+    // A server that speaks while the message goes out (a "250" as soon as the message's lines come in, read
+    // by the client between two attachments) and never answers the end of the message: what it said is no
+    // acceptance of a message it never had whole.
+    void replyWhileTheMessageGoesOut()
+    {
+        testing::TestDrive drive;
+        ScriptedServer server;
+        server.answer = [](const QByteArray& line) {
+            return line == "." ? Reply{} : ScriptedServer::standardAnswer(line);
+        };
+        server.onCommand = [&server](const QByteArray& line) {
+            if (line != "DATA")
+                return;
+            const qsizetype start = server.sessions[0].size();
+            for (QTcpSocket* peer : server.findChildren<QTcpSocket*>()) {
+                auto spoken = std::make_shared<bool>(false);
+                QObject::connect(peer, &QTcpSocket::readyRead, peer, [&server, peer, start, spoken] {
+                    if (!*spoken && server.sessions[0].size() > start) {
+                        *spoken = true;
+                        peer->write("250 Messaggio accettato\r\n");
+                    }
+                });
+            }
+        };
+        std::vector<modSMTP::SmtpAttachment> attachments;
+        for (int i = 0; i < 8; ++i)
+            attachments.push_back({QStringLiteral("lettera%1.rtf").arg(i), randomBytes(2000)});
+        QTcpSocket socket;
+        const Call c = send(socket, server.port(), QStringLiteral("Testo"), attachments, quick());
+        QCOMPARE(c.result, -1);
+        QCOMPARE(c.outcome.failure, SmtpFailure::Refused);
+        QCOMPARE(c.outcome.reply, QStringLiteral("250 Messaggio accettato"));
+        QVERIFY(!server.sessions[0].endsWith("\r\n.\r\n"));
+        QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
     }
 
     // A greeting that refuses the client: QUIT, and the box says why.

@@ -1,22 +1,20 @@
-// Fuzz target for the RTF reader (libFuzzer), built and run by scripts/fuzz, not by the tests. Whatever the
-// bytes, reading must neither crash nor hang, and what was read must survive writing and reading again;
-// the plain-text positions must map back and forth.
+// The RTF reader (letter templates, card notes, imported RTF files). Whatever the bytes, reading must neither
+// crash nor hang, and what was read must survive writing and reading again; the plain-text positions must map
+// back and forth.
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QTextDocument>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
-#include "RtfDescribe.h"
+#include "FuzzSupport.h"
 #include "richtext/Rtf.h"
+#include "richtext/RtfDescribe.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int count = *argc;
-    static QGuiApplication app(count, *argv);
+    fuzzing::start(argc, argv);
     return 0;
 }
 

@@ -21,7 +21,7 @@
 namespace bench {
 
 // One pass of a floor: `draw(writer, painter)`, which returns the pages it drew, on an upright A4 PDF writer
-// at 1440 dots an inch (a dot is a twip), as the PDF backend sets its writer up, with `margins` in
+// at 1440 dots an inch (a dot is a twip), as the PDF backend sets its writer and painter up, with `margins` in
 // millimetres. The pages, or -1 with the reason when the file could not be written.
 template <typename Draw>
 int drawFloorPdf(const QString& path, const QString& title, Draw draw, QString* error, const QMarginsF& margins = {})
@@ -38,6 +38,8 @@ int drawFloorPdf(const QString& path, const QString& title, Draw draw, QString* 
             *error = QStringLiteral("the floor's PDF writer could not start");
             return -1;
         }
+        // Pictures kept lossless, as the printer keeps them (compressed without loss, never as a JPEG).
+        painter.setRenderHint(QPainter::LosslessImageRendering, true);
         pages = draw(writer, painter);
         if (!painter.end()) {
             *error = QStringLiteral("the floor's PDF could not be completed");

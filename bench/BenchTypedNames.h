@@ -15,6 +15,21 @@
 
 namespace bench {
 
+// The surnames, given names and cities of the selection and card window benchmarks' archives.
+inline const char* const OfficeSurnames[] = {
+    "Rossi",    "Russo",     "Ferrari", "Esposito", "Bianchi",   "Romano",   "Colombo",  "Ricci",   "Marino",
+    "Greco",    "Bruno",     "Gallo",   "Conti",    "De Luca",   "Mancini",  "Costa",    "Giordano", "Rizzo",
+    "Lombardi", "Moretti",   "Barbieri", "Fontana", "Santoro",   "Mariani",  "Rinaldi",  "Caruso",  "Ferrara",
+    "Galli",    "Martini",   "Leone",   "Longo",    "Gentile",   "Vitale",   "Serra",    "Coppola", "D'Angelo",
+    "Parisi",   "Villa",     "Conte",   "Fabbri",   "Bianco",    "Marini",   "Grasso",   "Sala",    "Gatti",
+    "Sanna",    "Farina",    "Monti",   "Amato",    "Testa",     "Carbone",  "Barone",   "Guerra",  "Neri",
+    "Orlando",  "Negri",     "Rosa",    "Zanetti",  "Öztürk",    "Nicolò",   "Valentini", "Pellegrini", "Tosi",
+};
+inline const char* const OfficeGivenNames[] = {"Mario",  "Giuseppe", "Giovanni", "Antonio", "Luca",  "Marco",    "Francesco",
+                              "Andrea", "Paolo",    "Stefano",  "Maria",   "Anna",  "Giulia",   "Francesca",
+                              "Laura",  "Chiara",   "Sara",     "Elena",   "Paola", "Niccolò", "Élodie"};
+inline const char* const OfficeCities[] = {"MILANO", "TORINO", "BOLOGNA", "FIRENZE", "NAPOLI", "BARI", "MODENA", "FORLÌ"};
+
 // One name of `list`; skewed, the first ones of the list are the most frequent, as common surnames are.
 template <size_t N>
 const char* pickName(const char* const (&list)[N], std::mt19937& rng, bool skewed = false)

@@ -54,19 +54,9 @@ using namespace store;
 const QString kArchive = QStringLiteral("001");
 constexpr int kCards = MaxCards;
 
-const char* const kSurnames[] = {
-    "Rossi",    "Russo",    "Ferrari",  "Esposito", "Bianchi",  "Romano",   "Colombo",   "Ricci",    "Marino",
-    "Greco",    "Bruno",    "Gallo",    "Conti",    "De Luca",  "Mancini",  "Costa",     "Giordano", "Rizzo",
-    "Lombardi", "Moretti",  "Barbieri", "Fontana",  "Santoro",  "Mariani",  "Rinaldi",   "Caruso",   "Ferrara",
-    "Galli",    "Martini",  "Leone",    "Longo",    "Gentile",  "Vitale",   "Serra",     "Coppola",  "D'Angelo",
-    "Parisi",   "Villa",    "Conte",    "Fabbri",   "Bianco",   "Marini",   "Grasso",    "Sala",     "Gatti",
-    "Sanna",    "Farina",   "Monti",    "Amato",    "Testa",    "Carbone",  "Barone",    "Guerra",   "Neri",
-    "Orlando",  "Negri",    "Rosa",     "Zanetti",  "Öztürk",   "Nicolò",   "Valentini", "Pellegrini", "Tosi",
-};
-const char* const kGiven[] = {"Mario",  "Giuseppe", "Giovanni", "Antonio", "Luca",  "Marco",   "Francesco",
-                              "Andrea", "Paolo",    "Stefano",  "Maria",   "Anna",  "Giulia",  "Francesca",
-                              "Laura",  "Chiara",   "Sara",     "Elena",   "Paola", "Niccolò", "Élodie"};
-const char* const kCities[] = {"MILANO", "TORINO", "BOLOGNA", "FIRENZE", "NAPOLI", "BARI", "MODENA", "FORLÌ"};
+constexpr const auto& kSurnames = bench::OfficeSurnames;
+constexpr const auto& kGiven = bench::OfficeGivenNames;
+constexpr const auto& kCities = bench::OfficeCities;
 
 // The directory with archive 001 in slot 1 (name, address, city, telephone and a code in field 16), the
 // archive's files with its cards, the index in order.

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/WindowRegistry.h"
 #include "platform/Printer.h"
+#include "store/StoreFixtures.h"
 #include "support/TestSupport.h"
 
 namespace fuzzing {
@@ -26,6 +27,15 @@ void start(int* argc, char*** argv)
             std::abort();
         }
     });
+}
+
+void startOnArchive(int* argc, char*** argv, void (*registerWindows)())
+{
+    start(argc, argv);
+    if (registerWindows)
+        registerWindows();
+    testing::makeDirectory({1}, 1);
+    testing::makeCurrent(1);
 }
 
 QString dataFile(const QString& name) { return platform::Paths::dataFile(name); }

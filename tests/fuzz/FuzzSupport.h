@@ -12,6 +12,9 @@ namespace fuzzing {
 
 // Called once from LLVMFuzzerInitialize.
 void start(int* argc, char*** argv);
+// start, then the windows of `registerWindows` registered (when given) and archive 001, the directory's only
+// slot, made current.
+void startOnArchive(int* argc, char*** argv, void (*registerWindows)() = nullptr);
 // The local path of a file in the data folder or the program folder.
 QString dataFile(const QString& name);
 QString programFile(const QString& name);

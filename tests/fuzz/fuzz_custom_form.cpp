@@ -10,16 +10,12 @@
 #include "printforms/CustomForm.h"
 #include "printforms/PageRenderer.h"
 #include "printforms/PrintFormsWindows.h"
-#include "store/StoreFixtures.h"
 
 using namespace printforms;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    fuzzing::start(argc, argv);
-    printforms::registerWindows();
-    testing::makeDirectory({1}, 1);
-    testing::makeCurrent(1);
+    fuzzing::startOnArchive(argc, argv, &printforms::registerWindows);
     return 0;
 }
 

@@ -9,7 +9,6 @@
 #include "exchange/CardImport.h"
 #include "platform/RecordChannels.h"
 #include "store/ArchiveStore.h"
-#include "store/StoreFixtures.h"
 
 namespace {
 
@@ -19,9 +18,7 @@ QString importPath() { return fuzzing::dataFile(QStringLiteral("importa.txt")); 
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    fuzzing::start(argc, argv);
-    testing::makeDirectory({1}, 1);
-    testing::makeCurrent(1);
+    fuzzing::startOnArchive(argc, argv);
     return 0;
 }
 

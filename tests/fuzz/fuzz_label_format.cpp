@@ -12,16 +12,12 @@
 #include "labels/LabelsWindows.h"
 #include "labels/SheetPreview.h"
 #include "platform/Printer.h"
-#include "store/StoreFixtures.h"
 
 using namespace labels;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    fuzzing::start(argc, argv);
-    labels::registerWindows();
-    testing::makeDirectory({1}, 1);
-    testing::makeCurrent(1);
+    fuzzing::startOnArchive(argc, argv, &labels::registerWindows);
     return 0;
 }
 

@@ -14,7 +14,6 @@
 #include "reports/zefelen.h"
 #include "store/ArchiveStore.h"
 #include "store/PrintSettings.h"
-#include "store/StoreFixtures.h"
 
 namespace {
 
@@ -36,10 +35,7 @@ void appendCard(const QString& name, const QString& amount, int category)
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    fuzzing::start(argc, argv);
-    reports::registerWindows();
-    testing::makeDirectory({1}, 1);
-    testing::makeCurrent(1);
+    fuzzing::startOnArchive(argc, argv, &reports::registerWindows);
     PRINT::caricaparametri();
     appendCard(QStringLiteral("Rossi"), QStringLiteral("1.500,25"), 1);
     appendCard(QStringLiteral("Bianchi"), QStringLiteral("99999999999999999999"), 98);

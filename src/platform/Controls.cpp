@@ -105,6 +105,21 @@ QFont windowFont()
     return f;
 }
 
+QPixmap drawnIcon(int size, const std::function<void(QPainter&)>& draw)
+{
+    QImage image(2 * size, 2 * size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.scale(2, 2);
+        draw(p);
+    }
+    image.setDevicePixelRatio(2);
+    return QPixmap::fromImage(image);
+}
+
 PictureButton::PictureButton(const QString& caption, QWidget* parent) : QAbstractButton(parent)
 {
     setText(caption);

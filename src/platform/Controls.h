@@ -5,10 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPixmap>
 
 #include <functional>
 
 class QTableView;
+
+class QPainter;
 
 namespace platform {
 
@@ -16,6 +19,9 @@ namespace platform {
 // and height. Every window gets it when it is built (Form); a control that needs another size or weight
 // derives its font from it.
 QFont windowFont();
+// A key's picture drawn in code: `draw` paints on a transparent square of `size` logical pixels, at twice
+// that resolution so that it stays sharp on screens that scale.
+QPixmap drawnIcon(int size, const std::function<void(QPainter&)>& draw);
 
 // The label-over-picture button: a caption drawn over a raised picture. While the mouse button is held down
 // the caption moves 10 twips down. Screen readers see a push button named by its caption.

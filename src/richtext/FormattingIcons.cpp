@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "platform/Controls.h"
+
 namespace richtext {
 namespace {
 
@@ -195,17 +197,7 @@ QIcon formattingIcon(const QString& key)
     for (const Drawing& d : Drawings) {
         if (key != QLatin1String(d.key))
             continue;
-        QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        {
-            QPainter p(&image);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setRenderHint(QPainter::TextAntialiasing);
-            p.scale(2, 2);
-            d.draw(p);
-        }
-        image.setDevicePixelRatio(2);
-        return QIcon(QPixmap::fromImage(image));
+        return QIcon(platform::drawnIcon(24, d.draw));
     }
     return {};
 }

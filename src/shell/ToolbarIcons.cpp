@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "ToolbarTable.h"
+#include "platform/Controls.h"
 
 namespace shell {
 namespace {
@@ -221,20 +222,7 @@ QPixmap toolbarIcon(int element)
 {
     static void (*const draw[])(QPainter&) = {information, guide,   updateNotes, backup,    restore,
                                               calculator,  printer, download,    envelope,  endOfWork};
-    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.scale(2, 2);
-        if (element >= 0 && element < 10)
-            draw[element](p);
-        else
-            shared(p);
-    }
-    image.setDevicePixelRatio(2);
-    return QPixmap::fromImage(image);
+    return platform::drawnIcon(32, element >= 0 && element < 10 ? draw[element] : shared);
 }
 
 }  // namespace shell

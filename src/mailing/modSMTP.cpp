@@ -341,10 +341,27 @@ int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, con
     if (WaitSmtpReply(line, limits.reply, WS, &code) != 0)
         return failStep(Step::NoReply);
     out.reply = line;
-    if (code != 250)
+    // The server answers the end of the message once. A reply after the one just read means that that one
+    // was said before the end reached the server (it arrived only once the end had gone out), and the last
+    // reply is the answer to the message. Those already here are read now; one still on its way comes before
+    // the reply to QUIT.
+    int endCode = code;
+    QCoreApplication::processEvents();
+    while (WaitSmtpReply(line, 0, WS, &code) == 0) {
+        out.reply = line;
+        endCode = code;
+    }
+    if (endCode != 250)
         return failStep(Step::Refused);
 
-    quit();
+    // QUIT's reply is 221. A refusal in its place is the answer to the message, which refuses it.
+    QString afterQuit;
+    int quitCode = 0;
+    if (send("QUIT" + CrLf) && WaitSmtpReply(afterQuit, limits.reply, WS, &quitCode) == 0 &&
+        (quitCode / 100 == 4 || quitCode / 100 == 5)) {
+        out.reply = afterQuit;
+        return fail(SmtpFailure::Refused);
+    }
     WS->abort();
     return 0;
 }

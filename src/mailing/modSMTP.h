@@ -62,8 +62,10 @@ constexpr int MaxAttachments = 60;
 // Sends the message over `WS` to `server` at `port` (its leading number) and closes the socket on every way
 // out. The server's replies are checked: 2xx to the greeting, HELO, MAIL and RCPT, 354 to DATA, 250 after the
 // message; any other reply ends the dialogue with QUIT. Anything the server says after its 354 and before the
-// message has gone out whole refuses the message (Refused). Returns 0 when the message was accepted, -1
-// otherwise.
+// message has gone out whole refuses the message (Refused). Only the server's answer to the end of the
+// message accepts it: when another reply follows the one read after the end (that one was said early and
+// arrived late), the later one answers, read before QUIT when it is there, else in the place of QUIT's 221,
+// and a refusal there refuses the message. Returns 0 when the message was accepted, -1 otherwise.
 // A connection that cannot be made says so in a box ("Impossibile inviare il messaggio: timeout del
 // server.", the application's name as its title), and so does a server that does not greet or that stops
 // answering while the connection stands. `List2`, when given, receives every arrival as one item.

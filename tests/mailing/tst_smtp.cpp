@@ -220,6 +220,64 @@ private slots:
         QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
     }
 
+    // A server that says "250" before the end of the message has reached it (when it reads the attachment's
+    // last line, "end") and then refuses the message at its end: only the answer to the end counts, read
+    // before QUIT when it is there, else where QUIT's reply stands.
+    void earlyAcceptanceThenRefusal_data()
+    {
+        QTest::addColumn<QByteArrayList>("endReply");  // the pieces that answer the line "."
+        QTest::addColumn<bool>("atEndLine");           // the "250" goes out when the line "end" comes in
+        QTest::newRow("both arrive together")
+            << QByteArrayList{"250 Messaggio accettato\r\n554 Messaggio rifiutato\r\n"} << false;
+        QTest::newRow("refusal after QUIT went out")
+            << QByteArrayList{"250 Messaggio accettato\r\n", "554 Messaggio rifiutato\r\n"} << false;
+        QTest::newRow("250 at the line end") << QByteArrayList{"554 Messaggio rifiutato\r\n"} << true;
+    }
+    void earlyAcceptanceThenRefusal()
+    {
+        QFETCH(QByteArrayList, endReply);
+        QFETCH(bool, atEndLine);
+        testing::TestDrive drive;
+        ScriptedServer server;
+        server.answer = [endReply](const QByteArray& line) {
+            if (line == ".")
+                return Reply(endReply);
+            if (line == "QUIT")  // after whatever the server still had to say about the message
+                return Reply{"", "", "221 Arrivederci\r\n", "<close>"};
+            return ScriptedServer::standardAnswer(line);
+        };
+        if (atEndLine) {
+            server.onCommand = [&server](const QByteArray& line) {
+                if (line != "DATA")
+                    return;
+                const int session = server.connections() - 1;
+                for (QTcpSocket* peer : server.findChildren<QTcpSocket*>()) {
+                    auto spoken = std::make_shared<bool>(false);
+                    QObject::connect(peer, &QTcpSocket::readyRead, peer, [&server, peer, spoken, session] {
+                        if (!*spoken && server.sessions[session].contains("\r\nend\r\n")) {
+                            *spoken = true;
+                            peer->write("250 Messaggio accettato\r\n");
+                        }
+                    });
+                }
+            };
+        }
+        QTcpSocket socket;
+        for (int message = 0; message < 5; ++message) {
+            const Call c = send(socket, server.port(), QStringLiteral("Testo"), {{QStringLiteral("lettera.rtf"), "x"}},
+                                quick());
+            QCOMPARE(c.result, -1);
+            QCOMPARE(c.outcome.failure, SmtpFailure::Refused);
+            if (!atEndLine)
+                QCOMPARE(c.outcome.reply, QStringLiteral("554 Messaggio rifiutato"));
+            QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+        }
+        if (!atEndLine)
+            for (const QByteArray& session : server.sessions)
+                QVERIFY2(session.endsWith("\r\nend\r\n\r\n\r\n.\r\nQUIT\r\n"), session.right(100).constData());
+        QVERIFY(platform::MessageScript::take().isEmpty());
+    }
+
     // A greeting that refuses the client: QUIT, and the box says why.
     void greetingRefused()
     {

@@ -38,8 +38,9 @@ public:
     QString path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
 
     // Moves the staged files into the data folder. Each replaces the entries of its name in any letter case;
-    // those are moved aside first and put back, and the files moved in taken out again, when a step fails.
-    bool swapIn(const QStringList& names, QString* failure) const
+    // the entries named in `removed` (any letter case) go without a replacement. Both are moved aside first
+    // and put back, and the files moved in taken out again, when a step fails.
+    bool swapIn(const QStringList& names, const QStringList& removed, QString* failure) const
     {
         const QString data = platform::Paths::dataFolder();
         QTemporaryDir aside(platform::Paths::programFolder() + QStringLiteral(".brivola-sostituiti-XXXXXX"));
@@ -71,6 +72,28 @@ public:
                 *failure += QStringLiteral("; i file precedenti non ripristinati sono nella cartella %1").arg(aside.path());
             }
         };
+        // Sets aside the data folder's entries of a name in any letter case.
+        auto setAside = [&](const QString& name) {
+            for (const QString& e : present.value(name.toLower())) {
+                const QFileInfo info(data + e);
+                if (info.isDir() && !info.isSymLink()) {
+                    *failure = QStringLiteral("nella cartella dei dati c'è una cartella di nome %1").arg(e);
+                    return false;
+                }
+                if (!renamePath(data + e, aside.path() + QLatin1Char('/') + e)) {
+                    *failure = QStringLiteral("impossibile sostituire il file %1").arg(e);
+                    return false;
+                }
+                movedAside.push_back({data + e, aside.path() + QLatin1Char('/') + e});
+            }
+            return true;
+        };
+        for (const QString& name : removed) {
+            if (!setAside(name)) {
+                undo();
+                return false;
+            }
+        }
         // Names that differ only in letter case are one file here, as on the system that wrote the copy: the
         // last one counts.
         QHash<QString, qsizetype> last;
@@ -80,19 +103,9 @@ public:
             const QString& name = names[i];
             if (last.value(name.toLower()) != i)
                 continue;
-            for (const QString& e : present.value(name.toLower())) {
-                const QFileInfo info(data + e);
-                if (info.isDir() && !info.isSymLink()) {
-                    *failure = QStringLiteral("nella cartella dei dati c'è una cartella di nome %1").arg(e);
-                    undo();
-                    return false;
-                }
-                if (!renamePath(data + e, aside.path() + QLatin1Char('/') + e)) {
-                    *failure = QStringLiteral("impossibile sostituire il file %1").arg(e);
-                    undo();
-                    return false;
-                }
-                movedAside.push_back({data + e, aside.path() + QLatin1Char('/') + e});
+            if (!setAside(name)) {
+                undo();
+                return false;
             }
             if (!renamePath(path(name), data + name)) {
                 *failure = QStringLiteral("impossibile sostituire il file %1").arg(name);
@@ -108,20 +121,27 @@ private:
     QTemporaryDir m_dir;
 };
 
-// The record files of an archive only work together: of an archive "brvNNN" whose ".tot", ".dat", ".srt" or
-// ".dte" the copy holds, the ones it lacks; empty when every such archive is whole.
-QStringList missingArchiveFiles(const QStringList& names)
+// The record files of the archives "brvNNN" of which the copy holds ".tot", ".dat", ".srt" or ".dte", by
+// number: the extensions held.
+QMap<QString, QSet<QString>> heldArchiveFiles(const QStringList& names)
 {
-    static const QStringList kinds = {QStringLiteral(".tot"), QStringLiteral(".dat"), QStringLiteral(".srt"),
-                                      QStringLiteral(".dte")};
     static const QRegularExpression recordFile(QStringLiteral("^brv(\\d{3})(\\.(?:tot|dat|srt|dte))$"),
                                                QRegularExpression::CaseInsensitiveOption);
-    QMap<QString, QSet<QString>> held;  // archive number: its record files' extensions
+    QMap<QString, QSet<QString>> held;
     for (const QString& name : names) {
         const QRegularExpressionMatch m = recordFile.match(name);
         if (m.hasMatch())
             held[m.captured(1)].insert(m.captured(2).toLower());
     }
+    return held;
+}
+
+// The record files of an archive only work together: of every such archive, the ".tot", ".dat" and ".srt"
+// that the copy lacks; empty when every one is whole. A ".dte" may be missing (copies made before it existed):
+// the opening of the archive builds it again.
+QStringList missingArchiveFiles(const QMap<QString, QSet<QString>>& held)
+{
+    static const QStringList kinds = {QStringLiteral(".tot"), QStringLiteral(".dat"), QStringLiteral(".srt")};
     QStringList missing;
     for (auto it = held.cbegin(); it != held.cend(); ++it)
         for (const QString& kind : kinds)
@@ -130,11 +150,23 @@ QStringList missingArchiveFiles(const QStringList& names)
     return missing;
 }
 
+// The ".dte" of the archives restored without one: the old one in the data folder belongs to other cards
+// and goes, so that the opening builds it again for the restored ones.
+QStringList staleExtraFiles(const QMap<QString, QSet<QString>>& held)
+{
+    QStringList stale;
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        if (!it->contains(QStringLiteral(".dte")))
+            stale << QStringLiteral("brv") + it.key() + QStringLiteral(".dte");
+    return stale;
+}
+
 RestoreOutcome swapped(RestoreOutcome out, const Staging& staging, const QStringList& names,
                        const BeforeSwap& beforeSwap)
 {
     // An archive restored in part would be neither the old one nor the copy's: nothing is restored.
-    const QStringList missing = missingArchiveFiles(names);
+    const QMap<QString, QSet<QString>> held = heldArchiveFiles(names);
+    const QStringList missing = missingArchiveFiles(held);
     if (!missing.isEmpty()) {
         out.result = Result::Failed;
         out.failure = QStringLiteral("la copia di backup non è completa, mancano i file %1")
@@ -143,7 +175,7 @@ RestoreOutcome swapped(RestoreOutcome out, const Staging& staging, const QString
     }
     if (beforeSwap)
         beforeSwap();
-    if (!staging.swapIn(names, &out.failure)) {
+    if (!staging.swapIn(names, staleExtraFiles(held), &out.failure)) {
         out.result = Result::Failed;
         return out;
     }

@@ -169,7 +169,7 @@ private slots:
         QTest::addColumn<QStringList>("removed");
         QTest::addColumn<QString>("named");
         QTest::newRow("sort index") << QStringList{"brv001.srt"} << "brv001.srt";
-        QTest::newRow("header and extra file") << QStringList{"brv001.tot", "brv001.dte"} << "brv001.tot, brv001.dte";
+        QTest::newRow("header and extra file") << QStringList{"brv001.tot", "brv001.dte"} << "brv001.tot";
     }
     void archiveWithoutAllItsRecordFiles()
     {
@@ -192,6 +192,45 @@ private slots:
         QCOMPARE(shown[0].icon, Icon::Critical);
         QCOMPARE(shown[0].title, Title);
         QCOMPARE(snapshot(platform::Paths::dataFolder()), before);
+    }
+
+    // A copy made before the card extra file existed: the archive's ".tot", ".dat" and ".srt" are restored,
+    // its old ".dte" (any letter case) leaves in the same swap, and the opening builds it again for the
+    // restored cards. A swap that fails puts the old ".dte" back with everything else.
+    void archiveWithoutItsExtraFile_data()
+    {
+        QTest::addColumn<bool>("swapFails");
+        QTest::newRow("restored") << false;
+        QTest::newRow("swap fails") << true;
+    }
+    void archiveWithoutItsExtraFile()
+    {
+        QFETCH(bool, swapFails);
+        testing::TestDrive drive;
+        openArchive(1);
+        addCard({{"Rossi Mario"}});
+        const QString source = backupFolder(drive, "copia");
+        QVERIFY(QFile::remove(source + "/brv001.dte"));
+        addCard({{"Bianchi Anna"}});
+        QVERIFY(QFile::rename(drive.data("brv001.dte"), platform::Paths::dataFolder() + "BRV001.DTE"));
+        if (swapFails)
+            QVERIFY(QDir(platform::Paths::dataFolder()).mkdir("BRVSCH.TT2"));
+        const auto before = snapshot(platform::Paths::dataFolder());
+        const auto shown = restoreFrom("copia");
+        const QString data = platform::Paths::dataFolder();
+        if (swapFails) {
+            QCOMPARE(shown.size(), 1);
+            QVERIFY2(shown[0].text.startsWith(QStringLiteral("Ripristino non eseguito")), qPrintable(shown[0].text));
+            QCOMPARE(snapshot(data), before);
+            return;
+        }
+        QCOMPARE(texts(shown), QStringList({"Copia terminata"}));
+        for (const char* f : {"brv001.tot", "brv001.dat", "brv001.srt"})
+            QCOMPARE(drive.bytes(f), readFile(source + "/" + f));
+        QVERIFY(!QFile::exists(data + "BRV001.DTE"));
+        // One card restored: one filler record, every text blank and the marker 0.
+        QCOMPARE(drive.bytes("brv001.dte"), testing::field("", 2385) + QByteArray(2, '\0'));
+        QCOMPARE(platform::getRecord<ArchiveHeader>(HeaderChannel, 1).CardCount, std::int16_t(1));
     }
 
     // A swap that fails on its last file puts back every file it had already replaced.

@@ -1,6 +1,8 @@
 #include "zefexp.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -216,10 +218,17 @@ void zefexp::command3d3_Click()
                Buttons::Ok, Icon::Critical, Warning);
         Text2[0]->setFocus();
         return;
-    case Result::WriteFailed:
-        msgBox(QStringLiteral("Si è verificato l'errore %1 durante la creazione del file.").arg(outcome.errorNumber),
-               Buttons::Ok, Icon::Critical, Warning);
+    case Result::WriteFailed: {
+        // The file and the folder it was being written in, so that the user knows where space is missing.
+        const QFileInfo target(request.path);
+        QString text = QStringLiteral("Si è verificato l'errore %1 durante la creazione del file %2 nella cartella %3.")
+                           .arg(QString::number(outcome.errorNumber), target.fileName(),
+                                QDir::toNativeSeparators(target.absolutePath()));
+        if (outcome.errorNumber == 61)
+            text += QStringLiteral("\n\nIl disco è pieno: liberare spazio e ripetere l'esportazione.");
+        msgBox(text, Buttons::Ok, Icon::Critical, Warning);
         return;
+    }
     case Result::Done:
         break;
     }

@@ -304,7 +304,7 @@ private slots:
         qputenv("HOME", oldHome);
     }
 
-    // A disk that fills up: the error number, and the earlier file as it was.
+    // A disk that fills up: the error number with the file and its folder, and the earlier file as it was.
     void failedWrite()
     {
         testing::TestDrive drive;
@@ -320,7 +320,10 @@ private slots:
             testing::FileSizeLimit full(100);
             shown = exportTo(w, path);
         }
-        QCOMPARE(texts(shown), QStringList({"Si è verificato l'errore 61 durante la creazione del file."}));
+        QCOMPARE(texts(shown), QStringList({QStringLiteral("Si è verificato l'errore 61 durante la creazione del file "
+                                                           "export.txt nella cartella %1.\n\nIl disco è pieno: "
+                                                           "liberare spazio e ripetere l'esportazione.")
+                                                .arg(QDir::toNativeSeparators(drive.root()))}));
         QCOMPARE(shown[0].icon, Icon::Critical);
         QCOMPARE(readFile(path), QByteArray("earlier export"));
         QCOMPARE(QDir(drive.root()).entryList(QDir::Files | QDir::Hidden), QStringList({"export.txt"}));

@@ -315,6 +315,14 @@ void zefnom::Form_Load()
         CardWindowMode = Browse;
         unload();
     });
+    // A card being typed keeps the archive in use until it is confirmed or cancelled.
+    store::holdArchiveWhile(this, [this] {
+        if (CardWindowMode == Insert)
+            return QStringLiteral("La nuova scheda non è stata confermata");
+        if (CardWindowMode == Modify)
+            return QStringLiteral("La modifica della scheda non è stata confermata");
+        return QString();
+    });
 
     LoadFieldDefinitions();
     CurrentPhoto = 1;

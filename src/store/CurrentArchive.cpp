@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
+#include <vector>
+
 #include "ArchiveStore.h"
 #include "platform/Messages.h"
 #include "platform/RecordChannels.h"
@@ -12,6 +15,79 @@
 using platform::RecordChannels;
 
 namespace store {
+namespace {
+
+bool allZero(const void* bytes, size_t size)
+{
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < size; ++i)
+        if (p[i] != 0)
+            return false;
+    return true;
+}
+
+// The number of the last record of the open card file that holds a card, at most MaxCards: a record of zero
+// bytes holds none (a write past the end leaves such records, and the part of a record that a file cut short
+// lacks reads so). -1 when the card file cannot be read.
+int LastStoredCard()
+{
+    constexpr qint64 length = sizeof(CardRecord);
+    const qint64 size = QFileInfo(RecordChannels::path(CardChannel)).size();
+    qint64 r = std::min<qint64>((size + length - 1) / length, MaxCards);
+    // From the end backwards, a batch at a time: the cards stored lie before the zeros.
+    constexpr qint64 Batch = 256;
+    while (r > 0) {
+        const qint64 first = std::max<qint64>(1, r - Batch + 1);
+        bool ok = false;
+        const auto cards = platform::getRecords<CardRecord>(CardChannel, first, r - first + 1, &ok);
+        if (!ok)
+            return -1;
+        for (qint64 i = r; i >= first; --i)
+            if (!allZero(&cards[size_t(i - first)], sizeof(CardRecord)))
+                return int(i);
+        r = first - 1;
+    }
+    return 0;
+}
+
+// A header file without its whole record (missing, emptied or cut short by a failure of the disk or of
+// another program) reads as an empty archive: a new card would go over card 1. When the card file holds
+// cards, their count is taken from it and written back, with NeedsSort 1 (the order is not known), and the
+// user is told. A header that cannot be written back is closed: every command then refuses to work on the
+// archive rather than take it for empty.
+void RebuildLostHeader(const QString& nnn, OpenOutcome& out)
+{
+    if (!RecordChannels::isOpen(HeaderChannel) || !RecordChannels::isOpen(CardChannel) ||
+        RecordChannels::recordCount(HeaderChannel) >= 1)
+        return;
+    const int cards = LastStoredCard();
+    if (cards <= 0)
+        return;
+    // What the file still holds of the record stays; the rest reads as zeros.
+    ArchiveHeader header = platform::getRecord<ArchiveHeader>(HeaderChannel, 1);
+    header.CardCount = std::int16_t(cards);
+    header.NeedsSort = 1;
+    out.headerRebuilt = true;
+    out.rebuiltCount = cards;
+    const QString headerPath = QDir::toNativeSeparators(RecordChannels::path(HeaderChannel));
+    const QString cardPath = QDir::toNativeSeparators(RecordChannels::path(CardChannel));
+    const QString held = cards == 1 ? QStringLiteral("una scheda") : QStringLiteral("%1 schede").arg(cards);
+    QString text = QStringLiteral("Il file di intestazione %1 dello schedario %2 è vuoto o incompleto, mentre il file "
+                                  "delle schede %3 contiene %4.\n\n")
+                       .arg(headerPath, nnn, cardPath, held);
+    if (platform::putRecord(HeaderChannel, 1, header)) {
+        text += QStringLiteral("Il numero delle schede è stato ricavato dal file delle schede e salvato di nuovo; "
+                               "nessuna scheda è stata modificata.");
+    } else {
+        RecordChannels::close(HeaderChannel);
+        text += QStringLiteral("Non è stato possibile salvare il numero delle schede: finché il file non potrà essere "
+                               "scritto, le schede di questo schedario non potranno essere inserite né modificate. "
+                               "Verificare i permessi del file e lo spazio libero.");
+    }
+    platform::msgBox(text, platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Attenzione"));
+}
+
+}  // namespace
 
 CurrentArchive& CurrentArchive::instance()
 {
@@ -90,6 +166,37 @@ void bindToCurrentArchive(QObject* window, std::function<void()> cancel)
                      });
 }
 
+namespace {
+
+struct Holder {
+    QPointer<QObject> window;
+    std::function<QString()> pending;
+};
+std::vector<Holder>& holders()
+{
+    static std::vector<Holder> h;
+    return h;
+}
+
+}  // namespace
+
+void holdArchiveWhile(QObject* window, std::function<QString()> pending)
+{
+    auto& h = holders();
+    std::erase_if(h, [](const Holder& x) { return !x.window; });
+    h.push_back({window, std::move(pending)});
+}
+
+QString UnconfirmedWork()
+{
+    auto& h = holders();
+    std::erase_if(h, [](const Holder& x) { return !x.window; });
+    for (const Holder& x : h)
+        if (const QString what = x.pending(); !what.isEmpty())
+            return what;
+    return {};
+}
+
 bool NormaliseArchiveExt(ArchiveDefinitionExt& ext)
 {
     if (ext.Marker == ArchiveDefinitionExt::Initialised)
@@ -138,14 +245,16 @@ OpenOutcome OpenArchive()
     const QString extraPath = ArchiveFileName(nnn, QStringLiteral(".dte"));
     const bool extraExisted = QFileInfo::exists(extraPath);
     out.failedFiles = OpenArchiveFiles(nnn);
+    RebuildLostHeader(nnn, out);
 
     if (!extraExisted && RecordChannels::isOpen(CardExtraChannel)) {
         // CreateCardExtraFile: one filler record per card, so that the extra file has as many records as
         // the card file before any card is shown.
-        const auto header = platform::getRecord<ArchiveHeader>(HeaderChannel, 1);
+        const int count = out.headerRebuilt ? out.rebuiltCount
+                                            : int(platform::getRecord<ArchiveHeader>(HeaderChannel, 1).CardCount);
         const CardExtraRecord filler = CardExtraRecord::blank(0);
         out.extraFileCreated = true;
-        for (int r = 1; r <= header.CardCount; ++r)
+        for (int r = 1; r <= count; ++r)
             if (!platform::putRecord(CardExtraChannel, r, filler)) {
                 out.extraFileFailed = true;
                 break;

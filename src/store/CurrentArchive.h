@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 #include "Records.h"
 
 namespace store {
@@ -71,6 +73,14 @@ private:
 // window's cancelling button) before any file of the new archive is opened.
 void bindToCurrentArchive(QObject* window, std::function<void()> cancel);
 
+// Ties a window's unconfirmed work to the archive current now: `pending` tells what the window holds that
+// is not yet stored ("La scheda in inserimento non è stata confermata"), or nothing. While it tells
+// something, the archive selection refuses to make another archive current, which would close the window
+// and drop the work.
+void holdArchiveWhile(QObject* window, std::function<QString()> pending);
+// What an open window holds unconfirmed on the current archive (the first that tells); empty when nothing.
+QString UnconfirmedWork();
+
 // Brings an extension record up to date: when its Marker is not 99, the groups of fields 16 to 20 get type
 // 0, length 60 and blank reserved text, the nine lines and the reserved area become blank and the Marker 99.
 // Labels and description keep what they held (NUL bytes count as blanks). Returns whether it changed.
@@ -85,11 +95,18 @@ struct OpenOutcome {
     QStringList failedFiles;        // files that could not be opened
     bool extraFileCreated = false;  // a missing ".dte" was created with filler records
     bool extraFileFailed = false;   // writing those records failed
+    // The header file held no whole record while the card file holds cards: its count was taken from the
+    // card file (up to its last record that holds a card) and written back.
+    bool headerRebuilt = false;
+    int rebuiltCount = 0;
 };
 
 // Opens the file set of the archive named by `stabili`: normalises its extension record, opens its four
 // record files and creates a missing card extra file with one filler record per card. A card extra file
-// that exists but cannot be opened is reported and left alone.
+// that exists but cannot be opened is reported and left alone. A header file that is missing its record
+// (empty, or cut short) beside a card file that holds cards gets its count back from the card file, with
+// NeedsSort 1, and the user is told; when that count cannot be written back, the header stays closed, so
+// that no command takes the archive for empty and writes a new card over a stored one.
 OpenOutcome OpenArchive();
 
 // Opens the archive directory for the run and makes archive 001 current. Returns false only on a first run

@@ -162,6 +162,15 @@ void zefselazi::elenco_Click(int row)
             LoadArchiveList();
         return;
     }
+    // Another archive closes the windows bound to the one in use, and a card typed in the card window and
+    // not yet confirmed would go with it.
+    if (chosen->code != store::CurrentArchive::instance().openNumber()) {
+        if (const QString unconfirmed = store::UnconfirmedWork(); !unconfirmed.isEmpty()) {
+            msgBox(unconfirmed + QStringLiteral(": confermarla o annullarla, poi selezionare lo schedario"),
+                   Buttons::Ok, Icon::Exclamation, QStringLiteral("Selezione schedario"));
+            return;
+        }
+    }
     // The archive box and the open files change together, before the answer is given: the windows bound to
     // the archive in use close first, while the box still names it and its files are still open.
     m_current = *number;

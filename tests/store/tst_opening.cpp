@@ -134,6 +134,110 @@ private slots:
         QVERIFY(shown[0].text.contains(QStringLiteral("brv001.dte")));
     }
 
+    // A header file without its record (gone, emptied, cut short) beside a card file that holds cards: the
+    // count comes back from the card file, up to its last record that holds a card, and is written back with
+    // NeedsSort 1; what the cut file still held stays; the user is told, naming the file.
+    void lostHeaderIsRebuiltFromTheCardFile_data()
+    {
+        QTest::addColumn<int>("headerBytes");  // -1: no header file
+        QTest::addColumn<int>("cards");
+        QTest::addColumn<int>("zeroRecords");  // records of zero bytes after the cards
+        QTest::addColumn<int>("partialBytes"); // bytes of one more card, cut short
+        QTest::newRow("empty, 5000 cards") << 0 << 5000 << 0 << 0;
+        QTest::newRow("missing") << -1 << 3 << 0 << 0;
+        QTest::newRow("cut to 10 bytes") << 10 << 3 << 0 << 0;
+        QTest::newRow("zero records after the cards") << 0 << 4 << 2 << 0;
+        QTest::newRow("last card cut short") << 0 << 2 << 0 << 100;
+    }
+    void lostHeaderIsRebuiltFromTheCardFile()
+    {
+        QFETCH(int, headerBytes);
+        QFETCH(int, cards);
+        QFETCH(int, zeroRecords);
+        QFETCH(int, partialBytes);
+        testing::TestDrive drive;
+        testing::makeDirectory({1}, 1);
+        QByteArray dat;
+        for (int r = 1; r <= cards; ++r)
+            dat += testing::field("Cliente " + QByteArray::number(r).rightJustified(5, '0'), 912) + QByteArray(4, '\0');
+        if (partialBytes > 0)
+            dat += testing::field("Cliente cut", partialBytes);
+        dat += QByteArray(zeroRecords * int(sizeof(CardRecord)), '\0');
+        drive.write(QStringLiteral("brv001.dat"), dat);
+        drive.write(QStringLiteral("brv001.dte"), QByteArray());
+        // Reserved bytes 4 to 9 that a cut file still holds are kept.
+        const QByteArray stale = QByteArray::fromHex("0000000007000b0c0d0e");
+        if (headerBytes >= 0)
+            drive.write(QStringLiteral("brv001.tot"), stale.left(headerBytes));
+        CurrentArchive::instance().SetArchiveLabels(QStringLiteral("001"), QStringLiteral("Uno"), QString());
+        const OpenOutcome outcome = OpenArchive();
+
+        const int expected = cards + (partialBytes > 0 ? 1 : 0);
+        QVERIFY(outcome.headerRebuilt);
+        QCOMPARE(outcome.rebuiltCount, expected);
+        QByteArray header(16, '\0');
+        header[0] = char(expected & 0xff);
+        header[1] = char(expected >> 8);
+        header[2] = 1;  // NeedsSort
+        if (headerBytes > 4)
+            header.replace(4, headerBytes - 4, stale.mid(4, headerBytes - 4));
+        QCOMPARE(drive.bytes(QStringLiteral("brv001.tot")).toHex(), header.toHex());
+        QCOMPARE(drive.bytes(QStringLiteral("brv001.dat")), dat);
+        QVERIFY(RecordChannels::isOpen(HeaderChannel));
+        const auto shown = platform::MessageScript::take();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].title, QStringLiteral("Attenzione"));
+        QVERIFY2(shown[0].text.contains(QStringLiteral("brv001.tot")), qPrintable(shown[0].text));
+        QVERIFY2(shown[0].text.contains(QStringLiteral("salvato di nuovo")), qPrintable(shown[0].text));
+    }
+
+    // What the header says stands: a count of 0 written by a creation beside the records of an archive once
+    // deleted from the slot, and an empty header beside a card file of zero bytes only.
+    void headerWithItsRecordStands_data()
+    {
+        QTest::addColumn<QByteArray>("tot");
+        QTest::addColumn<QByteArray>("dat");
+        QTest::newRow("count 0 over old cards") << QByteArray(16, '\0') << testing::field("Vecchio", 916);
+        QTest::newRow("no card stored") << QByteArray() << QByteArray(3 * 916, '\0');
+    }
+    void headerWithItsRecordStands()
+    {
+        QFETCH(QByteArray, tot);
+        QFETCH(QByteArray, dat);
+        testing::TestDrive drive;
+        testing::makeDirectory({1}, 1);
+        drive.write(QStringLiteral("brv001.tot"), tot);
+        drive.write(QStringLiteral("brv001.dat"), dat);
+        CurrentArchive::instance().SetArchiveLabels(QStringLiteral("001"), QStringLiteral("Uno"), QString());
+        QVERIFY(!OpenArchive().headerRebuilt);
+        QCOMPARE(drive.bytes(QStringLiteral("brv001.tot")), tot);
+        QCOMPARE(drive.bytes(QStringLiteral("brv001.dat")), dat);
+        QVERIFY(platform::MessageScript::take().isEmpty());
+    }
+
+    // A rebuilt count that cannot be written back: the header stays closed, so no command takes the archive
+    // for empty, and the user is told.
+    void lostHeaderThatCannotBeWrittenStaysClosed()
+    {
+        testing::TestDrive drive;
+        testing::makeDirectory({1}, 1);
+        const QByteArray dat = testing::field("Cliente 00001", 912) + QByteArray(4, '\0');
+        drive.write(QStringLiteral("brv001.dat"), dat);
+        drive.write(QStringLiteral("brv001.dte"), QByteArray());
+        CurrentArchive::instance().SetArchiveLabels(QStringLiteral("001"), QStringLiteral("Uno"), QString());
+        {
+            testing::FileSizeLimit limit(8);
+            QVERIFY(OpenArchive().headerRebuilt);
+        }
+        QVERIFY(!RecordChannels::isOpen(HeaderChannel));
+        QVERIFY(RecordChannels::isOpen(CardChannel));
+        QCOMPARE(drive.bytes(QStringLiteral("brv001.dat")), dat);
+        const auto shown = platform::MessageScript::take();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.contains(QStringLiteral("brv001.tot")), qPrintable(shown[0].text));
+        QVERIFY2(shown[0].text.contains(QStringLiteral("Non è stato possibile salvare")), qPrintable(shown[0].text));
+    }
+
     void archiveListOpensArchive001()
     {
         testing::TestDrive drive;

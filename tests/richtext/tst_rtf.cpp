@@ -364,6 +364,9 @@ void TestRtf::readsTextAsWordProcessorsWriteIt_data()
            "Interna 2\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
            "{\\nonesttables Interna 1\\tab Interna 2\\par}Dopo\\cell\\row Fine}"_ba
         << u"Esterna\tInterna 1\tInterna 2\t\r\nDopo\t\r\nFine"_s;
+    // The fuzzer's seed: a shape's logo and its copy, two pictures kept as read, a nested table.
+    QTest::newRow("immagini e tabelle") << fixtureBytes(u"immagini-e-tabelle.rtf"_s)
+                                        << u"\uFFFC\r\nLogo e tabella\uFFFC\uFFFC\r\nA\tB1\tB2\t\r\n\t\r\nFine"_s;
     QTest::newRow("campi") << "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}} e "
                               "{\\field{\\fldinst PAGE}{\\fldrslt 3}}}"_ba
                            << u"link e 3"_s;

@@ -3,8 +3,10 @@
 // nesting, the words and their numbers are bounded, so no input can make it crash or hang.
 #include "Rtf.h"
 
+#include <QBuffer>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -205,6 +207,22 @@ int pictureTwips(int goal, int scale, int pixels)
     const double base = goal > 0 ? double(goal) : double(pixels) * kTwipsPerPixel;
     const double t = std::round(base * (scale > 0 ? scale : 100) / 100.0);
     return int(std::clamp(t, 1.0, double(kMaxTwips)));
+}
+
+// A picture of PNG or JPEG bytes; null when they do not make one. The picture's pixels are bounded by the
+// length of its data (no real picture packs more than a few hundred pixels in a byte), so that a short file
+// cannot ask for a huge picture.
+QImage decodePicture(const QByteArray& data, PictureKind kind)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, kind == PicturePng ? "png" : "jpeg");
+    const QSize size = reader.size();
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (size.width() <= 0 || size.height() <= 0 || pixels > qint64(1024) * data.size() + (qint64(1) << 22))
+        return {};
+    return reader.read();
 }
 
 // What a byte of a picture's data is: a hexadecimal digit's value, -2 for a blank, -1 for anything else.
@@ -840,7 +858,7 @@ void Reader::endPicture(const char* end, int closingBraces)
     Picture& p = m_pict;
     QImage image;
     if (p.kind != PictureNone && !p.bin && !p.damaged && !p.half && !p.data.isEmpty())
-        image.loadFromData(p.data, p.kind == PicturePng ? "PNG" : "JPEG");
+        image = decodePicture(p.data, p.kind);
     if (!image.isNull()) {
         QTextImageFormat f;
         f.merge(charFormat(m_st.chr));

@@ -154,6 +154,35 @@ QByteArray hexLines(const QByteArray& bytes)
 
 const QString ObjectMark(QChar(QChar::ObjectReplacementCharacter));
 
+// A PNG file of its chunks, each with its CRC.
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : type + data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    const auto be = [](quint32 v) {
+        const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    return be(quint32(data.size())) + type + data + be(crc);
+}
+
+// A true PNG of 4000 x 4000 black and white pixels, all white: a few kilobytes that ask for 16 million pixels.
+QByteArray hugePng()
+{
+    const int side = 4000;
+    QByteArray ihdr = pngChunk("IHDR", QByteArray::fromHex("00000fa000000fa00100000000"));
+    QByteArray raw;
+    const QByteArray row = QByteArray(1, '\0') + QByteArray(side / 8, '\xff');
+    for (int y = 0; y < side; ++y)
+        raw += row;
+    return "\x89PNG\r\n\x1a\n"_ba + ihdr + pngChunk("IDAT", qCompress(raw, 9).mid(4)) + pngChunk("IEND", {});
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Build)
@@ -806,6 +835,8 @@ void TestRtf::keepsPicturesItCannotShow_data()
                                           << "{\\pict\\pngblip 0102030405}"_ba << ab;
     QTest::newRow("jpeg che è un png") << "{\\rtf1 a{\\pict\\jpegblip "_ba + encoded(logo(), "PNG").toHex() + "}b}"
                                        << "{\\pict\\jpegblip "_ba + encoded(logo(), "PNG").toHex() + "}" << ab;
+    const QByteArray huge = "{\\pict\\pngblip "_ba + hugePng().toHex() + "}";
+    QTest::newRow("png che chiede troppi punti") << "{\\rtf1 a"_ba + huge + "b}" << huge << ab;
     QTest::newRow("troncato dalla fine del file") << "{\\rtf1 a{\\pict\\wmetafile8 0102{\\*\\blipuid 12\\"_ba
                                                   << "{\\pict\\wmetafile8 0102{\\*\\blipuid 12}}"_ba
                                                   << u"a"_s + ObjectMark;

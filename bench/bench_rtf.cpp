@@ -3,8 +3,8 @@
 //  - "lettere": notes and letters as an office writes them, with varied formatting: headings centred in a
 //    larger bold face, justified and left paragraphs with a few words in bold, italic, underline,
 //    strike-through, colour or another font and size, right-aligned dates, indented paragraphs, bulleted and
-//    numbered lists, tabs, accents, the euro sign, quotes and now and then a character beyond Windows-1252.
-//    The goal (read and write each within 5x the floor) is set on this one.
+//    numbered lists, tabs, accents, the euro sign, quotes and now and then a character beyond Windows-1252,
+//    and the office's logo (a PNG picture of about 10 KB) at the top, as a letter template holds it. The goal (read and write each within 5x the floor) is set on this one.
 //  - "denso": a stress case where the format changes every few words and every word is an accent, a quote
 //    or a symbol; shown for information, it bounds what a document can cost.
 // After the Google Benchmark runs, one line per document gives each figure (the best pass) and the ratios.
@@ -13,10 +13,14 @@
 #include "BenchHarness.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QUrl>
 
 #include <array>
 #include <chrono>
@@ -112,11 +116,32 @@ void startParagraph(QTextCursor& c, const QTextBlockFormat& bf, QTextList*& list
 void grow(QTextDocument& doc, const std::function<void(QTextCursor&, int)>& paragraph)
 {
     QTextCursor c(&doc);
+    c.movePosition(QTextCursor::End);  // after what the document holds already (the logo)
     for (int p = 0;; ++p) {
         if (p % 64 == 0 && p > 0 && richtext::writeRtf(&doc).size() >= kTargetBytes)
             break;
         paragraph(c, p);
     }
+}
+
+// The office's logo: a band of colour shading across, a frame and the office's name.
+QImage makeLogo()
+{
+    QImage logo(240, 80, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    QPainter p(&logo);
+    QLinearGradient band(0, 0, 240, 0);
+    band.setColorAt(0, QColor(0, 60, 140));
+    band.setColorAt(1, QColor(120, 180, 230));
+    p.fillRect(0, 0, 240, 24, band);
+    p.setPen(QColor(0, 60, 140));
+    p.drawRect(0, 0, 239, 79);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(22);
+    font.setBold(true);
+    p.setFont(font);
+    p.drawText(QRect(0, 28, 240, 48), Qt::AlignCenter, QStringLiteral("Studio Rossi & C."));
+    return logo;
 }
 
 void makeLetters(QTextDocument& doc)
@@ -154,6 +179,17 @@ void makeLetters(QTextDocument& doc)
         text += u'.';
         c.insertText(text, plainFormat());
     };
+    // The logo at the top, 4 x 1.33 cm on the page.
+    doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("logo")), makeLogo());
+    QTextImageFormat logo;
+    logo.setName(QStringLiteral("logo"));
+    logo.setWidth(151.2);
+    logo.setHeight(50.4);
+    QTextCursor top(&doc);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    top.setBlockFormat(centred);
+    top.insertImage(logo);
     grow(doc, [&](QTextCursor& c, int p) {
         QTextBlockFormat bf;
         const int part = p % 24;
@@ -290,12 +326,15 @@ int main(int argc, char** argv)
     prepare(g_cases[1], makeDense);
     for (const Case& k : g_cases) {
         int runs = 0;
+        int pictures = 0;
         for (QTextBlock b = k.document->begin(); b.isValid(); b = b.next())
-            for (auto it = b.begin(); !it.atEnd(); ++it)
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
                 ++runs;
-        std::printf("%s: %lld bytes of RTF, %lld characters, %d paragraphs, %d runs of one format\n", k.name,
-                    static_cast<long long>(k.rtf.size()), static_cast<long long>(k.plain.size()),
-                    k.document->blockCount(), runs);
+                pictures += it.fragment().charFormat().isImageFormat() ? 1 : 0;
+            }
+        std::printf("%s: %lld bytes of RTF, %lld characters, %d paragraphs, %d runs of one format, %d pictures\n",
+                    k.name, static_cast<long long>(k.rtf.size()), static_cast<long long>(k.plain.size()),
+                    k.document->blockCount(), runs, pictures);
     }
 
     benchmark::RunSpecifiedBenchmarks();

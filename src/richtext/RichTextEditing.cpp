@@ -66,7 +66,8 @@ QString NumberLines(const QString& plain, int lastNumber, bool* complete)
 bool NumberDocument(QTextDocument* document, int lastNumber)
 {
     bool complete = true;
-    const QString numbered = NumberLines(plainText(document), lastNumber, &complete);
+    QString numbered = NumberLines(plainText(document), lastNumber, &complete);
+    numbered.remove(QChar::ObjectReplacementCharacter);  // the marks of pictures, which plain text cannot hold
     QTextCursor c(document);
     c.beginEditBlock();
     c.select(QTextCursor::Document);
@@ -196,7 +197,8 @@ QString PastableText(const QString& text)
             if (i + 1 < text.size() && text[i + 1] == u'\n')
                 continue;
             out += u'\n';
-        } else if (c == u'\n' || c == u'\t' || (c.unicode() >= 32 && c.unicode() != 127)) {
+        } else if (c == u'\n' || c == u'\t' ||
+                   (c.unicode() >= 32 && c.unicode() != 127 && c != QChar::ObjectReplacementCharacter)) {
             out += c;
         }
     }

@@ -46,7 +46,7 @@ int AlignmentCode(Qt::Alignment alignment);
 void SetBullets(const QTextCursor& cursor, bool on);
 
 // A text pasted or dropped into a document: its line breaks as paragraph ends, tabs kept, no other control
-// character.
+// character nor the mark a picture leaves in a copied text.
 QString PastableText(const QString& text);
 
 // The text area of the editors: what is pasted or dropped arrives as plain text (PastableText), in the

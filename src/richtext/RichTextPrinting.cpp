@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "RichTextEditing.h"
+#include "Rtf.h"
+#include "RtfShared.h"
 
 namespace richtext {
 
@@ -20,7 +22,7 @@ constexpr double PixelTwips = 15;
 constexpr double BulletGap = 360;
 
 struct Piece {
-    enum Kind { Word, Tab, Break } kind = Word;
+    enum Kind { Word, Tab, Break, Picture } kind = Word;
     QString text;  // the word and the blanks after it
     platform::PrintFont font;
     qint64 colour = 0;
@@ -29,6 +31,7 @@ struct Piece {
     double width = 0;      // with the blanks after the word
     double wordWidth = 0;  // without them
     double height = 0;
+    QImage picture;
 };
 
 qint64 legacyColourOf(const QTextCharFormat& f)
@@ -124,6 +127,23 @@ private:
     // The fragment's text as words (each with the blanks after it), tabs and line breaks.
     void split(const QString& text, const QTextCharFormat& format)
     {
+        if (format.isImageFormat() || format.objectType() == detail::kKeptGroupObject) {
+            if (!format.isImageFormat())
+                return;  // a picture the document cannot show
+            const QImage image = pictureImage(m_doc, format);
+            const QTextImageFormat f = format.toImageFormat();
+            for (const QChar c : text) {
+                if (c != QChar::ObjectReplacementCharacter || image.isNull())
+                    continue;
+                Piece p;
+                p.kind = Piece::Picture;
+                p.picture = image;
+                p.width = p.wordWidth = std::max(f.width(), 1.0) * PixelTwips;
+                p.height = std::max(f.height(), 1.0) * PixelTwips;
+                place(p);
+            }
+            return;
+        }
         Piece base;
         base.font = printFont(format, m_doc);
         base.colour = legacyColourOf(format);
@@ -162,6 +182,18 @@ private:
     {
         if (p.kind == Piece::Break) {
             flush();
+            return;
+        }
+        if (p.kind == Piece::Picture) {
+            if (m_x + p.width > m_right && !m_line.empty())
+                flush();
+            // Within the line and the page, its sides in proportion.
+            const double scale = std::min({1.0, std::max(m_right - start(), 1.0) / p.width,
+                                           std::max(m_bottom - Margin, 1.0) / p.height});
+            p.width = p.wordWidth = p.width * scale;
+            p.height *= scale;
+            m_line.push_back(p);
+            m_x += p.width;
             return;
         }
         if (p.kind == Piece::Tab) {
@@ -207,7 +239,7 @@ private:
         for (const Piece& p : m_line)
             height = std::max(height, p.height);
         if (m_y + height > m_bottom && m_y > Margin) {
-            m_ops.append({RichTextPrintOp::NewPage, 0, 0, 0, 0, {}, {}, 0});
+            m_ops.append({RichTextPrintOp::NewPage, 0, 0, 0, 0, {}, {}, 0, {}});
             m_y = Margin;
         }
         const double lineStart = start();
@@ -230,7 +262,17 @@ private:
         for (qsizetype i = 0; i < qsizetype(m_line.size()); ++i) {
             const Piece& p = m_line[size_t(i)];
             const double y = m_y + height - p.height;
-            if (p.kind != Piece::Word) {
+            if (p.kind == Piece::Picture) {
+                run = -1;
+                RichTextPrintOp op;
+                op.kind = RichTextPrintOp::Picture;
+                op.x = x;
+                op.y = y;
+                op.x2 = x + p.width;
+                op.y2 = y + p.height;
+                op.picture = p.picture;
+                m_ops.append(op);
+            } else if (p.kind != Piece::Word) {
                 run = -1;
             } else {
                 RichTextPrintOp* open = run >= 0 ? &m_ops[run] : nullptr;
@@ -281,7 +323,7 @@ private:
                     return;
                 }
             }
-            m_ops.append({RichTextPrintOp::Line, x, ly, x + lineWidth, ly, {}, {}, p.colour});
+            m_ops.append({RichTextPrintOp::Line, x, ly, x + lineWidth, ly, {}, {}, p.colour, {}});
         };
         if (p.underline)
             line(0.9);
@@ -337,6 +379,9 @@ void DrawRichText(const QList<RichTextPrintOp>& ops)
             break;
         case RichTextPrintOp::NewPage:
             p.NewPage();
+            break;
+        case RichTextPrintOp::Picture:
+            p.PaintPicture(op.picture, op.x, op.y, op.x2 - op.x, op.y2 - op.y);
             break;
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Rich text on the program's printer: a document (or part of it) laid out on pages of the printer's size
 // and drawn with the printer's text and lines. The card notes and the letters print through it.
+#include <QImage>
 #include <QList>
 #include <QString>
 
@@ -12,16 +13,18 @@ namespace richtext {
 
 // One drawing operation of a printed document, in twips on its page.
 struct RichTextPrintOp {
-    enum Kind { Text, Line, NewPage } kind = Text;
+    enum Kind { Text, Line, NewPage, Picture } kind = Text;
     double x = 0, y = 0, x2 = 0, y2 = 0;
     QString text;
     platform::PrintFont font;
     qint64 colour = 0;
+    QImage picture;  // a Picture, drawn from (x, y) to (x2, y2)
 };
 
 // Lays out the document's text from position `from` to `to` (the whole document when `to` is below 0) on
 // pages of the printer's size with 2 cm margins: words wrapped to the width, paragraphs aligned and indented,
-// bullets and numbers before list paragraphs, underline and strike-through as lines. Measures with the
+// bullets and numbers before list paragraphs, underline and strike-through as lines, pictures at their size
+// (made smaller where a line or a page is too small for them; one the document cannot show takes no room). Measures with the
 // printer's metrics; draws nothing.
 QList<RichTextPrintOp> LayoutRichText(const QTextDocument* document, int from = 0, int to = -1);
 // Draws the operations on the printer (the document's end is the caller's).

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
+
+#include "RtfShared.h"
 
 #include <algorithm>
 
@@ -41,6 +45,36 @@ bool readDocumentBytes(const QString& path, QByteArray* bytes, QString* error)
 QString notRtf() { return QStringLiteral("Il file non contiene un documento in formato RTF."); }
 
 }  // namespace
+
+QByteArray pictureFileBytes(const QTextFormat& format)
+{
+    const int kind = format.intProperty(detail::kPictureKind);
+    if (kind != detail::PicturePng && kind != detail::PictureJpeg)
+        return {};
+    return format.property(detail::kPictureBytes).toByteArray();
+}
+
+QImage pictureImage(const QTextDocument* document, const QTextFormat& format)
+{
+    if (!format.isImageFormat())
+        return {};
+    const QVariant resource = document->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
+    QImage image = resource.value<QImage>();
+    if (image.isNull()) {
+        // A picture whose resource the document does not hold (a copy of a part of another document): its bytes.
+        const QByteArray bytes = pictureFileBytes(format);
+        if (!bytes.isEmpty())
+            image.loadFromData(bytes, format.intProperty(detail::kPictureKind) == detail::PicturePng ? "PNG" : "JPEG");
+    }
+    return image;
+}
+
+QByteArray keptRtfGroup(const QTextFormat& format)
+{
+    if (format.objectType() != detail::kKeptGroupObject)
+        return {};
+    return format.property(detail::kKeptGroup).toByteArray();
+}
 
 bool loadRtfFile(const QString& path, QTextDocument* document, QString* error)
 {

@@ -2,11 +2,13 @@
 // Rich text as word processors exchange it: RTF 1.x read into a QTextDocument and written from one. The
 // documents are the notes of a card and the letter templates; other word processors open and write them.
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 
 #include <vector>
 
 class QTextDocument;
+class QTextFormat;
 
 namespace richtext {
 
@@ -15,6 +17,14 @@ namespace richtext {
 bool readRtf(const QByteArray& rtf, QTextDocument* document);
 // Writes the document as RTF 1.x: Windows-1252 with \uN for the characters it cannot hold.
 QByteArray writeRtf(const QTextDocument* document);
+
+// Pictures read from RTF. A PNG or JPEG picture is an image of the document (QTextImageFormat, sized in
+// logical pixels); pictureFileBytes gives the PNG or JPEG bytes it came with (empty for other formats) and
+// pictureImage the image itself (null when there is none). A picture of a kind the document cannot show is an
+// object whose keptRtfGroup is the {\pict ...} group as read, written back unchanged.
+QByteArray pictureFileBytes(const QTextFormat& format);
+QImage pictureImage(const QTextDocument* document, const QTextFormat& format);
+QByteArray keptRtfGroup(const QTextFormat& format);
 
 // The file versions. A file that cannot be read gives false and `error` says why; a file is saved through a
 // temporary file and a rename, so a failed save leaves the old file whole.

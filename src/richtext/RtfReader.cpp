@@ -3,11 +3,15 @@
 // nesting, the words and their numbers are bounded, so no input can make it crash or hang.
 #include "Rtf.h"
 
+#include <QBuffer>
 #include <QHash>
+#include <QImage>
+#include <QImageReader>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QUrl>
 
 #include <algorithm>
 #include <array>
@@ -40,6 +44,8 @@ enum class Dest : std::uint8_t {
     ListTable,
     ListOverrideTable,
     Pn,                 // the paragraph numbering of the old lists: {\*\pn ...}
+    Pict,               // a picture: {\pict ...}, its words and its data in hexadecimal
+    NestProps,          // the properties of a nested table row, {\*\nesttableprops ...}: only its \nestrow
 };
 
 enum class ListKind : std::uint8_t { None, Bullet, Number };
@@ -66,7 +72,9 @@ struct GroupState {
 enum class Kw : std::uint8_t {
     // structure
     Deff, Uc, U, Bin,
-    FontTable, ColorTable, ListTable, ListOverrideTable, Pn, SkipDest, TextDest,
+    FontTable, ColorTable, ListTable, ListOverrideTable, Pn, SkipDest, TextDest, Pict, NestTableProps,
+    // pictures
+    PngBlip, JpegBlip, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
     // tables
     Red, Green, Blue, List, ListLevel, LevelNfc, ListId, Ls, Ilvl,
     PnLvlBlt, PnLvlBody, PnLvlCont, PnLvl, PnStart,
@@ -129,6 +137,12 @@ const KeywordTable& keywords()
             {"deff", Kw::Deff}, {"uc", Kw::Uc}, {"u", Kw::U}, {"bin", Kw::Bin},
             {"fonttbl", Kw::FontTable}, {"colortbl", Kw::ColorTable}, {"listtable", Kw::ListTable},
             {"listoverridetable", Kw::ListOverrideTable}, {"pn", Kw::Pn}, {"fldrslt", Kw::TextDest},
+            // The picture of a shape: the same as a picture outside one. The fallback for readers that know no
+            // shapes ({\nonshppict}) is a copy of it, read past.
+            {"shppict", Kw::TextDest}, {"pict", Kw::Pict}, {"nesttableprops", Kw::NestTableProps},
+            {"pngblip", Kw::PngBlip}, {"jpegblip", Kw::JpegBlip}, {"picw", Kw::PicW}, {"pich", Kw::PicH},
+            {"picwgoal", Kw::PicWGoal}, {"pichgoal", Kw::PicHGoal}, {"picscalex", Kw::PicScaleX},
+            {"picscaley", Kw::PicScaleY},
             {"red", Kw::Red}, {"green", Kw::Green}, {"blue", Kw::Blue}, {"list", Kw::List},
             {"listlevel", Kw::ListLevel}, {"levelnfc", Kw::LevelNfc}, {"levelnfcn", Kw::LevelNfc},
             {"listid", Kw::ListId}, {"ls", Kw::Ls}, {"ilvl", Kw::Ilvl},
@@ -151,15 +165,17 @@ const KeywordTable& keywords()
         // Groups whose content is not text, written with or without \*.
         for (const char* name :
              {"stylesheet", "info", "fldinst", "object", "footnote", "header", "headerl", "headerr", "headerf",
-              "footer", "footerl", "footerr", "footerf", "pict", "pntext", "listtext", "pntxta", "pntxtb",
+              "footer", "footerl", "footerr", "footerf", "pntext", "listtext", "pntxta", "pntxtb",
               "filetbl", "revtbl", "rsidtbl", "xe", "tc", "txe", "rxe", "template", "author", "operator",
-              "title", "subject", "keywords", "comment", "doccomm", "company", "nonshppict", "shppict",
+              "title", "subject", "keywords", "comment", "doccomm", "company", "nonshppict",
               "objdata", "objclass", "objname", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn",
               "leveltext", "levelnumbers", "listname", "annotation", "atnid", "atnauthor", "atnref",
               "atntime", "atndate", "datafield", "formfield", "shp", "shpinst", "shptxt", "sp", "sn", "sv",
               "do", "generator", "userprops", "docvar", "private", "fchars", "lchars", "themedata",
               "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "listpicture", "pgdsctbl",
-              "bkmkstart", "bkmkend", "upr"})
+              "bkmkstart", "bkmkend", "upr",
+              // The copy of a nested table's rows for readers that know no nested tables: this one reads them.
+              "nonesttables"})
             t.emplace(name, KwInfo{Kw::SkipDest});
         const std::pair<const char*, char16_t> chars[] = {
             {"lquote", 0x2018}, {"rquote", 0x2019}, {"ldblquote", 0x201C}, {"rdblquote", 0x201D},
@@ -183,6 +199,50 @@ ListKind kindOfNfc(int nfc)
 }
 
 int clampTwips(int v) { return std::clamp(v, -kMaxTwips, kMaxTwips); }
+
+// The size of a picture on the page in twips: the size the file asks for (\picwgoal), else its own pixels
+// at 96 to the inch, by the scale the file gives in per cent; at least a twip, at most the longest length.
+int pictureTwips(int goal, int scale, int pixels)
+{
+    const double base = goal > 0 ? double(goal) : double(pixels) * kTwipsPerPixel;
+    const double t = std::round(base * (scale > 0 ? scale : 100) / 100.0);
+    return int(std::clamp(t, 1.0, double(kMaxTwips)));
+}
+
+// A picture of PNG or JPEG bytes; null when they do not make one. The picture's pixels are bounded by the
+// length of its data (no real picture packs more than a few hundred pixels in a byte), so that a short file
+// cannot ask for a huge picture.
+QImage decodePicture(const QByteArray& data, PictureKind kind)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, kind == PicturePng ? "png" : "jpeg");
+    const QSize size = reader.size();
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (size.width() <= 0 || size.height() <= 0 || pixels > qint64(1024) * data.size() + (qint64(1) << 22))
+        return {};
+    return reader.read();
+}
+
+// What a byte of a picture's data is: a hexadecimal digit's value, -2 for a blank, -1 for anything else.
+const std::array<std::int8_t, 256>& hexDigits()
+{
+    static const std::array<std::int8_t, 256> table = [] {
+        std::array<std::int8_t, 256> t;
+        t.fill(-1);
+        for (int c = '0'; c <= '9'; ++c)
+            t[size_t(c)] = std::int8_t(c - '0');
+        for (int c = 'a'; c <= 'f'; ++c)
+            t[size_t(c)] = std::int8_t(c - 'a' + 10);
+        for (int c = 'A'; c <= 'F'; ++c)
+            t[size_t(c)] = std::int8_t(c - 'A' + 10);
+        t[size_t(' ')] = -2;
+        t[size_t('\t')] = -2;
+        return t;
+    }();
+    return table;
+}
 
 class Reader {
 public:
@@ -208,6 +268,11 @@ private:
     void commitFont();
     void commitColour();
 
+    // --- pictures
+    void pictureData(const char* from, const char* to);
+    void endPicture(const char* end, int closingBraces);
+    void insertObject(const QTextCharFormat& format);
+
     // --- output
     void startRunIfNeeded();
     void endParagraph();
@@ -226,6 +291,24 @@ private:
     int m_overflow = 0;  // groups opened beyond kMaxDepth and not yet closed
     int m_ucSkip = 0;    // fallback characters still to skip
     int m_deff = 0;
+    const char* m_wordStart = nullptr;  // the backslash of the control word being read
+
+    // The picture being read: from its \pict word to the end of its group.
+    struct Picture {
+        const char* start = nullptr;
+        size_t depth = 0;  // the groups around the picture's own
+        PictureKind kind = PictureNone;
+        bool bin = false;      // its data comes as \bin bytes
+        bool damaged = false;  // something other than hexadecimal digits in its data
+        bool half = false;     // a digit read whose pair has not come yet
+        std::uint8_t high = 0;
+        QByteArray data;
+        int goalWidth = 0, goalHeight = 0;  // twips
+        int scaleX = 100, scaleY = 100;     // per cent
+    };
+    Picture m_pict;
+    bool m_inPicture = false;
+    int m_pictures = 0;  // pictures put into the document, for their names
 
     QHash<int, QString> m_fonts;
     int m_fontNumber = -1;
@@ -252,8 +335,10 @@ private:
     struct Run {
         qsizetype start;
         RunFormat chr;
+        int object = -1;  // a picture: its format in m_objects
     };
     std::vector<Run> m_runs;
+    std::vector<QTextCharFormat> m_objects;
     bool m_firstBlock = true;
 
     QHash<RunFormat, QTextCharFormat> m_formats;
@@ -268,6 +353,7 @@ void Reader::run()
     m_cursor.beginEditBlock();
     // The caller has checked for "{\rtf": the first brace opens the document's own group.
     ++m_p;
+    const char* stop = m_end;
     while (m_p < m_end) {
         const char c = *m_p;
         if (c == '{') {
@@ -275,8 +361,10 @@ void Reader::run()
             openGroup();
         } else if (c == '}') {
             ++m_p;
-            if (!closeGroup())
+            if (!closeGroup()) {
+                stop = m_p - 1;
                 break;
+            }
         } else if (c == '\\') {
             ++m_p;
             controlSequence();
@@ -285,6 +373,11 @@ void Reader::run()
         } else {
             textSpan();
         }
+    }
+    if (m_inPicture) {
+        // A picture that the file's end cuts off: kept as far as it goes, with the groups it opened closed.
+        const qsizetype open = qsizetype(m_stack.size()) + m_overflow - qsizetype(m_pict.depth);
+        endPicture(stop, int(std::max<qsizetype>(open, 0)) + 1);
     }
     finish();
     m_cursor.endEditBlock();
@@ -300,6 +393,8 @@ void Reader::openGroup()
     }
     m_stack.push_back(m_st);
     m_st.starred = false;
+    if (m_st.dest == Dest::Pict)
+        m_st.dest = Dest::Skip;  // the groups inside a picture say things about it, never its data
 }
 
 bool Reader::closeGroup()
@@ -312,6 +407,7 @@ bool Reader::closeGroup()
     }
     if (m_stack.empty())
         return false;
+    const bool pictureEnds = m_inPicture && m_stack.size() == m_pict.depth;
     GroupState outer = m_stack.back();
     m_stack.pop_back();
     if (m_st.dest == Dest::FontTable)
@@ -322,6 +418,8 @@ bool Reader::closeGroup()
         outer.para.pnStart = m_pn.pnStart;
     }
     m_st = outer;
+    if (pictureEnds)
+        endPicture(m_p, 0);
     return true;
 }
 
@@ -332,6 +430,7 @@ void Reader::controlSequence()
     const char c = *m_p;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
         const char* wordStart = m_p;
+        m_wordStart = m_p - 1;
         while (m_p < m_end && ((*m_p >= 'a' && *m_p <= 'z') || (*m_p >= 'A' && *m_p <= 'Z')))
             ++m_p;
         const std::string_view word(wordStart, size_t(std::min<qsizetype>(m_p - wordStart, kMaxWordLength + 1)));
@@ -440,6 +539,8 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         // Raw bytes follow: read past them, whatever the group.
         const qsizetype n = hasParam && param > 0 ? std::min<qsizetype>(param, m_end - m_p) : 0;
         m_p += n;
+        if (dest() == Dest::Pict)
+            m_pict.bin = true;
         if (m_ucSkip > 0)
             --m_ucSkip;
         return;
@@ -483,6 +584,20 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         return;
     case Kw::TextDest:
         return;  // a field's result is text, as around it
+    case Kw::Pict:
+        if (d == Dest::Text) {
+            m_st.dest = Dest::Pict;
+            m_pict = Picture{};
+            m_pict.start = m_wordStart;
+            m_pict.depth = m_stack.size();
+            m_inPicture = true;
+        } else if (d != Dest::Pict) {
+            m_st.dest = Dest::Skip;
+        }
+        return;
+    case Kw::NestTableProps:
+        m_st.dest = d == Dest::Text ? Dest::NestProps : Dest::Skip;
+        return;
     default:
         break;
     }
@@ -555,6 +670,31 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         default:
             break;
         }
+        return;
+    case Dest::Pict:
+        switch (kw) {
+        case Kw::PngBlip:
+            m_pict.kind = PicturePng;
+            break;
+        case Kw::JpegBlip:
+            m_pict.kind = PictureJpeg;
+            break;
+        case Kw::PicWGoal:
+        case Kw::PicHGoal:
+            (kw == Kw::PicWGoal ? m_pict.goalWidth : m_pict.goalHeight) = std::clamp(param, 0, kMaxTwips);
+            break;
+        case Kw::PicScaleX:
+        case Kw::PicScaleY:
+            (kw == Kw::PicScaleX ? m_pict.scaleX : m_pict.scaleY) = std::clamp(param, 0, 10000);
+            break;
+        default:
+            break;  // \picw and \pich: the picture's own pixels tell them
+        }
+        return;
+    case Dest::NestProps:
+        // A nested table's row ends here; the rest describes the row.
+        if (kw == Kw::Row)
+            endParagraph();
         return;
     case Dest::Text:
         break;
@@ -689,7 +829,76 @@ void Reader::textSpan()
     } else if (d == Dest::FontTable || d == Dest::ColorTable) {
         for (; s < m_p; ++s)
             textByte(static_cast<unsigned char>(*s));
+    } else if (d == Dest::Pict) {
+        pictureData(s, m_p);
     }
+}
+
+void Reader::pictureData(const char* from, const char* to)
+{
+    const auto& digits = hexDigits();
+    Picture& p = m_pict;
+    for (const char* s = from; s < to; ++s) {
+        const int v = digits[static_cast<unsigned char>(*s)];
+        if (v < 0) {
+            p.damaged = p.damaged || v == -1;
+            continue;
+        }
+        if (p.half)
+            p.data.append(char((p.high << 4) | v));
+        else
+            p.high = std::uint8_t(v);
+        p.half = !p.half;
+    }
+}
+
+void Reader::endPicture(const char* end, int closingBraces)
+{
+    m_inPicture = false;
+    Picture& p = m_pict;
+    QImage image;
+    if (p.kind != PictureNone && !p.bin && !p.damaged && !p.half && !p.data.isEmpty())
+        image = decodePicture(p.data, p.kind);
+    if (!image.isNull()) {
+        QTextImageFormat f;
+        f.merge(charFormat(m_st.chr));
+        const QString name = QStringLiteral("%1:%2").arg(QLatin1String(kPictureScheme)).arg(++m_pictures);
+        f.setName(name);
+        f.setWidth(pictureTwips(p.goalWidth, p.scaleX, image.width()) / kTwipsPerPixel);
+        f.setHeight(pictureTwips(p.goalHeight, p.scaleY, image.height()) / kTwipsPerPixel);
+        f.setProperty(kPictureBytes, p.data);
+        f.setProperty(kPictureKind, int(p.kind));
+        f.setProperty(kPicturePixelWidth, image.width());
+        f.setProperty(kPicturePixelHeight, image.height());
+        m_doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
+        insertObject(f);
+    } else if (!(p.bin && closingBraces > 0)) {
+        // Kept as the file has it. A group the file's end cut off is closed; one whose \bin bytes it cut off
+        // would swallow what follows it once written, and is left out.
+        QByteArray group("{");
+        qsizetype length = end - p.start;
+        if (closingBraces > 0) {
+            qsizetype slashes = 0;
+            while (slashes < length && p.start[length - 1 - slashes] == '\\')
+                ++slashes;
+            length -= slashes % 2;  // a backslash alone would take the brace after it as text
+        }
+        group.append(p.start, length);
+        group.append(QByteArray(closingBraces, '}'));
+        QTextCharFormat f = charFormat(m_st.chr);
+        f.setObjectType(kKeptGroupObject);
+        f.setProperty(kKeptGroup, group);
+        insertObject(f);
+    }
+    p = Picture{};
+}
+
+void Reader::insertObject(const QTextCharFormat& format)
+{
+    m_objects.push_back(format);
+    m_runs.push_back(Run{qsizetype(m_text.size()), m_st.chr, int(m_objects.size()) - 1});
+    m_text.push_back(char16_t(QChar::ObjectReplacementCharacter));
+    m_chrChanged = true;  // the text after it is a run of its own
 }
 
 void Reader::textByte(unsigned char byte)
@@ -720,6 +929,9 @@ void Reader::textChar(char16_t c)
         if (c == u';')
             commitColour();
         break;
+    case Dest::Pict:
+        m_pict.damaged = true;  // a picture's data is hexadecimal digits alone
+        break;
     default:
         break;
     }
@@ -744,7 +956,7 @@ void Reader::startRunIfNeeded()
     if (!m_chrChanged && !m_runs.empty())
         return;
     m_chrChanged = false;
-    if (m_runs.empty() || !(m_runs.back().chr == m_st.chr)) {
+    if (m_runs.empty() || m_runs.back().object >= 0 || !(m_runs.back().chr == m_st.chr)) {
         if (!m_runs.empty() && m_runs.back().start == qsizetype(m_text.size()))
             m_runs.back().chr = m_st.chr;  // an empty run: take the new format in its place
         else
@@ -865,10 +1077,12 @@ void Reader::endParagraph()
         const qsizetype from = m_runs[i].start;
         const qsizetype to = i + 1 < m_runs.size() ? m_runs[i + 1].start : qsizetype(m_text.size());
         if (to > from)
-            m_cursor.insertText(QString::fromRawData(text + from, to - from), charFormat(m_runs[i].chr));
+            m_cursor.insertText(QString::fromRawData(text + from, to - from),
+                                m_runs[i].object >= 0 ? m_objects[size_t(m_runs[i].object)] : charFormat(m_runs[i].chr));
     }
     m_text.clear();  // keeps its room for the next paragraph
     m_runs.clear();
+    m_objects.clear();
 }
 
 void Reader::finish()

@@ -2,6 +2,7 @@
 // What the RTF reader and writer agree on, so that a document written and read again comes back as it was.
 #include <QChar>
 #include <QHashFunctions>
+#include <QTextFormat>
 
 namespace richtext::detail {
 
@@ -18,6 +19,21 @@ constexpr int kDefaultHalfPoints = 24;
 constexpr int kListHangTwips = 360;
 // List levels: \ilvl 0 to 8, the document's list indent 1 to 9.
 constexpr int kMaxListLevel = 9;
+
+// Pictures. A PNG or JPEG picture is an image in the document (QTextImageFormat, the picture as a resource of
+// the document under the format's name, its size in logical pixels) whose format also holds the bytes the file
+// gave, so that it is written back as it came. A picture of another kind (metafiles, bitmaps given as \bin
+// data, damaged data) is an object of kKeptGroupObject that holds the whole {\pict ...} group as read and is
+// written back byte for byte at its place.
+enum PictureKind { PictureNone = 0, PicturePng = 1, PictureJpeg = 2 };
+constexpr int kPictureBytes = QTextFormat::UserProperty + 0x201;   // QByteArray: the PNG or JPEG file
+constexpr int kPictureKind = QTextFormat::UserProperty + 0x202;    // int: PictureKind
+constexpr int kPicturePixelWidth = QTextFormat::UserProperty + 0x203;   // int: the picture's own pixels
+constexpr int kPicturePixelHeight = QTextFormat::UserProperty + 0x204;
+constexpr int kKeptGroup = QTextFormat::UserProperty + 0x205;      // QByteArray: "{\pict ...}" as read
+constexpr int kKeptGroupObject = QTextFormat::UserObject + 0x52;
+// The name under which a picture's image is a resource of the document.
+constexpr const char* kPictureScheme = "brivola-picture";
 
 // The character formats of a run of text: font and colour by their index in the file's tables (colour 0 the
 // automatic one), size in half points.

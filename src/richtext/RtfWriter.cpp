@@ -5,7 +5,9 @@
 // a list table, so that readers that know lists keep two lists apart even where one follows the other.
 #include "Rtf.h"
 
+#include <QBuffer>
 #include <QHash>
+#include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -81,6 +83,7 @@ private:
     void word(const char* w);
     void word(const char* w, int n);
     void text(QStringView s);
+    void picture(const QTextCharFormat& format);
     static void escape(Out& out, QStringView s, bool& needSpace);
 
     const QTextDocument* m_doc;
@@ -276,6 +279,55 @@ void Writer::escape(Out& out, QStringView s, bool& needSpace)
 
 void Writer::text(QStringView s) { escape(m_body, s, m_needSpace); }
 
+// A picture as {\pict\pngblip ...} (or \jpegblip for the JPEG bytes it was read with) with its size, its data
+// in hexadecimal; a group kept as read goes back as it came.
+void Writer::picture(const QTextCharFormat& format)
+{
+    const QByteArray kept = keptRtfGroup(format);
+    if (!kept.isEmpty()) {
+        m_body.s.append(kept.constData(), size_t(kept.size()));
+        m_needSpace = false;
+        return;
+    }
+    if (!format.isImageFormat())
+        return;
+    const QTextImageFormat image = format.toImageFormat();
+    QByteArray bytes = pictureFileBytes(format);
+    bool jpeg = format.intProperty(kPictureKind) == PictureJpeg;
+    int pixelWidth = format.intProperty(kPicturePixelWidth);
+    int pixelHeight = format.intProperty(kPicturePixelHeight);
+    if (bytes.isEmpty() || pixelWidth <= 0 || pixelHeight <= 0) {
+        // A picture not read from a file: its image as PNG.
+        const QImage picture = pictureImage(m_doc, format);
+        if (picture.isNull())
+            return;
+        if (bytes.isEmpty()) {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            if (!picture.save(&buffer, "PNG"))
+                return;
+            jpeg = false;
+        }
+        pixelWidth = picture.width();
+        pixelHeight = picture.height();
+    }
+    // The size on the page; a picture without one is as large as its pixels.
+    const int width = std::clamp(toTwips(image.width() > 0 ? image.width() : pixelWidth), 1, kMaxTwips);
+    const int height = std::clamp(toTwips(image.height() > 0 ? image.height() : pixelHeight), 1, kMaxTwips);
+    m_body << (jpeg ? "{\\pict\\jpegblip" : "{\\pict\\pngblip") << "\\picw" << pixelWidth << "\\pich" << pixelHeight
+           << "\\picwgoal" << width << "\\pichgoal" << height << "\r\n";
+    std::string& out = m_body.s;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out.push_back(kHex[b >> 4]);
+        out.push_back(kHex[b & 15]);
+        if (i % 64 == 63 && i + 1 < bytes.size())
+            out.append("\r\n");
+    }
+    out.push_back('}');
+    m_needSpace = false;
+}
+
 QByteArray Writer::run()
 {
     // The document's text in one piece, indexed by document position, so that no fragment is copied out.
@@ -290,6 +342,15 @@ QByteArray Writer::run()
             if (!fragment.isValid())
                 continue;
             writeFormat(formatOf(fragment));
+            const QTextCharFormat cf = fragment.charFormat();
+            if (cf.isImageFormat() || cf.objectType() == kKeptGroupObject) {
+                // One picture for each object mark: pictures of one format side by side share a fragment.
+                for (const QChar c : all.mid(fragment.position(), fragment.length()))
+                    if (c == QChar::ObjectReplacementCharacter)
+                        picture(cf);
+                any = true;
+                continue;
+            }
             text(all.mid(fragment.position(), fragment.length()));
             any = true;
         }

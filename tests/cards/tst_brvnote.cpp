@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QBuffer>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -712,6 +713,53 @@ private slots:
     }
 
     // The next printout, from this window or another, comes out in the orientation chosen.
+    // Notes holding a picture from a word processor and a metafile: the picture is shown and printed at its
+    // size, and storing the notes keeps both, the metafile byte for byte.
+    void picturesArePrintedAndKept()
+    {
+        testing::TestDrive drive;
+        QImage picture(6, 4, QImage::Format_RGB32);
+        picture.fill(qRgb(0, 90, 200));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buffer, "PNG"));
+        const QByteArray metafile = "{\\pict\\wmetafile8\\picw100\\pich50\\picwgoal600\\pichgoal300 0100090000035000}";
+        drive.write(QStringLiteral("brv001.001"), "{\\rtf1\\ansi Pianta:{\\pict\\pngblip\\picwgoal1500\\pichgoal750 " +
+                                                     png.toHex() + "}\\par Fine" + metafile + "\\par}");
+        brvnote* n = nullptr;
+        openAlfaNotes(n);
+        QVERIFY(n);
+        QCOMPARE(plain(n), QStringLiteral("Pianta:\uFFFC\r\nFine\uFFFC"));
+        QVERIFY(formatAt(n, 7).isImageFormat());
+
+        platform::MessageScript::answer(Answer::Yes);
+        click(n, QStringLiteral("copi(1)"));
+        take();
+        const auto jobs = platform::PrintRecording::take();
+        QCOMPARE(jobs.size(), 1);
+        QList<platform::PrintedItem> pictures;
+        for (const auto& item : jobs[0].items)
+            if (item.kind == platform::PrintedItem::Picture)
+                pictures << item;
+        QCOMPARE(pictures.size(), 1);
+        QVERIFY(qAbs(pictures[0].x2 - pictures[0].x1 - 1500) < 0.5 && qAbs(pictures[0].y2 - pictures[0].y1 - 750) < 0.5);
+        QCOMPARE(pictures[0].picture.convertToFormat(QImage::Format_RGB32), picture);
+
+        QPointer<brvnote> open = n;
+        platform::MessageScript::answer(Answer::Yes);
+        click(n, QStringLiteral("copi(0)"));
+        QTRY_VERIFY(!open);
+        const QByteArray stored = drive.bytes(QStringLiteral("brv001.001"));
+        QCOMPARE(stored.count(metafile), 1);
+        QVERIFY2(stored.contains("Pianta:{\\pict\\pngblip\\picw6\\pich4\\picwgoal1500\\pichgoal750\r\n"), stored.constData());
+        QTextDocument back;
+        QVERIFY(richtext::loadRtfFile(drive.data(QStringLiteral("brv001.001")), &back));
+        QTextCursor c(&back);
+        c.setPosition(8);
+        QCOMPARE(richtext::pictureFileBytes(c.charFormat()), png);
+    }
+
     void impostaSetsTheOrientation()
     {
         testing::TestDrive drive;

@@ -13,6 +13,7 @@
 #include "platform/Printer.h"
 #include "platform/Shell.h"
 #include "selection/SelectionModel.h"
+#include "support/PrintedItems.h"
 
 using namespace lettertest;
 using platform::Answer;
@@ -198,6 +199,40 @@ private slots:
         QCOMPARE(printed, 2);
         QCOMPARE(printedLetters(), QStringList({"Gentile ALFA di Categoria 0", "Gentile GAMMA di Categoria 2"}));
         QCOMPARE(richtext::plainText(testo(w)->document()), QStringLiteral("Gentile GAMMA di Categoria 2"));
+    }
+
+    // A template holding the office's logo and a metafile: every letter prints the logo at its size, centred
+    // above its merged text; the metafile, which cannot be shown, takes no room and stays in the letter.
+    void templateWithLogo()
+    {
+        testing::TestDrive drive;
+        zeflet* w = lettersWithTemplate(drive);
+        QVERIFY(w);
+        writeTemplateWithLogo(drive, 1, "Gentile $$$002$$$", true);
+        platform::MessageScript::answer(Answer::Yes);
+        testing::clickButton(w, QStringLiteral("stampante"));
+        QCOMPARE(take().size(), 1);
+        const auto jobs = platform::PrintRecording::take();
+        QCOMPARE(jobs.size(), 5);
+        for (const auto& job : jobs) {
+            const auto pictures = testing::printedItems(job, platform::PrintedItem::Picture);
+            QCOMPARE(pictures.size(), 1);
+            const auto& logo = pictures[0];
+            QVERIFY2(qAbs(logo.x2 - logo.x1 - 1134) < 0.5 && qAbs(logo.y2 - logo.y1 - 851) < 0.5,
+                     qPrintable(QStringLiteral("%1 x %2").arg(logo.x2 - logo.x1).arg(logo.y2 - logo.y1)));
+            QCOMPARE(logo.picture.convertToFormat(QImage::Format_RGB32), logoImage());
+            const auto texts = testing::printedItems(job, platform::PrintedItem::Text);
+            QCOMPARE(texts.size(), 1);
+            QVERIFY(texts[0].text.startsWith(QStringLiteral("Gentile ")));
+            QVERIFY(texts[0].y1 >= logo.y2);
+            // Centred between the page's margins of 2 cm (the text starts at the left one).
+            const double rightMargin = platform::Printer::instance().ScaleWidth() - 1134;
+            QVERIFY2(qAbs((logo.x1 - texts[0].x1) - (rightMargin - logo.x2)) < 2,
+                     qPrintable(QString::number(logo.x1)));
+        }
+        const QByteArray last = richtext::writeRtf(testo(w)->document());
+        QVERIFY(last.contains(MetafileGroup));
+        QVERIFY(last.contains("{\\pict\\pngblip\\picw40\\pich30\\picwgoal1134\\pichgoal851\r\n"));
     }
 
     // A printer that cannot start: said once, and the run stops.

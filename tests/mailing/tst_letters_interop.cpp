@@ -81,6 +81,7 @@ private slots:
     void libreOfficeReadsTemplateAndLetter();
     void libreOfficeTemplateMergesRight();
     void lettersToPdfReadBack();
+    void lettersWithLogoToPdf();
 
 private:
     testing::SofficeFolder m_dir;  // what the tests hand to LibreOffice
@@ -201,6 +202,38 @@ void TestLettersInterop::lettersToPdfReadBack()
              u"Gentile Verdi Lucia Le scriviamo all'indirizzo Corso Italia 12 per la categoria Categoria 1."_s);
     QCOMPARE(pages[1].simplified(),
              u"Gentile Rossi Mario Le scriviamo all'indirizzo Via Po 3 per la categoria Categoria 0."_s);
+}
+
+// A template with the office's logo, printed without a printer: every page of the PDF file holds the logo
+// as it was, pixel for pixel, as pdfimages reads it.
+void TestLettersInterop::lettersWithLogoToPdf()
+{
+    testing::TestDrive drive;
+    testing::openSelectionArchive();
+    testing::writeCards({testing::Card{u"Rossi Mario"_s}, testing::Card{u"Verdi Lucia"_s}});
+    lettertest::writeTemplateWithLogo(drive, 1, "Gentile $$$002$$$", true);
+    QTextDocument letterTemplate;
+    QVERIFY(richtext::loadRtfFile(drive.data(u"brv001l.001"_s), &letterTemplate));
+    const QString folder = m_dir.filePath(u"pdf-logo"_s);
+    platform::Printer::setBackendFactory([folder] { return platform::makePdfFileBackend(folder); });
+    QCOMPARE(mailing::PrintLetterRun(letterTemplate, {2, 1}, fields(), u"Lettere con logo"_s), 2);
+    platform::PrintRecording::install();
+    platform::Shell::Script::take();
+
+    const QStringList files = QDir(folder).entryList({u"*.pdf"_s}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const QString pdf = QDir(folder).filePath(files[0]);
+    const auto images = testing::pdfImages(pdf);
+    QVERIFY2(images, "pdfimages (poppler-utils) is missing or failed: run scripts/setup");
+    QCOMPARE(images->size(), 2);
+    for (const testing::PdfImage& image : *images) {
+        QCOMPARE(image.encoding, u"image"_s);
+        QCOMPARE(image.image.convertToFormat(QImage::Format_RGB32), lettertest::logoImage());
+    }
+    const auto read = testing::pdfText(pdf, {});
+    QVERIFY(read);
+    QCOMPARE(read->split(u'\f', Qt::SkipEmptyParts).size(), 2);
+    QVERIFY(read->contains(u"Gentile Verdi Lucia"_s));
 }
 
 QTEST_MAIN(TestLettersInterop)

@@ -227,6 +227,44 @@ private slots:
         QCOMPARE(templateText(drive, 1), QString(3000, QLatin1Char('x')));
     }
 
+    // A template written with a word processor, with its logo and a metafile, opened and stored again with no
+    // edit: the editor shows the logo, and the file keeps both, the metafile byte for byte.
+    void memorizzaKeepsThePictures()
+    {
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        testing::writeCards({});
+        writeIndex(drive, {indexRecord("Con logo", "001")});
+        writeTemplateWithLogo(drive, 1, "Spett.le $$$002$$$", true);
+        zeflet* w = openLetters();
+        QVERIFY(w);
+        zefletn* e = openEditor(w, QStringLiteral("001"));
+        QVERIFY(e);
+        take();
+        QTextCursor c(testo(e)->document());
+        c.setPosition(1);
+        const QTextCharFormat shown = c.charFormat();
+        QVERIFY(shown.isImageFormat());
+        QCOMPARE(testo(e)->document()->resource(QTextDocument::ImageResource, QUrl(shown.toImageFormat().name()))
+                     .value<QImage>()
+                     .convertToFormat(QImage::Format_RGB32),
+                 logoImage());
+        testing::clickCopi(e, 1);
+        QTRY_VERIFY(!editorWindow());
+        QVERIFY(take().isEmpty());
+
+        const QByteArray stored = drive.bytes(QStringLiteral("brv001l.001"));
+        QCOMPARE(stored.count(MetafileGroup), 1);
+        QVERIFY2(stored.contains("\\pard\\qc{\\pict\\pngblip\\picw40\\pich30\\picwgoal1134\\pichgoal851\r\n"),
+                 stored.constData());
+        QTextDocument back;
+        QVERIFY(richtext::loadRtfFile(drive.data(QStringLiteral("brv001l.001")), &back));
+        QCOMPARE(richtext::plainText(&back), QStringLiteral("\uFFFC\r\nSpett.le $$$002$$$\r\n\uFFFC"));
+        c = QTextCursor(&back);
+        c.setPosition(1);
+        QCOMPARE(richtext::pictureFileBytes(c.charFormat()), logoPng());
+    }
+
     // With the letters window closed a save writes all the same; no list is filled.
     void saveWithTheLettersWindowClosed()
     {

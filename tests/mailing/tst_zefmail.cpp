@@ -288,6 +288,32 @@ private slots:
         QVERIFY(!w->sending());
     }
 
+    // A template holding the office's logo and a metafile: the attachment "lettera.rtf" carries both with the
+    // merged text.
+    void logoInTheAttachment()
+    {
+        testing::TestDrive drive;
+        ScriptedServer server;
+        zefmail* w = mailWindow(drive, {card("ALFA", "alfa@x.it")}, server.port());
+        QVERIFY(w);
+        lettertest::writeTemplateWithLogo(drive, 1, "Gentile $$$002$$$", true);
+        const auto shown = invia(w);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, counts(1, 0, 0));
+        QCOMPARE(server.messages.size(), 1);
+        const auto [name, data] = uudecode(unstuffed(server.messages[0]));
+        QCOMPARE(name, QByteArray("lettera.rtf"));
+        QCOMPARE(letterText(data), QStringLiteral("\uFFFC\r\nGentile ALFA\r\n\uFFFC"));
+        QCOMPARE(data.count(lettertest::MetafileGroup), 1);
+        QTextDocument letter;
+        QVERIFY(richtext::readRtf(data, &letter));
+        QTextCursor c(&letter);
+        c.setPosition(1);
+        QCOMPARE(richtext::pictureFileBytes(c.charFormat()), lettertest::logoPng());
+        QCOMPARE(richtext::pictureImage(&letter, c.charFormat()).convertToFormat(QImage::Format_RGB32),
+                 lettertest::logoImage());
+    }
+
     // The question answered No: no connection, no letter written.
     void noToTheQuestion()
     {

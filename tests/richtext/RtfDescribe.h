@@ -1,7 +1,9 @@
 #pragma once
 // A document as one text that names everything the RTF reader keeps: per paragraph its alignment, indents
 // and list, per run of text its effective font, size, styles and colour (the empty paragraph's own
-// character format too). Two documents that describe alike hold the same thing.
+// character format too), per picture its size and a digest of its bytes (a picture kept as read: of its
+// group). Two documents that describe alike hold the same thing.
+#include <QCryptographicHash>
 #include <QFont>
 #include <QString>
 #include <QTextBlock>
@@ -9,6 +11,8 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextList>
+
+#include "richtext/Rtf.h"
 
 namespace testing {
 
@@ -33,6 +37,22 @@ inline QString describeFormat(const QTextDocument* doc, const QTextCharFormat& f
         s += QStringLiteral(" s");
     if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
         s += QLatin1Char(' ') + f.foreground().color().name();
+    const auto digest = [](const QByteArray& bytes) {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(12));
+    };
+    if (f.isImageFormat()) {
+        const QTextImageFormat image = f.toImageFormat();
+        const QImage picture = richtext::pictureImage(doc, f);
+        s += QStringLiteral(" picture %1x%2 of %3x%4 %5")
+                 .arg(image.width(), 0, 'f', 2)
+                 .arg(image.height(), 0, 'f', 2)
+                 .arg(picture.width())
+                 .arg(picture.height())
+                 .arg(digest(richtext::pictureFileBytes(f)));
+    }
+    const QByteArray kept = richtext::keptRtfGroup(f);
+    if (!kept.isEmpty())
+        s += QStringLiteral(" kept %1").arg(digest(kept));
     return s + QLatin1Char(']');
 }
 

@@ -4,6 +4,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QBuffer>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -121,6 +123,66 @@ QString plain(const QByteArray& rtf)
     return richtext::plainText(&doc);
 }
 
+// A small picture of four colours, so that a picture read back can be told from another.
+QImage logo()
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    image.setPixel(3, 0, qRgb(0, 0, 255));
+    image.setPixel(1, 2, qRgb(0, 128, 0));
+    return image;
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, 100);
+    return bytes;
+}
+
+// The bytes in hexadecimal as word processors write them: lines of 128 digits.
+QByteArray hexLines(const QByteArray& bytes)
+{
+    QByteArray hex = bytes.toHex();
+    for (qsizetype at = 128; at < hex.size(); at += 130)
+        hex.insert(at, "\r\n");
+    return hex;
+}
+
+const QString ObjectMark(QChar(QChar::ObjectReplacementCharacter));
+
+// A PNG file of its chunks, each with its CRC.
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : type + data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    const auto be = [](quint32 v) {
+        const char bytes[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    return be(quint32(data.size())) + type + data + be(crc);
+}
+
+// A true PNG of 4000 x 4000 black and white pixels, all white: a few kilobytes that ask for 16 million pixels.
+QByteArray hugePng()
+{
+    const int side = 4000;
+    QByteArray ihdr = pngChunk("IHDR", QByteArray::fromHex("00000fa000000fa00100000000"));
+    QByteArray raw;
+    const QByteArray row = QByteArray(1, '\0') + QByteArray(side / 8, '\xff');
+    for (int y = 0; y < side; ++y)
+        raw += row;
+    return "\x89PNG\r\n\x1a\n"_ba + ihdr + pngChunk("IDAT", qCompress(raw, 9).mid(4)) + pngChunk("IEND", {});
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Build)
@@ -143,6 +205,10 @@ private slots:
     void filesLoadAndSave();
     void plainPositionsCountParagraphEndsAsTwo();
     void replacingThroughPlainPositionsKeepsFormats();
+    void readsAndWritesPictures_data();
+    void readsAndWritesPictures();
+    void keepsPicturesItCannotShow_data();
+    void keepsPicturesItCannotShow();
 };
 
 void TestRtf::survivesWriteAndRead_data()
@@ -320,6 +386,16 @@ void TestRtf::readsTextAsWordProcessorsWriteIt_data()
     QTest::newRow("pagina e sezione") << "{\\rtf1 a\\page b\\sect c}"_ba << u"a\r\nb\r\nc"_s;
     QTest::newRow("tabella") << "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row c}"_ba
                              << u"a\tb\t\r\nc"_s;
+    // A table in a cell: its cells and its row end once, not again from the copy for readers that know no
+    // nested tables.
+    QTest::newRow("tabella annidata")
+        << "{\\rtf1\\trowd\\cellx3000\\cellx6000\\pard\\intbl Esterna\\cell\\pard\\intbl\\itap2 Interna 1\\nestcell "
+           "Interna 2\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
+           "{\\nonesttables Interna 1\\tab Interna 2\\par}Dopo\\cell\\row Fine}"_ba
+        << u"Esterna\tInterna 1\tInterna 2\t\r\nDopo\t\r\nFine"_s;
+    // The fuzzer's seed: a shape's logo and its copy, two pictures kept as read, a nested table.
+    QTest::newRow("immagini e tabelle") << fixtureBytes(u"immagini-e-tabelle.rtf"_s)
+                                        << u"\uFFFC\r\nLogo e tabella\uFFFC\uFFFC\r\nA\tB1\tB2\t\r\n\t\r\nFine"_s;
     QTest::newRow("campi") << "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}} e "
                               "{\\field{\\fldinst PAGE}{\\fldrslt 3}}}"_ba
                            << u"link e 3"_s;
@@ -328,8 +404,8 @@ void TestRtf::readsTextAsWordProcessorsWriteIt_data()
     QTest::newRow("destinazioni senza asterisco")
         << "{\\rtf1{\\stylesheet{\\s0 Normal;}}{\\info{\\title T}{\\author A}}a{\\footnote nota}{\\header h}"
            "{\\footerf f}{\\object{\\objdata 0102}{\\result r}}{\\pict\\wmetafile8 0a0b}b}"_ba
-        << u"ab"_s;
-    QTest::newRow("bin") << "{\\rtf1 a{\\pict\\bin5 }}}}}}b}"_ba << u"ab"_s;
+        << u"a"_s + ObjectMark + u"b"_s;  // the picture is kept, as an object
+    QTest::newRow("bin") << "{\\rtf1 a{\\pict\\bin5 }}}}}}b}"_ba << u"a"_s + ObjectMark + u"b"_s;
     QTest::newRow("etichette degli elenchi") << "{\\rtf1{\\pntext 1.\\tab}uno\\par{\\listtext\\'95\\tab}due}"_ba
                                              << u"uno\r\ndue"_s;
     QTest::newRow("parole sconosciute") << "{\\rtf1\\foo\\bar12 a\\baz-3 b\\qux-c}"_ba << u"ab-c"_s;
@@ -437,7 +513,8 @@ void TestRtf::readsFixturesOfWordProcessors_data()
            "{l li=48.00 ri=0.00 fi=0.00 number/1 #2}[Calibri 11 #ff0000]secondo punto\n"
            "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11]Visitate [Calibri 11 u #0563c1]il sito[Calibri 11].\n"
            "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11]Articolo\tPrezzo\t\n"
-           "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11]Distinti saluti,\n"
+           // The logo: the shape's PNG, not its copy as a metafile.
+           "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11 picture 10.00x10.00 of 1x1 c2d8058e553c]\uFFFC[Calibri 11]Distinti saluti,\n"
            "{r li=0.00 ri=37.80 fi=0.00}[Calibri 10]Il Direttore – Ω\uF0B7\n"_s;
     QTest::newRow("controllo di testo formattato") << u"controllo-legacy.rtf"_s
         << u""
@@ -664,6 +741,126 @@ void TestRtf::replacingThroughPlainPositionsKeepsFormats()
              u"{c li=0.00 ri=0.00 fi=0.00}[Arial 12]Gentile\n"
              "{l li=0.00 ri=0.00 fi=0.00}[Arial 12]Sig. [Arial 12 b]ROSSI MARIO[Arial 12] di [Arial 12 i]MILANO\n"
              "{l li=0.00 ri=0.00 fi=0.00}[Arial 12]saluti\n"_s);
+}
+
+
+// PNG and JPEG pictures, as word processors write them: an image of the document at the size the file asks
+// for, written back as {\pict} with the bytes it came with, and read again as it was.
+void TestRtf::readsAndWritesPictures_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArray>("bytes");  // the picture's file
+    QTest::addColumn<QSizeF>("size");       // in the document, logical pixels (15 twips)
+    QTest::addColumn<QByteArray>("written");
+
+    const QByteArray png = encoded(logo(), "PNG");
+    const QByteArray jpeg = encoded(logo(), "JPEG");
+    const QByteArray pngHex = hexLines(png);
+    QTest::newRow("png alla sua misura")
+        << "{\\rtf1 a{\\pict\\pngblip\\picw4\\pich3\\picwgoal600\\pichgoal450\r\n"_ba + pngHex + "}b}" << png
+        << QSizeF(40, 30) << "{\\pict\\pngblip\\picw4\\pich3\\picwgoal600\\pichgoal450\r\n"_ba;
+    QTest::newRow("png in scala")
+        << "{\\rtf1 a{\\pict\\picscalex50\\picscaley200\\picwgoal600\\pichgoal450\\pngblip "_ba + png.toHex() + "}b}"
+        << png << QSizeF(20, 60) << "{\\pict\\pngblip\\picw4\\pich3\\picwgoal300\\pichgoal900\r\n"_ba;
+    QTest::newRow("png senza misura") << "{\\rtf1 a{\\pict\\pngblip "_ba + png.toHex(' ') + "}b}" << png
+                                      << QSizeF(4, 3) << "\\picwgoal60\\pichgoal45\r\n"_ba;
+    QTest::newRow("jpeg resta jpeg")
+        << "{\\rtf1 a{\\pict\\jpegblip\\picw4\\pich3\\picwgoal1500\\pichgoal1125 "_ba + hexLines(jpeg) + "}b}" << jpeg
+        << QSizeF(100, 75) << "{\\pict\\jpegblip\\picw4\\pich3\\picwgoal1500\\pichgoal1125\r\n"_ba;
+    // A shape's picture, with the copy for readers that know no shapes: one picture.
+    QTest::newRow("immagine di una forma")
+        << "{\\rtf1 a{\\*\\shppict{\\pict{\\*\\picprop\\shplid1025{\\sp{\\sn shapeType}{\\sv 75}}}\\picwgoal600"
+           "\\pichgoal450\\pngblip\\bliptag-1{\\*\\blipuid 0123456789abcdef}"_ba + pngHex +
+               "}}{\\nonshppict{\\pict\\wmetafile8\\picwgoal600\\pichgoal450 010009000003}}b}"
+        << png << QSizeF(40, 30) << "{\\pict\\pngblip\\picw4\\pich3\\picwgoal600\\pichgoal450\r\n"_ba;
+    QTest::newRow("misure fuori scala")
+        << "{\\rtf1 a{\\pict\\pngblip\\picwgoal99999999\\pichgoal-40\\picscalex99999\\picscaley0 "_ba + png.toHex() + "}b}"
+        << png << QSizeF(31680 / 15.0, 3) << "\\picwgoal31680\\pichgoal45\r\n"_ba;
+}
+
+void TestRtf::readsAndWritesPictures()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSizeF, size);
+    QFETCH(QByteArray, written);
+    QTextDocument doc;
+    QVERIFY(richtext::readRtf(rtf, &doc));
+    QCOMPARE(richtext::plainText(&doc), u"a"_s + ObjectMark + u"b"_s);
+    const QTextCharFormat f = testing::insideWord(doc, ObjectMark + u"b"_s).charFormat();
+    QVERIFY(f.isImageFormat());
+    QCOMPARE(QSizeF(f.toImageFormat().width(), f.toImageFormat().height()), size);
+    QCOMPARE(richtext::pictureFileBytes(f), bytes);
+    const QImage shown = richtext::pictureImage(&doc, f);
+    QCOMPARE(shown.size(), QSize(4, 3));
+    if (!written.contains("jpegblip"))
+        QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), logo());
+    // The editor shows the picture from the document's resources.
+    QCOMPARE(doc.resource(QTextDocument::ImageResource, QUrl(f.toImageFormat().name())).value<QImage>(), shown);
+
+    const QByteArray out = richtext::writeRtf(&doc);
+    QVERIFY2(out.contains(written), out.constData());
+    QVERIFY2(out.contains(hexLines(bytes) + "}"), out.constData());
+    QVERIFY(!out.contains("wmetafile"));
+    QTextDocument again;
+    QVERIFY(richtext::readRtf(out, &again));
+    QCOMPARE(testing::describe(&again), testing::describe(&doc));
+    QCOMPARE(richtext::writeRtf(&again), out);
+    // A copy of the document, as a letter is merged in one, keeps it.
+    std::unique_ptr<QTextDocument> copy(doc.clone());
+    QCOMPARE(richtext::writeRtf(copy.get()), out);
+}
+
+// Pictures of kinds the document cannot show, and pictures whose data is damaged: kept as the group the file
+// holds, written back byte for byte at their place.
+void TestRtf::keepsPicturesItCannotShow_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArray>("group");  // kept and written back
+    QTest::addColumn<QString>("text");
+
+    const QString ab = u"a"_s + ObjectMark + u"b"_s;
+    const QByteArray wmf = "{\\pict\\wmetafile8\\picw2117\\pich1058\\picwgoal1200\\pichgoal600 "
+                           "010009000003d200000004001c00000000000400\r\n0000030108000500000009020000\r\n}"_ba;
+    QTest::newRow("metafile") << "{\\rtf1 a"_ba + wmf + "b}" << wmf << ab;
+    const QByteArray emf = "{\\pict{\\*\\picprop{\\sp{\\sn x}{\\sv 1}}}\\emfblip\\picwgoal99 0100000084}"_ba;
+    QTest::newRow("emf con proprietà") << "{\\rtf1 a"_ba + emf + "b}" << emf << ab;
+    QTest::newRow("pict del mac") << "{\\rtf1 a{\\pict\\macpict 00ff}b}"_ba << "{\\pict\\macpict 00ff}"_ba << ab;
+    const QByteArray bin = "{\\pict\\pngblip\\bin6 {}\\\0\xffx}"_ba;  // six bytes: braces, a backslash, a zero
+    QTest::newRow("dati binari") << "{\\rtf1 a"_ba + bin + "b}" << bin << ab;
+    QTest::newRow("esadecimale rovinato") << "{\\rtf1 a{\\pict\\pngblip 89504e47zz0d0a}b}"_ba
+                                          << "{\\pict\\pngblip 89504e47zz0d0a}"_ba << ab;
+    QTest::newRow("cifre dispari") << "{\\rtf1 a{\\pict\\pngblip 89504e470}b}"_ba << "{\\pict\\pngblip 89504e470}"_ba << ab;
+    QTest::newRow("png che non si legge") << "{\\rtf1 a{\\pict\\pngblip 0102030405}b}"_ba
+                                          << "{\\pict\\pngblip 0102030405}"_ba << ab;
+    QTest::newRow("jpeg che è un png") << "{\\rtf1 a{\\pict\\jpegblip "_ba + encoded(logo(), "PNG").toHex() + "}b}"
+                                       << "{\\pict\\jpegblip "_ba + encoded(logo(), "PNG").toHex() + "}" << ab;
+    const QByteArray huge = "{\\pict\\pngblip "_ba + hugePng().toHex() + "}";
+    QTest::newRow("png che chiede troppi punti") << "{\\rtf1 a"_ba + huge + "b}" << huge << ab;
+    QTest::newRow("troncato dalla fine del file") << "{\\rtf1 a{\\pict\\wmetafile8 0102{\\*\\blipuid 12\\"_ba
+                                                  << "{\\pict\\wmetafile8 0102{\\*\\blipuid 12}}"_ba
+                                                  << u"a"_s + ObjectMark;
+}
+
+void TestRtf::keepsPicturesItCannotShow()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArray, group);
+    QFETCH(QString, text);
+    QTextDocument doc;
+    QVERIFY(richtext::readRtf(rtf, &doc));
+    QCOMPARE(richtext::plainText(&doc), text);
+    const QTextCharFormat f = testing::insideWord(doc, ObjectMark).charFormat();
+    QVERIFY(!f.isImageFormat());
+    QCOMPARE(richtext::keptRtfGroup(f), group);
+
+    const QByteArray out = richtext::writeRtf(&doc);
+    // At its place: right after the text before it.
+    QVERIFY2(out.contains("a" + group + (text.endsWith(u'b') ? "b" : "\\par")), out.constData());
+    QTextDocument again;
+    QVERIFY(richtext::readRtf(out, &again));
+    QCOMPARE(testing::describe(&again), testing::describe(&doc));
+    QCOMPARE(richtext::writeRtf(&again), out);
 }
 
 QTEST_MAIN(TestRtf)

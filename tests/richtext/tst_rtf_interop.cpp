@@ -1,5 +1,6 @@
 // The RTF reader and writer against a real word processor: LibreOffice, run headless from scripts/setup's
 // packages. What we write it reads as we meant, and what it writes we read with its formatting.
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -93,6 +94,28 @@ void buildLetter(QTextDocument* doc)
     c.insertText(u"Fine."_s);
 }
 
+// A logo of 40 x 30 pixels in three colours.
+QImage logo()
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, x < 10 ? qRgb(200, 0, 0) : y < 15 ? qRgb(0, 0, 160) : qRgb(255, 255, 255));
+    return image;
+}
+
+// A letter with the logo centred above its text, as RTF with the logo shown 2 x 1.5 cm (1134 x 851 twips).
+QByteArray letterWithLogo()
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    logo().save(&buffer, "PNG");
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\pard\\qc{\\pict\\pngblip\\picw40\\pich30\\picwgoal1134"
+           "\\pichgoal851 "_ba +
+           png.toHex() + "}\\par\\pard Testo sotto il logo.\\par}";
+}
+
 }  // namespace
 
 class TestRtfInterop : public QObject {
@@ -103,6 +126,7 @@ private slots:
     void ourRtfConvertsToTheSameText();
     void ourRtfComesBackFromLibreOfficeAsItWas();
     void libreOfficeRtfReadsWithItsFormatting();
+    void pictureGoesBothWays();
 
 private:
     QByteArray bytes(const QString& path);
@@ -230,6 +254,38 @@ void TestRtfInterop::libreOfficeRtfReadsWithItsFormatting()
     QCOMPARE(numbered->itemNumber(at(u"secondo"_s).block()), 1);
     QCOMPARE(numbered, at(u"primo"_s).block().textList());
     QVERIFY(!at(u"Chiusura"_s).block().textList());
+}
+
+// Our RTF with a logo: LibreOffice shows the logo (its PDF holds it) and writes an RTF of its own with it, which
+// we read back with the logo as it was, at its size.
+void TestRtfInterop::pictureGoesBothWays()
+{
+    QTextDocument doc;
+    QVERIFY(richtext::readRtf(letterWithLogo(), &doc));
+    const QString source = m_dir.filePath(u"logo.rtf"_s);
+    QVERIFY(richtext::saveRtfFile(source, &doc));
+
+    const QString pdfFolder = m_dir.filePath(u"logo-pdf"_s);
+    QVERIFY(m_dir.convert({source}, u"pdf"_s, pdfFolder));
+    const auto images = testing::pdfImages(pdfFolder + u"/logo.pdf"_s);
+    QVERIFY2(images, "pdfimages (poppler-utils) is missing or failed: run scripts/setup");
+    QCOMPARE(images->size(), 1);
+    QCOMPARE(images->at(0).image.convertToFormat(QImage::Format_RGB32), logo());
+
+    const QString rtfFolder = m_dir.filePath(u"logo-rtf"_s);
+    QVERIFY(m_dir.convert({source}, u"rtf"_s, rtfFolder));
+    QTextDocument back;
+    QString error;
+    QVERIFY2(richtext::loadRtfFile(rtfFolder + u"/logo.rtf"_s, &back, &error), qPrintable(error));
+    QCOMPARE(richtext::plainText(&back), u"\uFFFC\r\nTesto sotto il logo."_s);
+    const QTextCursor at = testing::insideWord(back, u"\uFFFC"_s);
+    QVERIFY(at.charFormat().isImageFormat());
+    QVERIFY(at.blockFormat().alignment() & Qt::AlignHCenter);
+    const QTextImageFormat f = at.charFormat().toImageFormat();
+    // LibreOffice keeps lengths in hundredths of a millimetre: within a pixel.
+    QVERIFY2(qAbs(f.width() - 1134 / 15.0) < 1 && qAbs(f.height() - 851 / 15.0) < 1,
+             qPrintable(u"%1 x %2"_s.arg(f.width()).arg(f.height())));
+    QCOMPARE(richtext::pictureImage(&back, f).convertToFormat(QImage::Format_RGB32), logo());
 }
 
 QTEST_MAIN(TestRtfInterop)

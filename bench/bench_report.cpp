@@ -1,8 +1,9 @@
 // What the card list report costs on 32767 cards with five columns, one of them summed, written to a PDF
 // file: the whole report (cards read through the record layer, cells filled and summed, reports::xstampago
 // per card, the totals row, the page frames) through the program's printer with the PDF backend, against the
-// floor of the same printed strings drawn straight onto a QPdfWriter with a QPainter, at the same rows per
-// page. The floor draws only the cells: the report also reads the cards, frames and heads every page.
+// floor of the same printed page drawn straight onto a QPdfWriter with a QPainter, at the same rows per page:
+// the cells, and the frame, title, headings and footer of every page. The report also reads the cards and
+// formats and fits every cell.
 // After the Google Benchmark runs, one line gives both rates in pages per second (the best pass of each)
 // and the ratio of the report's rate to the floor's (the goal is at least 0.8).
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 
 #include "reports/ListReport.h"
 #include "reports/ReportLayout.h"
+#include "platform/Clock.h"
 #include "store/ArchiveStore.h"
 #include "store/PrintSettings.h"
 #include "store/TablePrinting.h"
@@ -132,11 +134,17 @@ int enginePass(QString* error)
 }
 
 // One full print of the printed strings straight onto a PDF writer, with the report's page area, columns,
-// page break and row height; the number of pages, or -1 when the file could not be written.
+// page break and row height, every page framed and headed as the report frames it; the number of pages, or
+// -1 when the file could not be written.
 int floorPass(QString* error)
 {
+    const bench::TablePageFrame frame{g_layout.Header[1],
+                                      g_layout.Header[2],
+                                      {UserHeaderLines.value(1), UserHeaderLines.value(2), UserHeaderLines.value(3)},
+                                      QStringLiteral("Brivola per Windows - ") + MakerWebAddress,
+                                      platform::Clock::dateText(platform::Clock::today())};
     return bench::drawTableFloor(g_folder + QStringLiteral("/floor.pdf"), QStringLiteral("Elenco clienti"), 9, 240,
-                                 kLayout, g_shown, error);
+                                 kLayout, g_shown, error, &frame);
 }
 
 void BM_Report(benchmark::State& state) { bench::runPasses(state, enginePass, g_engine, "pages/s"); }

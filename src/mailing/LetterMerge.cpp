@@ -74,7 +74,8 @@ QString InsertedText(const MergeValue& value)
     case store::FieldNumeric3: pattern = u"###,###,##0.##0"; break;
     default: return platform::trimBlanks(storedValue(value.text));
     }
-    double v = platform::Val(value.text);
+    // An amount is read as the list report reads it: "4014,54" and "1500.50" keep their cents.
+    double v = platform::AmountValue(value.text);
     if (!std::isfinite(v))  // a damaged value beyond the range of a number
         v = 0;
     return platform::formatPattern(v, pattern);

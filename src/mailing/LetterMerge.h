@@ -41,8 +41,8 @@ QString MergeMarker(int code);
 // list). Fields take their own type, the rest is text.
 MergeValue MergeFieldValue(int code, const store::CardRecord& card, const store::CardExtraRecord& extra,
                            const MergeFields& fields);
-// The text that takes the marker's place: for numeric types the number read from the value (as Val reads
-// it: "," ends the number) with its pattern and the Italian separators, halves away from zero (type 2
+// The text that takes the marker's place: for numeric types the amount read from the value (by
+// platform::AmountValue, as the list report reads it: "1.234,50" and "1234.50" are 1234.5) with its pattern and the Italian separators, halves away from zero (type 2
 // "###,###,###,###", 3 "###,###,##0.0", 4 "###,###,##0.#0", 5 "###,###,##0.##0"); for any other type the
 // value without its blanks at both ends. A character that a letter cannot hold on a line (a line break, a
 // NUL byte, another control character) becomes a blank.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <QByteArray>
+#include <QVarLengthArray>
 
 namespace platform {
 namespace {
@@ -123,6 +124,90 @@ double Val(QStringView text)
     if (error != std::errc() || end != number.data() + number.size())
         v = mantissa * std::pow(10.0, scale);  // beyond the range of a double: infinity or zero
     return negative ? -v : v;
+}
+
+double AmountValue(QStringView text)
+{
+    const qsizetype n = text.size();
+    auto isBlank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; };
+    auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    qsizetype i = 0;
+    while (i < n && isBlank(text[i]))
+        ++i;
+    if (i < n && text[i] == u'&')
+        return Val(text);  // a hexadecimal or octal whole number has no separators
+
+    // The number rewritten with "." as its only point, then read by Val: the sign, the digits and at most one
+    // point, then (when the number ran to its natural end) the rest of the text for the exponent.
+    QVarLengthArray<char16_t, 96> plain;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        plain.append(text[i].unicode());
+        ++i;
+    }
+    // The digits, points and commas at the start, blanks skipped.
+    QVarLengthArray<char16_t, 96> span;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (isDigit(c) || c == u'.' || c == u',')
+            span.append(c);
+        else if (!isBlank(text[i]))
+            break;
+    }
+    const qsizetype rest = i;
+
+    const qsizetype m = span.size();
+    auto digitAt = [&](qsizetype k) { return k < m && isDigit(span[k]); };
+    bool ended = false;  // stopped at a second decimal point: nothing after it belongs to the number
+    if (std::find(span.begin(), span.end(), u',') != span.end()) {
+        bool point = false;
+        for (qsizetype k = 0; k < m && !ended; ++k) {
+            const char16_t c = span[k];
+            if (c == u'.')
+                continue;
+            if (c == u',') {
+                if (point)
+                    ended = true;
+                else {
+                    point = true;
+                    plain.append(u'.');
+                }
+            } else {
+                plain.append(c);
+            }
+        }
+    } else {
+        bool point = false;
+        bool grouped = false;
+        qsizetype firstDigit = -1;  // of the whole part
+        qsizetype run = 0;  // digits since the start or the last group point
+        for (qsizetype k = 0; k < m && !ended; ++k) {
+            const char16_t c = span[k];
+            if (c != u'.') {
+                if (firstDigit < 0)
+                    firstDigit = k;
+                ++run;
+                plain.append(c);
+                continue;
+            }
+            if (point) {
+                ended = true;
+                break;
+            }
+            const bool threeFollow = digitAt(k + 1) && digitAt(k + 2) && digitAt(k + 3) && !digitAt(k + 4);
+            const bool canGroup = grouped ? run == 3 : run >= 1 && run <= 3 && span[firstDigit] != u'0';
+            if (threeFollow && canGroup) {
+                grouped = true;
+                run = 0;
+            } else {
+                point = true;
+                plain.append(u'.');
+            }
+        }
+    }
+    if (!ended)
+        for (qsizetype k = rest; k < n; ++k)
+            plain.append(text[k].unicode());
+    return Val(QStringView(plain.constData(), plain.size()));
 }
 
 std::int64_t roundHalfEven(double value)

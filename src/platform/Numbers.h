@@ -11,6 +11,16 @@ namespace platform {
 // an exponent (E or D) is read, "&h"/"&o" read hexadecimal/octal digits; 0 when the text starts with no number.
 double Val(QStringView text);
 
+// An amount as a card holds it, typed the Italian way ("1.234,50") or the plain way ("1234.50"), read by one
+// rule wherever the program prints or sums it. Blanks, the sign, an exponent after the digits, "&h"/"&o" and
+// a text that starts with no number read as Val reads them. With a "," in the number, the first "," is the
+// decimal point, every "." is dropped and a second "," ends the number ("1.234,50" is 1234.5). Without one,
+// a "." groups thousands when exactly three digits follow it and the digits before it can be a group (the
+// first group one to three digits not starting with 0): "1.234.567" is 1234567; the first "." that does not
+// group is the decimal point and any "." after it ends the number ("1500.50" is 1500.5, "1.5" is 1.5,
+// "0.500" is 0.5, "1234.567" is 1234.567, "1.234.5" is 1234.5).
+double AmountValue(QStringView text);
+
 // Rounds to the nearest whole number, halves to the even one (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
 std::int64_t roundHalfEven(double value);
 // The same, kept within the range of a 16-bit Integer.

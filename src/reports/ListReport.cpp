@@ -109,14 +109,28 @@ QString totalText(double sum)
 
 QString FormatReportCell(const QString& cell, int columnFormat)
 {
+    // Each format prints the decimals its name in the layout editor gives: 1 "numeri interi", 2 "numeri con 1
+    // decimale", 3 "numeri con 2 decimali", 4 "numeri con 3 decimali"; 5, which only a layout file can hold,
+    // goes on with four.
+    const char16_t* pattern = nullptr;
     switch (columnFormat) {
-    case 1: return FormatNumberCell(cell, u"###,###,###,##0");
-    case 2: return FormatNumberCell(cell, u"###,###,###,##0.#0");
-    case 3: return FormatNumberCell(cell, u"###,###,###,##0.##0");
-    case 4: return FormatNumberCell(cell, u"###,###,###,##0.###0");
-    case 5: return FormatNumberCell(cell, u"###,###,###,##0.####0");
+    case 1: pattern = u"###,###,###,##0"; break;
+    case 2: pattern = u"###,###,###,##0.0"; break;
+    case 3: pattern = u"###,###,###,##0.00"; break;
+    case 4: pattern = u"###,###,###,##0.000"; break;
+    case 5: pattern = u"###,###,###,##0.0000"; break;
     default: return columnFormat > 0 ? FormatNumberCell(cell, {}) : cell;
     }
+    // A rule of dashes or equals signs prints as the converted text, as in every table.
+    const QStringView start = QStringView(cell).trimmed();
+    if (!start.isEmpty() && (start[0] == u'-' || start[0] == u'=' || start[0] == u'.')) {
+        QString converted = FormatNumberCell(cell, {});
+        if (converted.startsWith(QLatin1String("---")) || converted.startsWith(QLatin1String("===")))
+            return converted;
+    }
+    // The amount read as the totals and the letters read it; 0, or no finite number, prints an empty cell.
+    const double v = platform::AmountValue(cell);
+    return v == 0 || !std::isfinite(v) ? QString() : platform::formatPattern(v, pattern);
 }
 
 int xstampago(int& Riga)
@@ -281,12 +295,6 @@ void PrintListReport(const QString& nnn, const QString& layoutEntry, const std::
 
 namespace PRINT {
 
-double valnum(QString text)
-{
-    text = platform::trimBlanks(text);
-    text.remove(QLatin1Char('.'));
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    return platform::Val(text);
-}
+double valnum(QString text) { return platform::AmountValue(text); }
 
 }  // namespace PRINT

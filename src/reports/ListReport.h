@@ -57,15 +57,15 @@ int xstampago(int& Riga);
 // Closes a report page: frame, the report's title and subtitle, the user's heading, the column headings and
 // the footer; returns 0.
 int xstampainit();
-// A report cell as its column's number format prints it (0 text; 1 whole numbers; 2 to 5 with 2 to 5
-// decimals; 6 and above converted only).
+// A report cell as its column's number format prints it (0 text; 1 whole numbers; 2 to 5 with 1 to 4
+// decimals, the amount read by platform::AmountValue; 6 and above converted only).
 QString FormatReportCell(const QString& cell, int columnFormat);
 
 }  // namespace reports
 
 namespace PRINT {
-// A card value typed the Italian way as a number: blanks around it dropped, every "." dropped, "," read as
-// the decimal point ("1.234,5" is 1234.5, "1.5" is 15); 0 when it starts with no number. Reads a copy: the
-// text given stays as it is.
+// A summed card value as the report's totals add it: read by platform::AmountValue, as the report's cells
+// and the letters read it ("1.234,5" is 1234.5, "1500.50" is 1500.5); 0 when it starts with no number.
+// Reads a copy: the text given stays as it is.
 double valnum(QString text);
 }  // namespace PRINT

@@ -167,6 +167,8 @@ private slots:
     // Numbers
     void val_data();
     void val();
+    void amountValue_data();
+    void amountValue();
     void roundsHalfToEven_data();
     void roundsHalfToEven();
     void toIntegerClampsToSixteenBits_data();
@@ -465,6 +467,52 @@ void tst_platform::val()
     QFETCH(double, value);
     const double got = Val(text);
     QVERIFY2(got == value, qPrintable(QStringLiteral("Val gave %1, expected %2").arg(got, 0, 'g', 17).arg(value, 0, 'g', 17)));
+}
+
+// An amount typed either way reads as one number; signs, blanks, exponents, "&h" and text as Val reads them.
+void tst_platform::amountValue_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("decimal comma") << u"4014,54"_s << 4014.54;
+    QTest::newRow("decimal point, two places") << u"1500.50"_s << 1500.5;
+    QTest::newRow("groups only") << u"1.234.567"_s << 1234567.0;
+    QTest::newRow("one group") << u"1.000"_s << 1000.0;
+    QTest::newRow("decimal point, one place") << u"1234.5"_s << 1234.5;
+    QTest::newRow("short decimal") << u"1.5"_s << 1.5;
+    QTest::newRow("negative comma") << u"-2,5"_s << -2.5;
+    QTest::newRow("groups and comma") << u"1.234.567,89"_s << 1234567.89;
+    QTest::newRow("points after the comma dropped") << u"1,234.5"_s << 1.2345;
+    QTest::newRow("second comma ends it") << u"1,2,3"_s << 1.2;
+    QTest::newRow("group then decimal point") << u"1.234.5"_s << 1234.5;
+    QTest::newRow("decimal point then a point") << u"1.5.234"_s << 1.5;
+    QTest::newRow("two groups then decimals") << u"12.345.67"_s << 12345.67;
+    QTest::newRow("four decimals") << u"1.2345"_s << 1.2345;
+    QTest::newRow("no group after a zero") << u"0.500"_s << 0.5;
+    QTest::newRow("no group after four digits") << u"1234.567"_s << 1234.567;
+    QTest::newRow("leading point") << u".500"_s << 0.5;
+    QTest::newRow("two points together") << u"1..234"_s << 1.0;
+    QTest::newRow("point at the end") << u"12."_s << 12.0;
+    QTest::newRow("comma alone") << u","_s << 0.0;
+    QTest::newRow("comma first") << u",5"_s << 0.5;
+    QTest::newRow("blanks around and unit") << u" 12,50 EUR"_s << 12.5;
+    QTest::newRow("blanks inside") << u"1 500.50"_s << 1500.5;
+    QTest::newRow("blank after sign") << u"- 3,5"_s << -3.5;
+    QTest::newRow("plus") << u"+1.500"_s << 1500.0;
+    QTest::newRow("exponent") << u"1,5e3"_s << 1500.0;
+    QTest::newRow("hex") << u" &h10"_s << 16.0;
+    QTest::newRow("text") << u"abc"_s << 0.0;
+    QTest::newRow("empty") << QString() << 0.0;
+    QTest::newRow("sign alone") << u"-"_s << 0.0;
+    QTest::newRow("0,3 as the literal") << u"0,3"_s << 0.3;
+}
+
+void tst_platform::amountValue()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    const double got = AmountValue(text);
+    QVERIFY2(got == value, qPrintable(QStringLiteral("gave %1, expected %2").arg(got, 0, 'g', 17).arg(value, 0, 'g', 17)));
 }
 
 void tst_platform::roundsHalfToEven_data()

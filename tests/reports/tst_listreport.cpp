@@ -230,14 +230,14 @@ private slots:
         QCOMPARE(milano.x1, Left + 50 * scale + 50);
         QCOMPARE(milano.font.name, QStringLiteral("Arial"));
         QVERIFY(!milano.font.bold);
-        // Amounts right-aligned with three decimals; the totals row after the last card.
-        const PrintedItem amount = find(job, QStringLiteral("200,500"));
-        QCOMPARE(amount.x1, Left + 100 * scale - 7 * 90 - 50);
-        QCOMPARE(find(job, QStringLiteral("300,000")).y1, Top + 1300);
+        // Amounts right-aligned with two decimals; the totals row after the last card.
+        const PrintedItem amount = find(job, QStringLiteral("200,50"));
+        QCOMPARE(amount.x1, Left + 100 * scale - 6 * 90 - 50);
+        QCOMPARE(find(job, QStringLiteral("300,00")).y1, Top + 1300);
         const PrintedItem totali = find(job, QStringLiteral("Totali"));
         QCOMPARE(totali.y1, Top + 1300 + 480);
         QCOMPARE(totali.font.name, QStringLiteral("Times New Roman"));
-        QCOMPARE(find(job, QStringLiteral("500,500")).y1, Top + 1300 + 480);
+        QCOMPARE(find(job, QStringLiteral("500,50")).y1, Top + 1300 + 480);
         // The page: title and subtitle, headings, the user's heading and the footer; never the archive name.
         QCOMPARE(find(job, QStringLiteral("Titolo")).y1, Top + 100);
         QCOMPARE(find(job, QStringLiteral("Titolo")).font.size, 14.0);
@@ -286,17 +286,21 @@ private slots:
         QTest::addColumn<QString>("cell");
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("whole") << "1.234,56" << 1 << "1.235";
-        QTest::newRow("two decimals") << "1.234,5" << 2 << "1.234,50";
-        QTest::newRow("three decimals") << "12,5" << 3 << "12,500";
-        QTest::newRow("four decimals") << "-0,5" << 4 << "-0,5000";
-        QTest::newRow("five decimals, only in a file") << "7" << 5 << "7,00000";
+        // Each format prints the decimals its name in the layout editor says.
+        QTest::newRow("numeri interi") << "4014,54" << 1 << "4.015";
+        QTest::newRow("numeri con 1 decimale") << "4014,54" << 2 << "4.014,5";
+        QTest::newRow("numeri con 2 decimali") << "4014,54" << 3 << "4.014,54";
+        QTest::newRow("numeri con 3 decimali") << "4014,54" << 4 << "4.014,540";
+        QTest::newRow("format 5, only in a file") << "4014,54" << 5 << "4.014,5400";
+        QTest::newRow("1 decimal, half away from zero") << "-0,25" << 2 << "-0,3";
+        QTest::newRow("2 decimals, grouped") << "1.234,5" << 3 << "1.234,50";
+        QTest::newRow("3 decimals, plain point") << "12.5" << 4 << "12,500";
         QTest::newRow("converted only") << "1.234,5" << 6 << "1234.5";
-        QTest::newRow("point taken for thousands") << "1.5" << 2 << "15,00";
         QTest::newRow("zero blank") << "0,00" << 3 << "";
         QTest::newRow("no number") << "abc" << 2 << "";
         QTest::newRow("infinite blank") << "9e999" << 2 << "";
         QTest::newRow("dashes") << "-----" << 1 << "-----";
+        QTest::newRow("equals") << " ====" << 3 << "====";
         QTest::newRow("text") << "1.234,5" << 0 << "1.234,5";
     }
     void numberFormats()
@@ -312,7 +316,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("value");
         QTest::newRow("decimal comma") << "0,75" << 0.75;
-        QTest::newRow("point for thousands") << "1.5" << 15.0;
+        QTest::newRow("point for decimals") << "1.5" << 1.5;
+        QTest::newRow("point for thousands") << "1.500" << 1500.0;
         QTest::newRow("blank and unit") << " 12,50 EUR" << 12.5;
         QTest::newRow("negative") << "-3,5" << -3.5;
         QTest::newRow("thousands and decimals") << "1.234.567,89" << 1234567.89;
@@ -345,7 +350,7 @@ private slots:
         testing::TestDrive drive;
         openArchive({{"1.234,50", "1.234,50", "x"}, {"0,75", "0,75", "x"}, {"abc", "abc", "x"}, {"-3,5", "-3,5", "x"}});
         writeLayout(1, makeLayout({{"2", "30", "Primo", "0", "1"}, {"2", "35", "Testo", "0", "1"},
-                                   {"3", "35", "Numero", "2", "1"}}));
+                                   {"3", "35", "Numero", "3", "1"}}));
         const auto job = print({1, 2, 3, 4});
         QLocale::setDefault(before);
         QVERIFY(find(job, QStringLiteral("1.234,50")).x1 > 0);  // the stored value, not "1234.50"
@@ -431,7 +436,7 @@ private slots:
         QCOMPARE(find(job, QStringLiteral("Cliente 58"), 1).y1, Top + 1300 + 57 * 240);
         QCOMPARE(find(job, QStringLiteral("Cliente 59"), 2).y1, Top + 1300);
         QCOMPARE(find(job, QStringLiteral("Totali"), 2).y1, Top + 1300 + 12 * 240);
-        QCOMPARE(find(job, QStringLiteral("70,000"), 2).y1, Top + 1300 + 12 * 240);
+        QCOMPARE(find(job, QStringLiteral("70,00"), 2).y1, Top + 1300 + 12 * 240);
         for (int page = 1; page <= 2; ++page) {
             QCOMPARE(find(job, QStringLiteral("Titolo"), page).y1, Top + 100);
             QCOMPARE(find(job, QStringLiteral("Sottotitolo"), page).y1, Top + 500);
@@ -468,7 +473,7 @@ private slots:
         QCOMPARE(find(job, QStringLiteral("Verdi Luca")).y1, Top + 1300 + 240);
         QCOMPARE(find(job, QStringLiteral("Totali")).y1, Top + 1300 + 480);
         QCOMPARE(ReportTotals[3], 210.5);
-        QCOMPARE(find(job, QStringLiteral("210,500")).y1, Top + 1300 + 480);
+        QCOMPARE(find(job, QStringLiteral("210,50")).y1, Top + 1300 + 480);
     }
 
     // Slot 1 unused: the report's first column is slot 2, with slot 2's content and summing, and the
@@ -477,7 +482,7 @@ private slots:
     {
         testing::TestDrive drive;
         openArchive(ThreeCards);
-        writeLayout(1, makeLayout({{"2", "0", "Nome", "0", "1"}, {"3", "60", "Città"}, {"4", "40", "Importo", "2", "1"}},
+        writeLayout(1, makeLayout({{"2", "0", "Nome", "0", "1"}, {"3", "60", "Città"}, {"4", "40", "Importo", "3", "1"}},
                                   {{"4", "10", "Mai"}, {"2", "50", "Nome sotto"}, {"3", "50", "Città sotto", "0", "1"}},
                                   {"Prova", "T", "S", "2", "0", "1", "4"}));
         const auto job = print({1, 2});
@@ -559,7 +564,7 @@ private slots:
         const auto job = print({1});
         QCOMPARE(find(job, QStringLiteral("Rossi Mario")).font.name, QStringLiteral("Courier New"));
         QCOMPARE(find(job, QStringLiteral("Roma")).font.name, QStringLiteral("Arial"));
-        QCOMPARE(find(job, QStringLiteral("200,500")).font.name, QStringLiteral("Un nome di carattere lunghissi"));
+        QCOMPARE(find(job, QStringLiteral("200,50")).font.name, QStringLiteral("Un nome di carattere lunghissi"));
     }
 
     // The printout runs under the busy state: the whole program takes no input meanwhile.
@@ -610,8 +615,8 @@ private slots:
         QVERIFY2(read, "pdftotext (poppler-utils) is missing or failed: run scripts/setup");
         const QString text = *read;
         for (const char* s : {"Elenco clienti", "Marzo 2004", "Nominativo", "Città", "Importo", "Studio Rossi",
-                              "Verdi Luca", "Rossi Mario", "Bianchi Anna", "Napoli", "1.000,000", "200,500",
-                              "Totali", "1.500,500", "Stampato in data 07/03/2004 - Pagina 1"})
+                              "Verdi Luca", "Rossi Mario", "Bianchi Anna", "Napoli", "1.000,00", "200,50",
+                              "Totali", "1.500,50", "Stampato in data 07/03/2004 - Pagina 1"})
             QVERIFY2(text.contains(QString::fromUtf8(s)), qPrintable(QString::fromUtf8(s) + "\n" + text));
         QVERIFY(text.indexOf(QStringLiteral("Verdi Luca")) < text.indexOf(QStringLiteral("Rossi Mario")));
         QVERIFY(text.indexOf(QStringLiteral("Bianchi Anna")) < text.indexOf(QStringLiteral("Totali")));

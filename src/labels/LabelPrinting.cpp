@@ -50,6 +50,14 @@ bool sheetFitsOrAccepted(const SheetGeometry& sheet, platform::Orientation orien
                             QStringLiteral("Attenzione")) == platform::Answer::Yes;
 }
 
+// Labels were placed and yet none had anything to print: no document was made, and the user is told why.
+bool reportNothingPrinted(const QString& why)
+{
+    platform::msgBox(QStringLiteral("Non è stato stampato nulla: le etichette non contengono alcun testo.\n") + why,
+                     platform::Buttons::Ok, platform::Icon::Exclamation, QStringLiteral("Attenzione"));
+    return false;
+}
+
 }  // namespace
 
 int CopiesOf(const QString& count)
@@ -102,7 +110,12 @@ bool PrintCardLabels(const LabelLayout& layout, const std::vector<CardLabels>& c
         for (int i = 0; i < copies; ++i)
             job.place(values.data());
     }
-    return job.finish();
+    const bool ok = job.finish();
+    if (job.printedNothing())
+        return reportNothingPrinted(QStringLiteral(
+            "Le etichette riportano i campi delle schede scelte come li dispone il formato delle etichette: "
+            "verificare che i campi posti sulle etichette non siano vuoti e che stiano all'interno dell'etichetta."));
+    return ok;
 }
 
 bool PrintUserLabelSheets(const LabelLayout& layout, const QString& count, const QString& startLabel, bool cutLines,
@@ -125,7 +138,13 @@ bool PrintUserLabelSheets(const LabelLayout& layout, const QString& count, const
             busy->progress();
         job.place(values.data());
     }
-    return job.finish();
+    const bool ok = job.finish();
+    if (job.printedNothing())
+        return reportNothingPrinted(QStringLiteral(
+            "Le etichette riportano le righe dell'intestazione dell'utilizzatore e i testi fissi del formato "
+            "\"brivola.eta\": verificare che l'intestazione non sia vuota (\"Imposta intestazione utilizzatore\", "
+            "menu Utilità) e che le righe poste sulle etichette stiano all'interno dell'etichetta."));
+    return ok;
 }
 
 }  // namespace labels

@@ -29,14 +29,15 @@ int CopiesOf(const QString& count);
 // as deleted gets no label. Items 1 to 15 print card fields 1 to 15 as stored, 16 to 20 fields 16 to 20, 21
 // the e-mail address, 22 to 26 the fixed texts. `busy`, when given, is let repaint now and then. A sheet larger
 // than the paper is told first, and nothing prints unless the user still wants it. False when the printer
-// failed (already reported).
+// failed, or when labels were placed but none had anything to print (no document then); either is reported.
 bool PrintCardLabels(const LabelLayout& layout, const std::vector<CardLabels>& cards, const QString& startLabel,
                      bool cutLines, platform::Orientation orientation, platform::Busy* busy = nullptr);
 
 // Prints the user's own labels: as many as `count` asks for (at least one, at most MaxCopies), each with items
 // 1 to 8 the user's heading lines 1 to 8, 9 to 12 its lines 13 to 16 (its note lines), 13 to 17 the fixed
 // texts; items 18 to 23 print nothing. The heading lines are those of UserHeaderLines. A sheet larger than the
-// paper is told first, as for the card labels.
+// paper is told first, as for the card labels; labels with nothing to print (an empty heading, no fixed texts,
+// no cut lines) are reported, as no document is made.
 bool PrintUserLabelSheets(const LabelLayout& layout, const QString& count, const QString& startLabel, bool cutLines,
                           platform::Orientation orientation, platform::Busy* busy = nullptr);
 

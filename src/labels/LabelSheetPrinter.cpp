@@ -5,13 +5,38 @@
 
 #include "platform/Strings.h"
 #include "store/PrintSettings.h"
+#include "store/TablePrinting.h"
 
 using platform::Printer;
 
 namespace labels {
 namespace {
 
+// Rounding in the sums of the label's place: a line that ends on the label's edge is within it.
+constexpr double EdgeSlack = 1e-6;
+
 double millimetres(const QString& text) { return std::clamp(NumberOf(text), 0.0, MaxMillimetres); }
+
+// A value cut to the room w (millimetres, current font) that its label leaves it: as it is when it fits
+// (blanks at its end take no room); else its leading blanks kept, so that what is left stands where the
+// whole would have, and the rest cut from the right as a table's cell is cut at its column.
+QString fittedValue(const QString& value, double w)
+{
+    Printer& p = Printer::instance();
+    qsizetype end = value.size();
+    while (end > 0 && value[end - 1] == u' ')
+        --end;
+    if (p.TextFits(QStringView(value).left(end), w))
+        return value;
+    qsizetype lead = 0;
+    while (lead < end && value[lead] == u' ')
+        ++lead;
+    if (lead == 0)
+        return store::FitText(value, w);
+    const QString blanks = value.left(lead);
+    const QString rest = store::FitText(value.mid(lead), w - p.TextWidth(blanks));
+    return rest.isEmpty() ? QString() : blanks + rest;
+}
 
 }  // namespace
 
@@ -124,6 +149,7 @@ void LabelSheetPrinter::completeSheet()
         const double y = s.top + k * s.labelHeight;
         p.Line(s.left, y, s.width - s.right, y, 0);
     }
+    m_drew = true;
 }
 
 void LabelSheetPrinter::place(const QString* values)
@@ -143,13 +169,29 @@ void LabelSheetPrinter::place(const QString* values)
     }
     const double left = m_sheet.left + std::floor(m_sheet.labelWidth * (m_at.column - 1));
     const double top = m_sheet.top + std::floor(m_sheet.labelHeight * (m_at.row - 1));
+    // The label's right and bottom edges, where its cut lines run; a sheet of 0 columns (or rows) has one
+    // label as wide (or high) as its label area.
+    const double right = m_sheet.columns > 0 ? m_sheet.left + m_sheet.labelWidth * m_at.column
+                                             : m_sheet.width - m_sheet.right;
+    const double bottom = m_sheet.rows > 0 ? m_sheet.top + m_sheet.labelHeight * m_at.row
+                                           : m_sheet.height - m_sheet.bottom;
     for (const LabelItem& i : m_items) {
-        p.CurrentX = left + i.x;
-        p.CurrentY = top + i.y;
+        const double x = left + i.x;
+        const double y = top + i.y;
         if (!(p.Font == i.font))
             p.Font = i.font;
+        // An item stays within its label: a line that would reach below the label's bottom edge is left out,
+        // and a text is cut at the label's right edge, so that nothing prints over the next label.
+        if (y + p.TextHeight() > bottom + EdgeSlack)
+            continue;
+        const QString value = fittedValue(values[i.item], right - x);
+        if (value.isEmpty())
+            continue;
+        p.CurrentX = x;
+        p.CurrentY = y;
         p.ForeColor = i.colour;
-        p.Print(values[i.item]);
+        p.Print(value);
+        m_drew = true;
     }
     m_sheetHoldsLabel = true;
     ++m_placed;

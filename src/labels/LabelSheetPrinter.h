@@ -76,13 +76,18 @@ public:
 
     // Places one label at the next position (across, then down, then on a new sheet after completing this
     // one) and prints the printed items with values[k] as the value of item k (values has itemCount + 1
-    // elements; the others are not read).
+    // elements; the others are not read). Each item stays within its label: its text is cut at the label's
+    // right edge (leading blanks kept), and an item whose line would reach below the label's bottom edge,
+    // or of which nothing is left, is not printed.
     void place(const QString* values);
     // Completes the last sheet when it holds a label and ends the document; false when the printer failed
     // (already reported).
     bool finish();
 
     int placed() const { return m_placed; }
+    // Whether labels were placed and yet nothing reached the printer (no item had a text to print and no
+    // cut lines were asked for): the job made no document.
+    bool printedNothing() const { return m_placed > 0 && !m_drew; }
     const LabelPosition& position() const { return m_at; }
 
 private:
@@ -96,6 +101,7 @@ private:
     LabelPosition m_at;
     bool m_sheetHoldsLabel = false;
     int m_placed = 0;
+    bool m_drew = false;  // a text or a line went to the printer
 };
 
 }  // namespace labels

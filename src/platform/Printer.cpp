@@ -12,7 +12,9 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -577,10 +579,56 @@ void Printer::FilledBox(double x1, double y1, double x2, double y2, qint64 colou
     CurrentY = y2;
 }
 
+namespace {
+
+// What of a picture stretched over `at` (twips) shows on a sheet of `sheet` twips, at no more pixels than
+// PictureDotsPerInch asks for: its pixels beyond the sheet's edges left out (whole pixels, so that what is
+// left stands exactly where it stood), then, when it holds more pixels than its printed size needs, scaled
+// down smoothly to that. A picture that needs neither keeps its pixels as they are. Null when none of it
+// shows.
+struct PictureOnSheet {
+    QImage image;
+    QRectF at;
+};
+PictureOnSheet pictureOnSheet(const QImage& picture, const QRectF& at, const QSizeF& sheet)
+{
+    const double pw = at.width() / picture.width();
+    const double ph = at.height() / picture.height();
+    // A pixel that ends where the sheet begins, or begins where it ends, shows nothing.
+    constexpr double Edge = 1e-9;
+    auto first = [](double from, double step) { return from < 0 ? std::floor(-from / step + Edge) : 0.0; };
+    auto past = [](double from, double step, double room, int count) {
+        return std::min(double(count), std::ceil((room - from) / step - Edge));
+    };
+    const double c0 = first(at.x(), pw), c1 = past(at.x(), pw, sheet.width(), picture.width());
+    const double r0 = first(at.y(), ph), r1 = past(at.y(), ph, sheet.height(), picture.height());
+    if (!(c0 < c1 && r0 < r1))
+        return {};
+    const QRect kept(int(c0), int(r0), int(c1 - c0), int(r1 - r0));
+    PictureOnSheet out{kept.size() == picture.size() ? picture : picture.copy(kept),
+                       QRectF(at.x() + c0 * pw, at.y() + r0 * ph, kept.width() * pw, kept.height() * ph)};
+    const int needW = std::max(1, int(std::ceil(out.at.width() / 1440 * PictureDotsPerInch - Edge)));
+    const int needH = std::max(1, int(std::ceil(out.at.height() / 1440 * PictureDotsPerInch - Edge)));
+    if (out.image.width() > needW || out.image.height() > needH) {
+        // Scaled with its transparency premultiplied, so that no colour of a transparent pixel bleeds in.
+        QImage source = out.image.hasAlphaChannel() ? out.image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                                    : out.image;
+        out.image = source.scaled(std::min(out.image.width(), needW), std::min(out.image.height(), needH),
+                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    return out;
+}
+
+}  // namespace
+
 void Printer::PaintPicture(const QImage& picture, double x, double y, double w, double h)
 {
-    if (!picture.isNull() && w > 0 && h > 0 && ensureSheet())
-        m_backend->picture(toTwips(x), toTwips(y), toTwips(w), toTwips(h), picture);
+    if (!picture.isNull() && w > 0 && h > 0) {
+        const PictureOnSheet shown = pictureOnSheet(picture, QRectF(toTwips(x), toTwips(y), toTwips(w), toTwips(h)),
+                                                    measuring().pageSize(orientation()));
+        if (!shown.image.isNull() && ensureSheet())
+            m_backend->picture(shown.at.x(), shown.at.y(), shown.at.width(), shown.at.height(), shown.image);
+    }
     CurrentX = x + w;
     CurrentY = y + h;
 }

@@ -22,6 +22,8 @@ enum class ScaleMode { Twips, Millimetres };
 enum class DrawStyle { Solid, Dot };
 
 constexpr double TwipsPerMillimetre = 1440.0 / 25.4;
+// The finest a printed picture is sent: more pixels than this to the inch show nothing more on paper.
+constexpr int PictureDotsPerInch = 300;
 
 struct PrintFont {
     QString name = QStringLiteral("Arial");
@@ -117,7 +119,10 @@ public:
     void Box(double x1, double y1, double x2, double y2, qint64 colour);
     void FilledBox(double x1, double y1, double x2, double y2, qint64 colour);
     // The picture with its top-left corner at (x, y), stretched to w by h in the current unit, so that each
-    // pixel takes w / width by h / height; fully transparent pixels print nothing.
+    // pixel takes w / width by h / height; fully transparent pixels print nothing. Only what lands on the
+    // sheet goes to the printer, pixel for pixel, unless it holds more pixels than its printed size needs at
+    // PictureDotsPerInch: then it goes scaled down smoothly to that (a camera's photograph would otherwise
+    // make a document of tens of megabytes).
     void PaintPicture(const QImage& picture, double x, double y, double w, double h);
     void NewPage();
     // Ends the document. True when the output is complete (or there was none); a failure has been reported.

@@ -1,20 +1,25 @@
 // Label sheets on the recording printer: where the first label goes for the start label typed, labels
 // running over to the next sheet, the cut lines of every sheet that holds a label and of no other, the
-// geometry of fractional labels, which items print and with which values, fonts and colours, the cards that
-// get no label, and the user's own labels. One job through the PDF backend, read back with pdftotext -bbox.
+// geometry of fractional labels, which items print and with which values, fonts and colours, every item kept
+// within its label, the cards that get no label, and the user's own labels. Jobs through the PDF backend,
+// read back with pdftotext -bbox.
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 
+#include <array>
+
 #include "../selection/SelectionFixtures.h"
 #include "LabelFixtures.h"
 #include "labels/LabelLayout.h"
 #include "labels/LabelPrinting.h"
+#include "labels/LabelSheetPrinter.h"
 #include "platform/Printer.h"
 #include "store/PrintSettings.h"
 #include "support/PeerPrograms.h"
+#include "support/PrintedItems.h"
 #include "support/TestSupport.h"
 
 using namespace labels;
@@ -176,6 +181,96 @@ private slots:
         QVERIFY(print(layoutWith(changes), cards(3), "1"));
         QCOMPARE(testing::printedTexts(jobs()[0]),
                  QStringList({"1:CARD01@10.5,10.25", "1:CARD02@80.5,10.25", "1:CARD03@150.5,10.25"}));
+    }
+
+    // A name of 60 characters (as long as the field holds) is cut at its label's right edge in every column,
+    // keeping as much as fits: nothing prints over the next label or off the page. Recorded metrics: a
+    // character of Arial 9 is 1.5875 mm wide and its line 3.81 mm high.
+    void itemsWithinTheirLabel_data()
+    {
+        QTest::addColumn<QStringList>("changes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kept");  // characters printed of the name, its leading blanks included
+        const QString long60 = QStringLiteral("STUDIO ASSOCIATO COMMERCIALISTI BIANCHI ROSSI E VERDI S.R.L.");
+        // 40 characters fit; the 40th is a blank, which a cut text does not keep at its end.
+        QTest::newRow("3 x 8, room for 65 mm") << NameOnly << long60 << 39;
+        QTest::newRow("labels 70.2 mm wide, cut at their exact edge")
+            << (NameOnly + QStringList{"204=215.6", "206=5"}) << long60 << 41;
+        QTest::newRow("leading blanks kept") << NameOnly << (QStringLiteral("   ") + long60.left(57)) << 40;
+        QTest::newRow("short name unchanged") << NameOnly << QStringLiteral("ROSSI") << 60;
+        QTest::newRow("name 2 mm from the edge") << (NameOnly + QStringList{"1=68"}) << long60 << 1;
+    }
+    void itemsWithinTheirLabel()
+    {
+        QFETCH(QStringList, changes);
+        QFETCH(QString, name);
+        QFETCH(int, kept);
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        QList<testing::Card> written;
+        std::vector<CardLabels> listed;
+        for (int i = 1; i <= 4; ++i) {
+            written << testing::Card{name, 0};
+            listed.push_back({i, QStringLiteral("1")});
+        }
+        testing::writeCards(written);
+        const LabelLayout layout = layoutWith(changes);
+        const SheetGeometry sheet = SheetGeometryOf(layout);
+        platform::MessageScript::answer(platform::Answer::Yes);  // a sheet wider than the paper: printed
+        QVERIFY(print(layout, listed, "1", true));
+        QCOMPARE(jobs().size(), 1);
+        const QList<PrintedItem> texts = testing::printedItems(jobs()[0], PrintedItem::Text);
+        QCOMPARE(texts.size(), 4);
+        for (int p = 0; p < 4; ++p) {
+            const PrintedItem& t = texts[p];
+            const int column = p % 3 + 1, row = p / 3 + 1;
+            const double left = sheet.left + sheet.labelWidth * (column - 1);
+            const double right = sheet.left + sheet.labelWidth * column;
+            const double top = sheet.top + sheet.labelHeight * (row - 1);
+            const double bottom = sheet.top + sheet.labelHeight * row;
+            qsizetype shown = t.text.size();  // blanks at the end take no room
+            while (shown > 0 && t.text[shown - 1] == u' ')
+                --shown;
+            const double width = testing::mm(double(shown) * 90);
+            const QString where = QStringLiteral("label %1: \"%2\" at %3 mm, %4 mm wide, label %5 to %6 mm")
+                                      .arg(p + 1).arg(t.text).arg(testing::mm(t.x1)).arg(width).arg(left).arg(right);
+            QVERIFY2(testing::mm(t.x1) >= left && testing::mm(t.x1) + width <= right + 1e-9, qPrintable(where));
+            QVERIFY2(testing::mm(t.y1) >= top && testing::mm(t.y1) + testing::mm(9 * 24.0) <= bottom, qPrintable(where));
+            QVERIFY2(name.leftJustified(60).startsWith(t.text), qPrintable(where));
+            QCOMPARE(t.text.size(), kept);
+        }
+    }
+
+    // A line that would reach below its label's bottom edge is left out; an item past the label's right
+    // edge too. Labels that carry nothing at all make no document and say so.
+    void itemsOutsideTheirLabel()
+    {
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        using testing::itemLine;
+        // Fixed texts 1 and 2 at 33 and 34 mm: 33 + 3.81 is within the 37.125 mm of a label, 34 + 3.81 not.
+        QStringList changes = NameOnly;
+        changes << QStringLiteral("%1=5").arg(itemLine(22, 1)) << QStringLiteral("%1=33").arg(itemLine(22, 2))
+                << QStringLiteral("%1=5").arg(itemLine(23, 1)) << QStringLiteral("%1=34").arg(itemLine(23, 2))
+                << QStringLiteral("%1=70").arg(itemLine(24, 1)) << QStringLiteral("%1=5").arg(itemLine(24, 2))
+                << "190=DENTRO" << "191=SOTTO" << "192=FUORI";
+        QVERIFY(print(layoutWith(changes), cards(4), "1"));
+        QCOMPARE(testing::printedTexts(jobs()[0]),
+                 QStringList({"1:CARD01@5,10", "1:DENTRO@5,33", "1:CARD02@75,10", "1:DENTRO@75,33", "1:CARD03@145,10",
+                              "1:DENTRO@145,33", "1:CARD04@5,47", "1:DENTRO@5,70"}));
+        QVERIFY(platform::MessageScript::take().isEmpty());
+
+        // Only items past the edges: nothing to print, told.
+        platform::PrintRecording::take();
+        QVERIFY(!print(layoutWith({"1=71", "8=", "15="}), cards(2), "1"));
+        QVERIFY(jobs().isEmpty());
+        const auto shown = platform::MessageScript::take();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.startsWith(QStringLiteral("Non è stato stampato nulla")), qPrintable(shown[0].text));
+        // With cut lines the sheet still prints them.
+        QVERIFY(print(layoutWith({"1=71", "8=", "15="}), cards(2), "1", true));
+        QCOMPARE(testing::linesPerPage(jobs()[0]), QList<int>({13}));
+        QVERIFY(platform::MessageScript::take().isEmpty());
     }
 
     // Which items print, with which value, font and colour.
@@ -367,6 +462,36 @@ private slots:
             texts << QStringLiteral("%1:%2").arg(std::lround(testing::mm(i.x1))).arg(i.text);
         QCOMPARE(texts, QStringList({"1:H1", "2:H2", "3:H3", "4:H4", "5:H5", "6:H6", "7:H7", "8:H8", "9:H13",
                                      "10:H14", "11:H15", "12:H16", "13:F1", "14:F2", "15:F3", "16:F4", "17:F5"}));
+    }
+
+    // On paper, in Arial's own widths: names of 60 characters in the three columns end within their labels.
+    void longNamesThroughPdf()
+    {
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        const QString name = QStringLiteral("STUDIO ASSOCIATO COMMERCIALISTI BIANCHI ROSSI E VERDI S.R.L.");
+        testing::writeCards({testing::Card{name, 0}, testing::Card{name, 0}, testing::Card{name, 0}});
+        const QString pdf = drive.root() + QStringLiteral("/etichette.pdf");
+        platform::Printer::setBackendFactory([pdf] { return platform::makePdfBackend(pdf); });
+        QVERIFY(print(layoutWith(NameOnly), {{1, "1"}, {2, "1"}, {3, "1"}}, "1"));
+        const auto read = testing::pdfText(pdf, {QStringLiteral("-bbox")});
+        QVERIFY2(read, "pdftotext (poppler-utils) is missing or failed: run scripts/setup");
+        const QRegularExpression word(QStringLiteral(
+            R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([^<]*)</word>)re"));
+        const double labelPoints = 70 * 72 / 25.4;
+        std::array<double, 3> reach{};  // the right end of the last word of each label, in points
+        for (auto m = word.globalMatch(*read); m.hasNext();) {
+            const auto w = m.next();
+            const int column = int(w.captured(1).toDouble() / labelPoints);
+            QVERIFY2(column >= 0 && column < 3, qPrintable(w.captured(3)));
+            const double xMax = w.captured(2).toDouble();
+            QVERIFY2(xMax <= (column + 1) * labelPoints,
+                     qPrintable(QStringLiteral("%1 ends at %2 pt, its label at %3 pt")
+                                    .arg(w.captured(3)).arg(xMax).arg((column + 1) * labelPoints)));
+            reach[size_t(column)] = std::max(reach[size_t(column)], xMax - column * labelPoints);
+        }
+        for (double r : reach)  // as much of the name as fits: more than 60 of the 70 mm
+            QVERIFY2(r > 60 * 72 / 25.4, qPrintable(QString::number(r)));
     }
 
     // One job to a PDF file: its pages, and each name on its label within a point.

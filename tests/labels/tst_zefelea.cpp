@@ -114,6 +114,34 @@ private slots:
         QTRY_VERIFY(!platform::WindowRegistry::find(QStringLiteral("zefelea")));
     }
 
+    // A first start: no heading file, so the heading lines are empty, and no cut lines. The labels would
+    // carry nothing: "Stampa" says so, rather than ending with nothing printed and nothing said.
+    void stampaWithoutHeading()
+    {
+        testing::TestDrive drive;
+        store::UserHeaderLines = QStringList(21);  // as a fresh program has them
+        zefelea* w = openWindow();
+        QVERIFY(w);
+        w->findChild<QCheckBox*>(QStringLiteral("traccia"))->setChecked(false);
+        platform::MessageScript::answer(Answer::Yes);
+        testing::clickButton(w, QStringLiteral("stampante"));
+        const auto shown = platform::MessageScript::take();
+        QVERIFY(jobs().isEmpty());
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0].text, QStringLiteral("Iniziare la stampa?"));
+        QVERIFY2(shown[1].text.contains(QStringLiteral("Imposta intestazione utilizzatore")), qPrintable(shown[1].text));
+        QCOMPARE(shown[1].title, QStringLiteral("Attenzione"));
+
+        // Once the heading has a name, the same labels print it.
+        store::UserHeaderLines[1] = QStringLiteral("Studio Rossi");
+        platform::MessageScript::answer(Answer::Yes);
+        testing::clickButton(w, QStringLiteral("stampante"));
+        QCOMPARE(platform::MessageScript::take().size(), 1);
+        QCOMPARE(jobs().size(), 1);
+        QCOMPARE(testing::printedTexts(jobs()[0]), QStringList({"1:Studio Rossi@5,10"}));
+        QCOMPARE(testing::linesPerPage(jobs()[0]), QList<int>({0}));
+    }
+
     // On paper (a PDF file here) the cut lines of the built-in 3 x 8 sheet are black lines of at least a
     // tenth of a millimetre, between the columns (70 mm) and the rows (37.125 mm) of labels.
     void cutLinesShowOnPaper()

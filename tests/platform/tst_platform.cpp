@@ -259,6 +259,8 @@ private slots:
 
     // Printer
     void picturesArePlacedInTheCurrentUnit();
+    void picturesSendWhatTheSheetShows_data();
+    void picturesSendWhatTheSheetShows();
     void pictureRunsBecomeBoxesByDefault();
     void printGroupMakesOnePdfFile();
     void printGroupKeepsPrinterJobsApart();
@@ -1943,6 +1945,79 @@ void tst_platform::picturesArePlacedInTheCurrentUnit()
              QList<double>({10 * TwipsPerMillimetre, 20 * TwipsPerMillimetre, 12 * TwipsPerMillimetre,
                             21 * TwipsPerMillimetre}));
     QCOMPARE(item.picture, picture);
+}
+
+// Only the whole pixels that land on the sheet go to the printer, where they stood; a picture holding more
+// pixels than its printed size needs at 300 dots per inch goes scaled down smoothly to that. In twips: the
+// upright sheet is 11906 x 16838.
+void tst_platform::picturesSendWhatTheSheetShows_data()
+{
+    QTest::addColumn<QSize>("size");       // of the picture, in pixels
+    QTest::addColumn<QRectF>("at");        // where it is stretched, twips
+    QTest::addColumn<QRect>("kept");       // its pixels sent; empty: none
+    QTest::addColumn<QRectF>("printed");   // where they go
+    QTest::addColumn<QSize>("sent");       // the size of the picture sent
+    QTest::newRow("within the sheet") << QSize(100, 10) << QRectF(1000, 1000, 1500, 150) << QRect(0, 0, 100, 10)
+                                      << QRectF(1000, 1000, 1500, 150) << QSize(100, 10);
+    QTest::newRow("over the right edge") << QSize(100, 10) << QRectF(11906 - 750, 1000, 1500, 150)
+                                         << QRect(0, 0, 50, 10) << QRectF(11906 - 750, 1000, 750, 150) << QSize(50, 10);
+    QTest::newRow("over the bottom edge, a pixel's end on it")
+        << QSize(10, 100) << QRectF(1000, 16838 - 450, 150, 1500) << QRect(0, 0, 10, 30)
+        << QRectF(1000, 16838 - 450, 150, 450) << QSize(10, 30);
+    QTest::newRow("over the left and top edges") << QSize(100, 10) << QRectF(-745, -20, 1500, 150)
+                                                 << QRect(49, 1, 51, 9) << QRectF(-10, -5, 765, 135) << QSize(51, 9);
+    QTest::newRow("off the sheet") << QSize(100, 10) << QRectF(11906, 1000, 1500, 150) << QRect() << QRectF()
+                                   << QSize();
+    // 4000 x 3000 over 5670 x 4252.5 twips (3.94 x 2.95 inches): 1182 x 886 pixels at 300 dots per inch.
+    QTest::newRow("more pixels than the paper shows")
+        << QSize(4000, 3000) << QRectF(500, 500, 5670, 4252.5) << QRect(0, 0, 4000, 3000)
+        << QRectF(500, 500, 5670, 4252.5) << QSize(1182, 886);
+    // Cut to the sheet first: 5900 of its columns, 2 twips each, show over the 11800 twips left; still more
+    // than the 2459 that 300 dots per inch need.
+    QTest::newRow("cut, then scaled down") << QSize(40000, 10) << QRectF(106, 1000, 80000, 150)
+                                           << QRect(0, 0, 5900, 10) << QRectF(106, 1000, 11800, 150) << QSize(2459, 10);
+}
+
+void tst_platform::picturesSendWhatTheSheetShows()
+{
+    QFETCH(QSize, size);
+    QFETCH(QRectF, at);
+    QFETCH(QRect, kept);
+    QFETCH(QRectF, printed);
+    QFETCH(QSize, sent);
+    testing::TestDrive drive;
+    // Columns of black and white, rows of their own shade: what is sent shows which pixels it came from.
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = x % 2 ? qRgb(255, 255, y % 256) : qRgb(0, 0, y % 256);
+    }
+    Printer& p = Printer::instance();
+    p.setScaleMode(ScaleMode::Twips);
+    p.setOrientation(Orientation::Portrait);
+    p.PaintPicture(picture, at.x(), at.y(), at.width(), at.height());
+    p.EndDoc();
+    const auto jobs = PrintRecording::jobs();
+    if (kept.isEmpty()) {
+        QVERIFY(jobs.isEmpty());  // nothing of it on the sheet: no sheet
+        return;
+    }
+    QCOMPARE(jobs.size(), 1);
+    QCOMPARE(jobs[0].items.size(), 1);
+    const PrintedItem& item = jobs[0].items[0];
+    const QRectF drawn(QPointF(item.x1, item.y1), QPointF(item.x2, item.y2));
+    QVERIFY2(std::abs(drawn.x() - printed.x()) < 1e-6 && std::abs(drawn.y() - printed.y()) < 1e-6 &&
+                 std::abs(drawn.width() - printed.width()) < 1e-6 && std::abs(drawn.height() - printed.height()) < 1e-6,
+             qPrintable(u"%1,%2 %3x%4"_s.arg(drawn.x()).arg(drawn.y()).arg(drawn.width()).arg(drawn.height())));
+    QCOMPARE(item.picture.size(), sent);
+    if (sent == kept.size()) {
+        QCOMPARE(item.picture.convertToFormat(QImage::Format_RGB32), picture.copy(kept));  // pixel for pixel
+    } else {
+        // Smoothly: the black and white columns blend into grey.
+        const QRgb middle = item.picture.pixel(sent.width() / 2, 0);
+        QVERIFY2(qRed(middle) > 60 && qRed(middle) < 200, qPrintable(QString::number(qRed(middle))));
+    }
 }
 
 void tst_platform::pictureRunsBecomeBoxesByDefault()

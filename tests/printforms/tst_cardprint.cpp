@@ -1,8 +1,10 @@
 // The printing of the shown card by the card window, on the recording printer: its question, the items at
 // their places in their fonts, the custom form under them on plain paper, one sheet.
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
 
@@ -82,15 +84,15 @@ QByteArray formBytes(const QByteArray& count = " 2 ")
     return out;
 }
 
-// Writes `picture` as "logo.bmp" on the drive and a form whose only item is that picture, printed by a layout
-// that uses the form.
-void writeLogoForm(testing::TestDrive& drive, const QImage& picture)
+// Writes `picture` as "logo.bmp" (or the file named, in its format) on the drive and a form whose only item
+// is that picture at 10, 10 mm, printed by a layout that uses the form.
+void writeLogoForm(testing::TestDrive& drive, const QImage& picture, const QString& file = QStringLiteral("logo.bmp"))
 {
-    QVERIFY(picture.save(drive.root() + QStringLiteral("/logo.bmp"), "BMP"));
+    QVERIFY(picture.save(drive.root() + QLatin1Char('/') + file));
     QByteArray form = formBytes(" 1 ");
     const QByteArray firstSlot = "\r\n\r\n 1 \r\n 10 \r\n 100 \r\n 200 \r\n 100 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n";
     form.replace(form.indexOf(firstSlot), firstSlot.size(),
-                 "C:\\logo.bmp\r\n\r\n 4 \r\n 10 \r\n 10 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+                 "C:\\" + file.toLatin1() + "\r\n\r\n 4 \r\n 10 \r\n 10 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
     drive.write(Lka, form);
     drive.write(Lay, layoutBytes({}, "1"));
 }
@@ -372,6 +374,42 @@ private slots:
         QCOMPARE(images->size(), 1);
         QCOMPARE(images->at(0).encoding, QStringLiteral("image"));
         QCOMPARE(images->at(0).image.convertToFormat(QImage::Format_RGB32), logo);
+    }
+
+    // A camera's photograph of 4000 x 3000 pixels on the form: at one pixel a screen pixel it runs far off the
+    // sheet, and only what lands on the sheet goes into the PDF file, still pixel for pixel. One card's PDF
+    // stays under 2 MB.
+    void largePhotoKeepsThePdfSmall()
+    {
+        testing::TestDrive drive;
+        openArchive();
+        QImage photo(4000, 3000, QImage::Format_RGB32);
+        QRandomGenerator grain(7);
+        for (int y = 0; y < photo.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+            for (int x = 0; x < photo.width(); ++x) {
+                const int n = int(grain.bounded(24)) - 12;
+                line[x] = qRgb(qBound(0, 40 + x / 20 + n, 255), qBound(0, 60 + y / 15 + n, 255),
+                               qBound(0, 220 - (x + y) / 40 + n, 255));
+            }
+        }
+        writeLogoForm(drive, photo, QStringLiteral("foto.jpg"));
+        QVERIFY(QFileInfo(drive.root() + QStringLiteral("/foto.jpg")).size() > 1'000'000);
+        zefnom* w = openCardWindow();
+        QVERIFY(w);
+        testing::PdfJobs pdf;
+        platform::MessageScript::answer(Answer::Yes);
+        testing::clickButton(w, QStringLiteral("Label5"));
+        const qint64 bytes = QFileInfo(pdf.path()).size();
+        QVERIFY2(bytes > 0 && bytes < 2'000'000, qPrintable(QString::number(bytes)));
+        const auto images = testing::pdfImages(pdf.path());
+        QVERIFY2(images, "pdfimages (poppler-utils) is missing or failed: run scripts/setup");
+        QCOMPARE(images->size(), 1);
+        QCOMPARE(images->at(0).encoding, QStringLiteral("image"));
+        // From 10 mm (566.868 twips) to the sheet's right edge (11906 twips) and bottom (16838 twips), 15
+        // twips a pixel: the first 756 columns and 1085 rows, as the file holds them.
+        const QImage decoded = QImage(drive.root() + QStringLiteral("/foto.jpg")).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(images->at(0).image.convertToFormat(QImage::Format_RGB32), decoded.copy(0, 0, 756, 1085));
     }
 };
 

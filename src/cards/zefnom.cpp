@@ -8,12 +8,14 @@
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -44,6 +46,25 @@
 using namespace platform;
 
 namespace {
+
+// The card window's scroll bar; the repeat of an arrow or of the trough held down can be paused while work
+// that runs the event loop takes the bar's input away, and resumed after it.
+class CardScrollBar : public QScrollBar {
+public:
+    static constexpr int RepeatDelay = 500;  // the bar's own delay before a held arrow repeats
+    explicit CardScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent) {}
+    SliderAction pauseRepeat()
+    {
+        const SliderAction action = repeatAction();
+        setRepeatAction(SliderNoAction);
+        return action;
+    }
+    void resumeRepeat(SliderAction action, int delay)
+    {
+        if (action != SliderNoAction)
+            setRepeatAction(action, delay);
+    }
+};
 
 // The card frame "Scheda" and its field rows, in twips inside the frame.
 constexpr int FrameLeft = 120;
@@ -193,7 +214,7 @@ zefnom::zefnom(QWidget* parent) : Form(QStringLiteral("zefnom"), parent)
     command3d4[0]->hide();
     command3d4[1]->hide();
 
-    HScroll1 = new QScrollBar(Qt::Horizontal, this);
+    HScroll1 = new CardScrollBar(this);
     HScroll1->setObjectName(QStringLiteral("HScroll1"));
     HScroll1->setAccessibleName(QStringLiteral("Scorrimento schede"));
     HScroll1->setRange(1, 1);
@@ -201,17 +222,9 @@ zefnom::zefnom(QWidget* parent) : Form(QStringLiteral("zefnom"), parent)
     HScroll1->setPageStep(10);
     HScroll1->setTracking(false);  // a dragged thumb moves to another card when it is let go
     placeTwips(HScroll1, FrameLeft, ScrollTop, SideLeft + SideWidth - FrameLeft, 255);
-    // A press on the bar moves it at once, but the card (and a sort with any box it raises) follows only once
-    // the click is complete: work inside the press would swallow its release and set the bar repeating.
+    // The filter follows the mouse button held on the bar.
     HScroll1->installEventFilter(this);
-    connect(HScroll1, &QScrollBar::valueChanged, this, [this] {
-        if (QGuiApplication::mouseButtons() != Qt::NoButton) {
-            m_scrollAfterClick = true;
-            return;
-        }
-        m_scrollAfterClick = false;
-        HScroll1_Change();
-    });
+    connect(HScroll1, &QScrollBar::valueChanged, this, &zefnom::scrollValueChanged);
 
     Label2 = new QLabel(QStringLiteral("Attenzione:questa scheda è stata eliminata!"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
@@ -584,9 +597,25 @@ bool zefnom::showPickedRecord(int record)
 bool zefnom::eventFilter(QObject* watched, QEvent* e)
 {
     if (watched == HScroll1) {
-        if (e->type() == QEvent::MouseButtonRelease && m_scrollAfterClick) {
-            m_scrollAfterClick = false;
-            QTimer::singleShot(0, this, [this] { HScroll1_Change(); });
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            // The buttons the bar acts on: an arrow or the trough, repeating while held, or the thumb.
+            const auto* me = static_cast<QMouseEvent*>(e);
+            if (me->button() == Qt::LeftButton || me->button() == Qt::MiddleButton) {
+                m_barHeld = true;
+                m_barButton = me->button();
+                m_barPressAt = me->position().toPoint();
+                m_barPressTime.start();
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(e)->buttons() == Qt::NoButton)
+                m_barHeld = false;
+            break;
+        default:
+            break;
         }
         return Form::eventFilter(watched, e);
     }
@@ -613,13 +642,76 @@ bool zefnom::eventFilter(QObject* watched, QEvent* e)
     return Form::eventFilter(watched, e);
 }
 
+void zefnom::scrollValueChanged()
+{
+    // A change made by the press or by a repeat step of the held bar is acted on once that step is through
+    // (never inside the press); every change that comes before it is acted on merges into the latest value.
+    if (m_barHeld || m_scrollPending || m_scrollActing) {
+        if (!m_scrollPending) {
+            m_scrollPending = true;
+            if (!m_scrollActing)
+                QTimer::singleShot(0, this, &zefnom::actOnScroll);
+        }
+        return;
+    }
+    actOnScroll();
+}
+
+void zefnom::actOnScroll()
+{
+    if (m_scrollActing)
+        return;
+    m_scrollPending = false;
+    m_scrollActing = true;
+    QPointer<zefnom> self(this);
+    HScroll1_Change();
+    if (!self)
+        return;
+    m_scrollActing = false;
+    if (barReleaseLost())
+        giveBarItsRelease();
+    if (m_scrollPending)  // the bar moved while the card was being shown
+        QTimer::singleShot(0, this, &zefnom::actOnScroll);
+}
+
+bool zefnom::barReleaseLost() const { return m_barHeld && !(QGuiApplication::mouseButtons() & m_barButton); }
+
+void zefnom::giveBarItsRelease()
+{
+    // Through the window, as the window system delivers it, so that the bar is no longer the widget the mouse
+    // was pressed on; straight to the bar when the window has no other way to it.
+    const QPoint local = HScroll1->mapTo(this, m_barPressAt);
+    const QPointF global = HScroll1->mapToGlobal(QPointF(m_barPressAt));
+    if (QWindow* window = windowHandle()) {
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(local), QPointF(local), global, m_barButton,
+                            Qt::NoButton, QGuiApplication::keyboardModifiers());
+        QCoreApplication::sendEvent(window, &release);
+    }
+    if (m_barHeld) {
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(m_barPressAt), QPointF(local), global, m_barButton,
+                            Qt::NoButton, QGuiApplication::keyboardModifiers());
+        QCoreApplication::sendEvent(HScroll1, &release);
+    }
+    m_barHeld = false;
+}
+
 void zefnom::HScroll1_Change()
 {
     readHeader();
     if (CardWindowMode != Browse || m_header.CardCount <= 1)
         return;
-    if (m_header.NeedsSort != 0)
+    if (m_header.NeedsSort != 0) {
+        // The sort runs the event loop and takes no input: a bar held meanwhile stops repeating, so that one
+        // press is one card, and goes on once the sort is through if the button is still down.
+        auto* bar = static_cast<CardScrollBar*>(HScroll1);
+        const auto repeat = m_barHeld ? bar->pauseRepeat() : QAbstractSlider::SliderNoAction;
+        QPointer<zefnom> self(this);
         runSort(false, false);  // the card at the scroll bar's value is shown next
+        if (!self)
+            return;
+        if (m_barHeld && !barReleaseLost())
+            bar->resumeRepeat(repeat, std::max<int>(50, CardScrollBar::RepeatDelay - int(m_barPressTime.elapsed())));
+    }
     CurrentPosition = HScroll1->value();
     ShowCurrentCard();
 }

@@ -2,6 +2,8 @@
 // "Gestione schede": the cards of the current archive, one at a time under the archive's own field labels,
 // browsed in the order of the sort index, found by the beginning of their name, inserted, duplicated,
 // modified, deleted and recovered.
+#include <QElapsedTimer>
+#include <QPoint>
 #include <QString>
 
 #include "CardEditing.h"
@@ -85,6 +87,13 @@ private:
     void reportEditFailure(const cards::EditOutcome& out);
 
     void HScroll1_Change();
+    // Every change of the scroll bar's value; under a mouse button held on the bar (an arrow or the trough
+    // repeating) the card follows from the event loop, changes that came meanwhile merged into the latest.
+    void scrollValueChanged();
+    void actOnScroll();
+    // A release of the button held on the bar that never reached it (input blocked by the sort or a box).
+    bool barReleaseLost() const;
+    void giveBarItsRelease();
     void Text2_KeyPress(int index);
     void NameSearch();
     void b_ins_Click();
@@ -103,7 +112,12 @@ private:
 
     QString m_number;  // the archive the window works on
     int CurrentPosition = 0;
-    bool m_scrollAfterClick = false;  // the bar moved under a held mouse button: the card follows the release
+    bool m_barHeld = false;         // a mouse button pressed on the scroll bar and not yet released on it
+    Qt::MouseButton m_barButton = Qt::LeftButton;
+    QPoint m_barPressAt;            // where, in the bar
+    QElapsedTimer m_barPressTime;
+    bool m_scrollPending = false;   // a change of the bar waits to be acted on
+    bool m_scrollActing = false;
     int CurrentRecord = 0;
     int CardWindowMode = Loading;
     int CurrentPhoto = 1;

@@ -28,12 +28,12 @@ QPointer<Form>& mainWindow()
     return m;
 }
 
-// Makes `f`, not yet shown, a dialog of the window that opens it: the active window of the program, else the
-// main window.
-void setOwner(Form* f)
+// Makes `f`, not yet shown, a dialog of its owner, which a window manager keeps it above whatever else
+// opens, closes or is clicked: for a wait, the window that opens it (the active window of the program), else
+// the main window.
+void setOwner(Form* f, bool awaited)
 {
-    QWidget* owner = QApplication::activeWindow();
-    auto* form = qobject_cast<Form*>(owner);
+    auto* form = awaited ? qobject_cast<Form*>(QApplication::activeWindow()) : nullptr;
     if (!form || form == f || form->unloading() || !form->isVisible())
         form = mainWindow();
     if (!form || form == f || !form->windowHandle())
@@ -77,8 +77,7 @@ static Form* showWindow(const QString& name, bool awaited)
         return nullptr;
     QPointer<Form> f = (*it)();
     open().insert(name, f);
-    if (awaited)
-        setOwner(f);
+    setOwner(f, awaited);
     f->Form_Load();
     if (f && !f->unloading()) {
         f->show();

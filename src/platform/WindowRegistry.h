@@ -1,6 +1,8 @@
 #pragma once
 // Every window exists once: showing a window that is not open creates it, runs its load and shows it;
 // showing one that is open only brings it to the front. Subsystems open each other's windows by name.
+// Every window but the main window is a dialog of the main window, which a window manager keeps above it: a
+// click on the main window or another window closing never hides an open window behind it.
 #include <QString>
 #include <QStringList>
 

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 
 #include "../store/StoreFixtures.h"
@@ -21,6 +22,7 @@
 #include "cards/PickState.h"
 #include "cards/SortIndex.h"
 #include "cards/zefnom.h"
+#include "platform/Busy.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
 #include "platform/WindowRegistry.h"
@@ -989,26 +991,65 @@ private slots:
         QVERIFY(child(w, "srt")->isHidden());
     }
 
-    void scrollArrowActsAfterTheClick()
+    // The right arrow of the scroll bar: where a press stands on the bar, and how it is let go.
+    void scrollArrow_data()
     {
-        // Work inside the press would swallow its release and set the bar repeating: the sort and the card
-        // follow the completed click, one card for one click.
+        QTest::addColumn<int>("heldMs");
+        QTest::addColumn<bool>("releaseLost");
+        QTest::newRow("one click") << 0 << false;
+        QTest::newRow("held past the repeat delay") << 900 << false;
+        // The release comes while input is blocked (as under a sort that runs long): the bar is let go all
+        // the same and does not go on repeating.
+        QTest::newRow("release taken by blocked input") << 0 << true;
+    }
+    void scrollArrow()
+    {
+        QFETCH(int, heldMs);
+        QFETCH(bool, releaseLost);
         testing::TestDrive drive;
         openArchive();
-        addCards({"Delta", "Alfa", "Charlie"}, false);
+        const QStringList sorted = {"Alfa", "Bravo", "Charlie", "Delta", "Echo", "Fox", "Golf", "Hotel",
+                                    "India", "Juliet", "Kilo", "Lima", "Mike", "November", "Oscar", "Papa",
+                                    "Quebec", "Romeo", "Sierra", "Tango", "Uniform", "Victor", "Whisky"};
+        QStringList appended = sorted;
+        std::reverse(appended.begin(), appended.end());
+        addCards(appended, false);
         zefnom* w = openWindow();
         QVERIFY(w);
+        QCOMPARE(box(w, 0)->text(), QStringLiteral("Whisky"));  // position 1 of the index as it stands
         QScrollBar* bar = scroll(w);
         const QPoint right(bar->width() - bar->height() / 2 - 1, bar->height() / 2);
+        auto shownPosition = [&] { return int(sorted.indexOf(box(w, 0)->text())) + 1; };
+
         QTest::mousePress(bar, Qt::LeftButton, {}, right);
-        QCOMPARE(int(header(drive).NeedsSort), 1);
-        QCOMPARE(box(w, 0)->text(), QStringLiteral("Delta"));
-        QTest::mouseRelease(bar, Qt::LeftButton, {}, right);
-        QTRY_COMPARE(box(w, 0)->text(), QStringLiteral("Charlie"));
+        if (releaseLost) {
+            platform::Busy busy;
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, right);
+        }
+        // The press sorts the index first and the card follows it while the button is still down.
+        QTRY_COMPARE(box(w, 0)->text(), QStringLiteral("Bravo"));
         QCOMPARE(bar->value(), 2);
         QCOMPARE(int(header(drive).NeedsSort), 0);
-        QTest::qWait(700);  // past the bar's repeat delay
-        QCOMPARE(bar->value(), 2);
+        QVERIFY(child(w, "srt")->isHidden());
+        if (heldMs > 0) {
+            QTest::qWait(heldMs);
+            QVERIFY2(bar->value() > 3, qPrintable(QString::number(bar->value())));
+            QCOMPARE(shownPosition(), bar->value());
+        }
+        if (!releaseLost)
+            QTest::mouseRelease(bar, Qt::LeftButton, {}, right);
+        QCoreApplication::processEvents();
+        const int at = bar->value();
+        QCOMPARE(shownPosition(), at);
+        QTest::qWait(700);  // past the bar's repeat delay: nothing moves once it is let go
+        QCOMPARE(bar->value(), at);
+        QCOMPARE(shownPosition(), at);
+        // The next click is one card.
+        QTest::mouseClick(bar, Qt::LeftButton, {}, right);
+        QTRY_COMPARE(shownPosition(), at + 1);
+        QTest::qWait(700);
+        QCOMPARE(bar->value(), at + 1);
+        QVERIFY(take().isEmpty());
     }
 
     void failedSortIsReported()

@@ -136,6 +136,15 @@ void Driver::clickAt(QPoint p)
     sleep(60);
 }
 
+void Driver::mouseDown(QPoint p)
+{
+    run({m_xdotool, QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    sleep(60);
+    run({m_xdotool, QStringLiteral("mousedown"), QStringLiteral("1")});
+}
+
+void Driver::mouseUp() { run({m_xdotool, QStringLiteral("mouseup"), QStringLiteral("1")}); }
+
 void Driver::key(const QString& keys)
 {
     run(QStringList{m_xdotool, QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} +

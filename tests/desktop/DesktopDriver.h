@@ -31,6 +31,9 @@ public:
 
     // Real input through the X server.
     void clickAt(QPoint global);
+    // The left button pressed at a point and held, and let go where the pointer is.
+    void mouseDown(QPoint global);
+    void mouseUp();
     void key(const QString& keys);
     void type(const QString& text);
     void sleep(int ms) const;

@@ -594,6 +594,119 @@ void scrollBar(Driver& d)
     closeWindow(d, CardWindow, QStringLiteral("b_fine"));
 }
 
+// The right arrow of the card window's scroll bar held for two seconds over 60 cards, the first move sorting
+// the index: the card shown follows the bar while the arrow is held, and the bar stops where it was let go.
+void scrollHeld(Driver& d)
+{
+    passGreeting(d);
+    if (!waitForMainWindow(d))
+        return;
+    d.menuByMouse({QStringLiteral("t_cnd"), QStringLiteral("t_ana")});
+    if (!d.check(d.waitFor([&] { return d.xVisible(CardWindow); }), QStringLiteral("the card window shows")))
+        return;
+    // The bar's value and the position of the card shown ("Scheda 07" is card 7 of the sorted index), read
+    // together.
+    auto state = [&] {
+        return d.gui([] {
+            QWidget* w = Driver::window(CardWindow);
+            auto* bar = w ? w->findChild<QScrollBar*>(QStringLiteral("HScroll1")) : nullptr;
+            auto* box = w ? w->findChild<QLineEdit*>(QStringLiteral("Text2(0)")) : nullptr;
+            const QString name = box ? box->text().trimmed() : QString();
+            return qMakePair(bar ? bar->value() : -1,
+                             name.startsWith(QLatin1String("Scheda ")) ? name.mid(7).toInt() : -1);
+        });
+    };
+    const auto arrow = d.gui([]() -> std::optional<QPoint> {
+        QWidget* w = Driver::window(CardWindow);
+        auto* bar = w ? w->findChild<QScrollBar*>(QStringLiteral("HScroll1")) : nullptr;
+        if (!bar)
+            return std::nullopt;
+        const int h = bar->height();
+        return bar->mapToGlobal(QPoint(bar->width() - h / 2 - 1, h / 2));
+    });
+    if (!d.check(arrow.has_value(), QStringLiteral("the scroll bar shows")))
+        return;
+    d.check(d.waitFor([&] { return state().first == 1; }), QStringLiteral("the card window starts at card 1"));
+    d.mouseDown(*arrow);
+    // While the arrow is held the card follows the bar (at most the step being shown behind).
+    QList<QPair<int, int>> held;
+    for (int k = 0; k < 8; ++k) {
+        d.sleep(250);
+        held << state();
+    }
+    d.mouseUp();
+    const QPair<int, int> last = held.last();
+    d.check(last.first > 10, QStringLiteral("the held arrow moves the bar (%1)").arg(last.first));
+    for (const auto& s : held)
+        d.check(s.first >= 1 && s.second >= 1 && std::abs(s.first - s.second) <= 1,
+                QStringLiteral("while held the card shown follows the bar (bar %1, card %2)").arg(s.first).arg(s.second));
+    // Let go, the bar stops and no change that piled up is played after the release.
+    d.sleep(300);
+    const QPair<int, int> released = state();
+    d.sleep(1000);
+    const QPair<int, int> later = state();
+    d.check(released.first == later.first && later.first == later.second,
+            QStringLiteral("the bar stops where it was let go, the card with it (at release %1/%2, a second later %3/%4)")
+                .arg(released.first)
+                .arg(released.second)
+                .arg(later.first)
+                .arg(later.second));
+    d.check(later.first - last.first <= 2,
+            QStringLiteral("nothing is replayed after the release (last held %1, now %2)").arg(last.first).arg(later.first));
+    // One click after the hold is still one card.
+    d.clickAt(*arrow);
+    d.check(d.waitFor([&] { const auto s = state(); return s.first == later.first + 1 && s.second == s.first; }, 5000),
+            QStringLiteral("one click moves one card (%1/%2)").arg(state().first).arg(state().second));
+    d.sleep(700);
+    d.check(state().first == later.first + 1, QStringLiteral("the bar does not repeat (%1)").arg(state().first));
+    d.check(d.messageText().isEmpty(), QStringLiteral("no box (%1)").arg(d.messageText()));
+    closeWindow(d, CardWindow, QStringLiteral("b_fine"));
+}
+
+// A window of the program left open stays above the maximised main window when others open from the menu bar
+// and close again: a click where it stands reaches it, not the main window.
+void stacking(Driver& d)
+{
+    passGreeting(d);
+    if (!waitForMainWindow(d))
+        return;
+    const QString import = QStringLiteral("Importazione schede");
+    d.menuByMouse({QStringLiteral("t_cnd"), QStringLiteral("t_imp")});
+    if (!d.check(d.waitFor([&] { return d.xVisible(import); }), QStringLiteral("the import window shows")))
+        return;
+    struct Other {
+        QStringList path;
+        QString title;
+        QString close;
+    };
+    const QList<Other> others = {{{QStringLiteral("t_cnd"), QStringLiteral("t_ana")}, CardWindow, QStringLiteral("b_fine")},
+                                 {{QStringLiteral("t_uti"), QStringLiteral("x_age")}, Agenda, QString()}};
+    for (const Other& o : others) {
+        d.menuByMouse(o.path);
+        if (!d.check(d.waitFor([&] { return d.xVisible(o.title); }), QStringLiteral("\"%1\" shows").arg(o.title)))
+            return;
+        d.sleep(500);
+        closeWindow(d, o.title, o.close);
+        d.sleep(700);
+        const QStringList order = d.stacking();
+        d.check(order.lastIndexOf(import) > order.indexOf(Main),
+                QStringLiteral("after \"%1\" closed the import window stands above the main window (%2)")
+                    .arg(o.title, order.join(", ")));
+        // A click on the import window, away from its controls.
+        const auto p = d.gui([import]() -> std::optional<QPoint> {
+            QWidget* w = Driver::window(import);
+            return w ? std::optional<QPoint>(w->mapToGlobal(QPoint(4, 4))) : std::nullopt;
+        });
+        if (!d.check(p.has_value(), QStringLiteral("the import window is open")))
+            return;
+        d.clickAt(*p);
+        d.check(d.waitFor([&] { return d.activeTitle() == import; }, 3000),
+                QStringLiteral("a click where the import window stands reaches it (active: \"%1\")").arg(d.activeTitle()));
+    }
+    closeWindow(d, import);
+    d.check(!g_ended, QStringLiteral("the program goes on"));
+}
+
 struct Scenario {
     const char* name;
     void (*prepare)(const QString& data);
@@ -601,6 +714,14 @@ struct Scenario {
 };
 
 void withCards(const QString&) { writeArchives({"Delta", "Alfa", "Echo", "Charlie", "Bravo"}, true); }
+// 60 cards "Scheda 01" to "Scheda 60" appended out of order, the index not sorted.
+void sixtyUnsorted(const QString&)
+{
+    QStringList names;
+    for (int k = 0; k < 60; ++k)
+        names << QStringLiteral("Scheda %1").arg((k * 37) % 60 + 1, 2, 10, QLatin1Char('0'));
+    writeArchives(names, false);
+}
 void unsortedCards(const QString&) { writeArchives({"Delta", "Alfa", "Echo", "Charlie", "Bravo"}, false); }
 void nothing(const QString&) {}
 void usersTable(const QString&)
@@ -635,6 +756,8 @@ const Scenario scenarios[] = {
     {"selector-deleted", withCards, selectorAfterDeletion},
     {"restore-agenda", agendaAndBackup, restoreWithAgenda},
     {"scroll-bar", unsortedCards, scrollBar},
+    {"scroll-held", sixtyUnsorted, scrollHeld},
+    {"stacking", withCards, stacking},
 };
 
 }  // namespace

@@ -377,7 +377,7 @@ void setupListGrid(QTableView* grid, int rowHeight)
 
 namespace {
 
-// The strip between the last whole row of a grid and its horizontal scroll bar.
+// The strip between the last whole row of a grid and its foot or its horizontal scroll bar.
 class RowsEnd : public QWidget {
 public:
     explicit RowsEnd(QTableView* grid) : QWidget(grid), m_grid(grid)
@@ -404,24 +404,22 @@ public:
     {
         const QWidget* view = m_grid->viewport();
         const int height = view->height();
-        int end = height;
-        if (m_grid->horizontalScrollBar()->isVisibleTo(m_grid)) {
-            // From the top row shown down to the first row the viewport cuts; past the last row, rows of
-            // the grid's own height follow, so that a grid refilled later ends where it would with rows.
-            const int rows = m_grid->model() ? m_grid->model()->rowCount() : 0;
-            const int step = std::max(1, m_grid->verticalHeader()->defaultSectionSize());
-            int r = m_grid->rowAt(0);
-            int y = r >= 0 ? m_grid->rowViewportPosition(r) : 0;
-            if (r < 0)
-                r = rows;
-            end = 0;
-            for (;; ++r) {
-                const int rowHeight = r < rows ? (m_grid->isRowHidden(r) ? 0 : m_grid->rowHeight(r)) : step;
-                if (y + rowHeight > height)
-                    break;
-                y += rowHeight;
-                end = std::max(end, y);
-            }
+        // From the top row shown down to the first row the viewport cuts, at the foot of the grid or above
+        // its horizontal scroll bar; past the last row, rows of the grid's own height follow, so that a grid
+        // refilled later ends where it would with rows.
+        const int rows = m_grid->model() ? m_grid->model()->rowCount() : 0;
+        const int step = std::max(1, m_grid->verticalHeader()->defaultSectionSize());
+        int r = m_grid->rowAt(0);
+        int y = r >= 0 ? m_grid->rowViewportPosition(r) : 0;
+        if (r < 0)
+            r = rows;
+        int end = 0;
+        for (;; ++r) {
+            const int rowHeight = r < rows ? (m_grid->isRowHidden(r) ? 0 : m_grid->rowHeight(r)) : step;
+            if (y + rowHeight > height)
+                break;
+            y += rowHeight;
+            end = std::max(end, y);
         }
         if (end >= height) {
             hide();

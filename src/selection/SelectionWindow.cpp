@@ -415,6 +415,10 @@ void SelectionWindow::setUpGrid()
         elenco->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
         elenco->setColumnWidth(c, px(widths[c]));
     }
+    // Column 3 is always empty and column 4 holds the record numbers the output reads: the grid shows
+    // neither, nor a scroll bar that leads to them.
+    for (int c = 3; c < SelectionModel::Columns; ++c)
+        elenco->setColumnHidden(c, true);
     // Each sort button stands under its column.
     int x = GridLeft;
     for (int i = 0; i < 3; ++i) {

@@ -377,6 +377,7 @@ void zefage::fillList()
         elenco->setItem(i, NumberColumn, new QTableWidgetItem(QString::number(row.number)));
     }
     ListRowCount = n + 1;
+    showFillerRowsToFoot(elenco);
     elenco->setUpdatesEnabled(true);
 }
 

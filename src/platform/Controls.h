@@ -103,6 +103,12 @@ void setupListGrid(QTableView* grid, int rowHeight);
 // covered by the grid's background: the rows shown end with a whole one.
 void wholeRowsAboveScrollBar(QTableView* grid);
 
+// The rows at the end of the grid's list that show nothing in its shown columns (the empty rows that fill a
+// short list) are shown as far as the grid's foot and hidden beyond it, so that no scroll bar leads to them
+// alone. The grid keeps them so when its model is reset and when its size or scroll bars change; a window
+// whose grid fills in other ways calls this again after a fill.
+void showFillerRowsToFoot(QTableView* grid);
+
 // Shows a colour given as its legacy number (R + 256 G + 65536 B) as the background of a swatch, which screen
 // readers name "Colore" and the number.
 void showSwatchColour(QWidget* swatch, qint64 colour);

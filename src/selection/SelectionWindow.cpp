@@ -213,6 +213,7 @@ SelectionWindow::SelectionWindow(const SelectionVariant& variant, QWidget* paren
     elenco->setSelectionMode(QAbstractItemView::SingleSelection);
     elenco->setSelectionBehavior(QAbstractItemView::SelectItems);
     elenco->horizontalHeader()->setMinimumSectionSize(1);
+    showFillerRowsToFoot(elenco);
     elenco->installEventFilter(this);
     connect(elenco, &QTableView::clicked, this, [this](const QModelIndex& at) { elenco_Click(at.row() + 1); });
 

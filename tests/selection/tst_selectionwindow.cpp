@@ -204,8 +204,8 @@ private slots:
     }
 
     // The grid shows the name, category and mark columns and no scroll bar towards the empty column and the
-    // record numbers after them, whatever the archive's fields and cards; a vertical bar only when the rows
-    // do not fit; the rows shown end with a whole one, scrolled or not.
+    // record numbers after them, whatever the archive's fields and cards; a vertical bar only when the cards
+    // do not fit, not for the empty rows after them; the rows shown end with a whole one, scrolled or not.
     void scrollBars_data()
     {
         QTest::addColumn<QString>("window");
@@ -239,10 +239,14 @@ private slots:
         QCOMPARE(cell(w, 1, 4), cards ? QStringLiteral("1") : QString());  // still there for the output
         QVERIFY(!g->horizontalScrollBar()->isVisible());
         QVERIFY(g->isColumnHidden(3) && g->isColumnHidden(4));
-        int rows = 0;
+        // The empty rows after the cards show down to the foot and no further.
+        const int step = g->verticalHeader()->defaultSectionSize();
+        QCOMPARE(g->verticalScrollBar()->isVisible(), cards * step > view->height());
+        int shown = 0;
         for (int r = 0; r < w->grid()->rowCount(); ++r)
-            rows += g->rowHeight(r);
-        QCOMPARE(g->verticalScrollBar()->isVisible(), rows > view->height());
+            shown += g->rowHeight(r);
+        QVERIFY(shown <= view->height() || cards * step > view->height());
+        QVERIFY(shown > view->height() - step);
         for (int value : {0, g->verticalScrollBar()->maximum()}) {
             g->verticalScrollBar()->setValue(value);
             QCoreApplication::processEvents();

@@ -175,8 +175,8 @@ bool showsSomething(const QTableView* grid, int c)
 }
 
 // A horizontal scroll bar is shown only when a column that shows the user something lies beyond the grid's
-// right edge, a vertical one only when the rows do not all fit; and no row is cut at the foot of the grid
-// (by the horizontal bar or by the grid's edge): the rows shown end with a whole one.
+// right edge, a vertical one only when a row that holds something lies below its foot; and no row is cut at
+// the foot of the grid (by the horizontal bar or by the grid's edge): the rows shown end with a whole one.
 void checkScrollBar(const QTableView* grid, QStringList& cut)
 {
     const QAbstractItemModel* model = grid->model();
@@ -192,11 +192,19 @@ void checkScrollBar(const QTableView* grid, QStringList& cut)
             cut << where(grid, QStringLiteral("barra di scorrimento orizzontale senza nulla di nascosto"));
     }
     if (grid->verticalScrollBar()->isVisible()) {
-        int rows = 0;
-        for (int r = 0; r < model->rowCount(); ++r)
+        // The rows down to the last one that holds something in a column the grid shows; the empty rows that
+        // fill a short list are not worth a bar.
+        int rows = 0, filled = 0;
+        for (int r = 0; r < model->rowCount(); ++r) {
             rows += grid->isRowHidden(r) ? 0 : grid->rowHeight(r);
-        if (rows <= view->height())
-            cut << where(grid, QStringLiteral("barra di scorrimento verticale con tutte le righe visibili"));
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (!grid->isColumnHidden(c) && !model->index(r, c).data().toString().trimmed().isEmpty()) {
+                    filled = rows;
+                    break;
+                }
+        }
+        if (filled <= view->height())
+            cut << where(grid, QStringLiteral("barra di scorrimento verticale con tutte le righe piene visibili"));
     }
     const int cutRow = grid->rowAt(view->height() - 1);
     if (cutRow >= 0 && grid->rowViewportPosition(cutRow) + grid->rowHeight(cutRow) > view->height()) {

@@ -251,6 +251,15 @@ void zefage::Form_Load()
     }
     for (int c = 4; c < 7; ++c)
         elenco->setColumnHidden(c, true);
+    // The rows share the grid's height under the heading row, so that the rows a month always lists show
+    // whole; a longer month scrolls, and its rows end whole at the grid's foot.
+    QHeaderView* rowHeader = elenco->verticalHeader();
+    const int rowsRoom = elenco->height() - 2 * elenco->frameWidth() - elenco->horizontalHeader()->sizeHint().height();
+    const int rowHeight = qMax(elenco->fontMetrics().height() + 2, rowsRoom / (ListMinimumRows - 1));
+    rowHeader->setMinimumSectionSize(qMin(rowHeader->minimumSectionSize(), rowHeight));
+    rowHeader->setSectionResizeMode(QHeaderView::Fixed);
+    rowHeader->setDefaultSectionSize(rowHeight);
+    wholeRowsAboveScrollBar(elenco);
 
     // The calendar: Monday first.
     planning->setColumnCount(7);
@@ -368,6 +377,7 @@ void zefage::fillList()
         elenco->setItem(i, NumberColumn, new QTableWidgetItem(QString::number(row.number)));
     }
     ListRowCount = n + 1;
+    showFillerRowsToFoot(elenco);
     elenco->setUpdatesEnabled(true);
 }
 

@@ -128,6 +128,7 @@ zefsel::zefsel(QWidget* parent) : Form(QStringLiteral("zefsel"), parent)
     elenco->setModel(m_model);
     placeTwips(elenco, GridLeft, GridTop, GridWidth, GridHeight);
     setupListGrid(elenco, RowHeight);
+    showFillerRowsToFoot(elenco);
     elenco->setSelectionBehavior(QAbstractItemView::SelectRows);
     elenco->setSelectionMode(QAbstractItemView::SingleSelection);
     elenco->installEventFilter(this);

@@ -65,6 +65,8 @@ zefimpe::zefimpe(QWidget* parent) : Form(QStringLiteral("zefimpe"), parent)
     elenco->setEditTriggers(QAbstractItemView::NoEditTriggers);
     elenco->setSelectionMode(QAbstractItemView::SingleSelection);
     placeTwips(elenco, 120, 120, 8400, 6240);
+    wholeRowsAboveScrollBar(elenco);
+    showFillerRowsToFoot(elenco);
 
     auto* picture = new QWidget(this);
     picture->setObjectName(arrayName(QStringLiteral("Image4"), 1));

@@ -377,7 +377,7 @@ void setupListGrid(QTableView* grid, int rowHeight)
 
 namespace {
 
-// The strip between the last whole row of a grid and its horizontal scroll bar.
+// The strip between the last whole row of a grid and its foot or its horizontal scroll bar.
 class RowsEnd : public QWidget {
 public:
     explicit RowsEnd(QTableView* grid) : QWidget(grid), m_grid(grid)
@@ -404,24 +404,22 @@ public:
     {
         const QWidget* view = m_grid->viewport();
         const int height = view->height();
-        int end = height;
-        if (m_grid->horizontalScrollBar()->isVisibleTo(m_grid)) {
-            // From the top row shown down to the first row the viewport cuts; past the last row, rows of
-            // the grid's own height follow, so that a grid refilled later ends where it would with rows.
-            const int rows = m_grid->model() ? m_grid->model()->rowCount() : 0;
-            const int step = std::max(1, m_grid->verticalHeader()->defaultSectionSize());
-            int r = m_grid->rowAt(0);
-            int y = r >= 0 ? m_grid->rowViewportPosition(r) : 0;
-            if (r < 0)
-                r = rows;
-            end = 0;
-            for (;; ++r) {
-                const int rowHeight = r < rows ? (m_grid->isRowHidden(r) ? 0 : m_grid->rowHeight(r)) : step;
-                if (y + rowHeight > height)
-                    break;
-                y += rowHeight;
-                end = std::max(end, y);
-            }
+        // From the top row shown down to the first row the viewport cuts, at the foot of the grid or above
+        // its horizontal scroll bar; past the last row, rows of the grid's own height follow, so that a grid
+        // refilled later ends where it would with rows.
+        const int rows = m_grid->model() ? m_grid->model()->rowCount() : 0;
+        const int step = std::max(1, m_grid->verticalHeader()->defaultSectionSize());
+        int r = m_grid->rowAt(0);
+        int y = r >= 0 ? m_grid->rowViewportPosition(r) : 0;
+        if (r < 0)
+            r = rows;
+        int end = 0;
+        for (;; ++r) {
+            const int rowHeight = r < rows ? (m_grid->isRowHidden(r) ? 0 : m_grid->rowHeight(r)) : step;
+            if (y + rowHeight > height)
+                break;
+            y += rowHeight;
+            end = std::max(end, y);
         }
         if (end >= height) {
             hide();
@@ -442,6 +440,81 @@ void wholeRowsAboveScrollBar(QTableView* grid)
 {
     if (!grid->findChild<QWidget*>(QStringLiteral("rowsEnd"), Qt::FindDirectChildrenOnly))
         new RowsEnd(grid);
+}
+
+namespace {
+
+// Shows the empty rows at the end of a grid's list as far as its foot and hides those beyond it.
+class FillerRows : public QObject {
+public:
+    explicit FillerRows(QTableView* grid) : QObject(grid), m_grid(grid)
+    {
+        setObjectName(QStringLiteral("fillerRows"));
+        grid->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            fit();
+        return false;
+    }
+
+    void watch(QAbstractItemModel* model)
+    {
+        if (model)
+            connect(model, &QAbstractItemModel::modelReset, this, &FillerRows::fit, Qt::UniqueConnection);
+    }
+
+    void fit()
+    {
+        // Nothing while the grid is being destroyed (a grid no more by then), when its model goes too.
+        if (!qobject_cast<QTableView*>(parent()))
+            return;
+        const QAbstractItemModel* model = m_grid->model();
+        if (!model)
+            return;
+        const int rows = model->rowCount();
+        const int columns = model->columnCount();
+        auto empty = [&](int r) {
+            for (int c = 0; c < columns; ++c)
+                if (!m_grid->isColumnHidden(c) && !model->index(r, c).data().toString().trimmed().isEmpty())
+                    return false;
+            return true;
+        };
+        int last = rows - 1;
+        while (last >= 0 && empty(last))
+            --last;
+        int y = 0;
+        for (int r = 0; r <= last; ++r) {
+            if (m_grid->isRowHidden(r))
+                m_grid->setRowHidden(r, false);
+            y += m_grid->rowHeight(r);
+        }
+        const int step = std::max(1, m_grid->verticalHeader()->defaultSectionSize());
+        const int room = m_grid->viewport()->height();
+        for (int r = last + 1; r < rows; ++r) {
+            const bool fits = y + step <= room;
+            if (m_grid->isRowHidden(r) == fits)
+                m_grid->setRowHidden(r, !fits);
+            if (fits)
+                y += step;
+        }
+    }
+
+private:
+    QTableView* m_grid;
+};
+
+}  // namespace
+
+void showFillerRowsToFoot(QTableView* grid)
+{
+    auto* filler = grid->findChild<FillerRows*>(QStringLiteral("fillerRows"), Qt::FindDirectChildrenOnly);
+    if (!filler)
+        filler = new FillerRows(grid);
+    filler->watch(grid->model());
+    filler->fit();
 }
 
 void showSwatchColour(QWidget* swatch, qint64 colour)

@@ -95,13 +95,19 @@ public:
 
 // Sets up a grid whose rows the user reads and clicks (a window's `elenco`): never edited in place, no word
 // wrap, no row headings, rows of a fixed height of rowHeight twips, column headings that are neither clicked
-// nor highlighted. How rows are selected is left to the window. Its rows end above its horizontal scroll bar
-// (wholeRowsAboveScrollBar).
+// nor highlighted. How rows are selected is left to the window. Its rows end whole at its foot and above its
+// horizontal scroll bar (wholeRowsAboveScrollBar).
 void setupListGrid(QTableView* grid, int rowHeight);
 
-// While the grid shows its horizontal scroll bar, the row that only part of would show above the bar is
-// covered by the grid's background: the rows end whole above the bar.
+// The row that only part of would show at the foot of the grid, or above its horizontal scroll bar, is
+// covered by the grid's background: the rows shown end with a whole one.
 void wholeRowsAboveScrollBar(QTableView* grid);
+
+// The rows at the end of the grid's list that show nothing in its shown columns (the empty rows that fill a
+// short list) are shown as far as the grid's foot and hidden beyond it, so that no scroll bar leads to them
+// alone. The grid keeps them so when its model is reset and when its size or scroll bars change; a window
+// whose grid fills in other ways calls this again after a fill.
+void showFillerRowsToFoot(QTableView* grid);
 
 // Shows a colour given as its legacy number (R + 256 G + 65536 B) as the background of a swatch, which screen
 // readers name "Colore" and the number.

@@ -144,7 +144,7 @@ int xstampago(int& Riga)
     const int r = Riga;
 
     const double y = EntryTop(r);
-    PrintEntryCells(y, FormatReportCell, setCellFont, PrintLayoutSize - 10);
+    const double textBottom = PrintEntryCells(y, FormatReportCell, setCellFont, PrintLayoutSize - 10);
 
     Riga = r + R;
     if (PageFull()) {
@@ -153,8 +153,11 @@ int xstampago(int& Riga)
     } else if (!PrintLayoutTable[1].CellText.startsWith(QLatin1String("Totali")) && Val(ReportHeader[RowSeparator]) == 1) {
         const double lineY = R == 2 ? y + 2.0 * h : y + h;
         p.CurrentY = lineY;
+        // 10 twips above the next entry's place, but never through the descenders of a font taller than the
+        // row spacing: then 10 twips below them.
+        const double at = std::max(lineY - 10, textBottom + 10);
         p.Style = platform::DrawStyle::Dot;
-        p.Box(PageLeft, lineY - 10, PageRight, lineY - 10, ColourOf(PrintLayoutTable[5].FontColour));
+        p.Box(PageLeft, at, PageRight, at, ColourOf(PrintLayoutTable[5].FontColour));
         p.Style = platform::DrawStyle::Solid;
     }
     return Riga;

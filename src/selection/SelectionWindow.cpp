@@ -213,6 +213,7 @@ SelectionWindow::SelectionWindow(const SelectionVariant& variant, QWidget* paren
     elenco->setSelectionMode(QAbstractItemView::SingleSelection);
     elenco->setSelectionBehavior(QAbstractItemView::SelectItems);
     elenco->horizontalHeader()->setMinimumSectionSize(1);
+    showFillerRowsToFoot(elenco);
     elenco->installEventFilter(this);
     connect(elenco, &QTableView::clicked, this, [this](const QModelIndex& at) { elenco_Click(at.row() + 1); });
 
@@ -415,6 +416,10 @@ void SelectionWindow::setUpGrid()
         elenco->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
         elenco->setColumnWidth(c, px(widths[c]));
     }
+    // Column 3 is always empty and column 4 holds the record numbers the output reads: the grid shows
+    // neither, nor a scroll bar that leads to them.
+    for (int c = 3; c < SelectionModel::Columns; ++c)
+        elenco->setColumnHidden(c, true);
     // Each sort button stands under its column.
     int x = GridLeft;
     for (int i = 0; i < 3; ++i) {

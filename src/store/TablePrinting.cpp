@@ -111,12 +111,13 @@ void printAt(double x, double y, const QString& text)
 }
 
 // Prepares the cell of element e for a column w twips wide: unless it holds "(", formatted by `format`; then
-// fitted to the width it is printed in, w less the inset.
+// fitted to the room between the insets on both sides, so that a cut text keeps from the next column's line
+// the gap it keeps from its own.
 void prepareCell(PrintLayoutEntry& e, double w, QString (*format)(const QString&, int))
 {
     if (!e.CellText.contains(QLatin1Char('(')))
         e.CellText = format(e.CellText, e.ColumnFormat);
-    e.CellText = FitText(e.CellText, w - CellInset);
+    e.CellText = FitText(e.CellText, w - 2 * CellInset);
 }
 
 }  // namespace
@@ -173,11 +174,12 @@ double EntryTop(int row)
     return y;
 }
 
-void PrintEntryCells(double top, QString (*format)(const QString&, int), void (*cellFont)(int k), int elementLimit)
+double PrintEntryCells(double top, QString (*format)(const QString&, int), void (*cellFont)(int k), int elementLimit)
 {
     Printer& p = Printer::instance();
     const PrintLayoutEntry& page = PrintLayoutTable[0];
     const int n = page.ColumnCount;
+    double bottom = top;
     auto printRow = [&](int offset, double rowY) {
         double x = PageLeft;
         for (int j = 1; j <= n; ++j) {
@@ -191,12 +193,14 @@ void PrintEntryCells(double top, QString (*format)(const QString&, int), void (*
             prepareCell(cell, w, format);
             const double px = cell.ColumnFormat == 0 ? x + CellInset : x + w - p.TextWidth(cell.CellText) - CellInset;
             printAt(px, rowY, cell.CellText);
+            bottom = std::max(bottom, p.CurrentY);  // a line of the cell's font lower
             x += ColumnScale * PrintLayoutTable[size_t(j)].ColumnWidth;
         }
     };
     printRow(0, top);
     if (page.RowsPerEntry == 2)
         printRow(n, top + page.RowHeight - 50);
+    return bottom;
 }
 
 bool PageFull()
@@ -270,7 +274,7 @@ int FramePage(const QString& title, const QString& secondLine)
                 break;
             const double w = ColumnScale * PrintLayoutTable[j].ColumnWidth;
             PrintLayoutEntry& e = PrintLayoutTable[k];
-            e.Heading = FitText(e.Heading, w - CellInset, true);
+            e.Heading = FitText(e.Heading, w - 2 * CellInset, true);
             printAt(e.ColumnFormat == 0 ? x + CellInset : x + w - p.TextWidth(e.Heading) - CellInset, rowY, e.Heading);
             x += w;
         }

@@ -27,7 +27,7 @@ inline int ReportPage = -1;
 // Address printed after the program's name at the foot of every framed page.
 inline const QString MakerWebAddress = QStringLiteral("www.zefrandatastudio.it");
 
-// Cells and headings stand this many twips inside their column.
+// Cells and headings stand this many twips inside their column, from the line on either side.
 constexpr double CellInset = 50;
 
 // A column of a table of one row per entry: its heading, its width and its ColumnFormat.
@@ -61,17 +61,18 @@ qint64 ColourOf(double c);
 double EntryTop(int row);
 // PrintEntryCells: its cells at `top`, the first row's column j from element j and the second row's from
 // element ColumnCount + j; each cell, unless it holds "(", formatted by `format` (the number formats by
-// column format), then fitted to its column less the inset and printed left in a text column (format 0),
-// right in a number column. `cellFont`, when given, sets the printer's font for element k before its cell
-// is prepared; a row stops at the first element numbered `elementLimit` or above.
-void PrintEntryCells(double top, QString (*format)(const QString& cell, int columnFormat),
-                     void (*cellFont)(int k) = nullptr, int elementLimit = PrintLayoutSize);
+// column format), then fitted to its column less the inset on both sides and printed left in a text column
+// (format 0), right in a number column. `cellFont`, when given, sets the printer's font for element k before
+// its cell is prepared; a row stops at the first element numbered `elementLimit` or above. Returns the
+// lowest line the cells reach: the foot of the lowest cell's line, its descenders included.
+double PrintEntryCells(double top, QString (*format)(const QString& cell, int columnFormat),
+                       void (*cellFont)(int k) = nullptr, int elementLimit = PrintLayoutSize);
 // PageFull: whether the entry just printed leaves no room on the page for another.
 bool PageFull();
 // Draws what a page holds besides its rows: frame, heading band, column separators, product line and footer
 // (with ReportPage advanced), `title` and `secondLine` at the top left, the user's heading lines and the
-// column headings (fitted to their columns and left so in the table); returns 0 (the next page's row
-// counter). Does not start a new page.
+// column headings (fitted to their columns less the inset on both sides and left so in the table); returns 0
+// (the next page's row counter). Does not start a new page.
 int FramePage(const QString& title, const QString& secondLine);
 
 }  // namespace store

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
@@ -350,6 +351,8 @@ private slots:
         QTest::addColumn<int>("appointments");
         QTest::addColumn<int>("rows");
         QTest::newRow("none") << 0 << 27;
+        QTest::newRow("twenty-seven") << 27 << 27;
+        QTest::newRow("twenty-eight") << 28 << 28;
         QTest::newRow("thirty") << 30 << 30;
         QTest::newRow("more than a thousand") << 1005 << 1005;
     }
@@ -366,6 +369,24 @@ private slots:
         QCOMPARE(list(w)->rowCount(), rows);
         QCOMPARE(w->listRowCount(), appointments + 1);
         QCOMPARE(listed(w).size(), appointments);
+
+        // The rows a month always lists show whole without a scroll bar; a longer month scrolls, and its
+        // rows end with a whole one, scrolled or not.
+        QTableWidget* g = list(w);
+        const QWidget* view = g->viewport();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCoreApplication::processEvents();
+        QVERIFY(g->rowViewportPosition(26) + g->rowHeight(26) <= view->height() || rows > 27);
+        QCOMPARE(g->verticalScrollBar()->isVisible(), rows > 27);
+        for (int value : {0, 1, g->verticalScrollBar()->maximum()}) {
+            g->verticalScrollBar()->setValue(value);
+            QCoreApplication::processEvents();
+            const int last = g->rowAt(view->height() - 1);
+            if (last < 0 || g->rowViewportPosition(last) + g->rowHeight(last) <= view->height())
+                continue;
+            const QPoint inCutRow(view->width() / 2, g->rowViewportPosition(last) + 1);
+            QVERIFY2(g->childAt(view->mapTo(g, inCutRow)) != view, qPrintable(QString::number(last)));
+        }
     }
 
     void planningThenBack()

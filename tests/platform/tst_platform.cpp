@@ -1859,7 +1859,8 @@ void tst_platform::notesBoxCountsLineBreaksTwice()
 }
 
 // A list grid wider than its columns' room shows its horizontal scroll bar: the row the bar would cut is
-// covered, the whole rows above stay in sight, also when the grid is emptied and filled again.
+// covered, the whole rows above stay in sight, also when the grid is emptied and filled again; without the
+// bar the row that the grid's foot would cut is covered too.
 void tst_platform::gridRowsEndAboveTheScrollBar()
 {
     QWidget window;
@@ -1888,11 +1889,21 @@ void tst_platform::gridRowsEndAboveTheScrollBar()
             QVERIFY2(visible(r), qPrintable(QString::number(r)));
         QVERIFY(!visible(cut));
     }
-    // Without the bar the grid shows its rows to its edge.
+    // Without the bar the rows end whole at the grid's foot, scrolled or not.
     for (int c = 0; c < 3; ++c)
         grid->setColumnWidth(c, 50);
     QTRY_VERIFY(!grid->horizontalScrollBar()->isVisible());
-    QVERIFY(visible(grid->rowAt(grid->viewport()->height() - 1)));
+    grid->resize(300, 200 + grid->rowHeight(0) / 2);  // the foot half way down a row
+    QCoreApplication::processEvents();
+    for (int value : {0, 1}) {
+        grid->verticalScrollBar()->setValue(value);
+        QCoreApplication::processEvents();
+        const int cut = grid->rowAt(grid->viewport()->height() - 1);
+        QVERIFY(grid->rowViewportPosition(cut) + grid->rowHeight(cut) > grid->viewport()->height());
+        const QPoint inCut(10, grid->rowViewportPosition(cut) + 1);
+        QVERIFY(visible(cut - 1));
+        QCOMPARE_NE(grid->childAt(grid->viewport()->mapTo(grid, inCut)), grid->viewport());
+    }
 }
 
 void tst_platform::captionNamesItsBox()

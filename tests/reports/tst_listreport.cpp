@@ -387,9 +387,12 @@ private slots:
         const auto found = dotted(job);
         QCOMPARE(found.size(), lines);
         const int R = rows.toInt();
+        // 10 twips above the next entry's place, unless the name's font (12 points: lines of 288 twips) reaches
+        // lower than that: then 10 twips below its descenders. The second row's Arial 9 ends at 190 + 216.
+        const double lineAt = R == 2 ? 480 - 10 : 288 + 10;
         for (int i = 0; i < found.size(); ++i) {
             const double y = Top + 1300 + i * R * 240 + (R == 2 ? 190 : 0);
-            QCOMPARE(found[i].y1, y + R * 240 - 10);
+            QCOMPARE(found[i].y1, y + lineAt);
             QCOMPARE(found[i].y2, found[i].y1);
             QCOMPARE(found[i].x1, Left);
             QCOMPARE(found[i].x2, 11310.0);
@@ -409,8 +412,13 @@ private slots:
         const auto page = pdf.page(1, Dpi);
         QVERIFY(page);
         const auto at = [](double twips) { return testing::pixels(twips / platform::TwipsPerMillimetre, Dpi); };
+        // Below the descenders of the name's Times New Roman 12 bold, which reach lower than the row spacing.
+        platform::Printer& p = platform::Printer::instance();
+        p.Font = {QStringLiteral("Times New Roman"), 12, true, false};
+        const double lineAt = std::max(240.0 - 10, p.TextHeight() + 10);
+        QVERIFY(lineAt > 240);
         for (int i = 0; i < 3; ++i) {
-            const double y = Top + 1300 + i * 240 + 240 - 10;
+            const double y = Top + 1300 + i * 240 + lineAt;
             // From the left edge to the first column separator, which crosses the line.
             const testing::Dots dots = testing::dotsAlong(*page, at(y), at(Left + 100), at(Left + 5000));
             QVERIFY2(dots.runs >= 25 && dots.share > 0.2 && dots.share < 0.6,

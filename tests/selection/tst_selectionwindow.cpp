@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -200,6 +201,61 @@ private slots:
                                                                       : QStringLiteral("Etichette schede"));
         QCOMPARE(w->SelectionRowCount(), 1);
         QCOMPARE(w->grid()->rowCount(), 25);
+    }
+
+    // The grid shows the name, category and mark columns and no scroll bar towards the empty column and the
+    // record numbers after them, whatever the archive's fields and cards; a vertical bar only when the cards
+    // do not fit, not for the empty rows after them; the rows shown end with a whole one, scrolled or not.
+    void scrollBars_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<int>("fields");
+        QTest::addColumn<int>("cards");
+        for (const char* window : {"zefelen", "zefelee"})
+            for (int fields : {0, 20})
+                for (int cards : {0, 3, 30})
+                    QTest::addRow("%s, %d fields, %d cards", window, fields, cards) << QString::fromLatin1(window)
+                                                                                    << fields << cards;
+    }
+    void scrollBars()
+    {
+        QFETCH(QString, window);
+        QFETCH(int, fields);
+        QFETCH(int, cards);
+        testing::TestDrive drive;
+        QStringList labels;
+        for (int k = 1; k <= fields; ++k)
+            labels << QStringLiteral("Campo %1").arg(k);
+        testing::openSelectionArchive(labels);
+        QStringList names;
+        for (int i = 0; i < cards; ++i)
+            names << QStringLiteral("Scheda %1").arg(i, 2, 10, QLatin1Char('0'));
+        testing::writeCards(testing::cardsNamed(names));
+        SelectionWindow* w = openWindow(window);
+        QVERIFY(w);
+        QTableView* g = grid(w);
+        const QWidget* view = g->viewport();
+        QCOMPARE(w->SelectionRowCount(), cards + 1);
+        QCOMPARE(cell(w, 1, 4), cards ? QStringLiteral("1") : QString());  // still there for the output
+        QVERIFY(!g->horizontalScrollBar()->isVisible());
+        QVERIFY(g->isColumnHidden(3) && g->isColumnHidden(4));
+        // The empty rows after the cards show down to the foot and no further.
+        const int step = g->verticalHeader()->defaultSectionSize();
+        QCOMPARE(g->verticalScrollBar()->isVisible(), cards * step > view->height());
+        int shown = 0;
+        for (int r = 0; r < w->grid()->rowCount(); ++r)
+            shown += g->rowHeight(r);
+        QVERIFY(shown <= view->height() || cards * step > view->height());
+        QVERIFY(shown > view->height() - step);
+        for (int value : {0, g->verticalScrollBar()->maximum()}) {
+            g->verticalScrollBar()->setValue(value);
+            QCoreApplication::processEvents();
+            const int last = g->rowAt(view->height() - 1);
+            if (last < 0 || g->rowViewportPosition(last) + g->rowHeight(last) <= view->height())
+                continue;
+            const QPoint inCutRow(view->width() / 2, g->rowViewportPosition(last) + 1);
+            QVERIFY2(g->childAt(view->mapTo(g, inCutRow)) != view, qPrintable(QString::number(last)));
+        }
     }
 
     // "Nessuno", "Tutti" and clicks on the rows; a refill marks every card again.

@@ -1,6 +1,6 @@
 // Every window of the program at its own size and in the program's font: the text of every label, button,
-// check box, option, frame caption and grid heading fits its control, and a grid shows a horizontal scroll
-// bar only when a column lies beyond its edge.
+// check box, option, frame caption and grid heading fits its control, and a grid shows a scroll bar only when
+// something it holds lies beyond its edge and ends with a whole row.
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
@@ -155,28 +155,62 @@ void checkHeadings(const QTableView* grid, QStringList& cut)
     }
 }
 
-// A horizontal scroll bar is shown only when a column that holds something (a heading or a cell) lies beyond
-// the grid's right edge; and while it shows, no row is cut by it.
+// Whether a column shows the user something: it is not hidden, and it has a heading or a cell that is more than
+// a bare whole number (a column of numbers without a heading holds record numbers for the program's use).
+bool showsSomething(const QTableView* grid, int c)
+{
+    const QAbstractItemModel* model = grid->model();
+    if (grid->isColumnHidden(c) || grid->columnWidth(c) <= 0)
+        return false;
+    if (!model->headerData(c, Qt::Horizontal).toString().trimmed().isEmpty())
+        return true;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QString cell = model->index(r, c).data().toString().trimmed();
+        bool number = false;
+        cell.toLongLong(&number);
+        if (!cell.isEmpty() && !number)
+            return true;
+    }
+    return false;
+}
+
+// A horizontal scroll bar is shown only when a column that shows the user something lies beyond the grid's
+// right edge, a vertical one only when a row that holds something lies below its foot; and no row is cut at
+// the foot of the grid (by the horizontal bar or by the grid's edge): the rows shown end with a whole one.
 void checkScrollBar(const QTableView* grid, QStringList& cut)
 {
     const QAbstractItemModel* model = grid->model();
-    if (!model || !grid->horizontalScrollBar()->isVisible())
+    if (!model || !grid->isVisible())
         return;
-    bool hidden = false;
-    for (int c = 0; c < model->columnCount() && !hidden; ++c) {
-        if (grid->isColumnHidden(c) || grid->columnViewportPosition(c) + grid->columnWidth(c) <= grid->viewport()->width())
-            continue;
-        hidden = !model->headerData(c, Qt::Horizontal).toString().isEmpty();
-        for (int r = 0; r < model->rowCount() && !hidden; ++r)
-            hidden = !model->index(r, c).data().toString().isEmpty();
+    const QWidget* view = grid->viewport();
+    if (grid->horizontalScrollBar()->isVisible()) {
+        bool beyond = false;
+        for (int c = 0; c < model->columnCount() && !beyond; ++c)
+            beyond = showsSomething(grid, c) &&
+                     grid->columnViewportPosition(c) + grid->columnWidth(c) > view->width();
+        if (!beyond)
+            cut << where(grid, QStringLiteral("barra di scorrimento orizzontale senza nulla di nascosto"));
     }
-    if (!hidden)
-        cut << where(grid, QStringLiteral("barra di scorrimento senza nulla di nascosto"));
-    const int cutRow = grid->rowAt(grid->viewport()->height() - 1);
-    if (cutRow >= 0 && grid->rowViewportPosition(cutRow) + grid->rowHeight(cutRow) > grid->viewport()->height()) {
-        const QPoint inRow(grid->viewport()->width() / 2, grid->rowViewportPosition(cutRow) + 1);
-        if (grid->childAt(grid->viewport()->mapTo(grid, inRow)) == grid->viewport())
-            cut << where(grid, QStringLiteral("riga %1 tagliata dalla barra di scorrimento").arg(cutRow + 1));
+    if (grid->verticalScrollBar()->isVisible()) {
+        // The rows down to the last one that holds something in a column the grid shows; the empty rows that
+        // fill a short list are not worth a bar.
+        int rows = 0, filled = 0;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            rows += grid->isRowHidden(r) ? 0 : grid->rowHeight(r);
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (!grid->isColumnHidden(c) && !model->index(r, c).data().toString().trimmed().isEmpty()) {
+                    filled = rows;
+                    break;
+                }
+        }
+        if (filled <= view->height())
+            cut << where(grid, QStringLiteral("barra di scorrimento verticale con tutte le righe piene visibili"));
+    }
+    const int cutRow = grid->rowAt(view->height() - 1);
+    if (cutRow >= 0 && grid->rowViewportPosition(cutRow) + grid->rowHeight(cutRow) > view->height()) {
+        const QPoint inRow(view->width() / 2, grid->rowViewportPosition(cutRow) + 1);
+        if (grid->childAt(view->mapTo(grid, inRow)) == view)
+            cut << where(grid, QStringLiteral("riga %1 tagliata in fondo alla griglia").arg(cutRow + 1));
     }
 }
 

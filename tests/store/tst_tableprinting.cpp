@@ -268,8 +268,8 @@ private slots:
     {
         testing::TestDrive drive;
         setUpTable(1, {5, 60, 20}, {0, 0, 2});
-        // Column 1 is 5 x 128.86 = 644 twips wide and its text starts 50 twips in: six characters of 90
-        // twips fit the 594 twips it is printed in, so the cell ends before the next separator.
+        // Column 1 is 5 x 128.86 = 644 twips wide and its text keeps 50 twips from the lines on both sides:
+        // six characters of 90 twips fit the 544 twips between, so the cell ends before the next separator.
         PrintLayoutTable[1].CellText = QStringLiteral("  ABCDEFGHIJ  ");
         PrintLayoutTable[2].CellText = QStringLiteral("x");
         PrintLayoutTable[3].CellText = QStringLiteral("123.456.789,5");  // 14 characters: 1260 of 2527
@@ -287,7 +287,38 @@ private slots:
         PRINT::endTable();
         const auto cut = printedItems(platform::PrintRecording::jobs().value(1), PrintedItem::Text);
         QVERIFY(cut[2].x1 >= PageLeft + 65 * ColumnScale);
-        QCOMPARE(cut[2].text, QStringLiteral("(123456789012345678901234567"));
+        QCOMPARE(cut[2].text, QStringLiteral("(12345678901234567890123456"));
+    }
+
+    // A cell or heading cut to its column keeps from the line on its right the 50 twips it keeps from the line
+    // on its left, left-aligned in a text column and right-aligned in a number column.
+    void cutTextKeepsItsGapFromBothLines()
+    {
+        testing::TestDrive drive;
+        setUpTable(1, {7, 7, 95}, {0, 2, 0});  // columns 1 and 2 are 703 twips wide: room for 6 characters
+        PrintLayoutTable[1].Heading = QStringLiteral("Codicelungo");
+        PrintLayoutTable[2].Heading = QStringLiteral("Importolungo");
+        PrintLayoutTable[1].CellText = QStringLiteral("ABCDEFGHIJ");
+        PrintLayoutTable[2].CellText = QStringLiteral("(ABCDEFGHIJ");
+        PrintLayoutTable[3].CellText = QStringLiteral("x");
+        ReportRow = PRINT::stamparigatab(ReportRow);
+        PRINT::endTable();
+        const auto job = platform::PrintRecording::jobs().value(0);
+        const double w = 7 * ColumnScale;
+        int seen = 0;
+        for (const PrintedItem& t : printedItems(job, PrintedItem::Text)) {
+            if (t.y1 != PageTop + 900 && t.y1 != PageTop + 1300)
+                continue;
+            const double left = t.x1, right = t.x1 + t.text.size() * 90;
+            const int column = int((left - PageLeft) / w);
+            if (column > 1)
+                continue;
+            ++seen;
+            QCOMPARE(t.text.size(), 6);
+            QVERIFY2(left >= PageLeft + column * w + 50, qPrintable(t.text));
+            QVERIFY2(right <= PageLeft + (column + 1) * w - 50, qPrintable(t.text));
+        }
+        QCOMPARE(seen, 4);
     }
 
     // The cut is found by halving; it is the cut that taking one character at a time and measuring again
@@ -362,8 +393,8 @@ private slots:
         PrintLayoutTable[3].CellText = QString();
         ReportRow = PRINT::stamparigatab(ReportRow);
         PRINT::endTable();
-        QCOMPARE(PrintLayoutTable[1].CellText, QStringLiteral("Rossi"));  // 594 twips: 6 characters, trimmed
-        const int fit = int((60 * ColumnScale - 50) / 90);  // characters in column 2
+        QCOMPARE(PrintLayoutTable[1].CellText, QStringLiteral("Rossi"));  // 544 twips: 6 characters, trimmed
+        const int fit = int((60 * ColumnScale - 100) / 90);  // characters in column 2
         QCOMPARE(PrintLayoutTable[2].CellText, platform::trimBlanks(text.left(fit)));
     }
 
@@ -585,7 +616,9 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             const QString& page = pages[i];
             QVERIFY2(page.contains(QStringLiteral("Elenco schedari")), qPrintable(page.left(400)));
-            QVERIFY(page.contains(QStringLiteral("Codice")));
+            // "Codice" in Arial 9 needs 560 twips; the 644 of its column less a gap of 50 on each side
+            // hold "Codic".
+            QVERIFY(page.contains(QStringLiteral("Codic")));
             QVERIFY(page.contains(QStringLiteral("Descrizione")));
             QVERIFY(page.contains(QStringLiteral("Gestione")));
             QVERIFY(page.contains(QStringLiteral("Stampato in data 07/03/2004 - Pagina %1").arg(i + 1)));

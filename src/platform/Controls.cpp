@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -103,6 +104,13 @@ QFont windowFont()
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(8.25);
     return f;
+}
+
+void useProgramFont()
+{
+    const QFont f = windowFont();
+    if (QApplication::font() != f)
+        QApplication::setFont(f);
 }
 
 QPixmap drawnIcon(int size, const std::function<void(QPainter&)>& draw)

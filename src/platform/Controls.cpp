@@ -130,8 +130,9 @@ QPixmap drawnIcon(int size, const std::function<void(QPainter&)>& draw)
 
 PictureButton::PictureButton(const QString& caption, QWidget* parent) : QAbstractButton(parent)
 {
+    // Screen readers read the caption it shows now (Qt's button interface names a button by its text while
+    // no accessible name is set): a caption changed later ("Annulla" to "Continua") is read as changed.
     setText(caption);
-    setAccessibleName(caption);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
 }

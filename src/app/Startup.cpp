@@ -10,6 +10,7 @@
 #include "exchange/ExchangeWindows.h"
 #include "labels/LabelsWindows.h"
 #include "mailing/MailingWindows.h"
+#include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
@@ -40,6 +41,7 @@ bool start()
     QApplication::setApplicationName(QStringLiteral("Brivola"));
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     platform::useMetricCompatibleFonts();
+    platform::useProgramFont();
 
     static QTranslator qtItalian;
     if (qtItalian.load(QLocale(QLocale::Italian), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -148,7 +148,7 @@ void zefexp::ShowExportFieldPage()
         const exchange::ExportField& e = m_table[size_t(first + r)];
         voce[r]->setText(trimBlanks(e.label));
         expo[r]->setChecked(e.selected);
-        expo[r]->setAccessibleName(QStringLiteral("Esporta ") + trimBlanks(e.label));
+        expo[r]->setAccessibleDescription(QStringLiteral("Esporta ") + trimBlanks(e.label));
     }
     m_refilling = false;
 }

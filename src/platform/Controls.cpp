@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -105,6 +106,13 @@ QFont windowFont()
     return f;
 }
 
+void useProgramFont()
+{
+    const QFont f = windowFont();
+    if (QApplication::font() != f)
+        QApplication::setFont(f);
+}
+
 QPixmap drawnIcon(int size, const std::function<void(QPainter&)>& draw)
 {
     QImage image(2 * size, 2 * size, QImage::Format_ARGB32_Premultiplied);
@@ -122,8 +130,9 @@ QPixmap drawnIcon(int size, const std::function<void(QPainter&)>& draw)
 
 PictureButton::PictureButton(const QString& caption, QWidget* parent) : QAbstractButton(parent)
 {
+    // Screen readers read the caption it shows now (Qt's button interface names a button by its text while
+    // no accessible name is set): a caption changed later ("Annulla" to "Continua") is read as changed.
     setText(caption);
-    setAccessibleName(caption);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
 }

@@ -15,10 +15,13 @@ class QPainter;
 
 namespace platform {
 
-// The font of every window's controls: the geometry of the windows is laid out for captions of this width
-// and height. Every window gets it when it is built (Form); a control that needs another size or weight
-// derives its font from it.
+// The program's one font: the geometry of the windows is laid out for captions of this width and height.
+// A control that needs another size or weight derives its font from it.
 QFont windowFont();
+// Makes windowFont() the application's font, so that every window, message box, dialog, menu and pop-up of
+// the program shows it. The start-up calls it first; a window (Form), a message box and a common dialog call
+// it as well, so that they look the same when shown without the start-up (tests). Nothing changes once set.
+void useProgramFont();
 // A key's picture drawn in code: `draw` paints on a transparent square of `size` logical pixels, at twice
 // that resolution so that it stays sharp on screens that scale.
 QPixmap drawnIcon(int size, const std::function<void(QPainter&)>& draw);

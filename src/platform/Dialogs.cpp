@@ -20,6 +20,8 @@
 
 #include <cmath>
 
+#include "Controls.h"
+
 namespace platform {
 namespace {
 
@@ -42,6 +44,10 @@ std::optional<T> scripted(const char* name, QQueue<std::optional<T>>& answers, c
     return answers.isEmpty() ? std::nullopt : answers.dequeue();
 }
 
+// The file and folder dialogs are the program's own, drawn in its font like every other window of it (a
+// desktop's own dialog would show the desktop's font and size).
+constexpr QFileDialog::Options OwnDialog = QFileDialog::DontUseNativeDialog;
+
 std::optional<QString> chosen(const QString& path)
 {
     if (path.isEmpty())
@@ -60,6 +66,7 @@ std::optional<Orientation> printerSetupDialog(Orientation current)
         g_shown << QStringLiteral("printer setup");
         return g_printerAnswers.isEmpty() ? std::nullopt : g_printerAnswers.dequeue();
     }
+    useProgramFont();
     QPrinter printer;
     const QString named = qEnvironmentVariable("BRIVOLA_PRINTER");
     if (!named.isEmpty())
@@ -77,28 +84,36 @@ std::optional<QString> fileOpenDialog(const QString& title, const QString& initi
 {
     if (g_script)
         return scripted("file open", g_fileOpenAnswers, title);
-    return chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), title, initial, filter));
+    useProgramFont();
+    return chosen(
+        QFileDialog::getOpenFileName(QApplication::activeWindow(), title, initial, filter, nullptr, OwnDialog));
 }
 
 std::optional<QString> fileSaveDialog(const QString& title, const QString& initial, const QString& filter)
 {
     if (g_script)
         return scripted("file save", g_fileSaveAnswers, title);
-    return chosen(QFileDialog::getSaveFileName(QApplication::activeWindow(), title, initial, filter));
+    useProgramFont();
+    return chosen(
+        QFileDialog::getSaveFileName(QApplication::activeWindow(), title, initial, filter, nullptr, OwnDialog));
 }
 
 std::optional<QString> folderDialog(const QString& title, const QString& initial)
 {
     if (g_script)
         return scripted("folder", g_folderAnswers, title);
-    return chosen(QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, initial));
+    useProgramFont();
+    return chosen(QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, initial,
+                                                    OwnDialog | QFileDialog::ShowDirsOnly));
 }
 
 std::optional<QColor> colourDialog(const QColor& initial, const QString& title)
 {
     if (g_script)
         return scripted("colour", g_colourAnswers, title);
-    const QColor c = QColorDialog::getColor(initial, QApplication::activeWindow(), title);
+    useProgramFont();
+    const QColor c =
+        QColorDialog::getColor(initial, QApplication::activeWindow(), title, QColorDialog::DontUseNativeDialog);
     if (!c.isValid())
         return std::nullopt;
     return c;
@@ -265,6 +280,7 @@ std::optional<FontChoice> fontDialog(const FontChoice& initial, const QString& t
     if (g_script)
         return scripted("font", g_fontAnswers, title);
     useMetricCompatibleFonts();
+    useProgramFont();
     FontDialog dialog(initial, title, effects, QApplication::activeWindow());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

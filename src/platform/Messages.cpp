@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QQueue>
 
+#include "Controls.h"
+
 namespace platform {
 namespace {
 
@@ -36,6 +38,7 @@ Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& ti
         }
         return a;
     }
+    useProgramFont();
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title);
     box.setText(text);

@@ -1783,11 +1783,13 @@ void tst_platform::pictureButton()
 
     QVERIFY(qobject_cast<QAbstractButton*>(button));
     QCOMPARE(button->text(), u"Conferma"_s);
-    QCOMPARE(button->accessibleName(), u"Conferma"_s);
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(button);
     QVERIFY(access);
     QCOMPARE(access->role(), QAccessible::Button);
     QCOMPARE(access->text(QAccessible::Name), u"Conferma"_s);
+    // A caption the window changes later is read as it is shown now.
+    button->setText(u"Continua"_s);
+    QCOMPARE(access->text(QAccessible::Name), u"Continua"_s);
     QVERIFY(access->actionInterface());
     QVERIFY(access->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 

@@ -2,6 +2,7 @@
 // check box, option, frame caption and grid heading fits its control, and a grid shows a scroll bar only when
 // something it holds lies beyond its edge and ends with a whole row.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
@@ -325,6 +326,97 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("\n") + cut.join(QLatin1Char('\n'))));
         platform::WindowRegistry::closeAll();
         testing::resetProgramState();
+    }
+
+    // A screen reader reads every button, label button and option of a window by the caption it shows, also
+    // after the window has changed that caption (the folder panel's "Continua").
+    void buttonsReadTheirCaptions_data() { captionsFit_data(); }
+    void buttonsReadTheirCaptions()
+    {
+        QFETCH(QString, window);
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        testing::writeCards(testing::cardsNamed({QStringLiteral("Rossi Mario"), QStringLiteral("Bianchi Anna")}));
+        store::CallMode = 1;
+
+        QStringList misread;
+        bool seen = false;
+        QTimer look;
+        look.setInterval(5);
+        connect(&look, &QTimer::timeout, this, [&] {
+            QWidget* w = find(window);
+            if (!w || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed())
+                return;
+            look.stop();
+            misread = misreadButtons(w);
+            if (window == QLatin1String("zefpdf")) {
+                testing::clickButton(w, QStringLiteral("sfoglia"));
+                misread += misreadButtons(w);
+            }
+            seen = true;
+            if (window == QLatin1String("zefchkp"))
+                testing::clickButton(w, QStringLiteral("b_fine2"));
+            else if (window != QLatin1String("kartix"))
+                w->close();
+        });
+        look.start();
+        openForLook(window, drive);
+        QTRY_VERIFY2(seen, qPrintable(window));
+        QVERIFY2(misread.isEmpty(), qPrintable(QStringLiteral("\n") + misread.join(QLatin1Char('\n'))));
+        platform::WindowRegistry::closeAll();
+        testing::resetProgramState();
+    }
+
+private:
+    // Opens a window the way the program reaches it (the login of the main window answered).
+    static void openForLook(const QString& window, const testing::TestDrive& drive)
+    {
+        if (window == QLatin1String("zefchkp"))
+            platform::WindowRegistry::show(QStringLiteral("kartix"));
+        else if (window == QLatin1String("kartix"))
+            testing::startMainWindow();
+        else if (window == QLatin1String("zefpasw")) {
+            drive.write(shell::UserTableFile, testing::usersFile({{5, {QStringLiteral("Bruno"), QStringLiteral("b5")}}}));
+            testing::startMainWindow(QStringLiteral("b5"))->findChild<QAction*>(QStringLiteral("t_pass"))->trigger();
+        } else if (window == QLatin1String("zefmail")) {
+            QFile settings(platform::Paths::programFile(QStringLiteral("brivola.eml")));
+            QVERIFY(settings.open(QIODevice::WriteOnly));
+            settings.write("1\r\nStudio\r\nstudio@rossi.it\r\n127.0.0.1\r\n25\r\n0\r\n");
+            settings.close();
+            platform::WindowRegistry::show(window);
+        } else if (window == QLatin1String("zefsel"))
+            click(QStringLiteral("zefnom"), QStringLiteral("b_lista"));
+        else if (window == QLatin1String("brvnote"))
+            click(QStringLiteral("zefnom"), QStringLiteral("b_altro"));
+        else if (window == QLatin1String("zeflyy"))
+            click(QStringLiteral("zeflay"), QStringLiteral("Command3d6"));
+        else if (window == QLatin1String("zefxele"))
+            click(QStringLiteral("zefelen"), QStringLiteral("command3d2(3)"));
+        else
+            platform::WindowRegistry::show(window);
+    }
+
+    // The buttons of the window whose name for screen readers is not the caption they show: mnemonics left
+    // out, a line break read as a blank. A button that shows only a picture, or only signs ("<<", an arrow),
+    // has no words to read: its name says what it does.
+    static QStringList misreadButtons(QWidget* window)
+    {
+        QStringList misread;
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+            if (b->window() != window)
+                continue;
+            const QString caption = withoutMnemonic(b->text()).simplified();
+            if (std::none_of(caption.begin(), caption.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+                continue;
+            if (auto* t = qobject_cast<QToolButton*>(b); t && t->toolButtonStyle() == Qt::ToolButtonIconOnly &&
+                                                          !t->icon().isNull())
+                continue;
+            QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(b);
+            const QString name = reader ? reader->text(QAccessible::Name).simplified() : QString();
+            if (name != caption)
+                misread << where(b, caption) + QStringLiteral(" letto \"%1\"").arg(name);
+        }
+        return misread;
     }
 };
 

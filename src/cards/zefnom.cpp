@@ -635,6 +635,9 @@ void zefnom::HScroll1_Change()
         runSort(false, false);  // the card at the scroll bar's value is shown next
     CurrentPosition = HScroll1->value();
     ShowCurrentCard();
+    // The cards another copy of the program added since are reached too.
+    if (HScroll1->maximum() != m_header.CardCount)
+        setScroll(std::clamp<int>(m_header.CardCount, 1, store::MaxCards), CurrentPosition);
 }
 
 void zefnom::Text2_KeyPress(int index)

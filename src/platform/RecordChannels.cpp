@@ -63,10 +63,10 @@ quint64 g_bufferEpoch = 1;
 // The block buffer of one open file, which every channel open on the same file shares (channels on the same
 // device and inode; it goes when the last of them closes). A read that follows the previous read of the file
 // (a scan going through it) reads a whole block of the file from there on, and the reads that follow take
-// their bytes from the block while it is young; any other read goes to the file for the bytes asked alone. A block
-// holds only what the file held when it was read: a read past that goes to the file. The layer's own writes
-// are copied into the block; what another program writes is seen once the block has aged out, at once after
-// dropBuffers(), and by every read that is not part of a scan.
+// their bytes from the block while it is young; any other read goes to the file for the bytes asked alone.
+// A block holds only what the file held when it was read: a read past that goes to the file. The layer's own
+// writes are copied into the block; what another program writes is seen once the block has aged out, at once
+// after dropBuffers(), and by every read that is not part of a scan.
 class FileBuffer {
 public:
     static constexpr size_t BlockSize = 128 * 1024;

@@ -276,7 +276,7 @@ void checkWhole(const testing::TestDrive& drive, QStringList live, QStringList d
         } else {
             const cards::Key key = cards::IndexKey(card.Field[0]);
             QVERIFY2(std::memcmp(e.Key.b, key.b, 60) == 0,
-                     qPrintable(QStringLiteral("position %1: key of another card than %2").arg(p).arg(shownName(card))));
+                     qPrintable(QStringLiteral("position %1: not the key of %2").arg(p).arg(shownName(card))));
             liveFound << shownName(card);
         }
         if (h.NeedsSort == 0 && p > 1)
@@ -291,6 +291,14 @@ void checkWhole(const testing::TestDrive& drive, QStringList live, QStringList d
     QCOMPARE(deletedFound, deleted);
 }
 
+// checkWhole, and the test ends at its first failure.
+#define CHECK_WHOLE(...)                  \
+    do {                                  \
+        checkWhole(__VA_ARGS__);          \
+        if (QTest::currentTestFailed())   \
+            return;                       \
+    } while (false)
+
 // ---- Another program changing the files.
 
 enum class Change { CutToNothing, CutToHalf, Extended, Replaced, Deleted };
@@ -302,7 +310,8 @@ namespace {
 // A second name of the file (a hard link, "….old"), by which its bytes are read once it is gone.
 bool keep(const QString& path)
 {
-    return ::link(QFile::encodeName(path).constData(), QFile::encodeName(path + QStringLiteral(".old")).constData()) == 0;
+    const QByteArray from = QFile::encodeName(path), to = QFile::encodeName(path + QStringLiteral(".old"));
+    return ::link(from.constData(), to.constData()) == 0;
 }
 
 // The file changed as another program does it, through its own descriptor or names; its bytes as left.
@@ -387,7 +396,7 @@ private slots:
         QVERIFY(!w->findChild<QWidget*>(QStringLiteral("Label2"))->isHidden());
         QStringList live = clients(1, 20);
         live.removeOne(client(10));
-        checkWhole(drive, live << QStringLiteral("Aaa Nuovo"), {client(10)});
+        CHECK_WHOLE(drive, live << QStringLiteral("Aaa Nuovo"), {client(10)});
         // The card that stood at the position read before the sort is still found.
         QCOMPARE(search(w, client(9)), client(9));
         QCOMPARE(messages(), QString());
@@ -413,21 +422,21 @@ private slots:
         rename(w, QStringLiteral("Cliente 00005 bis"));  // its entry moved from 5 to 6
         QCOMPARE(messages(), QString());
         live.replace(live.indexOf(client(5)), QStringLiteral("Cliente 00005 bis"));
-        checkWhole(drive, live, deleted);
+        CHECK_WHOLE(drive, live, deleted);
 
         QCOMPARE(b.run(QStringLiteral("delete|") + client(7)), QStringLiteral("ok"));
         insert(w, QStringLiteral("Zeta"));  // takes the record B's deletion left
         QCOMPARE(messages(), QString());
         live.removeOne(client(7));
         live << QStringLiteral("Zeta");
-        checkWhole(drive, live, deleted);
+        CHECK_WHOLE(drive, live, deleted);
 
         QCOMPARE(b.run(QStringLiteral("modify|") + client(8) + QStringLiteral("|Alfa Otto")), QStringLiteral("ok"));
         insert(w, QStringLiteral("Beta"));  // appended after the count on disk
         QCOMPARE(messages(), QString());
         live.replace(live.indexOf(client(8)), QStringLiteral("Alfa Otto"));
         live << QStringLiteral("Beta");
-        checkWhole(drive, live, deleted);
+        CHECK_WHOLE(drive, live, deleted);
 
         QCOMPARE(b.run(QStringLiteral("rebuild")), QStringLiteral("ok"));
         QCOMPARE(search(w, client(3)), client(3));
@@ -436,7 +445,7 @@ private slots:
         QCOMPARE(take().size(), 1);
         live.removeOne(client(3));
         deleted << client(3);
-        checkWhole(drive, live, deleted);
+        CHECK_WHOLE(drive, live, deleted);
 
         QCOMPARE(search(w, client(11)), client(11));
         // The record of the card deleted after the rebuild is taken again.
@@ -454,7 +463,7 @@ private slots:
         deleted.removeOne(client(11));
         live << client(11);
         QCOMPARE(b.run(QStringLiteral("sort")), QStringLiteral("ok"));
-        checkWhole(drive, live, deleted);
+        CHECK_WHOLE(drive, live, deleted);
         for (const QString& name : live)
             QCOMPARE(search(w, name), name);
         QCOMPARE(messages(), QString());
@@ -489,7 +498,7 @@ private slots:
         QVERIFY(count > 0);
         for (int i = 1; i <= count; ++i)
             live << QStringLiteral("Copia B %1").arg(i, 4, 10, QLatin1Char('0'));
-        checkWhole(drive, live, {});
+        CHECK_WHOLE(drive, live, {});
     }
 
     // A file of the archive deleted or replaced by another program (another copy restored or deleted the

@@ -3,11 +3,12 @@
 // process and each action timed from the call to the window showing its result (its events processed):
 // opening to the first card shown, the next and the previous card, a name search, "Inserimento" to
 // "Conferma" done, "Elimina", the first scroll after an insert (the sort), "Riordina", and the card list
-// window opened and filled. Beside them their floors: one record read on a descriptor of its own for the
-// single-card actions (from the page cache, and for comparison from the disk), the index sort and rebuild
-// alone (as bench_cards measures them) for the sort actions, one read of the archive's record files for the
-// list. Opening is timed once, the first time in the process, after a first small window has been shown as
-// the main window is in the program; the other actions are the best of a few runs.
+// window opened and filled. Every action of the card window is to take under 50 ms on every run; beside them
+// their floors: one paint of the window for the single-card actions (what showing a card costs at least), the
+// index sort and rebuild alone (as bench_cards measures them) for the sort actions, one read of the archive's
+// record files for the list. Opening is timed once, the first time in the process, after a first small window
+// has been shown as the main window is in the program; the other actions run a few times, their best against
+// the floor and their worst against the 50 ms.
 #include <benchmark/benchmark.h>
 
 #include "BenchArchive.h"
@@ -113,42 +114,52 @@ double timed(const std::function<void()>& action)
     return took.count();
 }
 
-// The best of `runs` timed runs of `action`, each after an untimed `prepare`.
-double bestOf(int runs, const std::function<void()>& prepare, const std::function<void()>& action)
+// The best and the worst of timed runs, in milliseconds.
+struct Timing {
+    double best = -1;
+    double worst = -1;
+    void keep(double ms)
+    {
+        best = best < 0 || ms < best ? ms : best;
+        worst = ms > worst ? ms : worst;
+    }
+};
+
+// `runs` timed runs of `action`, each after an untimed `prepare`.
+Timing timedRuns(int runs, const std::function<void()>& prepare, const std::function<void()>& action)
 {
-    return bench::bestMs(runs, [&] {
+    Timing t;
+    for (int run = 0; run < runs; ++run) {
         if (prepare)
             prepare();
         QCoreApplication::processEvents();
-        return true;
-    }, [&] {
-        action();
-        QCoreApplication::processEvents();
-        return true;
-    });
+        t.keep(timed(action));
+    }
+    return t;
 }
 
-// The best of `rounds` runs of the window's `action` and of its `floor` taken in turns, each after its own
-// untimed preparation; the action's time takes in the events it left.
-std::pair<double, double> inTurns(int rounds, const std::function<void()>& prepareAction,
+// `rounds` runs of the window's `action` and of its `floor` taken in turns, each after its own untimed
+// preparation; the action's time takes in the events it left. The action's best and worst, the floor's best.
+std::pair<Timing, double> inTurns(int rounds, const std::function<void()>& prepareAction,
                                   const std::function<void()>& action, const std::function<void()>& prepareFloor,
                                   const std::function<void()>& floor)
 {
-    double best = -1, bestFloor = -1;
-    auto keep = [](double& b, double ms) { b = b < 0 || ms < b ? ms : b; };
+    Timing t;
+    double bestFloor = -1;
     for (int round = 0; round < rounds; ++round) {
         if (prepareAction)
             prepareAction();
         QCoreApplication::processEvents();
-        keep(best, timed(action));
+        t.keep(timed(action));
         if (prepareFloor)
             prepareFloor();
         QCoreApplication::processEvents();
         const auto start = std::chrono::steady_clock::now();
         floor();
-        keep(bestFloor, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        bestFloor = bestFloor < 0 || ms < bestFloor ? ms : bestFloor;
     }
-    return {best, bestFloor};
+    return {t, bestFloor};
 }
 
 struct Window {
@@ -170,28 +181,6 @@ struct Window {
     }
 };
 
-// One record read from the disk rather than the page cache: a copy of the card file written and synced,
-// then dropped from the cache before each read of one of its records; the best of a few, in milliseconds.
-double diskRecordRead()
-{
-    const QString path = ArchiveFileName(QStringLiteral("999"), QStringLiteral(".dat"));
-    if (!QFile::copy(ArchiveFileName(kArchive, QStringLiteral(".dat")), path))
-        return -1;
-    const int fd = bench::openFile(path, O_RDONLY);
-    if (fd < 0 || ::fsync(fd) != 0)
-        return -1;
-    CardRecord card;
-    int k = 0;
-    const double ms = bench::bestMs(20, 1, [&] { return ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0; },
-                                    [&](int) {
-                                        const off_t at = off_t((k++ * 7919 % kCards)) * off_t(sizeof card);
-                                        return ::pread(fd, &card, sizeof card, at) == ssize_t(sizeof card);
-                                    });
-    ::close(fd);
-    QFile::remove(path);
-    return ms;
-}
-
 // The card list window's rows as filled.
 int listRows(QWidget* list)
 {
@@ -202,15 +191,12 @@ int listRows(QWidget* list)
 int run()
 {
     using bench::verdict;
-    // Floors: one record read, and one read of the record files, on descriptors of their own.
-    bench::FloorFile record, index, cardFile, extraFile;
-    if (!record.open(ArchiveFileName(kArchive, QStringLiteral(".dat")), sizeof(CardRecord)) ||
-        !index.open(ArchiveFileName(kArchive, QStringLiteral(".srt")), size_t(kCards) * sizeof(SortIndexRecord)) ||
+    // Floors: one read of the record files, on descriptors of their own.
+    bench::FloorFile index, cardFile, extraFile;
+    if (!index.open(ArchiveFileName(kArchive, QStringLiteral(".srt")), size_t(kCards) * sizeof(SortIndexRecord)) ||
         !cardFile.open(ArchiveFileName(kArchive, QStringLiteral(".dat")), size_t(kCards) * sizeof(CardRecord)) ||
         !extraFile.open(ArchiveFileName(kArchive, QStringLiteral(".dte")), size_t(kCards) * sizeof(CardExtraRecord)))
         return bench::failedInDataFolder("cannot open the archive files");
-    const double recordFloorMs = bench::bestMs(20, 200, {}, [&](int) { return record.read(); });
-    const double diskRecordMs = diskRecordRead();
     const double listFloorMs =
         bench::bestMs(10, 1, {}, [&](int) { return index.read() && cardFile.read() && extraFile.read(); });
     const double listedFilesMs = bench::bestMs(10, 1, {}, [&](int) { return index.read() && cardFile.read(); });
@@ -243,21 +229,20 @@ int run()
     }
     platform::MessageScript::take();
 
-    // Beside the floor, what the window costs to paint itself whole with nothing read: most of what a
-    // single-card action costs.
-    const double paintMs = bestOf(20, {}, [&] { win.w->repaint(); });
+    // The floor of a single-card action: what the window costs to paint itself whole with nothing read.
+    const double paintMs = timedRuns(20, {}, [&] { win.w->repaint(); }).best;
 
     // Next and previous card: the scroll bar moved one step, as its arrow does.
     int position = kCards / 3;
     win.scroll->setValue(position);
     QCoreApplication::processEvents();
-    const double nextMs = bestOf(20, {}, [&] { win.scroll->setValue(++position); });
-    const double previousMs = bestOf(20, {}, [&] { win.scroll->setValue(--position); });
+    const Timing next = timedRuns(20, {}, [&] { win.scroll->setValue(++position); });
+    const Timing previous = timedRuns(20, {}, [&] { win.scroll->setValue(--position); });
 
     // A name search: typed into the search box, then "Cerca".
     const char* const typed[] = {"ros", "bianchi m", "ferr", "esposito", "d'a", "nicolò", "gall", "mar"};
     int k = 0;
-    const double searchMs = bestOf(16, [&] { win.nome->setText(QString::fromUtf8(typed[k++ % 8])); },
+    const Timing search = timedRuns(16, [&] { win.nome->setText(QString::fromUtf8(typed[k++ % 8])); },
                                    [&] { win.click("b_cerca"); });
     const bool searchFound = platform::MessageScript::take().isEmpty();
 
@@ -269,18 +254,18 @@ int run()
         win.city->setText(QStringLiteral("PARMA"));
         win.click("b_conferma");
     };
-    const double insertMs = bestOf(5, {}, insert);
+    const Timing insertion = timedRuns(5, {}, insert);
 
     // The first scroll after an insert (the sort, then the card at the scroll bar's value), and the sort
     // alone on the same index put out of order by an insert, in turns, so that both meet the same load.
-    const auto [firstScrollMs, sortMs] = inTurns(
+    const auto [firstScroll, sortMs] = inTurns(
         10, insert, [&] { win.scroll->setValue(win.scroll->value() == 1 ? 2 : 1); }, insert,
         [] { cards::SortIndexIfDirty(); });
     const bool insertsStored = platform::MessageScript::take().isEmpty();
     const bool sorted = platform::getRecord<ArchiveHeader>(HeaderChannel, 1).NeedsSort == 0;
 
     // "Elimina" answered Yes.
-    const double deleteMs = bestOf(5, [&] {
+    const Timing deletion = timedRuns(5, [&] {
         win.scroll->setValue(kCards / 2 + k++);
         QCoreApplication::processEvents();
         platform::MessageScript::answer(platform::Answer::Yes);
@@ -288,7 +273,7 @@ int run()
     const bool deleted = win.w->findChild<QWidget*>(QStringLiteral("Label2"))->isVisible();
 
     // "Riordina", to the message that it is done (answered at once), and the rebuild alone, in turns.
-    const auto [riordinaMs, rebuildMs] =
+    const auto [riordina, rebuildMs] =
         inTurns(10, {}, [&] { win.click("b_srt"); }, {}, [] { cards::RebuildIndex(); });
     platform::MessageScript::take();
     win.w->close();
@@ -296,18 +281,22 @@ int run()
 
     // The card list window opened and filled, closed again between runs.
     int rows = 0;
-    const double listMs = bestOf(10, [] {
+    const double listMs = timedRuns(10, [] {
         if (QWidget* open = platform::WindowRegistry::find(QStringLiteral("zefelen")))
             open->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // gone before the next one
         QCoreApplication::processEvents();
-    }, [&] { rows = listRows(platform::WindowRegistry::show(QStringLiteral("zefelen"))); });
+    }, [&] { rows = listRows(platform::WindowRegistry::show(QStringLiteral("zefelen"))); }).best;
     platform::MessageScript::take();
 
-    const double times[] = {paintMs,  openMs,    firstScrollMs, deleteMs,      riordinaMs,   sortMs,       rebuildMs,
-                            listMs,   nextMs,    previousMs,    searchMs,      insertMs,     recordFloorMs,
-                            listFloorMs, listedFilesMs, diskRecordMs};
-    for (double t : times)
+    const Timing opening{openMs, openMs};
+    const Timing actions[] = {opening, next, previous, search, insertion, deletion, firstScroll, riordina};
+    for (const Timing& t : actions)
+        if (t.best < 0) {
+            std::fprintf(stderr, "a run failed\n");
+            return 1;
+        }
+    for (double t : {paintMs, sortMs, rebuildMs, listMs, listFloorMs, listedFilesMs})
         if (t < 0) {
             std::fprintf(stderr, "a run failed\n");
             return 1;
@@ -319,32 +308,30 @@ int run()
         return 1;
     }
 
-    std::printf("\n%d cards, the card window offscreen; opening timed once, the rest best of a few runs:\n", kCards);
-    std::printf("  floor: one record read                   %9.4f ms\n", recordFloorMs);
-    std::printf("  (one record read from the disk           %9.4f ms)\n", diskRecordMs);
-    std::printf("  floor: one read of the files (.srt .dat .dte) %6.2f ms\n", listFloorMs);
-    std::printf("  (one read of the files the list reads, .srt .dat %6.2f ms)\n", listedFilesMs);
+    std::printf("\n%d cards, the card window offscreen; opening timed once, the rest a few runs each:\n", kCards);
+    std::printf("  floor: the window painted whole, nothing read %6.2f ms\n", paintMs);
     std::printf("  floor: the sort alone                    %9.2f ms\n", sortMs);
     std::printf("  floor: the rebuild alone                 %9.2f ms\n", rebuildMs);
-    std::printf("  (the window painted whole, nothing read  %7.2f ms)\n", paintMs);
-    auto single = [&](const char* what, double ms) {
-        const double ratio = ms / recordFloorMs, diskRatio = ms / diskRecordMs;
-        std::printf("  %-34s %9.2f ms (goal 50 ms: %s)\n", what, ms, ms < 50 ? "goal met" : "goal NOT met");
-        std::printf("  %-34s %9.0fx one record read (goal 5x: %s), %.2fx one from the disk (%s), %.2fx the paint\n",
-                    "", ratio, verdict(ratio, 5), diskRatio, verdict(diskRatio, 5), ms / paintMs);
+    std::printf("  floor: one read of the files (.srt .dat .dte) %6.2f ms\n", listFloorMs);
+    std::printf("  (one read of the files the list reads, .srt .dat %6.2f ms)\n", listedFilesMs);
+    // Every action of the card window under 50 ms on every run; `floor` and `goal` its ratio's floor and goal.
+    auto action = [&](const char* what, const Timing& t, double floor, const char* floorName, double goal) {
+        std::printf("  %-34s best %8.2f ms, worst %8.2f ms (goal under 50 ms on every run: %s)\n", what, t.best,
+                    t.worst, t.worst < 50 ? "goal met" : "goal NOT met");
+        if (floor > 0) {
+            const double ratio = t.best / floor;
+            std::printf("  %-34s %8.2fx %s (goal %.1fx: %s)\n", "", ratio, floorName, goal, verdict(ratio, goal));
+        }
     };
-    single("open to the first card shown", openMs);
-    single("next card", nextMs);
-    single("previous card", previousMs);
-    single("name search", searchMs);
-    single("Inserimento to Conferma done", insertMs);
-    single("Elimina", deleteMs);
-    const double scrollRatio = firstScrollMs / sortMs, riordinaRatio = riordinaMs / rebuildMs;
+    action("open to the first card shown", opening, 0, "", 0);
+    action("next card", next, paintMs, "the paint", 2);
+    action("previous card", previous, paintMs, "the paint", 2);
+    action("name search", search, paintMs, "the paint", 2);
+    action("Inserimento to Conferma done", insertion, paintMs, "the paint", 2);
+    action("Elimina", deletion, paintMs, "the paint", 2);
+    action("first scroll after an insert", firstScroll, sortMs, "the sort", 1.5);
+    action("Riordina", riordina, rebuildMs, "the rebuild", 1.5);
     const double listRatio = listMs / listFloorMs;
-    std::printf("  %-34s %9.2f ms  %8.2fx the sort (goal 1.5x: %s)\n", "first scroll after an insert", firstScrollMs,
-                scrollRatio, verdict(scrollRatio, 1.5));
-    std::printf("  %-34s %9.2f ms  %8.2fx the rebuild (goal 1.5x: %s)\n", "Riordina", riordinaMs, riordinaRatio,
-                verdict(riordinaRatio, 1.5));
     std::printf("  %-34s %9.2f ms  %8.2fx its floor (goal 3x: %s), %5.2fx the files it reads\n",
                 "list window opened and filled", listMs, listRatio, verdict(listRatio, 3), listMs / listedFilesMs);
     return 0;

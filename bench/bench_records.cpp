@@ -113,7 +113,7 @@ int recordLayerPass() { return recordsPass(true); }
 // A scan as the search, the sort and the lists make it: every record only read.
 int scanPass() { return recordsPass(false); }
 
-// The first scan after the archive's files are opened: it pays for mapping each file anew.
+// The first scan after the archive's files are opened: nothing of them is buffered yet.
 int firstScanPass()
 {
     CloseArchiveFiles();

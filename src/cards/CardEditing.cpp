@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "SortIndex.h"
 #include "platform/RecordChannels.h"
@@ -75,6 +76,66 @@ bool markUnsorted(Outcome& out)
     return true;
 }
 
+// The start of every command: the archive's lock taken (held by `lock` until the command ends), every file of
+// the archive checked to be still the one opened, and the header read under the lock.
+template <typename Outcome>
+bool begin(Outcome& out, std::optional<platform::RecordLock>& lock)
+{
+    if (!RecordChannels::isOpen(store::HeaderChannel))
+        return readHeader(out);  // a header that cannot be read stops it all
+    lock.emplace(store::HeaderChannel);
+    if (!lock->held()) {
+        out.locked = true;
+        return failed(out, store::HeaderChannel, false);
+    }
+    for (int channel : {store::HeaderChannel, store::CardChannel, store::CardExtraChannel, store::SortIndexChannel}) {
+        const auto state = RecordChannels::fileState(channel);
+        if (state == RecordChannels::FileState::Replaced || state == RecordChannels::FileState::Missing) {
+            out.fileGone = true;
+            return failed(out, channel, false);
+        }
+    }
+    return readHeader(out);
+}
+
+// The index position 1 to n whose entry names the record: `hint` when it still does, else the first that
+// does; 0 when none does, -1 when the index cannot be read.
+int positionOf(int record, int hint, int n)
+{
+    if (hint >= 1 && hint <= n) {
+        bool ok = false;
+        const auto e = platform::getRecord<store::SortIndexRecord>(store::SortIndexChannel, hint, &ok);
+        if (ok && e.RecordNumber == record)
+            return hint;
+    }
+    bool ok = false;
+    const auto entries = platform::getRecords<store::SortIndexRecord>(store::SortIndexChannel, 1, n, &ok);
+    if (!ok)
+        return -1;
+    for (int p = 0; p < int(entries.size()); ++p)
+        if (entries[size_t(p)].RecordNumber == record)
+            return p + 1;
+    return 0;
+}
+
+// The card's record and its index position as they stand under the lock; false (the outcome says why) when
+// the record is not one of the archive's cards or no entry names it.
+template <typename Outcome>
+bool locate(Outcome& out, int record, int hint)
+{
+    const int n = std::clamp<int>(out.header.CardCount, 0, store::MaxCards);
+    out.record = record;
+    out.position = record >= 1 && record <= n ? positionOf(record, hint, n) : 0;
+    if (out.position > 0)
+        return true;
+    if (out.position < 0) {
+        out.position = 0;
+        return failed(out, store::SortIndexChannel, true);
+    }
+    out.notInIndex = true;
+    return failed(out, store::SortIndexChannel, false);
+}
+
 store::SortIndexRecord entry(const Key& key, int record)
 {
     store::SortIndexRecord e;
@@ -102,13 +163,15 @@ void UnmarkDeleted(platform::FixedText<60>& name)
 InsertOutcome InsertCard(store::CardRecord& card, const store::CardExtraRecord& extra, ReusedSlot resume)
 {
     InsertOutcome out;
-    if (!readHeader(out))
+    std::optional<platform::RecordLock> lock;
+    if (!begin(out, lock))
         return out;
     const int n = std::clamp<int>(out.header.CardCount, 0, store::MaxCards);
     int p = 0;
     int r = 0;
-    if (resume.position >= 1 && resume.position <= n && resume.record >= 1 && resume.record <= n) {
-        p = resume.position;
+    const int resumed = resume.record >= 1 && resume.record <= n ? positionOf(resume.record, resume.position, n) : 0;
+    if (resumed > 0) {
+        p = resumed;
         r = resume.record;
     } else if ((p = FindFreeSlot(n)) > 0) {
         bool ok = false;
@@ -168,39 +231,104 @@ EditOutcome ModifyCard(int record, int position, const store::CardRecord& card, 
 {
     EditOutcome out;
     out.writesKey = nameChanged;
-    // The header is read before anything is written, so that a header that cannot be read stops it all.
-    if (nameChanged && !readHeader(out))
+    std::optional<platform::RecordLock> lock;
+    // Everything is read before anything is written, so that a file that cannot be read stops it all.
+    if (!begin(out, lock) || !locate(out, record, position))
         return out;
+    bool ok = false;
+    const auto present = platform::getRecord<store::CardRecord>(store::CardChannel, record, &ok);
+    if (!ok) {
+        failed(out, store::CardChannel, true);
+        return out;
+    }
+    // The entry follows the card written: also when another copy renamed or deleted the card meanwhile.
+    const Key key = IndexKey(card.Field[0]);
+    const bool writeKey = nameChanged || present.Deleted == 1 || CompareKeys(IndexKey(present.Field[0]), key) != 0;
+    out.writesKey = writeKey;
     if (!put(out, store::CardChannel, record, card) || !put(out, store::CardExtraChannel, record, extra))
         return out;
-    if (nameChanged && put(out, store::SortIndexChannel, position, entry(IndexKey(card.Field[0]), record)))
+    if (writeKey && put(out, store::SortIndexChannel, out.position, entry(key, record)))
         markUnsorted(out);
     return out;
 }
 
+namespace {
+
+// The card as the card file holds it now, for a change of its deleted state; false when it cannot be read.
+template <typename Outcome>
+bool readPresent(Outcome& out, int record, store::CardRecord& card)
+{
+    bool ok = false;
+    const auto present = platform::getRecord<store::CardRecord>(store::CardChannel, record, &ok);
+    if (!ok)
+        return failed(out, store::CardChannel, true);
+    card = present;
+    return true;
+}
+
+// Writes the key of a card whose record is already as it should be, when its entry does not hold it yet (for
+// a deleted card, when its entry holds no deleted key: the upper-cased marker a rebuild leaves stays).
+void settleKey(EditOutcome& out, const Key& key, bool deleted)
+{
+    bool ok = false;
+    const auto e = platform::getRecord<store::SortIndexRecord>(store::SortIndexChannel, out.position, &ok);
+    if (!ok) {
+        failed(out, store::SortIndexChannel, true);
+        return;
+    }
+    const auto head = static_cast<unsigned char>(e.Key.b[0]);
+    if (std::memcmp(e.Key.b, key.b, sizeof key.b) == 0 || (deleted && (head == DeletedMarker || head == 0x9F)))
+        return;
+    if (put(out, store::SortIndexChannel, out.position, entry(key, out.record)))
+        markUnsorted(out);
+}
+
+}  // namespace
+
 EditOutcome DeleteCard(int record, int position, store::CardRecord& card)
 {
     EditOutcome out;
-    if (!readHeader(out))
+    std::optional<platform::RecordLock> lock;
+    store::CardRecord present;
+    if (!begin(out, lock) || !locate(out, record, position) || !readPresent(out, record, present))
         return out;
-    card.Deleted = 1;
-    MarkDeleted(card.Field[0]);
-    if (put(out, store::CardChannel, record, card) &&
-        put(out, store::SortIndexChannel, position, entry(card.Field[0], record)))
-        markUnsorted(out);
+    if (present.Deleted == 1) {
+        // Deleted already by another copy: its key only is put right.
+        card = present;
+        if (static_cast<unsigned char>(card.Field[0].b[0]) == DeletedMarker)
+            settleKey(out, card.Field[0], true);
+        return out;
+    }
+    present.Deleted = 1;
+    MarkDeleted(present.Field[0]);
+    if (put(out, store::CardChannel, record, present)) {
+        card = present;
+        if (put(out, store::SortIndexChannel, out.position, entry(present.Field[0], record)))
+            markUnsorted(out);
+    }
     return out;
 }
 
 EditOutcome RecoverCard(int record, int position, store::CardRecord& card)
 {
     EditOutcome out;
-    if (!readHeader(out))
+    std::optional<platform::RecordLock> lock;
+    store::CardRecord present;
+    if (!begin(out, lock) || !locate(out, record, position) || !readPresent(out, record, present))
         return out;
-    card.Deleted = 0;
-    UnmarkDeleted(card.Field[0]);
-    if (put(out, store::CardChannel, record, card) &&
-        put(out, store::SortIndexChannel, position, entry(IndexKey(card.Field[0]), record)))
-        markUnsorted(out);
+    if (present.Deleted != 1) {
+        // Recovered already by another copy: its key only is put right.
+        card = present;
+        settleKey(out, IndexKey(card.Field[0]), false);
+        return out;
+    }
+    present.Deleted = 0;
+    UnmarkDeleted(present.Field[0]);
+    if (put(out, store::CardChannel, record, present)) {
+        card = present;
+        if (put(out, store::SortIndexChannel, out.position, entry(IndexKey(present.Field[0]), record)))
+            markUnsorted(out);
+    }
     return out;
 }
 

@@ -3,6 +3,13 @@
 // record, the index entry, the header. Each command stops at the first read or write that fails and tells
 // which file it was; the writes after it are not made, and the files of the archive that the writes before
 // it had already changed are listed.
+//
+// Another copy of the program may work on the same archive (a data folder shared by several computers). Each
+// command therefore holds the lock of the archive's header file for its whole run, reads under it the header
+// and what it is about to change, writes the key at the index position that names the card's record now
+// (which another copy's sort may have moved) and appends after the card count the header holds now. A file
+// of the archive that was deleted or replaced since the archive was opened (another copy restored or deleted
+// the archive) stops the command before it writes anything.
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +20,9 @@ namespace cards {
 struct EditOutcome {
     bool ok = true;
     bool readFailed = false;  // the file could not be read (else: written)
+    bool fileGone = false;    // the file was deleted or replaced under the open archive: nothing was written
+    bool locked = false;      // another held the archive's lock for too long: nothing was written
+    bool notInIndex = false;  // no index entry names the card's record: nothing was written
     QString failedPath;       // the file that failed
     int failedChannel = 0;    // and its channel
     // The files of the archive changed before the failure (in the order written): empty when the failure
@@ -22,12 +32,14 @@ struct EditOutcome {
     // The archive header as last read or written; valid when `headerRead`.
     store::ArchiveHeader header = store::ArchiveHeader::zero();
     bool headerRead = false;
+    // The card's index position and record number: of a new card (also after a failure part of the way into a
+    // reuse); of a changed card, the position as found under the lock.
+    int position = 0;
+    int record = 0;
 };
 
 struct InsertOutcome : EditOutcome {
     bool full = false;  // 32767 cards and none deleted to reuse: nothing was written
-    int position = 0;   // index position of the new card (also after a failure part of the way into a reuse)
-    int record = 0;     // its record number (idem)
 };
 
 // A reused record that an insert wrote part of the way: the insert that finishes it goes there again.
@@ -44,17 +56,21 @@ struct ReusedSlot {
 // Sets card.Deleted to 0.
 InsertOutcome InsertCard(store::CardRecord& card, const store::CardExtraRecord& extra, ReusedSlot resume = {});
 
-// Writes the card's two records at `record`; when the name changed, also the index entry at `position`
-// (the new name upper-cased) and the header with NeedsSort 1.
+// Writes the card's two records at `record`; when the name changed, also the index entry of the record (the
+// new name upper-cased) and the header with NeedsSort 1. `position` is where the window found the entry; when
+// it names another record now, the entry is looked for anew. The key is written also when the name on file
+// was changed by another copy, or the card deleted there, so that the index follows the card written.
 EditOutcome ModifyCard(int record, int position, const store::CardRecord& card, const store::CardExtraRecord& extra,
                        bool nameChanged);
 
 // Marks the card deleted: Deleted 1, the deleted marker before its name (cut to 60 characters), the key
-// the marked name as it is; then the header with NeedsSort 1. The extra record is not written.
+// the marked name as it is; then the header with NeedsSort 1. The extra record is not written. The card is
+// taken as the card file holds it now (the changes of another copy stay); one deleted there already is
+// left as it is. `card` gets the card as stored.
 EditOutcome DeleteCard(int record, int position, store::CardRecord& card);
 
 // Makes a deleted card live again: Deleted 0, the deleted marker taken off the front of its name, the key
-// the name upper-cased; then the header with NeedsSort 1.
+// the name upper-cased; then the header with NeedsSort 1. As DeleteCard, on the card as the file holds it.
 EditOutcome RecoverCard(int record, int position, store::CardRecord& card);
 
 // The name behind the deleted marker, cut to 60 characters.

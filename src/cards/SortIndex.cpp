@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "platform/Cp1252.h"
 #include "platform/RecordChannels.h"
@@ -104,6 +105,32 @@ void sortWithProgress(std::vector<store::SortIndexRecord>& entries, const Progre
 
 int boundedCount(int cardCount) { return std::clamp(cardCount, 0, store::MaxCards); }
 
+// The archive's lock taken for a sort, and the files it reads and writes checked to be still the archive's;
+// an outcome that is not ok when it cannot go on.
+IndexOutcome beginSort(std::optional<platform::RecordLock>& lock)
+{
+    lock.emplace(store::HeaderChannel);
+    if (!lock->held()) {
+        IndexOutcome out = failure(store::HeaderChannel, ".tot");
+        out.locked = true;
+        return out;
+    }
+    using platform::RecordChannels;
+    const struct {
+        int channel;
+        const char* extension;
+    } files[] = {{store::HeaderChannel, ".tot"}, {store::SortIndexChannel, ".srt"}, {store::CardChannel, ".dat"}};
+    for (const auto& f : files) {
+        const auto state = RecordChannels::fileState(f.channel);
+        if (state == RecordChannels::FileState::Replaced || state == RecordChannels::FileState::Missing) {
+            IndexOutcome out = failure(f.channel, f.extension);
+            out.fileGone = true;
+            return out;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 int CompareKeys(const Key& a, const Key& b) { return compareRanked(a.b, Key::width, b.b, Key::width); }
@@ -170,6 +197,9 @@ void ShellSortIndex(std::vector<store::SortIndexRecord>& entries, const std::fun
 
 IndexOutcome SortIndexIfDirty(const Progress& progress)
 {
+    std::optional<platform::RecordLock> lock;
+    if (IndexOutcome out = beginSort(lock); !out.ok)
+        return out;
     bool ok = false;
     const auto header = platform::getRecord<store::ArchiveHeader>(store::HeaderChannel, 1, &ok);
     if (!ok)
@@ -187,6 +217,9 @@ IndexOutcome SortIndexIfDirty(const Progress& progress)
 
 IndexOutcome RebuildIndex(const Progress& progress)
 {
+    std::optional<platform::RecordLock> lock;
+    if (IndexOutcome out = beginSort(lock); !out.ok)
+        return out;
     bool ok = false;
     const auto header = platform::getRecord<store::ArchiveHeader>(store::HeaderChannel, 1, &ok);
     if (!ok)

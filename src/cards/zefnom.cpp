@@ -124,6 +124,23 @@ void answerFailure(const QString& text)
     msgBox(text, Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
 }
 
+// A file of the archive deleted or replaced by another program while the window was open.
+QString goneMessage(const QString& file)
+{
+    return QStringLiteral("Il file %1 è stato eliminato o sostituito da un altro programma dopo l'apertura dello "
+                          "schedario.\nL'operazione non è stata eseguita e nulla è stato scritto: selezionare di "
+                          "nuovo lo schedario per lavorare sui suoi file attuali.")
+        .arg(file);
+}
+
+// The archive's lock held by another copy of the program for too long.
+QString lockedMessage(const QString& file)
+{
+    return QStringLiteral("Lo schedario è in uso da un altro programma (file %1).\nL'operazione non è stata "
+                          "eseguita: riprovare tra qualche istante.")
+        .arg(file);
+}
+
 }  // namespace
 
 zefnom::zefnom(QWidget* parent) : Form(QStringLiteral("zefnom"), parent)
@@ -429,6 +446,8 @@ void zefnom::LoadCategories()
 
 void zefnom::readHeader()
 {
+    // Another copy of the program may have changed the files since the window last read them.
+    RecordChannels::dropBuffers();
     bool ok = false;
     const auto h = getRecord<store::ArchiveHeader>(store::HeaderChannel, 1, &ok);
     if (ok)
@@ -469,6 +488,8 @@ void zefnom::ShowCurrentCard()
         Label2->hide();
         return;
     }
+    // The card as the files hold it now, whatever another copy of the program wrote since.
+    RecordChannels::dropBuffers();
     bool ok = false;
     const auto entry = getRecord<store::SortIndexRecord>(store::SortIndexChannel, CurrentPosition, &ok);
     if (ok)
@@ -714,6 +735,9 @@ void zefnom::HScroll1_Change()
     }
     CurrentPosition = HScroll1->value();
     ShowCurrentCard();
+    // The cards another copy of the program added since are reached too.
+    if (HScroll1->maximum() != m_header.CardCount)
+        setScroll(std::clamp<int>(m_header.CardCount, 1, store::MaxCards), CurrentPosition);
 }
 
 void zefnom::Text2_KeyPress(int index)
@@ -749,7 +773,11 @@ void zefnom::runSort(bool rebuild, bool showFirst)
         srt->hide();
     }
     readHeader();
-    if (!outcome.ok)
+    if (!outcome.ok && outcome.fileGone)
+        answerFailure(goneMessage(QDir::toNativeSeparators(outcome.failedPath)));
+    else if (!outcome.ok && outcome.locked)
+        answerFailure(lockedMessage(QDir::toNativeSeparators(outcome.failedPath)));
+    else if (!outcome.ok)
         answerFailure(QStringLiteral("Impossibile riordinare l'indice dello schedario: errore di lettura o di "
                                      "scrittura del file %1.\nVerificare lo spazio libero e i permessi del file.")
                           .arg(QDir::toNativeSeparators(outcome.failedPath)));
@@ -835,7 +863,16 @@ void zefnom::b_mod_Click()
 
 void zefnom::reportEditFailure(const cards::EditOutcome& out)
 {
-    if (out.readFailed) {
+    const QString file = QDir::toNativeSeparators(out.failedPath);
+    if (out.fileGone) {
+        answerFailure(goneMessage(file));
+    } else if (out.locked) {
+        answerFailure(lockedMessage(file));
+    } else if (out.notInIndex) {
+        answerFailure(QStringLiteral("La scheda non si trova più nell'indice dello schedario (file %1).\nL'operazione "
+                                     "non è stata eseguita: usare \"Riordina\" per ricostruire l'indice.")
+                          .arg(file));
+    } else if (out.readFailed) {
         answerFailure(QStringLiteral("Impossibile leggere il file %1.\nL'operazione non è stata eseguita: verificare "
                                      "i permessi del file.")
                           .arg(QDir::toNativeSeparators(out.failedPath)));
@@ -900,6 +937,8 @@ void zefnom::b_conferma_Click()
         return;  // the typed card stays on screen, still to be stored
     }
     m_resume = {};
+    if (CardWindowMode == Modify && out.position > 0)
+        CurrentPosition = out.position;  // where the card's entry stands now
     if (CardWindowMode == Insert) {
         CurrentPosition = out.position;
         CurrentRecord = out.record;
@@ -940,6 +979,8 @@ void zefnom::b_eli_Click()
     }
     if (out.headerRead)
         m_header = out.header;
+    if (out.position > 0)
+        CurrentPosition = out.position;  // where the card's entry stands now
     if (!out.ok) {
         reportEditFailure(out);
         // Nothing reached the card file: the card stays as it was shown, also when it cannot be read again.

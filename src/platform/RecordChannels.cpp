@@ -6,14 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csetjmp>
-#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <memory>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,186 +20,127 @@
 namespace platform {
 namespace {
 
-// A read from a mapping of a file that another program has cut short meanwhile touches pages the file no
-// longer has, and the system answers with SIGBUS. Such a read runs under a guard: the signal then ends the
-// copy, which the caller makes again with pread. A SIGBUS outside a guarded copy goes to whoever handled it
-// before, or ends the program as it would have.
-thread_local sigjmp_buf* t_guard = nullptr;
-struct sigaction g_previousBusHandler {};
-
-void onBusError(int signal, siginfo_t* info, void* context)
+// n bytes at offset read with pread; those past the end of the file come back as zeros. The number of bytes
+// the file held goes to *got when asked.
+bool preadFully(int fd, quint64 offset, char* out, size_t n, size_t* got = nullptr)
 {
-    if (sigjmp_buf* guard = t_guard) {
-        t_guard = nullptr;
-        siglongjmp(*guard, 1);
-    }
-    const struct sigaction& previous = g_previousBusHandler;
-    if ((previous.sa_flags & SA_SIGINFO) && previous.sa_sigaction) {
-        previous.sa_sigaction(signal, info, context);
-        return;
-    }
-    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
-        previous.sa_handler(signal);
-        return;
-    }
-    // The default action: returning repeats the faulting access, which now ends the program.
-    ::signal(SIGBUS, SIG_DFL);
-}
-
-// Puts the guard's handler in place before a file is mapped, again when something installed another since
-// (which then gets the signals that are not the guard's).
-void guardMappedReads()
-{
-    struct sigaction current {};
-    if (::sigaction(SIGBUS, nullptr, &current) != 0)
-        return;
-    if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onBusError)
-        return;
-    struct sigaction action {};
-    action.sa_sigaction = onBusError;
-    // SA_NODEFER: the guard leaves the handler by a jump that restores no signal mask, so SIGBUS must not be
-    // blocked while the handler runs.
-    action.sa_flags = SA_SIGINFO | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGBUS, &action, &g_previousBusHandler);
-}
-
-// Copies n bytes from a mapping; false when the file no longer holds them (out is then partly written).
-bool guardedCopy(char* out, const char* from, size_t n)
-{
-    sigjmp_buf guard;
-    if (sigsetjmp(guard, 0) != 0)
-        return false;
-    t_guard = &guard;
-    std::memcpy(out, from, n);
-    t_guard = nullptr;
-    return true;
-}
-
-// n bytes at offset read with pread; those past the end of the file come back as zeros.
-bool preadFully(int fd, quint64 offset, char* out, size_t n)
-{
-    std::memset(out, 0, n);
     char* p = out;
     size_t left = n;
     off_t at = off_t(offset);
     while (left > 0) {
-        const ssize_t got = ::pread(fd, p, left, at);
-        if (got < 0) {
+        const ssize_t put = ::pread(fd, p, left, at);
+        if (put < 0) {
             if (errno == EINTR)
                 continue;
             std::memset(out, 0, n);
+            if (got)
+                *got = 0;
             return false;
         }
-        if (got == 0)
-            break;  // past the end: the rest stays zero
-        p += got;
-        at += got;
-        left -= size_t(got);
+        if (put == 0)
+            break;  // past the end: the rest is zeros
+        p += put;
+        at += put;
+        left -= size_t(put);
     }
+    std::memset(p, 0, left);
+    if (got)
+        *got = n - left;
     return true;
 }
 
-size_t pageSize()
+// A clock for the age of a block, in milliseconds; the coarse clock costs no system call.
+qint64 nowMs()
 {
-    static const size_t size = [] {
-        const long s = ::sysconf(_SC_PAGESIZE);
-        return s > 0 ? size_t(s) : size_t(4096);
-    }();
-    return size;
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// The bytes of one open file as every channel open on it reads them (channels on the same device and inode
-// share one view, which goes when the last of them closes): a read-only shared mapping of the file, which
-// shows what the file holds now, the writes of every channel included, and copies nothing in advance. The
-// view knows the file's size as last seen (by fstat, or grown by the writes made here); a read that ends
-// past it looks again, so a file that another program made longer reads whole. The mapping reaches somewhat
-// past the end, so that records added at the end seldom make it anew; it is only read within the size.
-class FileView {
+// Dropping every buffer moves this on: a block read before it serves no more reads.
+quint64 g_bufferEpoch = 1;
+
+// The block buffer of one open file, which every channel open on the same file shares (channels on the same
+// device and inode; it goes when the last of them closes). A read that follows the previous read of the file
+// (a scan going through it) reads a whole block of the file from there on, and the reads that follow take
+// their bytes from the block while it is young; any other read goes to the file for the bytes asked alone.
+// A block holds only what the file held when it was read: a read past that goes to the file. The layer's own
+// writes are copied into the block; what another program writes is seen once the block has aged out, at once
+// after dropBuffers(), and by every read that is not part of a scan.
+class FileBuffer {
 public:
-    FileView() = default;
-    ~FileView() { unmap(); }
-    FileView(const FileView&) = delete;
-    FileView& operator=(const FileView&) = delete;
+    static constexpr size_t BlockSize = 128 * 1024;
+    static constexpr size_t Alignment = 4096;
+    static constexpr qint64 MaxAgeMs = 20;
 
     // n bytes from offset into out; those past the end of the file come back as zeros. False (out zeroed)
     // when the file cannot be read.
     bool read(int fd, quint64 offset, char* out, size_t n)
     {
-        if ((!m_sized || offset + n > m_size) && !learnSize(fd))
+        const bool follows = offset == m_lastEnd;
+        m_lastEnd = offset + n;
+        // A range read whole costs one read; a read that does not follow the previous one is no scan.
+        if (n > BlockSize / 4 || !follows)
             return preadFully(fd, offset, out, n);
-        const size_t have = offset < m_size ? size_t(std::min<quint64>(n, m_size - offset)) : 0;
-        if (have > 0) {
-            if (offset + have > m_mapLength && !mapAtLeast(fd, offset + have))
-                return preadFully(fd, offset, out, n);
-            if (!guardedCopy(out, m_map + offset, have)) {
-                m_sized = false;  // cut short by another program: learn its size again
-                return preadFully(fd, offset, out, n);
-            }
+        if (holds(offset, n)) {
+            std::memcpy(out, m_block.get() + (offset - m_start), n);
+            return true;
         }
+        // A scan: the block from the start of the file block that holds the offset on.
+        if (!m_block)
+            m_block.reset(new char[BlockSize]);
+        const quint64 start = offset / Alignment * Alignment;
+        size_t got = 0;
+        if (!preadFully(fd, start, m_block.get(), BlockSize, &got)) {
+            m_held = 0;
+            return preadFully(fd, offset, out, n);
+        }
+        m_start = start;
+        m_held = got;
+        m_readAt = nowMs();
+        m_epoch = g_bufferEpoch;
+        if (holds(offset, n)) {
+            std::memcpy(out, m_block.get() + (offset - m_start), n);
+            return true;
+        }
+        // The file ends inside the bytes asked: what it holds, then zeros.
+        const size_t have = offset < m_start + m_held ? size_t(m_start + m_held - offset) : 0;
+        if (have > 0)
+            std::memcpy(out, m_block.get() + (offset - m_start), have);
         std::memset(out + have, 0, n - have);
         return true;
     }
 
-    // The file took n bytes at offset.
-    void wrote(quint64 offset, size_t n)
+    // The file took the n bytes of `from` at offset: the block shows them too.
+    void wrote(quint64 offset, const char* from, size_t n)
     {
-        if (m_sized)
-            m_size = std::max(m_size, offset + n);
+        if (m_held == 0)
+            return;
+        const quint64 end = offset + n, blockEnd = m_start + m_held;
+        const quint64 a = std::max(offset, m_start), b = std::min(end, blockEnd);
+        if (a < b)
+            std::memcpy(m_block.get() + (a - m_start), from + (a - offset), size_t(b - a));
     }
 
-    // The file's size now; -1 when it cannot be told.
-    qint64 size(int fd) { return learnSize(fd) ? qint64(m_size) : -1; }
+    void drop()
+    {
+        m_held = 0;
+        m_lastEnd = std::numeric_limits<quint64>::max();
+    }
 
 private:
-    bool learnSize(int fd)
+    bool holds(quint64 offset, size_t n) const
     {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || st.st_size < 0)
-            return false;
-        m_size = quint64(st.st_size);
-        m_sized = true;
-        return true;
+        return m_held > 0 && offset >= m_start && offset + n <= m_start + m_held && m_epoch == g_bufferEpoch &&
+               nowMs() - m_readAt <= MaxAgeMs;
     }
 
-    // A mapping that covers bytes 0 to end, with room to grow; false when the file cannot be mapped (it is
-    // then read with pread).
-    bool mapAtLeast(int fd, quint64 end)
-    {
-        if (m_unmappable)
-            return false;
-        const size_t page = pageSize();
-        const quint64 room = std::max<quint64>(end / 4, quint64(1) << 20);
-        const quint64 wanted = (end + room + page - 1) / page * page;
-        if (wanted > quint64(std::numeric_limits<off_t>::max()) || wanted > std::numeric_limits<size_t>::max()) {
-            m_unmappable = true;
-            return false;
-        }
-        guardMappedReads();
-        void* map = ::mmap(nullptr, size_t(wanted), PROT_READ, MAP_SHARED, fd, 0);
-        if (map == MAP_FAILED) {
-            m_unmappable = true;  // a file system that cannot map files, or no address space left
-            return false;
-        }
-        unmap();
-        m_map = static_cast<const char*>(map);
-        m_mapLength = size_t(wanted);
-        return true;
-    }
-
-    void unmap()
-    {
-        if (m_map)
-            ::munmap(const_cast<char*>(m_map), m_mapLength);
-        m_map = nullptr;
-        m_mapLength = 0;
-    }
-
-    const char* m_map = nullptr;
-    size_t m_mapLength = 0;
-    quint64 m_size = 0;
-    bool m_sized = false;
-    bool m_unmappable = false;
+    std::unique_ptr<char[]> m_block;
+    quint64 m_start = 0;
+    size_t m_held = 0;  // bytes of the file from m_start that the block holds
+    qint64 m_readAt = 0;
+    quint64 m_epoch = 0;
+    quint64 m_lastEnd = std::numeric_limits<quint64>::max();  // where the previous read ended
 };
 
 struct Channel {
@@ -210,7 +149,8 @@ struct Channel {
     QString path;
     dev_t device = 0;
     ino_t inode = 0;
-    std::shared_ptr<FileView> view;
+    int lockDepth = 0;  // RecordLocks held on the channel
+    std::shared_ptr<FileBuffer> buffer;
 };
 
 std::array<Channel, RecordChannels::MaxChannel + 1>& table()
@@ -227,13 +167,13 @@ Channel* channelAt(int channel)
     return c.fd >= 0 ? &c : nullptr;
 }
 
-// The view of the file that the channels open on it share, made when the first of them opens.
-std::shared_ptr<FileView> viewFor(const struct stat& st)
+// The buffer of the file that the channels open on it share, made when the first of them opens.
+std::shared_ptr<FileBuffer> bufferFor(const struct stat& st)
 {
     for (const Channel& c : table())
         if (c.fd >= 0 && c.device == st.st_dev && c.inode == st.st_ino)
-            return c.view;
-    return std::make_shared<FileView>();
+            return c.buffer;
+    return std::make_shared<FileBuffer>();
 }
 
 // Byte offset of record `first` (from 1) when `bytes` bytes from there on lie within reach of a file offset;
@@ -265,7 +205,7 @@ bool RecordChannels::open(int channel, const QString& path, int recordLength)
         return false;
     }
     Channel& c = table()[channel];
-    c.view = viewFor(st);
+    c.buffer = bufferFor(st);
     c.fd = fd;
     c.recordLength = recordLength;
     c.path = path;
@@ -307,8 +247,10 @@ qint64 RecordChannels::recordCount(int channel)
     const Channel* c = channelAt(channel);
     if (!c)
         return 0;
-    const qint64 size = c->view->size(c->fd);
-    return size > 0 ? size / c->recordLength : 0;
+    struct stat st {};
+    if (::fstat(c->fd, &st) != 0 || st.st_size <= 0)
+        return 0;
+    return qint64(st.st_size) / c->recordLength;
 }
 
 bool RecordChannels::read(int channel, qint64 n, void* buf, int length)
@@ -336,7 +278,7 @@ bool RecordChannels::readRange(int channel, qint64 first, qint64 count, void* bu
         std::memset(buf, 0, total);  // beyond any end a file can have
         return true;
     }
-    return c->view->read(c->fd, quint64(start), static_cast<char*>(buf), total);
+    return c->buffer->read(c->fd, quint64(start), static_cast<char*>(buf), total);
 }
 
 bool RecordChannels::writeRange(int channel, qint64 first, qint64 count, const void* buf, int length)
@@ -361,12 +303,109 @@ bool RecordChannels::writeRange(int channel, qint64 first, qint64 count, const v
         }
         if (put == 0)
             return false;
-        c->view->wrote(quint64(offset), size_t(put));  // what the file now holds, and no more
+        c->buffer->wrote(quint64(offset), p, size_t(put));  // what the file now holds, and no more
         p += put;
         offset += put;
         left -= size_t(put);
     }
     return true;
+}
+
+void RecordChannels::dropBuffers()
+{
+    ++g_bufferEpoch;
+    for (Channel& c : table())
+        if (c.fd >= 0)
+            c.buffer->drop();
+}
+
+RecordChannels::FileState RecordChannels::fileState(int channel)
+{
+    const Channel* c = channelAt(channel);
+    if (!c)
+        return FileState::Closed;
+    struct stat open {};
+    if (::fstat(c->fd, &open) == 0 && open.st_nlink == 0) {
+        // Deleted, perhaps with another file made under its name since.
+        struct stat named {};
+        return ::stat(QFile::encodeName(c->path).constData(), &named) == 0 ? FileState::Replaced
+                                                                             : FileState::Missing;
+    }
+    struct stat named {};
+    if (::stat(QFile::encodeName(c->path).constData(), &named) != 0)
+        return FileState::Missing;
+    return named.st_dev == c->device && named.st_ino == c->inode ? FileState::Same : FileState::Replaced;
+}
+
+namespace {
+
+// Takes (F_WRLCK) or releases (F_UNLCK) the lock on the whole file; without waiting. 0, or the error.
+int fileLock(int fd, short type)
+{
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;  // the whole file, however long it grows
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno != EINVAL)
+            return errno;
+        // A system without locks per open file: the process's own lock.
+        fl.l_pid = 0;
+        if (::fcntl(fd, F_SETLK, &fl) == 0)
+            return 0;
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
+}  // namespace
+
+RecordLock::RecordLock(int channel, int waitMs) : m_channel(channel)
+{
+    Channel* c = channelAt(channel);
+    if (!c)
+        return;
+    RecordChannels::dropBuffers();
+    if (c->lockDepth > 0) {
+        ++c->lockDepth;
+        m_held = true;
+        return;
+    }
+    const qint64 until = nowMs() + std::max(0, waitMs);
+    int pause = 1;
+    for (;;) {
+        const int error = fileLock(c->fd, F_WRLCK);
+        if (error == 0) {
+            m_outer = true;
+            break;
+        }
+        if (error != EAGAIN && error != EACCES)
+            break;  // no locks on this file system (or a file open for reading only): nothing to wait for
+        if (nowMs() >= until)
+            return;  // another holds it on
+        ::usleep(useconds_t(pause) * 1000);
+        pause = std::min(pause * 2, 20);
+    }
+    ++c->lockDepth;
+    m_held = true;
+    // What another wrote before the lock was taken is read anew.
+    RecordChannels::dropBuffers();
+}
+
+RecordLock::~RecordLock()
+{
+    if (!m_held)
+        return;
+    Channel* c = channelAt(m_channel);
+    if (!c || c->lockDepth == 0)
+        return;  // the channel was closed meanwhile, and its lock went with it
+    if (--c->lockDepth == 0 && m_outer)
+        fileLock(c->fd, F_UNLCK);
 }
 
 void reportRecordWriteFailure(const QString& path)

@@ -1,12 +1,18 @@
 #pragma once
 // Record files on fixed channel numbers. A record file is opened on a channel with its record length and
 // stays open until the channel is closed; record n (from 1) is read and written whole at byte (n-1) x length.
-// A read takes from the file the bytes asked for, when they are asked for, through a read-only mapping of
-// the file that every channel open on the same file shares (or with pread where the file cannot be mapped),
-// never past the file's current end: the bytes past it read as zeros, also when another program has cut the
-// file short meanwhile. A write goes to the file at once, and later reads see exactly the bytes the
-// operating system accepted. A scan of every record, one getRecord at a time, costs about one read of the
-// file.
+// Reads are plain reads of the file (pread), made when they are asked for, never past the file's current end:
+// the bytes past it read as zeros, also when another program has cut the file short meanwhile. A run of reads
+// that follow one another through a file (a scan) is served from a buffer of whole blocks, which every channel
+// open on the same file shares; a block serves only for a moment after it was read, the layer's own writes go
+// into it, and dropBuffers() makes the next reads go to the files. Nothing is mapped into memory and no
+// signal is handled. A write goes to the file at once, and later reads see exactly the bytes the operating
+// system accepted. A scan of every record, one getRecord at a time, costs about one read of the file.
+//
+// Data folders may be shared by several computers: a file may be cut short, extended or replaced by another
+// program at any moment. fileState() tells whether the path of a channel still names the file it has open,
+// and RecordLock holds an advisory lock (fcntl, per open file) on a channel's file while a change of several
+// files is made.
 #include <QString>
 
 #include "FixedRecord.h"
@@ -42,6 +48,40 @@ public:
     static bool readRange(int channel, qint64 first, qint64 count, void* buf, int length);
     // Writes `count` records from record `first` on in one go, as write() does record by record.
     static bool writeRange(int channel, qint64 first, qint64 count, const void* buf, int length);
+
+    // Drops what the buffers hold: the next read of every channel goes to its file.
+    static void dropBuffers();
+
+    // Whether the channel's path still names the file the channel has open.
+    enum class FileState {
+        Same,      // the path names the open file
+        Replaced,  // the path names another file now (one renamed over it, a restored copy)
+        Missing,   // the file was deleted, or its folder cannot be reached
+        Closed,    // the channel is not open
+    };
+    static FileState fileState(int channel);
+};
+
+// An exclusive advisory lock on the whole file open on a channel, held from construction to destruction: an
+// open-file-description lock (F_OFD_SETLK), which locks out every other open of the file, in this process
+// and in others, on this computer or, through the file system's lock service, on another one. Taking it waits
+// while another holds it, up to `waitMs`. Locks taken again on the same channel while one is held nest: only
+// the outermost takes and releases the file's lock. Taking it drops the buffers (dropBuffers()), so that what
+// is read under it is what the files hold. Where the file system offers no locks, the lock counts as taken
+// (`held()`), as nothing better can be done there; only a lock that another holds past `waitMs` is refused.
+class RecordLock {
+public:
+    explicit RecordLock(int channel, int waitMs = 15000);
+    ~RecordLock();
+    RecordLock(const RecordLock&) = delete;
+    RecordLock& operator=(const RecordLock&) = delete;
+    // False when another held the file's lock for longer than the wait (or the channel is closed).
+    bool held() const { return m_held; }
+
+private:
+    int m_channel;
+    bool m_held = false;
+    bool m_outer = false;  // this one took the file's lock and releases it
 };
 
 template <FixedRecord R>

@@ -702,20 +702,21 @@ private slots:
             << "insert" << 0 << ".dte" << false << "dat" << false;
         QTest::newRow("insert, header closed")
             << "insert" << int(HeaderChannel) << ".tot" << true << "" << false;
+        // The index and the card record are read before anything is written: one that cannot be read stops it all.
         QTest::newRow("modify, index closed")
-            << "modify" << int(SortIndexChannel) << ".srt" << false << "dat dte" << true;
+            << "modify" << int(SortIndexChannel) << ".srt" << true << "" << false;
         QTest::newRow("modify, card file closed")
-            << "modify" << int(CardChannel) << ".dat" << false << "" << false;
+            << "modify" << int(CardChannel) << ".dat" << true << "" << false;
         QTest::newRow("modify, name kept, extra file closed")
             << "modify, name kept" << int(CardExtraChannel) << ".dte" << false << "dat" << true;
         QTest::newRow("delete, index closed")
-            << "delete" << int(SortIndexChannel) << ".srt" << false << "dat" << true;
+            << "delete" << int(SortIndexChannel) << ".srt" << true << "" << false;
         QTest::newRow("delete, header closed")
             << "delete" << int(HeaderChannel) << ".tot" << true << "" << false;
         QTest::newRow("recover, card file closed")
-            << "recover" << int(CardChannel) << ".dat" << false << "" << false;
+            << "recover" << int(CardChannel) << ".dat" << true << "" << false;
         QTest::newRow("recover, index closed")
-            << "recover" << int(SortIndexChannel) << ".srt" << false << "dat" << true;
+            << "recover" << int(SortIndexChannel) << ".srt" << true << "" << false;
     }
     void failedWriteStopsTheCommand()
     {
@@ -815,15 +816,23 @@ private slots:
     {
         testing::TestDrive drive;
         openArchive();
-        addCards({"Alfa", "Beta"});
-        CardRecord alfa = stored<CardRecord>(drive, Dat, 1);
-        QVERIFY(cards::DeleteCard(1, 1, alfa).ok);
+        // Record 1 sorts last: its entry lies at position 20, past the first 1000 bytes of the index.
+        QStringList names{QStringLiteral("Zeta")};
+        for (int i = 1; i <= 19; ++i)
+            names << QStringLiteral("Alfa %1").arg(i, 2, 10, QLatin1Char('0'));
+        addCards(names);
+        CardRecord zeta = stored<CardRecord>(drive, Dat, 1);
+        QVERIFY(cards::DeleteCard(1, 20, zeta).ok);
         zefnom* w = openWindow();
         QVERIFY(w);
+        scroll(w)->setValue(20);
+        QCOMPARE(box(w, 0)->text(), QStringLiteral("Zeta"));
         const QString srt = drive.data(QStringLiteral("brv001.srt"));
-        RecordChannels::close(SortIndexChannel);
-        click(w, "b_eli");
-        QVERIFY(RecordChannels::open(SortIndexChannel, srt, 62));
+        {
+            // The disk takes nothing past 1000 bytes: the card record (at 0) is written, its key (at 1178) not.
+            testing::FileSizeLimit full(1000);
+            click(w, "b_eli");
+        }
         auto shown = take();
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text,
@@ -835,19 +844,19 @@ private slots:
         QCOMPARE(shown[0].icon, platform::Icon::Critical);
         const QByteArray recovered = raw(stored<CardRecord>(drive, Dat, 1));
         QCOMPARE(int(stored<CardRecord>(drive, Dat, 1).Deleted), 0);
-        QCOMPARE(quint8(stored<SortIndexRecord>(drive, Srt, 1).Key.b[0]), quint8(cards::DeletedMarker));
+        QCOMPARE(quint8(stored<SortIndexRecord>(drive, Srt, 20).Key.b[0]), quint8(cards::DeletedMarker));
 
         click(w, "b_ins");
         type(box(w, 0), QStringLiteral("Nuova"));
         click(w, "b_conferma");
         QVERIFY(take().isEmpty());
         QCOMPARE(raw(stored<CardRecord>(drive, Dat, 1)), recovered);
-        QCOMPARE(stored<CardRecord>(drive, Dat, 3).Field[0].trimmed(), QStringLiteral("Nuova"));
-        QCOMPARE(int(header(drive).CardCount), 3);
+        QCOMPARE(stored<CardRecord>(drive, Dat, 21).Field[0].trimmed(), QStringLiteral("Nuova"));
+        QCOMPARE(int(header(drive).CardCount), 21);
 
         click(w, "b_srt");
         take();
-        QCOMPARE(indexOrder(drive, 3), QStringLiteral("ALFA:1 BETA:2 NUOVA:3"));
+        QVERIFY(indexOrder(drive, 21).endsWith(QStringLiteral("ALFA 19:20 NUOVA:21 ZETA:1")));
     }
 
     // "Duplica" into a deleted card's record that stops after the card file: storing again finishes the same

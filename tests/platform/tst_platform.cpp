@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -205,6 +207,10 @@ private slots:
     void fileChangedByAnotherWriterWhileOpen_data();
     void fileChangedByAnotherWriterWhileOpen();
     void largeSparseFileReadsWhereAsked();
+    void recordFilesAreNeverMapped();
+    void scanSeesWhatAnotherWrote();
+    void fileStateTellsReplacedAndDeleted();
+    void lockKeepsOutAnotherOpenOfTheFile();
 
     // Text files
     void readsLines_data();
@@ -1114,6 +1120,120 @@ void tst_platform::largeSparseFileReadsWhereAsked()
     QVERIFY(RecordChannels::readRange(3, 1, 2, buf.data(), kProbeLength));
     QCOMPARE(buf, probeBytes() + QByteArray(kProbeLength, '\0'));
     RecordChannels::close(3);
+}
+
+void tst_platform::recordFilesAreNeverMapped()
+{
+    // Reads go through plain reads: no mapping of the file is left in the address space, whatever was read.
+    testing::TestDrive drive;
+    drive.write("mapped.dat", probes(1, 3000));
+    QVERIFY(RecordChannels::open(2, drive.data("mapped.dat"), kProbeLength));
+    QCOMPARE(readEach(2, 3001), asRead(probes(1, 3000), 3001));
+    QCOMPARE(readAll(2, 3000), probes(1, 3000));
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    QVERIFY2(!mapped.contains("mapped.dat"), "the record file is mapped into memory");
+    RecordChannels::close(2);
+}
+
+void tst_platform::scanSeesWhatAnotherWrote()
+{
+    // A scan reads through a buffer; what another program writes meanwhile is read once the buffers are
+    // dropped, and by any read that does not continue the scan. The layer's own writes are read at once.
+    testing::TestDrive drive;
+    drive.write("p.dat", probes(1, 1000));
+    QVERIFY(RecordChannels::open(2, drive.data("p.dat"), kProbeLength));
+    QCOMPARE(readEach(2, 500), probes(1, 500));
+    {
+        QFile other(drive.data("p.dat"));
+        QVERIFY(other.open(QIODevice::ReadWrite));
+        QVERIFY(other.seek(500 * kProbeLength));
+        QCOMPARE(other.write(probes(2000, 2)), 2 * kProbeLength);
+        QVERIFY(other.seek(900 * kProbeLength));
+        QCOMPARE(other.write(probes(3000, 1)), kProbeLength);
+    }
+    // The scan goes on after the buffers are dropped: it reads what the file holds now.
+    RecordChannels::dropBuffers();
+    QByteArray buf(kProbeLength, '\xAA');
+    QVERIFY(RecordChannels::read(2, 501, buf.data(), kProbeLength));
+    QCOMPARE(buf, probes(2000, 1));
+    QVERIFY(RecordChannels::read(2, 502, buf.data(), kProbeLength));
+    QCOMPARE(buf, probes(2001, 1));
+    // A read elsewhere, as a window makes it, goes to the file.
+    QVERIFY(RecordChannels::read(2, 901, buf.data(), kProbeLength));
+    QCOMPARE(buf, probes(3000, 1));
+
+    // The layer's own write, in the middle of what a scan has buffered.
+    QCOMPARE(readEach(2, 10), probes(1, 10));
+    QVERIFY(putRecord(2, 12, probe("mio", 12, 12, 12.0)));
+    QVERIFY(RecordChannels::read(2, 11, buf.data(), kProbeLength));
+    QCOMPARE(buf, probes(11, 1));
+    QVERIFY(RecordChannels::read(2, 12, buf.data(), kProbeLength));
+    QCOMPARE(buf, bytesOf(probe("mio", 12, 12, 12.0)));
+
+    // Cut short by another program: after the buffers are dropped the records past its end read as zeros.
+    QCOMPARE(readEach(2, 40).size(), 40 * kProbeLength);
+    QVERIFY(QFile::resize(drive.data("p.dat"), 20 * kProbeLength + 5));
+    RecordChannels::dropBuffers();
+    QVERIFY(RecordChannels::read(2, 21, buf.data(), kProbeLength));
+    QCOMPARE(buf, QByteArray(kProbeLength, '\0').replace(0, 5, probes(21, 1).left(5)));
+    QVERIFY(RecordChannels::read(2, 22, buf.data(), kProbeLength));
+    QCOMPARE(buf, QByteArray(kProbeLength, '\0'));
+    RecordChannels::close(2);
+}
+
+void tst_platform::fileStateTellsReplacedAndDeleted()
+{
+    testing::TestDrive drive;
+    drive.write("p.dat", probes(1, 2));
+    QCOMPARE(RecordChannels::fileState(4), RecordChannels::FileState::Closed);
+    QVERIFY(RecordChannels::open(4, drive.data("p.dat"), kProbeLength));
+    QCOMPARE(RecordChannels::fileState(4), RecordChannels::FileState::Same);
+    QVERIFY(QFile::resize(drive.data("p.dat"), 0));  // changed in place: still the same file
+    QCOMPARE(RecordChannels::fileState(4), RecordChannels::FileState::Same);
+
+    // Another file renamed over it, as a restore does.
+    drive.write("q.dat", probes(5, 1));
+    QCOMPARE(std::rename(QFile::encodeName(drive.data("q.dat")), QFile::encodeName(drive.data("p.dat"))), 0);
+    QCOMPARE(RecordChannels::fileState(4), RecordChannels::FileState::Replaced);
+    // The channel still reads the file it has open.
+    QCOMPARE(readEach(4, 1), QByteArray(kProbeLength, '\0'));
+
+    QVERIFY(RecordChannels::open(4, drive.data("p.dat"), kProbeLength));
+    QCOMPARE(RecordChannels::fileState(4), RecordChannels::FileState::Same);
+    QVERIFY(QFile::remove(drive.data("p.dat")));
+    QCOMPARE(RecordChannels::fileState(4), RecordChannels::FileState::Missing);
+    drive.write("p.dat", probes(1, 1));  // made anew under the same name
+    QCOMPARE(RecordChannels::fileState(4), RecordChannels::FileState::Replaced);
+    RecordChannels::close(4);
+}
+
+void tst_platform::lockKeepsOutAnotherOpenOfTheFile()
+{
+    // Two channels on one file stand for two copies of the program: the lock of one keeps the other out
+    // until it is released; a lock taken again on the same channel nests.
+    testing::TestDrive drive;
+    drive.write("h.tot", QByteArray(16, '\0'));
+    QVERIFY(RecordChannels::open(3, drive.data("h.tot"), 16));
+    QVERIFY(RecordChannels::open(4, drive.data("h.tot"), 16));
+    {
+        platform::RecordLock first(3);
+        QVERIFY(first.held());
+        {
+            platform::RecordLock again(3, 0);
+            QVERIFY(again.held());
+        }
+        QElapsedTimer waited;
+        waited.start();
+        platform::RecordLock other(4, 60);
+        QVERIFY(!other.held());
+        QVERIFY(waited.elapsed() >= 50);
+    }
+    platform::RecordLock other(4, 0);
+    QVERIFY(other.held());
+    RecordChannels::close(3);
+    RecordChannels::close(4);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -21,6 +21,8 @@ namespace {
 const QByteArray CrLf = "\r\n";
 // A reply longer than this without its last line is no SMTP reply.
 constexpr qsizetype MaxReplyLength = 64 * 1024;
+// The message text goes out in pieces of at most this many bytes.
+constexpr qsizetype SendPiece = 64 * 1024;
 // The reply log keeps the latest arrivals only.
 constexpr int MaxLogItems = 500;
 
@@ -235,6 +237,8 @@ int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, con
         if (WS->state() != QAbstractSocket::ConnectedState || WS->write(bytes) != bytes.size())
             return false;
         WS->flush();
+        if (WS->bytesToWrite() == 0)  // taken by the system at once: the socket says nothing more of it
+            WS_SendComplete();
         return waitFor([&] { return SmtpSendDone || socketError || WS->state() != QAbstractSocket::ConnectedState; },
                        limits.send) &&
                SmtpSendDone;
@@ -274,7 +278,10 @@ int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, con
 
     if (WS->state() != QAbstractSocket::UnconnectedState)
         WS->abort();
-    WS->connectToHost(server.trimmed(), quint16(mailing::PortNumber(port)));
+    // Unbuffered: what is written goes to the system at once and what arrives is read from it when asked,
+    // without a detour through the event loop for every command.
+    WS->connectToHost(server.trimmed(), quint16(mailing::PortNumber(port)),
+                      QIODevice::ReadWrite | QIODevice::Unbuffered);
     waitFor([&] { return WS->state() == QAbstractSocket::ConnectedState || socketError; }, limits.connect);
     if (WS->state() != QAbstractSocket::ConnectedState) {
         fail(SmtpFailure::Connect);
@@ -307,26 +314,35 @@ int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, con
     if (Step s = command("DATA" + CrLf, 354); s != Step::Ok)
         return failStep(s);
 
-    const QByteArray header[] = {
-        "From: " + cp1252::encode(senderName) + " <" + cp1252::encode(senderAddress) + ">" + CrLf,
-        "To: <" + cp1252::encode(recipient) + "> " + CrLf,
-        "Subject: " + cp1252::encode(subject) + CrLf,
-        CrLf,
+    // The message goes out in a few large pieces, not line by line: the header lines and the body with the
+    // first attachment, then each further attachment, every piece cut at SendPiece bytes. A server takes a
+    // message much faster so, and each piece still has the send limit to go out.
+    auto sendPieces = [&](const QByteArray& bytes) {
+        for (qsizetype at = 0; at < bytes.size(); at += SendPiece)
+            if (!send(bytes.mid(at, SendPiece)))
+                return false;
+        return true;
     };
-    for (const QByteArray& h : header)
-        if (!send(h))
-            return failSend();
-    if (!send(messageLines(cp1252::encode(body)) + CrLf))
-        return failSend();
+    QByteArray piece = "From: " + cp1252::encode(senderName) + " <" + cp1252::encode(senderAddress) + ">" + CrLf +
+                       "To: <" + cp1252::encode(recipient) + "> " + CrLf + "Subject: " + cp1252::encode(subject) +
+                       CrLf + CrLf + messageLines(cp1252::encode(body)) + CrLf;
     int sentAttachments = 0;
     for (const SmtpAttachment& a : attachments) {
         if (++sentAttachments > MaxAttachments)
             break;
         QCoreApplication::processEvents();
-        for (const QByteArray& l : UuencodeFile(a.path, a.data))
-            if (!send(messageLines(l) + CrLf))
+        if (sentAttachments > 1) {
+            if (!sendPieces(piece))
                 return failSend();
+            piece.clear();
+        }
+        for (const QByteArray& l : UuencodeFile(a.path, a.data)) {
+            piece += messageLines(l);
+            piece += CrLf;
+        }
     }
+    if (!sendPieces(piece))
+        return failSend();
     // A server says nothing while it takes the message: whatever it said since its 354 (a closing notice, a
     // refusal) means it stopped taking it, and is no reply to a message it never had whole.
     QCoreApplication::processEvents();

@@ -152,7 +152,7 @@ void TestLettersInterop::libreOfficeTemplateMergesRight()
     QTextDocument doc;
     QString error;
     QVERIFY2(richtext::loadRtfFile(out + u"/modello.rtf"_s, &doc, &error), qPrintable(error));
-    mailing::MergeLetter(&doc, card(u"Bianchi Anna"_s, u"Cesena"_s, u"-7.125"_s),
+    mailing::MergeLetter(&doc, card(u"Bianchi Anna"_s, u"Cesena"_s, u"-7,125"_s),
                          CardExtraRecord::blank(CardExtraRecord::Written), fields());
     QCOMPARE(richtext::plainText(&doc),
              u"Bologna, Clienti\r\nGentile Bianchi Anna,\r\nla sua sede di Cesena ha un saldo di -7,13 euro.\r\n"

@@ -517,6 +517,8 @@ private slots:
         QTest::newRow("every byte value") << everyByte;
         QTest::newRow("random 7000") << randomBytes(7000);
         QTest::newRow("dots") << QByteArray(450, '.');
+        // More than the system takes at once: the message goes out in pieces as the server reads it.
+        QTest::newRow("random 2000000") << randomBytes(2000000);
     }
     void aiosmtpdAndUudecode()
     {

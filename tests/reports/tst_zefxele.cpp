@@ -721,7 +721,7 @@ private slots:
         c<QRadioButton>(w, "Option3d1", 1)->click();
         c<QComboBox>(w, QStringLiteral("Combo2"))->setCurrentIndex(4);
         type(w, QStringLiteral("Text2(0)"), QStringLiteral("Importo"));
-        c<QComboBox>(w, "Combo3", 0)->setCurrentIndex(2);
+        c<QComboBox>(w, "Combo3", 0)->setCurrentIndex(3);
         c<QCheckBox>(w, "Check1", 0)->click();
         testing::clickButton(w, QStringLiteral("Command1(8)"));
         QCOMPARE(headings(w, 1), QStringList({"Indirizzo", ""}));

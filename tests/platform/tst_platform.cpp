@@ -1686,7 +1686,8 @@ void tst_platform::waitUntilReturnsOnChange()
     int value = 0;
     bool gaveUp = false;
     QTimer::singleShot(30, [&] { value = 1; });
-    QTimer::singleShot(10000, [&] { gaveUp = true; });
+    QObject giveUp;  // the time limit ends with the test: its locals are gone afterwards
+    QTimer::singleShot(10000, &giveUp, [&] { gaveUp = true; });
     Program::waitUntil([&] { return value != 0 || gaveUp; });
     QVERIFY(!gaveUp);
     QCOMPARE(value, 1);
@@ -1698,7 +1699,8 @@ void tst_platform::waitUntilReturnsOnEnd()
     QVERIFY(RecordChannels::open(1, drive.data("a.dat"), kProbeLength));
     bool gaveUp = false;
     QTimer::singleShot(30, [] { Program::end(4); });
-    QTimer::singleShot(10000, [&] { gaveUp = true; });
+    QObject giveUp;  // the time limit ends with the test: its locals are gone afterwards
+    QTimer::singleShot(10000, &giveUp, [&] { gaveUp = true; });
     Program::waitUntil([&] { return gaveUp; });
     QVERIFY(!gaveUp);
     QVERIFY(Program::ended());
@@ -1748,7 +1750,8 @@ void tst_platform::waitForAnswerEndsOnlyOnThatWindow()
         if (awaited)
             awaited->giveAnswer(9);  // a second answer is not taken
     });
-    QTimer::singleShot(10000, [&] { gaveUp = true; Program::end(1); });
+    QObject giveUp;  // the time limit ends with the test: its locals are gone afterwards
+    QTimer::singleShot(10000, &giveUp, [&] { gaveUp = true; Program::end(1); });
     const int answer = Program::waitForAnswer(awaited);
     QVERIFY(!gaveUp);
     QVERIFY(otherAnswered);

@@ -1515,8 +1515,9 @@ void tst_platform::waitUntilReturnsOnChange()
     testing::TestDrive drive;
     int value = 0;
     bool gaveUp = false;
+    QObject scope;  // the time limit ends with this test, never firing into a later one
     QTimer::singleShot(30, [&] { value = 1; });
-    QTimer::singleShot(10000, [&] { gaveUp = true; });
+    QTimer::singleShot(10000, &scope, [&] { gaveUp = true; });
     Program::waitUntil([&] { return value != 0 || gaveUp; });
     QVERIFY(!gaveUp);
     QCOMPARE(value, 1);
@@ -1527,8 +1528,9 @@ void tst_platform::waitUntilReturnsOnEnd()
     testing::TestDrive drive;
     QVERIFY(RecordChannels::open(1, drive.data("a.dat"), kProbeLength));
     bool gaveUp = false;
+    QObject scope;  // the time limit ends with this test, never firing into a later one
     QTimer::singleShot(30, [] { Program::end(4); });
-    QTimer::singleShot(10000, [&] { gaveUp = true; });
+    QTimer::singleShot(10000, &scope, [&] { gaveUp = true; });
     Program::waitUntil([&] { return gaveUp; });
     QVERIFY(!gaveUp);
     QVERIFY(Program::ended());
@@ -1578,7 +1580,8 @@ void tst_platform::waitForAnswerEndsOnlyOnThatWindow()
         if (awaited)
             awaited->giveAnswer(9);  // a second answer is not taken
     });
-    QTimer::singleShot(10000, [&] { gaveUp = true; Program::end(1); });
+    QObject scope;  // the time limit ends with this test, never firing into a later one
+    QTimer::singleShot(10000, &scope, [&] { gaveUp = true; Program::end(1); });
     const int answer = Program::waitForAnswer(awaited);
     QVERIFY(!gaveUp);
     QVERIFY(otherAnswered);

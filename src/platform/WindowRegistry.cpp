@@ -28,12 +28,12 @@ QPointer<Form>& mainWindow()
     return m;
 }
 
-// Makes `f`, not yet shown, a dialog of its owner, which a window manager keeps it above whatever else
-// opens, closes or is clicked: for a wait, the window that opens it (the active window of the program), else
-// the main window.
-void setOwner(Form* f, bool awaited)
+// Makes `f`, not yet shown, a dialog of the window that opens it: the active window of the program, else the
+// main window.
+void setOwner(Form* f)
 {
-    auto* form = awaited ? qobject_cast<Form*>(QApplication::activeWindow()) : nullptr;
+    QWidget* owner = QApplication::activeWindow();
+    auto* form = qobject_cast<Form*>(owner);
     if (!form || form == f || form->unloading() || !form->isVisible())
         form = mainWindow();
     if (!form || form == f || !form->windowHandle())
@@ -44,9 +44,52 @@ void setOwner(Form* f, bool awaited)
         w->setTransientParent(form->windowHandle());
 }
 
+// The open windows, the one active last at the end.
+QList<QPointer<Form>>& byActivation()
+{
+    static QList<QPointer<Form>> l;
+    return l;
+}
+
+// Keeps the open windows above the main window: a window manager raises the main window when it is clicked
+// (its menu bar) or when it is handed the activation after another window has closed; the windows of the
+// program that stay open come back in front of it, in the order they were last active, without taking the
+// activation.
+void followActivation(QWindow* active)
+{
+    Form* main = mainWindow();
+    if (!active || !main)
+        return;
+    auto& order = byActivation();
+    order.removeAll(nullptr);
+    if (active != main->windowHandle()) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<Form*>(w); f && f->windowHandle() == active) {
+                order.removeAll(f);
+                order.append(f);
+            }
+        return;
+    }
+    // A window not yet active since it opened counts as the newest.
+    QList<QPointer<Form>> raised = order;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<Form*>(w); f && !order.contains(f))
+            raised.append(f);
+    for (const QPointer<Form>& f : raised)
+        if (f && f != main && f->isVisible() && !f->unloading() && !f->isMinimized())
+            f->raise();
+}
+
 }  // namespace
 
-void setMainWindow(Form* window) { mainWindow() = window; }
+void setMainWindow(Form* window)
+{
+    mainWindow() = window;
+    static QMetaObject::Connection watch;
+    QObject::disconnect(watch);
+    if (window)
+        watch = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, window, &followActivation);
+}
 
 void registerWindow(const QString& name, Factory factory) { factories().insert(name, std::move(factory)); }
 bool isRegistered(const QString& name) { return factories().contains(name); }
@@ -77,7 +120,8 @@ static Form* showWindow(const QString& name, bool awaited)
         return nullptr;
     QPointer<Form> f = (*it)();
     open().insert(name, f);
-    setOwner(f, awaited);
+    if (awaited)
+        setOwner(f);
     f->Form_Load();
     if (f && !f->unloading()) {
         f->show();

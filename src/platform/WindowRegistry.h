@@ -1,8 +1,6 @@
 #pragma once
 // Every window exists once: showing a window that is not open creates it, runs its load and shows it;
 // showing one that is open only brings it to the front. Subsystems open each other's windows by name.
-// Every window but the main window is a dialog of the main window, which a window manager keeps above it: a
-// click on the main window or another window closing never hides an open window behind it.
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +29,7 @@ W* find(const QString& name) { return qobject_cast<W*>(find(name)); }
 // it never slips behind the window that waits for it.
 Form* showAwaited(const QString& name);
 // The program's main window, the owner of a window shown for a wait while no window of the program is active.
+// Whenever it becomes active, the windows of the program that are open come back in front of it.
 void setMainWindow(Form* window);
 // Closes every open window without asking (tests, end of a run).
 void closeAll();

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QFile>
 #include <QFileInfo>
@@ -634,7 +635,10 @@ void scrollHeld(Driver& d)
         d.sleep(250);
         held << state();
     }
+    QElapsedTimer letGo;
+    letGo.start();
     d.mouseUp();
+    const int stepsWhileLettingGo = int(letGo.elapsed() / 40) + 2;  // the bar repeats every 50 ms until then
     const QPair<int, int> last = held.last();
     d.check(last.first > 10, QStringLiteral("the held arrow moves the bar (%1)").arg(last.first));
     for (const auto& s : held)
@@ -651,8 +655,11 @@ void scrollHeld(Driver& d)
                 .arg(released.second)
                 .arg(later.first)
                 .arg(later.second));
-    d.check(later.first - last.first <= 2,
-            QStringLiteral("nothing is replayed after the release (last held %1, now %2)").arg(last.first).arg(later.first));
+    d.check(later.first - last.first <= stepsWhileLettingGo,
+            QStringLiteral("nothing is replayed after the release (last held %1, now %2, at most %3 more)")
+                .arg(last.first)
+                .arg(later.first)
+                .arg(stepsWhileLettingGo));
     // One click after the hold is still one card.
     d.clickAt(*arrow);
     d.check(d.waitFor([&] { const auto s = state(); return s.first == later.first + 1 && s.second == s.first; }, 5000),

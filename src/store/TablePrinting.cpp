@@ -111,13 +111,13 @@ void printAt(double x, double y, const QString& text)
 }
 
 // Prepares the cell of element e for a column w twips wide: unless it holds "(", formatted by `format`; then
-// fitted to the room between the insets on both sides, so that a cut text keeps from the next column's line
-// the gap it keeps from its own.
+// fitted to the room between its inset and a gap before the line on the other side, so that a cut text never
+// touches the next column's line.
 void prepareCell(PrintLayoutEntry& e, double w, QString (*format)(const QString&, int))
 {
     if (!e.CellText.contains(QLatin1Char('(')))
         e.CellText = format(e.CellText, e.ColumnFormat);
-    e.CellText = FitText(e.CellText, w - 2 * CellInset);
+    e.CellText = FitText(e.CellText, w - CellInset - CellCutGap);
 }
 
 }  // namespace
@@ -274,7 +274,7 @@ int FramePage(const QString& title, const QString& secondLine)
                 break;
             const double w = ColumnScale * PrintLayoutTable[j].ColumnWidth;
             PrintLayoutEntry& e = PrintLayoutTable[k];
-            e.Heading = FitText(e.Heading, w - 2 * CellInset, true);
+            e.Heading = FitText(e.Heading, w - CellInset - CellCutGap, true);
             printAt(e.ColumnFormat == 0 ? x + CellInset : x + w - p.TextWidth(e.Heading) - CellInset, rowY, e.Heading);
             x += w;
         }

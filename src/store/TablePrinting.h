@@ -29,6 +29,9 @@ inline const QString MakerWebAddress = QStringLiteral("www.zefrandatastudio.it")
 
 // Cells and headings stand this many twips inside their column, from the line on either side.
 constexpr double CellInset = 50;
+// A text cut to its column keeps at least this many twips from the line it runs towards (a point: wide enough
+// to be seen, narrow enough that a heading such as "Codice" keeps its last letter in a column of 644 twips).
+constexpr double CellCutGap = 20;
 
 // A column of a table of one row per entry: its heading, its width and its ColumnFormat.
 struct TableColumn {

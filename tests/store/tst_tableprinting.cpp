@@ -290,12 +290,13 @@ private slots:
         QCOMPARE(cut[2].text, QStringLiteral("(12345678901234567890123456"));
     }
 
-    // A cell or heading cut to its column keeps from the line on its right the 50 twips it keeps from the line
-    // on its left, left-aligned in a text column and right-aligned in a number column.
+    // A cell or heading cut to its column keeps a gap from the line it runs towards: left-aligned in a text
+    // column it stands 50 twips from its left line and at least 20 from its right one, right-aligned in a
+    // number column the other way round.
     void cutTextKeepsItsGapFromBothLines()
     {
         testing::TestDrive drive;
-        setUpTable(1, {7, 7, 95}, {0, 2, 0});  // columns 1 and 2 are 703 twips wide: room for 6 characters
+        setUpTable(1, {7, 7, 95}, {0, 2, 0});  // columns 1 and 2 are 703 twips wide: room for 7 characters
         PrintLayoutTable[1].Heading = QStringLiteral("Codicelungo");
         PrintLayoutTable[2].Heading = QStringLiteral("Importolungo");
         PrintLayoutTable[1].CellText = QStringLiteral("ABCDEFGHIJ");
@@ -314,9 +315,10 @@ private slots:
             if (column > 1)
                 continue;
             ++seen;
-            QCOMPARE(t.text.size(), 6);
-            QVERIFY2(left >= PageLeft + column * w + 50, qPrintable(t.text));
-            QVERIFY2(right <= PageLeft + (column + 1) * w - 50, qPrintable(t.text));
+            QCOMPARE(t.text.size(), 7);
+            QVERIFY2(left >= PageLeft + column * w + 20, qPrintable(t.text));
+            QVERIFY2(right <= PageLeft + (column + 1) * w - 20, qPrintable(t.text));
+            QVERIFY2(left == PageLeft + column * w + 50 || right == PageLeft + (column + 1) * w - 50, qPrintable(t.text));
         }
         QCOMPARE(seen, 4);
     }
@@ -616,9 +618,8 @@ private slots:
         for (int i = 0; i < 2; ++i) {
             const QString& page = pages[i];
             QVERIFY2(page.contains(QStringLiteral("Elenco schedari")), qPrintable(page.left(400)));
-            // "Codice" in Arial 9 needs 560 twips; the 644 of its column less a gap of 50 on each side
-            // hold "Codic".
-            QVERIFY(page.contains(QStringLiteral("Codic")));
+            // "Codice" in Arial 9 needs 560 twips: its column of 644 holds it whole with its inset and gap.
+            QVERIFY(page.contains(QStringLiteral("Codice")));
             QVERIFY(page.contains(QStringLiteral("Descrizione")));
             QVERIFY(page.contains(QStringLiteral("Gestione")));
             QVERIFY(page.contains(QStringLiteral("Stampato in data 07/03/2004 - Pagina %1").arg(i + 1)));

@@ -395,8 +395,8 @@ private slots:
         PrintLayoutTable[3].CellText = QString();
         ReportRow = PRINT::stamparigatab(ReportRow);
         PRINT::endTable();
-        QCOMPARE(PrintLayoutTable[1].CellText, QStringLiteral("Rossi"));  // 544 twips: 6 characters, trimmed
-        const int fit = int((60 * ColumnScale - 100) / 90);  // characters in column 2
+        QCOMPARE(PrintLayoutTable[1].CellText, QStringLiteral("Rossi"));  // 574 twips: 6 characters, trimmed
+        const int fit = int((60 * ColumnScale - CellInset - CellCutGap) / 90);  // characters in column 2
         QCOMPARE(PrintLayoutTable[2].CellText, platform::trimBlanks(text.left(fit)));
     }
 

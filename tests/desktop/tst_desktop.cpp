@@ -543,14 +543,33 @@ void restoreWithAgenda(Driver& d)
     closeWindow(d, Agenda);
 }
 
-// One click on each arrow of the card window's scroll bar moves one card, the sort it needs included.
-void scrollBar(Driver& d)
+// Opens the card window from the menu bar after the greeting; false (said) when it does not show.
+bool openCardWindow(Driver& d)
 {
     passGreeting(d);
     if (!waitForMainWindow(d))
-        return;
+        return false;
     d.menuByMouse({QStringLiteral("t_cnd"), QStringLiteral("t_ana")});
-    if (!d.check(d.waitFor([&] { return d.xVisible(CardWindow); }), QStringLiteral("the card window shows")))
+    return d.check(d.waitFor([&] { return d.xVisible(CardWindow); }), QStringLiteral("the card window shows"));
+}
+
+// The middle of the left or right arrow of the card window's scroll bar on the screen.
+std::optional<QPoint> cardScrollArrow(Driver& d, bool right)
+{
+    return d.gui([right]() -> std::optional<QPoint> {
+        QWidget* w = Driver::window(CardWindow);
+        auto* bar = w ? w->findChild<QScrollBar*>(QStringLiteral("HScroll1")) : nullptr;
+        if (!bar)
+            return std::nullopt;
+        const int h = bar->height();
+        return bar->mapToGlobal(QPoint(right ? bar->width() - h / 2 - 1 : h / 2, h / 2));
+    });
+}
+
+// One click on each arrow of the card window's scroll bar moves one card, the sort it needs included.
+void scrollBar(Driver& d)
+{
+    if (!openCardWindow(d))
         return;
     auto state = [&] {
         return d.gui([] {
@@ -558,16 +577,6 @@ void scrollBar(Driver& d)
             auto* bar = w ? w->findChild<QScrollBar*>(QStringLiteral("HScroll1")) : nullptr;
             auto* box = w ? w->findChild<QLineEdit*>(QStringLiteral("Text2(0)")) : nullptr;
             return qMakePair(bar ? bar->value() : -1, box ? box->text().trimmed() : QString());
-        });
-    };
-    auto arrow = [&](bool right) {
-        return d.gui([right]() -> std::optional<QPoint> {
-            QWidget* w = Driver::window(CardWindow);
-            auto* bar = w ? w->findChild<QScrollBar*>(QStringLiteral("HScroll1")) : nullptr;
-            if (!bar)
-                return std::nullopt;
-            const int h = bar->height();
-            return bar->mapToGlobal(QPoint(right ? bar->width() - h / 2 - 1 : h / 2, h / 2));
         });
     };
     const QStringList sorted = {QStringLiteral("Alfa"), QStringLiteral("Bravo"), QStringLiteral("Charlie"),
@@ -578,7 +587,7 @@ void scrollBar(Driver& d)
         int position;
     };
     for (const Step s : {Step{true, 2}, Step{true, 3}, Step{false, 2}}) {
-        const auto p = arrow(s.right);
+        const auto p = cardScrollArrow(d, s.right);
         if (!d.check(p.has_value(), QStringLiteral("the scroll bar shows")))
             return;
         d.clickAt(*p);
@@ -599,11 +608,7 @@ void scrollBar(Driver& d)
 // the index: the card shown follows the bar while the arrow is held, and the bar stops where it was let go.
 void scrollHeld(Driver& d)
 {
-    passGreeting(d);
-    if (!waitForMainWindow(d))
-        return;
-    d.menuByMouse({QStringLiteral("t_cnd"), QStringLiteral("t_ana")});
-    if (!d.check(d.waitFor([&] { return d.xVisible(CardWindow); }), QStringLiteral("the card window shows")))
+    if (!openCardWindow(d))
         return;
     // The bar's value and the position of the card shown ("Scheda 07" is card 7 of the sorted index), read
     // together.
@@ -617,14 +622,7 @@ void scrollHeld(Driver& d)
                              name.startsWith(QLatin1String("Scheda ")) ? name.mid(7).toInt() : -1);
         });
     };
-    const auto arrow = d.gui([]() -> std::optional<QPoint> {
-        QWidget* w = Driver::window(CardWindow);
-        auto* bar = w ? w->findChild<QScrollBar*>(QStringLiteral("HScroll1")) : nullptr;
-        if (!bar)
-            return std::nullopt;
-        const int h = bar->height();
-        return bar->mapToGlobal(QPoint(bar->width() - h / 2 - 1, h / 2));
-    });
+    const auto arrow = cardScrollArrow(d, true);
     if (!d.check(arrow.has_value(), QStringLiteral("the scroll bar shows")))
         return;
     d.check(d.waitFor([&] { return state().first == 1; }), QStringLiteral("the card window starts at card 1"));

@@ -299,29 +299,7 @@ private slots:
                 w->close();
         });
         look.start();
-        if (window == QLatin1String("zefchkp"))
-            platform::WindowRegistry::show(QStringLiteral("kartix"));
-        else if (window == QLatin1String("kartix"))
-            testing::startMainWindow();
-        else if (window == QLatin1String("zefpasw")) {
-            drive.write(shell::UserTableFile, testing::usersFile({{5, {QStringLiteral("Bruno"), QStringLiteral("b5")}}}));
-            testing::startMainWindow(QStringLiteral("b5"))->findChild<QAction*>(QStringLiteral("t_pass"))->trigger();
-        } else if (window == QLatin1String("zefmail")) {
-            QFile settings(platform::Paths::programFile(QStringLiteral("brivola.eml")));
-            QVERIFY(settings.open(QIODevice::WriteOnly));
-            settings.write("1\r\nStudio\r\nstudio@rossi.it\r\n127.0.0.1\r\n25\r\n0\r\n");
-            settings.close();
-            platform::WindowRegistry::show(window);
-        } else if (window == QLatin1String("zefsel"))
-            click(QStringLiteral("zefnom"), QStringLiteral("b_lista"));
-        else if (window == QLatin1String("brvnote"))
-            click(QStringLiteral("zefnom"), QStringLiteral("b_altro"));
-        else if (window == QLatin1String("zeflyy"))
-            click(QStringLiteral("zeflay"), QStringLiteral("Command3d6"));
-        else if (window == QLatin1String("zefxele"))
-            click(QStringLiteral("zefelen"), QStringLiteral("command3d2(3)"));
-        else
-            platform::WindowRegistry::show(window);
+        openForLook(window, drive);
         QTRY_VERIFY2(seen, qPrintable(window));
         QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("\n") + cut.join(QLatin1Char('\n'))));
         platform::WindowRegistry::closeAll();

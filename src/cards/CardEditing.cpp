@@ -6,6 +6,7 @@
 
 #include "SortIndex.h"
 #include "platform/RecordChannels.h"
+#include "store/ArchiveDoor.h"
 #include "store/ArchiveStore.h"
 #include "store/CurrentArchive.h"
 
@@ -76,26 +77,56 @@ bool markUnsorted(Outcome& out)
     return true;
 }
 
-// The start of every command: the archive's lock taken (held by `lock` until the command ends), every file of
-// the archive checked to be still the one opened, and the header read under the lock.
+// The start of every command: the archive's turn taken (held by `turn` until the command ends), which checks
+// the archive's files and its directory slot and reads the header under the lock.
 template <typename Outcome>
-bool begin(Outcome& out, std::optional<platform::RecordLock>& lock)
+bool begin(Outcome& out, std::optional<store::ArchiveTurn>& turn)
 {
-    if (!RecordChannels::isOpen(store::HeaderChannel))
-        return readHeader(out);  // a header that cannot be read stops it all
-    lock.emplace(store::HeaderChannel);
-    if (!lock->held()) {
+    using Refusal = store::ArchiveTurn::Refusal;
+    turn.emplace();
+    switch (turn->refusal()) {
+    case Refusal::None:
+        out.header = turn->header();
+        out.headerRead = true;
+        return true;
+    case Refusal::NotOpen:
+    case Refusal::HeaderUnreadable:
+        return failed(out, store::HeaderChannel, true);  // a header that cannot be read stops it all
+    case Refusal::Locked:
         out.locked = true;
-        return failed(out, store::HeaderChannel, false);
+        break;
+    case Refusal::FileGone:
+        out.fileGone = true;
+        break;
+    case Refusal::ArchiveGone:
+        out.archiveGone = true;
+        break;
     }
-    for (int channel : {store::HeaderChannel, store::CardChannel, store::CardExtraChannel, store::SortIndexChannel}) {
-        const auto state = RecordChannels::fileState(channel);
-        if (state == RecordChannels::FileState::Replaced || state == RecordChannels::FileState::Missing) {
-            out.fileGone = true;
-            return failed(out, channel, false);
-        }
+    out.ok = false;
+    out.failedChannel = turn->failedChannel();
+    out.failedPath = turn->failedPath();
+    return false;
+}
+
+// Whether the card's records on disk are still those the window showed; when not, the outcome says so and
+// nothing is to be written.
+template <typename Outcome>
+bool unchanged(Outcome& out, const ShownCard* shown, const store::CardRecord& present, bool withExtra)
+{
+    if (!shown)
+        return true;
+    bool same = std::memcmp(&present, &shown->card, sizeof present) == 0;
+    if (same && withExtra) {
+        bool ok = false;
+        const auto extra = platform::getRecord<store::CardExtraRecord>(store::CardExtraChannel, out.record, &ok);
+        if (!ok)
+            return failed(out, store::CardExtraChannel, true);
+        same = std::memcmp(&extra, &shown->extra, sizeof extra) == 0;
     }
-    return readHeader(out);
+    if (same)
+        return true;
+    out.changedUnderneath = true;
+    return failed(out, store::CardChannel, false);
 }
 
 // The index position 1 to n whose entry names the record: `hint` when it still does, else the first that
@@ -163,8 +194,8 @@ void UnmarkDeleted(platform::FixedText<60>& name)
 InsertOutcome InsertCard(store::CardRecord& card, const store::CardExtraRecord& extra, ReusedSlot resume)
 {
     InsertOutcome out;
-    std::optional<platform::RecordLock> lock;
-    if (!begin(out, lock))
+    std::optional<store::ArchiveTurn> turn;
+    if (!begin(out, turn))
         return out;
     const int n = std::clamp<int>(out.header.CardCount, 0, store::MaxCards);
     int p = 0;
@@ -227,13 +258,13 @@ InsertOutcome InsertCard(store::CardRecord& card, const store::CardExtraRecord& 
 }
 
 EditOutcome ModifyCard(int record, int position, const store::CardRecord& card, const store::CardExtraRecord& extra,
-                       bool nameChanged)
+                       bool nameChanged, const ShownCard* shown)
 {
     EditOutcome out;
     out.writesKey = nameChanged;
-    std::optional<platform::RecordLock> lock;
+    std::optional<store::ArchiveTurn> turn;
     // Everything is read before anything is written, so that a file that cannot be read stops it all.
-    if (!begin(out, lock) || !locate(out, record, position))
+    if (!begin(out, turn) || !locate(out, record, position))
         return out;
     bool ok = false;
     const auto present = platform::getRecord<store::CardRecord>(store::CardChannel, record, &ok);
@@ -241,6 +272,8 @@ EditOutcome ModifyCard(int record, int position, const store::CardRecord& card, 
         failed(out, store::CardChannel, true);
         return out;
     }
+    if (!unchanged(out, shown, present, true))
+        return out;
     // The entry follows the card written: also when another copy renamed or deleted the card meanwhile.
     const Key key = IndexKey(card.Field[0]);
     const bool writeKey = nameChanged || present.Deleted == 1 || CompareKeys(IndexKey(present.Field[0]), key) != 0;
@@ -285,12 +318,13 @@ void settleKey(EditOutcome& out, const Key& key, bool deleted)
 
 }  // namespace
 
-EditOutcome DeleteCard(int record, int position, store::CardRecord& card)
+EditOutcome DeleteCard(int record, int position, store::CardRecord& card, const ShownCard* shown)
 {
     EditOutcome out;
-    std::optional<platform::RecordLock> lock;
+    std::optional<store::ArchiveTurn> turn;
     store::CardRecord present;
-    if (!begin(out, lock) || !locate(out, record, position) || !readPresent(out, record, present))
+    if (!begin(out, turn) || !locate(out, record, position) || !readPresent(out, record, present) ||
+        !unchanged(out, shown, present, false))
         return out;
     if (present.Deleted == 1) {
         // Deleted already by another copy: its key only is put right.
@@ -309,12 +343,13 @@ EditOutcome DeleteCard(int record, int position, store::CardRecord& card)
     return out;
 }
 
-EditOutcome RecoverCard(int record, int position, store::CardRecord& card)
+EditOutcome RecoverCard(int record, int position, store::CardRecord& card, const ShownCard* shown)
 {
     EditOutcome out;
-    std::optional<platform::RecordLock> lock;
+    std::optional<store::ArchiveTurn> turn;
     store::CardRecord present;
-    if (!begin(out, lock) || !locate(out, record, position) || !readPresent(out, record, present))
+    if (!begin(out, turn) || !locate(out, record, position) || !readPresent(out, record, present) ||
+        !unchanged(out, shown, present, false))
         return out;
     if (present.Deleted != 1) {
         // Recovered already by another copy: its key only is put right.

@@ -36,6 +36,7 @@
 #include "platform/Strings.h"
 #include "printforms/PictureBox.h"
 #include "platform/WindowRegistry.h"
+#include "store/ArchiveDoor.h"
 #include "store/ArchiveStore.h"
 #include "store/CategoryList.h"
 #include "store/CurrentArchive.h"
@@ -124,20 +125,15 @@ void answerFailure(const QString& text)
     msgBox(text, Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
 }
 
-// A file of the archive deleted or replaced by another program while the window was open.
-QString goneMessage(const QString& file)
-{
-    return QStringLiteral("Il file %1 è stato eliminato o sostituito da un altro programma dopo l'apertura dello "
-                          "schedario.\nL'operazione non è stata eseguita e nulla è stato scritto: selezionare di "
-                          "nuovo lo schedario per lavorare sui suoi file attuali.")
-        .arg(file);
-}
+QString goneMessage(const QString& file) { return store::FileGoneMessage(file); }
+QString lockedMessage(const QString& file) { return store::ArchiveLockedMessage(file); }
 
-// The archive's lock held by another copy of the program for too long.
-QString lockedMessage(const QString& file)
+// The card's record lies past the end of the card file: another program cut the file short.
+QString cutMessage(const QString& file)
 {
-    return QStringLiteral("Lo schedario è in uso da un altro programma (file %1).\nL'operazione non è stata "
-                          "eseguita: riprovare tra qualche istante.")
+    return QStringLiteral("Il file delle schede %1 è stato accorciato o svuotato da un altro programma: la scheda "
+                          "richiesta non vi si trova più.\nSelezionare di nuovo lo schedario o ripristinarne una "
+                          "copia di sicurezza.")
         .arg(file);
 }
 
@@ -504,12 +500,28 @@ void zefnom::ShowCurrentCard()
         Label2->hide();
         return;
     }
+    if (CurrentRecord > RecordChannels::recordCount(store::CardChannel)) {
+        // Past the end of a card file cut short: no card to show, and none to change through this one.
+        const qint64 records = RecordChannels::recordCount(store::CardChannel);
+        CurrentRecord = 0;
+        clearForm();
+        Combo3->setCurrentIndex(-1);
+        Label2->hide();
+        if (records != m_cutReported) {
+            m_cutReported = records;
+            answerFailure(cutMessage(QDir::toNativeSeparators(RecordChannels::path(store::CardChannel))));
+        }
+        return;
+    }
+    m_cutReported = -1;
     const auto card = getRecord<store::CardRecord>(store::CardChannel, CurrentRecord, &ok);
     if (ok)
         m_card = card;
+    m_shown.card = ok ? card : store::CardRecord{};
     const auto extra = getRecord<store::CardExtraRecord>(store::CardExtraChannel, CurrentRecord, &ok);
     if (ok)
         m_extra = extra;
+    m_shown.extra = ok ? extra : store::CardExtraRecord{};
     CardToForm();
     const bool deleted = m_card.Deleted == 1;
     if (deleted && Text2[0]->text().startsWith(Marker))
@@ -864,7 +876,9 @@ void zefnom::b_mod_Click()
 void zefnom::reportEditFailure(const cards::EditOutcome& out)
 {
     const QString file = QDir::toNativeSeparators(out.failedPath);
-    if (out.fileGone) {
+    if (out.archiveGone) {
+        answerFailure(store::ArchiveGoneMessage(store::CurrentArchive::instance().openNumber()));
+    } else if (out.fileGone) {
         answerFailure(goneMessage(file));
     } else if (out.locked) {
         answerFailure(lockedMessage(file));
@@ -899,6 +913,53 @@ void zefnom::reportEditFailure(const cards::EditOutcome& out)
     }
 }
 
+void zefnom::cardChangedUnderneath(const cards::EditOutcome& out)
+{
+    if (out.position > 0)
+        CurrentPosition = out.position;  // where the card's entry stands now
+    const bool typed = CardWindowMode == Modify;
+    RecordChannels::dropBuffers();
+    if (out.record > RecordChannels::recordCount(store::CardChannel)) {
+        // The card file was cut short: nothing is written into it; the typed values stay on screen.
+        m_cutReported = RecordChannels::recordCount(store::CardChannel);
+        answerFailure(cutMessage(QDir::toNativeSeparators(RecordChannels::path(store::CardChannel))));
+        if (!typed)
+            ShowCurrentCard();
+        return;
+    }
+    bool ok = false;
+    const auto card = getRecord<store::CardRecord>(store::CardChannel, out.record, &ok);
+    const auto extra = getRecord<store::CardExtraRecord>(store::CardExtraChannel, out.record, &ok);
+    QString name = shown(card.Field[0]).trimmed();
+    if (name.startsWith(Marker))
+        name = name.mid(1).trimmed();
+    QString text = QStringLiteral("La scheda è stata modificata da un'altra postazione dopo che questa finestra l'ha "
+                                  "mostrata: ");
+    text += typed ? QStringLiteral("le modifiche non sono state memorizzate.")
+                  : QStringLiteral("l'operazione non è stata eseguita.");
+    text += card.Deleted == 1 ? QStringLiteral("\nOra la scheda risulta eliminata (%1).").arg(name)
+                              : QStringLiteral("\nOra la scheda contiene: %1.").arg(name);
+    if (!typed) {
+        msgBox(text + QStringLiteral("\nLa finestra mostra la scheda com'è adesso."), Buttons::Ok, Icon::Exclamation,
+               QStringLiteral("Attenzione"));
+        ShowCurrentCard();
+        return;
+    }
+    text += QStringLiteral("\n\nMantenere i valori digitati?\nSì: i valori restano nei campi e una nuova \"Conferma\" "
+                           "li memorizza al posto della scheda com'è ora.\nNo: la finestra mostra la scheda com'è ora.");
+    if (msgBox(text, Buttons::YesNo, Icon::Exclamation, QStringLiteral("Attenzione")) == Answer::Yes) {
+        // The card as it stands now becomes the one the typed values knowingly replace.
+        m_shown = {card, extra};
+        m_nameBefore = card.Field[0].trimmed();
+        Text2[0]->setFocus();
+        return;
+    }
+    CardWindowMode = Browse;
+    showMode();
+    ShowCurrentCard();
+    nome->setFocus();
+}
+
 void zefnom::b_conferma_Click()
 {
     if (CardWindowMode != Insert && CardWindowMode != Modify)
@@ -912,7 +973,7 @@ void zefnom::b_conferma_Click()
         } else {
             const bool nameChanged = m_card.Field[0].trimmed() != m_nameBefore;
             static_cast<cards::EditOutcome&>(out) =
-                cards::ModifyCard(CurrentRecord, CurrentPosition, m_card, m_extra, nameChanged);
+                cards::ModifyCard(CurrentRecord, CurrentPosition, m_card, m_extra, nameChanged, &m_shown);
         }
     }
     if (out.headerRead)
@@ -929,6 +990,10 @@ void zefnom::b_conferma_Click()
         nome->setFocus();
         return;
     }
+    if (out.changedUnderneath) {
+        cardChangedUnderneath(out);
+        return;
+    }
     if (!out.ok) {
         // A reused record written part of the way is now this card's: storing it again finishes it there.
         if (CardWindowMode == Insert && !out.changedPaths.isEmpty())
@@ -937,6 +1002,7 @@ void zefnom::b_conferma_Click()
         return;  // the typed card stays on screen, still to be stored
     }
     m_resume = {};
+    m_shown = {m_card, m_extra};  // what the card's records hold now
     if (CardWindowMode == Modify && out.position > 0)
         CurrentPosition = out.position;  // where the card's entry stands now
     if (CardWindowMode == Insert) {
@@ -969,13 +1035,17 @@ void zefnom::b_eli_Click()
     const store::CardRecord shownCard = m_card;
     cards::EditOutcome out;
     if (m_card.Deleted == 1) {
-        out = cards::RecoverCard(CurrentRecord, CurrentPosition, m_card);
+        out = cards::RecoverCard(CurrentRecord, CurrentPosition, m_card, &m_shown);
     } else {
         if (msgBox(QStringLiteral("Sei proprio sicuro?"), Buttons::YesNo, Icon::Question,
                    QStringLiteral("Eliminazione scheda")) != Answer::Yes)
             return;
         WaitCursor hourglass;
-        out = cards::DeleteCard(CurrentRecord, CurrentPosition, m_card);
+        out = cards::DeleteCard(CurrentRecord, CurrentPosition, m_card, &m_shown);
+    }
+    if (out.changedUnderneath) {
+        cardChangedUnderneath(out);
+        return;
     }
     if (out.headerRead)
         m_header = out.header;

@@ -85,6 +85,9 @@ private:
     // shows another card right after (showFirst false): the first would never reach the screen.
     void runSort(bool rebuild, bool showFirst = true);
     void reportEditFailure(const cards::EditOutcome& out);
+    // A change, deletion or recovery refused because the card's record no longer holds the card shown: says
+    // so and shows the card as it stands now; a change keeps the typed values when the user wants them.
+    void cardChangedUnderneath(const cards::EditOutcome& out);
 
     void HScroll1_Change();
     // Every change of the scroll bar's value; under a mouse button held on the bar (an arrow or the trough
@@ -132,6 +135,8 @@ private:
     store::CardRecord m_card;
     store::CardExtraRecord m_extra;
     store::SortIndexRecord m_entry;
+    cards::ShownCard m_shown{};    // the card's records as read when it was shown (or as last written)
+    qint64 m_cutReported = -1;     // the card file's record count when it was said to be cut short
 
     QGroupBox* m_frame = nullptr;
     platform::TextBox* Text2[FieldCount] = {};

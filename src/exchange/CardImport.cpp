@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "platform/RecordChannels.h"
 #include "platform/Strings.h"
+#include "store/ArchiveDoor.h"
 #include "store/ArchiveStore.h"
 
 using platform::RecordChannels;
@@ -20,7 +21,8 @@ namespace exchange {
 namespace {
 
 constexpr int MaxTypedPosition = 99999;
-constexpr int Batch = 1024;  // cards written in one go
+// Cards written in one go, and in one turn of the archive's lock (a few milliseconds on a local disk).
+constexpr int Batch = 256;
 
 // The records of the source file, read through one buffer: lines ended by CR LF, LF or a CR alone (at most L
 // bytes of each kept, the rest passed over) or runs of exactly L bytes.
@@ -293,10 +295,6 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
         return out;
     }
 
-    // Where the cards go: the test file, or after the card count the header holds now.
-    int first = 1;
-    int limit = store::MaxCards;
-    store::ArchiveHeader header = store::ArchiveHeader::zero();
     if (request.test) {
         const QString testPath = platform::Paths::dataFile(ImportTestFileName);
         if (!RecordChannels::open(store::ImportTestChannel, testPath, int(sizeof(store::CardRecord)))) {
@@ -304,65 +302,98 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
             out.failedPath = testPath;
             return out;
         }
-    } else {
-        bool read = false;
-        header = platform::getRecord<store::ArchiveHeader>(store::HeaderChannel, 1, &read);
-        if (!read) {
-            out.result = Result::ReadFailed;  // the archive's header: said as a read error of its file
-            out.failedPath = RecordChannels::path(store::HeaderChannel);
-            return out;
-        }
-        const int count = std::clamp<int>(header.CardCount, 0, store::MaxCards);
-        first = count + 1;
-        limit = store::MaxCards - count;
     }
 
     std::vector<store::CardRecord> cards;
     std::vector<store::CardExtraRecord> extras;
     std::vector<store::SortIndexRecord> entries;
+    std::vector<int> shortAndCut;  // of each card of the batch: 1 when its record was short, + 2 x values cut
     cards.reserve(Batch);
     extras.reserve(Batch);
     entries.reserve(Batch);
-    int stored = 0;  // cards written whole
-    // Writes the batch; on a failure, card by card, to know how many went in whole.
-    auto writeBatch = [&]() -> bool {
-        if (cards.empty())
-            return true;
-        const int at = first + stored;
-        bool ok;
-        if (request.test)
-            ok = platform::putRecords(store::ImportTestChannel, at, cards);
-        else
-            ok = platform::putRecords(store::CardChannel, at, cards) &&
-                 platform::putRecords(store::CardExtraChannel, at, extras) &&
-                 platform::putRecords(store::SortIndexChannel, at, entries);
-        if (ok) {
-            stored += int(cards.size());
+    shortAndCut.reserve(Batch);
+    int stored = 0;     // cards written whole
+    bool full = false;  // the archive reached 32767 cards
+    bool stop = false;
+
+    // Writes the first `count` cards of the batch from record `at` on in one go; on a failure, card by card, to
+    // know how many went in whole. Returns how many did.
+    auto writeCards = [&](int at, int count) -> int {
+        const int channels[] = {request.test ? int(store::ImportTestChannel) : int(store::CardChannel),
+                                store::CardExtraChannel, store::SortIndexChannel};
+        const void* data[] = {cards.data(), extras.data(), entries.data()};
+        const int lengths[] = {int(sizeof(store::CardRecord)), int(sizeof(store::CardExtraRecord)),
+                               int(sizeof(store::SortIndexRecord))};
+        const int files = request.test ? 1 : 3;
+        bool ok = true;
+        for (int f = 0; ok && f < files; ++f)
+            ok = RecordChannels::writeRange(channels[f], at, count, data[f], lengths[f]);
+        if (ok)
+            return count;
+        for (int i = 0; i < count; ++i) {
+            for (int f = 0; f < files; ++f) {
+                const char* record = static_cast<const char*>(data[f]) + qsizetype(i) * lengths[f];
+                if (!RecordChannels::write(channels[f], at + i, record, lengths[f])) {
+                    out.failedPath = RecordChannels::path(channels[f]);
+                    return i;
+                }
+            }
+        }
+        return count;
+    };
+
+    // Stores the batch. Into the archive it goes in the archive's turn, after the card count the header holds
+    // under the lock, which is then raised past the cards written: another copy's edits wait one batch at most.
+    auto storeBatch = [&]() {
+        const int size = int(cards.size());
+        if (size == 0)
+            return;
+        int taken = size;
+        int written = 0;
+        if (request.test) {
+            written = writeCards(1 + stored, size);
         } else {
-            for (size_t i = 0; i < cards.size(); ++i) {
-                const int r = at + int(i);
-                int channel = request.test ? store::ImportTestChannel : store::CardChannel;
-                bool one = platform::putRecord(channel, r, cards[i]);
-                if (one && !request.test) {
-                    channel = store::CardExtraChannel;
-                    one = platform::putRecord(channel, r, extras[i]);
-                    if (one) {
-                        channel = store::SortIndexChannel;
-                        one = platform::putRecord(channel, r, entries[i]);
+            const store::ArchiveTurn turn;
+            if (!turn.open()) {
+                out.result = Result::Refused;
+                out.failedPath = turn.failedPath();
+                out.message = turn.message();
+                stop = true;
+                taken = 0;
+            } else {
+                store::ArchiveHeader header = turn.header();
+                const int count = std::clamp<int>(header.CardCount, 0, store::MaxCards);
+                taken = std::min(size, store::MaxCards - count);
+                for (int i = 0; i < taken; ++i)
+                    entries[size_t(i)].RecordNumber = std::int16_t(count + 1 + i);
+                written = taken > 0 ? writeCards(count + 1, taken) : 0;
+                if (written > 0) {
+                    header.CardCount = std::int16_t(count + written);
+                    header.NeedsSort = 1;
+                    if (!platform::putRecord(store::HeaderChannel, 1, header)) {
+                        written = 0;  // past the count the file holds: no card of the archive
+                        out.failedPath = RecordChannels::path(store::HeaderChannel);
                     }
                 }
-                if (!one) {
-                    out.failedPath = RecordChannels::path(channel);
-                    break;
+                if (taken < size) {
+                    full = true;
+                    out.left += size - taken;
                 }
-                ++stored;
             }
-            ok = out.failedPath.isEmpty();
         }
+        if (!out.failedPath.isEmpty() && out.result != Result::Refused) {
+            out.result = Result::WriteFailed;
+            stop = true;
+        }
+        for (int i = 0; i < taken; ++i) {
+            out.shortRecords += shortAndCut[size_t(i)] & 1;
+            out.cutValues += shortAndCut[size_t(i)] >> 1;
+        }
+        stored += written;
         cards.clear();
         extras.clear();
         entries.clear();
-        return ok;
+        shortAndCut.clear();
     };
 
     ImportValues values;
@@ -370,7 +401,7 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
     ImportCard built;
     bool skipped = false;
     int n = 0;
-    while (reader.next()) {
+    while (!stop && !full && reader.next()) {
         const QByteArrayView record = reader.record();
         const bool isShort = ParseImportRecord(record, length, request.map, values);
         if (progress)
@@ -381,43 +412,33 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
             skipped = true;
             continue;
         }
-        if (n >= limit) {
-            // The archive is full: count what stays in the file.
+        if (request.test && n >= store::MaxCards) {
+            full = true;
             out.left = 1;
-            while (reader.next())
-                ++out.left;
             break;
         }
-        if (isShort)
-            ++out.shortRecords;
-        out.cutValues += BuildImportCard(values, built);
+        const int cut = BuildImportCard(values, built);
         ++n;
         cards.push_back(built.card);
-        if (!request.test) {
-            extras.push_back(built.extra);
-            built.entry.RecordNumber = std::int16_t(first + n - 1);
-            entries.push_back(built.entry);
-        }
-        if (int(cards.size()) == Batch && !writeBatch())
-            break;
+        extras.push_back(built.extra);
+        entries.push_back(built.entry);
+        shortAndCut.push_back((isShort ? 1 : 0) + 2 * cut);
+        if (int(cards.size()) == Batch)
+            storeBatch();
         if (request.test && request.shortTest && n > ShortTestCards)
             break;
     }
-    const bool written = out.failedPath.isEmpty() && writeBatch();
+    if (!stop)
+        storeBatch();
+    if (full) {
+        // The archive is full: count what stays in the file.
+        while (reader.next())
+            ++out.left;
+    }
     out.built = stored;
-    if (!written) {
-        out.result = Result::WriteFailed;
-    } else if (reader.failed()) {
+    if (out.result == Result::Done && reader.failed()) {
         out.result = Result::ReadFailed;
         out.failedPath = request.path;
-    }
-    if (!request.test) {
-        header.CardCount = std::int16_t(first - 1 + stored);
-        header.NeedsSort = 1;
-        if (!platform::putRecord(store::HeaderChannel, 1, header)) {
-            out.result = Result::WriteFailed;
-            out.failedPath = RecordChannels::path(store::HeaderChannel);
-        }
     }
     return out;
 }

@@ -61,21 +61,26 @@ struct ImportRequest {
 };
 
 struct ImportOutcome {
-    enum class Result { Done, OpenFailed, UnicodeFile, ReadFailed, WriteFailed };
+    // Refused: the archive's turn was refused (the archive deleted or replaced under the window, its lock held
+    // too long by another copy); `message` tells why. The batches stored before stay.
+    enum class Result { Done, OpenFailed, UnicodeFile, ReadFailed, WriteFailed, Refused };
     Result result = Result::Done;
     int built = 0;         // cards built and stored
     int left = 0;          // records left in the file once the archive held 32767 cards
     int shortRecords = 0;  // lines too short for a value they map
     int cutValues = 0;     // values longer than 60 bytes, cut
     QString failedPath;    // the file that could not be opened or written
+    QString message;       // why the archive refused the import
 };
 
 // Runs with the value 1 of each record read.
 using RecordProgress = std::function<void(QByteArrayView value1)>;
 
-// An import appends its cards after the card count the header holds now, writes their card, extra and
-// index records and then the header with the new count and NeedsSort 1; it stops at 32767 cards. A test
-// writes the card records from record 1 of "brivola.$$$", on its channel, which stays open for the list.
+// An import appends its cards in batches, each in the archive's turn (store::ArchiveTurn): after the card count
+// the header holds under that batch's lock it writes their card, extra and index records and then the header
+// with the new count and NeedsSort 1; it stops at 32767 cards. Another copy's edits thus wait one batch at
+// most and land between batches. A test writes the card records from record 1 of "brivola.$$$", on its
+// channel, which stays open for the list.
 ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& progress = {});
 
 }  // namespace exchange

@@ -336,6 +336,10 @@ void zefimp::reportEnd(const exchange::ImportOutcome& o, bool test)
                    .arg(o.built),
                Buttons::Ok, Icon::Critical, RunTitle);
         return;
+    case Result::Refused:
+        msgBox(QStringLiteral("%1\n\nSchede importate: %2.").arg(o.message).arg(o.built), Buttons::Ok, Icon::Critical,
+               RunTitle);
+        return;
     case Result::Done:
         break;
     }

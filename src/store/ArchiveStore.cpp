@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "ArchiveDoor.h"
 #include "CurrentArchive.h"
 #include "platform/Cp1252.h"
 #include "platform/Numbers.h"
@@ -126,9 +127,11 @@ void CloseStoreChannels()
 
 std::optional<int> AppendCard(const CardRecord& card, const CardExtraRecord& extra)
 {
-    bool ok = false;
-    ArchiveHeader header = platform::getRecord<ArchiveHeader>(HeaderChannel, 1, &ok);
-    if (!ok || header.CardCount < 0 || header.CardCount >= MaxCards)
+    const ArchiveTurn turn;
+    if (!turn.open())
+        return std::nullopt;
+    ArchiveHeader header = turn.header();
+    if (header.CardCount < 0 || header.CardCount >= MaxCards)
         return std::nullopt;
     const int r = header.CardCount + 1;
     SortIndexRecord entry;

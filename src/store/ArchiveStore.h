@@ -61,9 +61,10 @@ void CloseArchiveFiles();
 // Closes the store's own channels: the current archive's four record files and the directory.
 void CloseStoreChannels();
 
-// Appends a card after the last one: its record, its extra record and an index entry, then the header with
-// CardCount + 1 and NeedsSort 1. Refused (nothing written) when the archive already holds 32767 cards or a
-// write fails; returns the new record number, or nothing.
+// Appends a card after the last one, in the archive's turn (ArchiveTurn): its record, its extra record and an
+// index entry after the count the header holds under the lock, then the header with CardCount + 1 and
+// NeedsSort 1. Refused (nothing written) when the turn is refused or the archive already holds 32767 cards;
+// nothing when a write fails. Returns the new record number, or nothing.
 std::optional<int> AppendCard(const CardRecord& card, const CardExtraRecord& extra);
 
 }  // namespace store

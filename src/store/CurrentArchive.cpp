@@ -1,12 +1,16 @@
 #include "CurrentArchive.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "ArchiveDoor.h"
 #include "ArchiveStore.h"
 #include "platform/Messages.h"
 #include "platform/RecordChannels.h"
@@ -59,6 +63,10 @@ void RebuildLostHeader(const QString& nnn, OpenOutcome& out)
 {
     if (!RecordChannels::isOpen(HeaderChannel) || !RecordChannels::isOpen(CardChannel) ||
         RecordChannels::recordCount(HeaderChannel) >= 1)
+        return;
+    // Looked at again in the archive's turn: another copy may be rebuilding it or writing cards.
+    const ArchiveTurn turn;
+    if (!turn.open() || RecordChannels::recordCount(HeaderChannel) >= 1)
         return;
     const int cards = LastStoredCard();
     if (cards <= 0)
@@ -146,7 +154,25 @@ void CurrentArchive::beginOpening(const QString& nnn)
     m_openNumber.clear();
 }
 
-void CurrentArchive::finishOpening(const QString& nnn) { m_openNumber = nnn; }
+void CurrentArchive::finishOpening(const QString& nnn)
+{
+    m_openNumber = nnn;
+    m_openStamp = nnn.isEmpty() ? StampIdentity{} : StampOf(nnn);
+}
+
+StampIdentity StampOf(const QString& nnn)
+{
+    StampIdentity id;
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(ArchiveFileName(nnn, QStringLiteral(".chx")));
+    if (::stat(path.constData(), &st) != 0)
+        return id;
+    id.exists = true;
+    id.device = quint64(st.st_dev);
+    id.inode = quint64(st.st_ino);
+    id.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return id;
+}
 
 void CurrentArchive::replacingFiles()
 {
@@ -250,11 +276,16 @@ OpenOutcome OpenArchive()
     if (!extraExisted && RecordChannels::isOpen(CardExtraChannel)) {
         // CreateCardExtraFile: one filler record per card, so that the extra file has as many records as
         // the card file before any card is shown.
-        const int count = out.headerRebuilt ? out.rebuiltCount
-                                            : int(platform::getRecord<ArchiveHeader>(HeaderChannel, 1).CardCount);
+        // In the archive's turn, and only past the records the file holds then: another copy that opened the
+        // archive at the same moment may have created the file first and written cards' records into it.
+        const ArchiveTurn turn;
+        const int count = std::clamp<int>(turn.header().CardCount, 0, MaxCards);
         const CardExtraRecord filler = CardExtraRecord::blank(0);
         out.extraFileCreated = true;
-        for (int r = 1; r <= count; ++r)
+        if (!turn.open() && turn.refusal() != ArchiveTurn::Refusal::NotOpen)
+            out.extraFileFailed = true;
+        const int from = int(std::min<qint64>(RecordChannels::recordCount(CardExtraChannel), MaxCards)) + 1;
+        for (int r = from; turn.open() && r <= count; ++r)
             if (!platform::putRecord(CardExtraChannel, r, filler)) {
                 out.extraFileFailed = true;
                 break;

@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QLabel>
 
+#include "ArchiveDoor.h"
 #include "ArchiveHeading.h"
 #include "ArchiveStore.h"
 #include "CurrentArchive.h"
@@ -107,9 +108,46 @@ bool zefaind::SaveHeaderCounters()
                Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
         return false;
     }
-    store::ArchiveHeader header = m_header;
-    header.CardCount = *store::CounterValue(Text1[0]->text());
-    header.Reserved1 = *store::CounterValue(Text1[1]->text());
+    const std::int16_t typed[2] = {std::int16_t(*store::CounterValue(Text1[0]->text())),
+                                   std::int16_t(*store::CounterValue(Text1[1]->text()))};
+    // In the archive's turn, on the header as it stands now: another copy may have inserted cards since the
+    // window read it. A box left as shown keeps what the file holds now; a changed box replaces the value only
+    // when the file still holds the value shown.
+    const store::ArchiveTurn turn;
+    if (!turn.open()) {
+        msgBox(turn.message(), Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
+        return false;
+    }
+    store::ArchiveHeader header = turn.header();
+    LeInt16* const now[2] = {&header.CardCount, &header.Reserved1};
+    const LeInt16 shown[2] = {m_header.CardCount, m_header.Reserved1};
+    bool changed[2];
+    bool conflict = false;
+    for (int i = 0; i < 2; ++i) {
+        changed[i] = typed[i] != shown[i];
+        conflict = conflict || (changed[i] && *now[i] != shown[i]);
+    }
+    if (conflict) {
+        // The values now on file become the ones shown: a second "Memorizza" writes the typed ones knowingly.
+        m_header = header;
+        for (int i = 0; i < 2; ++i)
+            if (!changed[i])
+                Text1[i]->setText(QString::number(int(*now[i])));
+        msgBox(QStringLiteral("I valori dello schedario %1 sono stati cambiati da un'altra postazione dopo l'apertura "
+                              "di questa finestra: ora le schede sono %2 e il valore non utilizzato è %3.\nNulla è "
+                              "stato memorizzato: premere di nuovo \"Memorizza\" per sostituirli con i valori "
+                              "digitati.")
+                   .arg(nnn)
+                   .arg(int(header.CardCount))
+                   .arg(int(header.Reserved1)),
+               Buttons::Ok, Icon::Exclamation, QStringLiteral("Attenzione"));
+        return false;
+    }
+    if (!changed[0] && !changed[1])
+        return true;  // nothing to change
+    for (int i = 0; i < 2; ++i)
+        if (changed[i])
+            *now[i] = typed[i];
     if (!putRecord(store::HeaderChannel, 1, header)) {
         msgBox(QStringLiteral("Impossibile scrivere il file di testata dello schedario %1:\n%2").arg(nnn, path),
                Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));

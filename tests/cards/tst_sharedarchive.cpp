@@ -441,8 +441,11 @@ private slots:
         QCOMPARE(b.run(QStringLiteral("rebuild")), QStringLiteral("ok"));
         QCOMPARE(search(w, client(3)), client(3));
         QCOMPARE(b.run(QStringLiteral("delete|") + client(3)), QStringLiteral("ok"));
-        deleteShown(w);  // deleted already by B: marked once
-        QCOMPARE(take().size(), 1);
+        deleteShown(w);  // deleted already by B: nothing written, the card shown as it stands
+        const auto said = take();
+        QCOMPARE(said.size(), 2);
+        QVERIFY(said.last().text.contains(QLatin1String("modificata da un'altra postazione")));
+        QVERIFY(!w->findChild<QWidget*>(QStringLiteral("Label2"))->isHidden());
         live.removeOne(client(3));
         deleted << client(3);
         CHECK_WHOLE(drive, live, deleted);

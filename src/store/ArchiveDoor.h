@@ -1,0 +1,71 @@
+#pragma once
+// The one way into an archive's four record files (header, cards, index, extra records) for a write.
+//
+// A data folder may be shared by several computers, each running a copy of the program on the same archive.
+// Every write of the archive's files therefore goes through an ArchiveTurn, held for the whole change and
+// only for it:
+//   - it takes the lock of the archive's header file (RecordLock on channel 15), waiting for another copy's
+//     turn to end;
+//   - it checks that each of the four files open on the archive's channels is still the file of that name
+//     (not deleted, not replaced by a restore);
+//   - it checks that the directory slot still names the archive that was opened: the slot in use under the
+//     same number, and the archive's creation stamp (".chx", written anew by every creation) the same file as
+//     at the opening, so that an archive deleted, or deleted and created again in the same slot, by another
+//     copy is noticed;
+//   - it reads the header under the lock.
+// Only then does the caller read what it will change and write. Nothing may be written when the turn is not
+// open(); message() tells the user why, in the program's words.
+#include <QString>
+
+#include <optional>
+
+#include "CurrentArchive.h"
+#include "Records.h"
+#include "platform/RecordChannels.h"
+
+namespace store {
+
+class ArchiveTurn {
+public:
+    enum class Refusal {
+        None,
+        NotOpen,         // the archive's header is not open (no archive current, or its file could not be opened)
+        Locked,          // another copy held the lock for longer than the wait
+        FileGone,        // a file of the archive was deleted or replaced since the opening
+        ArchiveGone,     // the directory slot no longer names the archive opened (deleted, or created anew)
+        HeaderUnreadable,
+    };
+
+    // Takes the turn; `waitMs` bounds the wait for another copy's turn.
+    explicit ArchiveTurn(int waitMs = 15000);
+    ArchiveTurn(const ArchiveTurn&) = delete;
+    ArchiveTurn& operator=(const ArchiveTurn&) = delete;
+
+    bool open() const { return m_refusal == Refusal::None; }
+    Refusal refusal() const { return m_refusal; }
+    // The channel and file that refused (the header's for Locked, NotOpen and HeaderUnreadable; the directory's
+    // for ArchiveGone).
+    int failedChannel() const { return m_failedChannel; }
+    QString failedPath() const { return m_failedPath; }
+    // The header as read under the lock; zero when the turn is not open.
+    const ArchiveHeader& header() const { return m_header; }
+    // The user's message for a turn that is not open (empty when it is).
+    QString message() const;
+
+private:
+    bool refuse(Refusal why, int channel);
+
+    std::optional<platform::RecordLock> m_lock;
+    Refusal m_refusal = Refusal::None;
+    int m_failedChannel = 0;
+    QString m_failedPath;
+    ArchiveHeader m_header = ArchiveHeader::zero();
+};
+
+// The messages of a refused turn, for writers that tell the user themselves.
+QString FileGoneMessage(const QString& path);
+QString ArchiveLockedMessage(const QString& path);
+QString ArchiveGoneMessage(const QString& nnn);
+
+
+}  // namespace store

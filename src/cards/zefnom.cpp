@@ -502,18 +502,16 @@ void zefnom::ShowCurrentCard()
     }
     if (CurrentRecord > RecordChannels::recordCount(store::CardChannel)) {
         // Past the end of a card file cut short: no card to show, and none to change through this one.
-        const qint64 records = RecordChannels::recordCount(store::CardChannel);
         CurrentRecord = 0;
         clearForm();
         Combo3->setCurrentIndex(-1);
         Label2->hide();
-        if (records != m_cutReported) {
-            m_cutReported = records;
+        if (!m_cutSaid)
             answerFailure(cutMessage(QDir::toNativeSeparators(RecordChannels::path(store::CardChannel))));
-        }
+        m_cutSaid = false;
         return;
     }
-    m_cutReported = -1;
+    m_cutSaid = false;
     const auto card = getRecord<store::CardRecord>(store::CardChannel, CurrentRecord, &ok);
     if (ok)
         m_card = card;
@@ -921,10 +919,11 @@ void zefnom::cardChangedUnderneath(const cards::EditOutcome& out)
     RecordChannels::dropBuffers();
     if (out.record > RecordChannels::recordCount(store::CardChannel)) {
         // The card file was cut short: nothing is written into it; the typed values stay on screen.
-        m_cutReported = RecordChannels::recordCount(store::CardChannel);
         answerFailure(cutMessage(QDir::toNativeSeparators(RecordChannels::path(store::CardChannel))));
-        if (!typed)
+        if (!typed) {
+            m_cutSaid = true;  // said once
             ShowCurrentCard();
+        }
         return;
     }
     bool ok = false;

@@ -136,7 +136,7 @@ private:
     store::CardExtraRecord m_extra;
     store::SortIndexRecord m_entry;
     cards::ShownCard m_shown{};    // the card's records as read when it was shown (or as last written)
-    qint64 m_cutReported = -1;     // the card file's record count when it was said to be cut short
+    bool m_cutSaid = false;        // the card file was just said to be cut short: the next showing says it no more
 
     QGroupBox* m_frame = nullptr;
     platform::TextBox* Text2[FieldCount] = {};

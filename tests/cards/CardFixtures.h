@@ -86,14 +86,21 @@ inline bool activate(QWidget* w)
     return QTest::qWaitForWindowActive(w);
 }
 
+// Record n of a file's bytes (zeros past their end).
 template <typename R>
-R stored(const testing::TestDrive& drive, const QString& file, int n)
+R recordIn(const QByteArray& bytes, int n)
 {
-    QByteArray b = drive.bytes(file).mid((n - 1) * int(sizeof(R)), int(sizeof(R)));
+    QByteArray b = bytes.mid(qsizetype(n - 1) * qsizetype(sizeof(R)), int(sizeof(R)));
     b.resize(int(sizeof(R)), '\0');
     R r;
     std::memcpy(&r, b.constData(), sizeof r);
     return r;
+}
+
+template <typename R>
+R stored(const testing::TestDrive& drive, const QString& file, int n)
+{
+    return recordIn<R>(drive.bytes(file), n);
 }
 
 template <typename R>

@@ -28,9 +28,12 @@
 #include "cards/CardsWindows.h"
 #include "cards/SortIndex.h"
 #include "cards/zefnom.h"
+#include "exchange/CardImport.h"
 #include "platform/Cp1252.h"
 #include "platform/Paths.h"
 #include "platform/RecordChannels.h"
+#include "store/ArchiveCreation.h"
+#include "store/ArchiveMaintenance.h"
 #include "store/ArchiveStore.h"
 #include "store/StoreWindows.h"
 #include "support/TestSupport.h"
@@ -91,6 +94,8 @@ std::pair<int, int> findCard(const QString& name)
 // "fail" and what it found:
 //   insert|NAME   sort   rebuild   delete|NAME   recover|NAME   modify|NAME|NEW NAME
 //   insertuntil|PREFIX|FILE   inserts cards PREFIX 1, 2 ... until FILE exists; answers with how many
+//   deletearchive|N   deletes archive N from the directory, as the main window does, and makes 001 current
+//   createarchive|NAME   creates an archive in the first free slot and makes it current; answers its number
 int runCopyB(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -121,6 +126,13 @@ int runCopyB(int argc, char** argv)
                 QThread::msleep(2);  // as fast as a copy driven by a user ever inserts
             }
             said = QString::number(count);
+        } else if (command == QLatin1String("deletearchive")) {
+            OpenDirectory();
+            ok = DeleteArchive(w.value(1).toInt()).done && OpenArchiveList();
+        } else if (command == QLatin1String("createarchive")) {
+            const auto out = CreateArchive({w.value(1), {}, {}});
+            ok = out.result == CreateResult::Created;
+            said = out.number;
         } else if (command == QLatin1String("sort")) {
             ok = cards::SortIndexIfDirty().ok;
         } else if (command == QLatin1String("rebuild")) {
@@ -255,6 +267,7 @@ void deleteShown(QWidget* w)
 void checkWhole(const testing::TestDrive& drive, QStringList live, QStringList deleted)
 {
     const auto h = stored<ArchiveHeader>(drive, Tot, 1);
+    const QByteArray index = drive.bytes(Srt), cardBytes = drive.bytes(Dat);
     const int n = h.CardCount;
     QCOMPARE(n, int(live.size() + deleted.size()));
     QVERIFY(drive.bytes(Dte).size() >= qint64(n) * qint64(sizeof(CardExtraRecord)));
@@ -262,11 +275,11 @@ void checkWhole(const testing::TestDrive& drive, QStringList live, QStringList d
     QStringList liveFound, deletedFound;
     cards::Key previous;
     for (int p = 1; p <= n; ++p) {
-        const auto e = stored<SortIndexRecord>(drive, Srt, p);
+        const auto e = cardtest::recordIn<SortIndexRecord>(index, p);
         const int r = e.RecordNumber;
         QVERIFY2(r >= 1 && r <= n, qPrintable(QStringLiteral("position %1 names record %2").arg(p).arg(r)));
         QVERIFY2(seen[size_t(r)]++ == 0, qPrintable(QStringLiteral("record %1 named twice").arg(r)));
-        const auto card = stored<CardRecord>(drive, Dat, r);
+        const auto card = cardtest::recordIn<CardRecord>(cardBytes, r);
         if (card.Deleted == 1) {
             QCOMPARE(static_cast<unsigned char>(card.Field[0].b[0]), cards::DeletedMarker);
             const bool marked = std::memcmp(e.Key.b, card.Field[0].b, 60) == 0;
@@ -645,6 +658,233 @@ private slots:
         QVERIFY(within(changedRecords(before[2], drive.bytes(Srt), int(sizeof(SortIndexRecord))), positionsWritten,
                        added));
         QCOMPARE(changedRecords(before[3], drive.bytes(Tot), int(sizeof(ArchiveHeader))), QList<int>{1});
+    }
+
+    // An import of many lines while copy B inserts a card every few milliseconds: each batch goes in after the
+    // count B left, so every card is there once, the count covers them all and the index names each once.
+    void importBesideACopyInserting()
+    {
+        testing::TestDrive drive;
+        openArchive();
+        addCards(clients(1, 5));
+        constexpr int Lines = 3000;
+        QByteArray text;
+        QStringList live = clients(1, 5);
+        for (int i = 1; i <= Lines; ++i) {
+            const QString name = QStringLiteral("Importata %1").arg(i, 5, 10, QLatin1Char('0'));
+            text += name.toLatin1() + "\r\n";
+            live << name;
+        }
+        drive.write(QStringLiteral("elenco.txt"), text);
+        CopyB b;
+        QVERIFY(b.started());
+        const QString stop = drive.data(QStringLiteral("stop"));
+        b.send(QStringLiteral("insertuntil|Copia B|") + stop);
+        QTRY_VERIFY_WITH_TIMEOUT(stored<ArchiveHeader>(drive, Tot, 1).CardCount > 5, 20000);
+
+        exchange::ImportRequest request;
+        request.path = drive.data(QStringLiteral("elenco.txt"));
+        request.lines = true;
+        request.recordLength = 60;
+        request.map[1].start = 1;
+        request.map[1].length = 20;
+        // Now and then the import waits, between its batches, until B has inserted again.
+        int read = 0;
+        const auto out = exchange::RunImport(request, [&](QByteArrayView) {
+            if (++read % 400 != 0)
+                return;
+            const int count = stored<ArchiveHeader>(drive, Tot, 1).CardCount;
+            QDeadlineTimer deadline(10000);
+            while (stored<ArchiveHeader>(drive, Tot, 1).CardCount == count && !deadline.hasExpired())
+                QThread::msleep(1);
+        });
+        drive.write(QStringLiteral("stop"), "");
+        const QString answer = b.answer();
+        QVERIFY2(answer.startsWith(QLatin1String("ok ")), qPrintable(answer));
+        QCOMPARE(out.result, exchange::ImportOutcome::Result::Done);
+        QCOMPARE(out.built, Lines);
+        const int count = answer.mid(3).toInt();
+        QVERIFY(count > 0);
+        for (int i = 1; i <= count; ++i)
+            live << QStringLiteral("Copia B %1").arg(i, 4, 10, QLatin1Char('0'));
+        CHECK_WHOLE(drive, live, {});
+    }
+
+    // Copy B deletes the archive the card window works on, then creates another archive in its slot: every
+    // write of the window is refused, says why, and changes no file of either archive.
+    void archiveDeletedThenCreatedAgainUnderTheWindow()
+    {
+        testing::TestDrive drive;
+        testing::makeDirectory({1, 2}, 3);
+        QVERIFY(OpenArchiveList());
+        drive.write(QStringLiteral("brv002.chx"), "New 01/03/2026\r\n");
+        testing::makeCurrent(2);
+        addCards(clients(1, 8));
+        zefnom* w = cardtest::openCardWindow();
+        QVERIFY(w);
+        QCOMPARE(search(w, client(4)), client(4));
+        const QStringList files = {QStringLiteral("brv002.dat"), QStringLiteral("brv002.dte"),
+                                   QStringLiteral("brv002.srt"), QStringLiteral("brv002.tot")};
+        auto bytesOf = [&] {
+            QList<QByteArray> b;
+            for (const QString& f : files)
+                b << drive.bytes(f);
+            return b;
+        };
+        CopyB b;
+        QVERIFY(b.started());
+        QCOMPARE(b.run(QStringLiteral("deletearchive|2")), QStringLiteral("ok"));
+        const auto afterDeletion = bytesOf();
+        insert(w, QStringLiteral("Dopo eliminazione"));
+        QString said = messages();
+        QVERIFY2(said.contains(QStringLiteral("Lo schedario 002 è stato eliminato o creato di nuovo")), qPrintable(said));
+        QCOMPARE(bytesOf(), afterDeletion);
+        click(w, "b_annulla");
+
+        QCOMPARE(b.run(QStringLiteral("createarchive|Magazzino")), QStringLiteral("ok 002"));
+        QCOMPARE(b.run(QStringLiteral("insert|Primo Magazzino")), QStringLiteral("ok 1"));
+        const auto afterCreation = bytesOf();
+        insert(w, QStringLiteral("Dopo creazione"));
+        QVERIFY2(messages().contains(QStringLiteral("Lo schedario 002 è stato eliminato o creato di nuovo")),
+                 "insert into another archive in the slot");
+        click(w, "b_annulla");
+        rename(w, QStringLiteral("Cambiato"));
+        QVERIFY2(messages().contains(QStringLiteral("Lo schedario 002 è stato eliminato o creato di nuovo")),
+                 "change in another archive in the slot");
+        QCOMPARE(bytesOf(), afterCreation);
+        QCOMPARE(shownName(stored<CardRecord>(drive, QStringLiteral("brv002.dat"), 1)), QStringLiteral("Primo Magazzino"));
+    }
+
+    // Copy B frees the record of the card the window shows and reuses it for a new card, or changes the card:
+    // the window's change or deletion writes nothing, says so and shows the card as it stands; a change whose
+    // typed values the user keeps is written by the next "Conferma".
+    void recordChangedUnderAShownCard()
+    {
+        testing::TestDrive drive;
+        openArchive();
+        addCards(clients(1, 20));
+        zefnom* w = cardtest::openCardWindow();
+        QVERIFY(w);
+        CopyB b;
+        QVERIFY(b.started());
+        QStringList live = clients(1, 20);
+
+        // Reused under a change: "No" shows the card that is there now.
+        QCOMPARE(search(w, client(10)), client(10));
+        QCOMPARE(b.run(QStringLiteral("delete|") + client(10)), QStringLiteral("ok"));
+        QVERIFY(b.run(QStringLiteral("insert|Nuovo Arrivo")).startsWith(QLatin1String("ok")));
+        rename(w, QStringLiteral("Cliente 00010 bis"));
+        QString said = messages();
+        QVERIFY2(said.contains(QLatin1String("modificata da un'altra postazione")) &&
+                     said.contains(QLatin1String("Nuovo Arrivo")),
+                 qPrintable(said));
+        QCOMPARE(shownName(stored<CardRecord>(drive, Dat, 10)), QStringLiteral("Nuovo Arrivo"));
+        QCOMPARE(box(w, 0)->text(), QStringLiteral("Nuovo Arrivo"));
+        QVERIFY(w->findChild<QWidget*>(QStringLiteral("siono"))->isHidden());
+        live.replace(live.indexOf(client(10)), QStringLiteral("Nuovo Arrivo"));
+
+        // Changed under a change: "Sì" keeps the typed values, and "Conferma" then writes them knowingly.
+        QCOMPARE(search(w, client(11)), client(11));
+        QCOMPARE(b.run(QStringLiteral("modify|") + client(11) + QStringLiteral("|Undici da B")), QStringLiteral("ok"));
+        click(w, "b_mod");
+        box(w, 1)->setText(QStringLiteral("Via di A"));
+        platform::MessageScript::answer(Answer::Yes);
+        click(w, "b_conferma");
+        said = messages();
+        QVERIFY2(said.contains(QLatin1String("Undici da B")), qPrintable(said));
+        QCOMPARE(shownName(stored<CardRecord>(drive, Dat, 11)), QStringLiteral("Undici da B"));
+        QCOMPARE(box(w, 1)->text(), QStringLiteral("Via di A"));
+        click(w, "b_conferma");
+        QCOMPARE(messages(), QString());
+        const auto written = stored<CardRecord>(drive, Dat, 11);
+        QCOMPARE(shownName(written), client(11));
+        QCOMPARE(written.Field[1].trimmed(), QStringLiteral("Via di A"));
+
+        // Reused under a deletion: B's new card stays.
+        QCOMPARE(search(w, client(12)), client(12));
+        QCOMPARE(b.run(QStringLiteral("delete|") + client(12)), QStringLiteral("ok"));
+        QVERIFY(b.run(QStringLiteral("insert|Altro Arrivo")).startsWith(QLatin1String("ok")));
+        deleteShown(w);
+        said = messages();
+        QVERIFY2(said.contains(QLatin1String("modificata da un'altra postazione")), qPrintable(said));
+        QCOMPARE(stored<CardRecord>(drive, Dat, 12).Deleted, std::int16_t(0));
+        QCOMPARE(shownName(stored<CardRecord>(drive, Dat, 12)), QStringLiteral("Altro Arrivo"));
+        QCOMPARE(box(w, 0)->text(), QStringLiteral("Altro Arrivo"));
+        live.replace(live.indexOf(client(12)), QStringLiteral("Altro Arrivo"));
+        QCOMPARE(b.run(QStringLiteral("sort")), QStringLiteral("ok"));
+        CHECK_WHOLE(drive, live, {});
+    }
+
+    // Another program empties the card file under the window: a card asked for is not shown as a blank card
+    // but said to be gone, and a change confirmed afterwards writes nothing into the emptied file.
+    void cardFileCutToNothingUnderTheWindow()
+    {
+        testing::TestDrive drive;
+        openArchive();
+        addCards(clients(1, 30));
+        zefnom* w = cardtest::openCardWindow();
+        QVERIFY(w);
+        QCOMPARE(search(w, client(5)), client(5));
+        click(w, "b_mod");
+        box(w, 1)->setText(QStringLiteral("Via Cambiata"));
+        QVERIFY(changeFile(drive, Dat, Change::CutToNothing).isEmpty());
+        click(w, "b_conferma");
+        QVERIFY2(messages().contains(QLatin1String("accorciato o svuotato")), "change confirmed");
+        QCOMPARE(drive.bytes(Dat), QByteArray());
+        click(w, "b_annulla");
+        QVERIFY2(messages().contains(QLatin1String("accorciato o svuotato")), "card shown again");
+
+        cardtest::scrollTo(w, 6);
+        QVERIFY2(messages().contains(QLatin1String("accorciato o svuotato")), "next card");
+        QCOMPARE(box(w, 0)->text(), QString());
+        search(w, client(20));
+        QVERIFY2(messages().contains(QLatin1String("accorciato o svuotato")), "name search");
+        click(w, "b_mod");  // no card shown: nothing to change
+        QVERIFY(w->findChild<QWidget*>(QStringLiteral("siono"))->isHidden());
+        QCOMPARE(drive.bytes(Dat), QByteArray());
+    }
+
+    // The counters window beside copy B's inserts: a count left as shown keeps B's cards; a count typed over one
+    // that changed meanwhile is written only at the second "Memorizza", knowingly.
+    void countersBesideAnInsert()
+    {
+        testing::TestDrive drive;
+        openArchive();
+        addCards(clients(1, 20));
+        CopyB b;
+        QVERIFY(b.started());
+        auto counters = [] {
+            auto* w = platform::WindowRegistry::show(QStringLiteral("zefaind"));
+            return w;
+        };
+        auto countBox = [](QWidget* w, int i) {
+            return w->findChild<QLineEdit*>(platform::arrayName(QStringLiteral("Text1"), i));
+        };
+        QWidget* w = counters();
+        QVERIFY(w);
+        QCOMPARE(countBox(w, 0)->text(), QStringLiteral("20"));
+        QVERIFY(b.run(QStringLiteral("insert|Nuovo B")).startsWith(QLatin1String("ok")));
+        countBox(w, 1)->setText(QStringLiteral("7"));
+        testing::clickButton(w, QStringLiteral("command3d4(1)"));
+        QTRY_VERIFY(!platform::WindowRegistry::find(QStringLiteral("zefaind")));
+        QCOMPARE(messages(), QString());
+        QCOMPARE(int(stored<ArchiveHeader>(drive, Tot, 1).CardCount), 21);
+        QCOMPARE(int(stored<ArchiveHeader>(drive, Tot, 1).Reserved1), 7);
+
+        w = counters();
+        QVERIFY(w);
+        countBox(w, 0)->setText(QStringLiteral("25"));
+        QVERIFY(b.run(QStringLiteral("insert|Altro B")).startsWith(QLatin1String("ok")));
+        testing::clickButton(w, QStringLiteral("command3d4(1)"));
+        const QString said = messages();
+        QVERIFY2(said.contains(QLatin1String("ora le schede sono 22")), qPrintable(said));
+        QCOMPARE(int(stored<ArchiveHeader>(drive, Tot, 1).CardCount), 22);
+        QVERIFY(platform::WindowRegistry::find(QStringLiteral("zefaind")));
+        QCOMPARE(countBox(w, 0)->text(), QStringLiteral("25"));
+        testing::clickButton(w, QStringLiteral("command3d4(1)"));
+        QTRY_VERIFY(!platform::WindowRegistry::find(QStringLiteral("zefaind")));
+        QCOMPARE(int(stored<ArchiveHeader>(drive, Tot, 1).CardCount), 25);
+        QCOMPARE(int(stored<ArchiveHeader>(drive, Tot, 1).Reserved1), 7);
     }
 };
 

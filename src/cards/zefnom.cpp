@@ -500,7 +500,7 @@ void zefnom::ShowCurrentCard()
         Label2->hide();
         return;
     }
-    if (CurrentRecord > RecordChannels::recordCount(store::CardChannel)) {
+    if (RecordChannels::isOpen(store::CardChannel) && CurrentRecord > RecordChannels::recordCount(store::CardChannel)) {
         // Past the end of a card file cut short: no card to show, and none to change through this one.
         CurrentRecord = 0;
         clearForm();
@@ -917,7 +917,7 @@ void zefnom::cardChangedUnderneath(const cards::EditOutcome& out)
         CurrentPosition = out.position;  // where the card's entry stands now
     const bool typed = CardWindowMode == Modify;
     RecordChannels::dropBuffers();
-    if (out.record > RecordChannels::recordCount(store::CardChannel)) {
+    if (RecordChannels::isOpen(store::CardChannel) && out.record > RecordChannels::recordCount(store::CardChannel)) {
         // The card file was cut short: nothing is written into it; the typed values stay on screen.
         answerFailure(cutMessage(QDir::toNativeSeparators(RecordChannels::path(store::CardChannel))));
         if (!typed) {

@@ -707,8 +707,9 @@ private slots:
             << "modify" << int(SortIndexChannel) << ".srt" << true << "" << false;
         QTest::newRow("modify, card file closed")
             << "modify" << int(CardChannel) << ".dat" << true << "" << false;
+        // The extra record is read too, to check that it still holds what the window showed.
         QTest::newRow("modify, name kept, extra file closed")
-            << "modify, name kept" << int(CardExtraChannel) << ".dte" << false << "dat" << true;
+            << "modify, name kept" << int(CardExtraChannel) << ".dte" << true << "" << false;
         QTest::newRow("delete, index closed")
             << "delete" << int(SortIndexChannel) << ".srt" << true << "" << false;
         QTest::newRow("delete, header closed")

@@ -8,6 +8,7 @@
 #include "platform/Cp1252.h"
 #include "platform/RecordChannels.h"
 #include "platform/Strings.h"
+#include "store/ArchiveDoor.h"
 #include "store/ArchiveStore.h"
 #include "store/CurrentArchive.h"
 
@@ -105,30 +106,21 @@ void sortWithProgress(std::vector<store::SortIndexRecord>& entries, const Progre
 
 int boundedCount(int cardCount) { return std::clamp(cardCount, 0, store::MaxCards); }
 
-// The archive's lock taken for a sort, and the files it reads and writes checked to be still the archive's;
-// an outcome that is not ok when it cannot go on.
-IndexOutcome beginSort(std::optional<platform::RecordLock>& lock)
+// The archive's turn taken for a sort (its lock, its files and its directory slot checked); an outcome that is
+// not ok when it cannot go on.
+IndexOutcome beginSort(std::optional<store::ArchiveTurn>& turn)
 {
-    lock.emplace(store::HeaderChannel);
-    if (!lock->held()) {
-        IndexOutcome out = failure(store::HeaderChannel, ".tot");
-        out.locked = true;
-        return out;
-    }
-    using platform::RecordChannels;
-    const struct {
-        int channel;
-        const char* extension;
-    } files[] = {{store::HeaderChannel, ".tot"}, {store::SortIndexChannel, ".srt"}, {store::CardChannel, ".dat"}};
-    for (const auto& f : files) {
-        const auto state = RecordChannels::fileState(f.channel);
-        if (state == RecordChannels::FileState::Replaced || state == RecordChannels::FileState::Missing) {
-            IndexOutcome out = failure(f.channel, f.extension);
-            out.fileGone = true;
-            return out;
-        }
-    }
-    return {};
+    using Refusal = store::ArchiveTurn::Refusal;
+    turn.emplace();
+    if (turn->open())
+        return {};
+    IndexOutcome out;
+    out.ok = false;
+    out.failedPath = turn->failedPath();
+    out.locked = turn->refusal() == Refusal::Locked || turn->refusal() == Refusal::NotOpen;
+    out.fileGone = turn->refusal() == Refusal::FileGone;
+    out.archiveGone = turn->refusal() == Refusal::ArchiveGone;
+    return out;
 }
 
 }  // namespace
@@ -197,8 +189,8 @@ void ShellSortIndex(std::vector<store::SortIndexRecord>& entries, const std::fun
 
 IndexOutcome SortIndexIfDirty(const Progress& progress)
 {
-    std::optional<platform::RecordLock> lock;
-    if (IndexOutcome out = beginSort(lock); !out.ok)
+    std::optional<store::ArchiveTurn> turn;
+    if (IndexOutcome out = beginSort(turn); !out.ok)
         return out;
     bool ok = false;
     const auto header = platform::getRecord<store::ArchiveHeader>(store::HeaderChannel, 1, &ok);
@@ -217,8 +209,8 @@ IndexOutcome SortIndexIfDirty(const Progress& progress)
 
 IndexOutcome RebuildIndex(const Progress& progress)
 {
-    std::optional<platform::RecordLock> lock;
-    if (IndexOutcome out = beginSort(lock); !out.ok)
+    std::optional<store::ArchiveTurn> turn;
+    if (IndexOutcome out = beginSort(turn); !out.ok)
         return out;
     bool ok = false;
     const auto header = platform::getRecord<store::ArchiveHeader>(store::HeaderChannel, 1, &ok);

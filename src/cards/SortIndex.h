@@ -39,11 +39,12 @@ struct IndexOutcome {
     QString failedPath;     // the file that could not be read or written
     bool fileGone = false;  // it was deleted or replaced under the open archive: nothing was written
     bool locked = false;    // another held the archive's lock for too long: nothing was written
+    bool archiveGone = false;  // the directory slot no longer names the archive opened: nothing was written
 };
 
-// Both sorts hold the lock of the archive's header file from their first read to their last write (another
+// Both sorts run in the archive's turn (store::ArchiveTurn) from their first read to their last write (another
 // copy of the program on the same archive waits meanwhile), and write nothing into a file of the archive that
-// was deleted or replaced since it was opened.
+// was deleted or replaced since it was opened, nor into an archive deleted or created anew in its slot.
 //
 // Sorts the index of the current archive (channels 2 and 15) when its header says NeedsSort and it holds two
 // or more cards; then NeedsSort becomes 0. A failed read or write leaves NeedsSort at 1 and is returned.

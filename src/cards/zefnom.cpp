@@ -783,7 +783,9 @@ void zefnom::runSort(bool rebuild, bool showFirst)
         srt->hide();
     }
     readHeader();
-    if (!outcome.ok && outcome.fileGone)
+    if (!outcome.ok && outcome.archiveGone)
+        answerFailure(store::ArchiveGoneMessage(store::CurrentArchive::instance().openNumber()));
+    else if (!outcome.ok && outcome.fileGone)
         answerFailure(goneMessage(QDir::toNativeSeparators(outcome.failedPath)));
     else if (!outcome.ok && outcome.locked)
         answerFailure(lockedMessage(QDir::toNativeSeparators(outcome.failedPath)));

@@ -43,8 +43,8 @@ namespace {
 // channels 1, 2, 5 and 15.
 constexpr int CreationChannel = 9;
 
-// Writes the header of a new archive (no card) and makes sure that its card, index and extra files open;
-// the files are closed again. Returns the file that failed, or nothing.
+// Writes the header of a new archive (no card) and makes sure that its four files open; the files are closed
+// again. Returns the file that failed, or nothing.
 QString PrepareArchiveFiles(const QString& nnn)
 {
     const struct {
@@ -58,9 +58,11 @@ QString PrepareArchiveFiles(const QString& nnn)
     };
     for (const auto& f : files) {
         const QString path = ArchiveFileName(nnn, QLatin1String(f.ext));
-        bool ok = RecordChannels::open(CreationChannel, path, f.length);
-        if (ok && f.length == int(sizeof(ArchiveHeader)))
-            ok = platform::putRecord(CreationChannel, 1, ArchiveHeader::zero());
+        // The header is written as a new file in place of any left by an archive deleted from this slot: a copy
+        // of the program that still has that archive open finds its header replaced and writes no more into it.
+        bool ok = f.length != int(sizeof(ArchiveHeader)) ||
+                  platform::TextFile::writeBytes(path, QByteArray(sizeof(ArchiveHeader), '\0'));
+        ok = ok && RecordChannels::open(CreationChannel, path, f.length);
         RecordChannels::close(CreationChannel);
         if (!ok)
             return path;

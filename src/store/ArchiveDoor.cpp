@@ -2,6 +2,8 @@
 
 #include <QDir>
 
+#include <cstring>
+
 #include "ArchiveStore.h"
 
 using platform::RecordChannels;
@@ -43,14 +45,15 @@ ArchiveTurn::ArchiveTurn(int waitMs)
             return;
         }
     }
-    // The slot is checked only for an archive opened as the current one, from the directory.
-    const CurrentArchive& current = CurrentArchive::instance();
-    const QString nnn = current.openNumber();
-    const int n = ArchiveNumberValue(nnn);
+    // The slot is checked only for an archive opened as the current one, from the directory. A deletion leaves
+    // the blank record there; a number damaged by hand (which the directory check mends) is no deletion.
+    const int n = ArchiveNumberValue(CurrentArchive::instance().openNumber());
     if (n >= 1 && RecordChannels::isOpen(DirectoryChannel)) {
         bool read = false;
-        const auto def = platform::getRecord<ArchiveDefinition>(DirectoryChannel, n, &read);
-        if (!read || def.numberValue() != n || StampOf(nnn) != current.openStamp()) {
+        auto def = platform::getRecord<ArchiveDefinition>(DirectoryChannel, n, &read);
+        def.nulToBlank();
+        const ArchiveDefinition blank = ArchiveDefinition::blank();
+        if (!read || std::memcmp(&def, &blank, sizeof def) == 0) {
             refuse(Refusal::ArchiveGone, DirectoryChannel);
             return;
         }
@@ -68,10 +71,12 @@ bool ArchiveTurn::refuse(Refusal why, int channel)
     m_refusal = why;
     m_failedChannel = channel;
     m_failedPath = RecordChannels::path(channel);
-    if (m_failedPath.isEmpty())
-        m_failedPath = channel == DirectoryChannel
-                           ? DirectoryPath(DirectoryFileName)
-                           : ArchiveFileName(CurrentArchive::instance().number(), QLatin1String(extensionOf(channel)));
+    if (m_failedPath.isEmpty()) {
+        const CurrentArchive& current = CurrentArchive::instance();
+        const QString nnn = current.openNumber().isEmpty() ? current.number() : current.openNumber();
+        m_failedPath = channel == DirectoryChannel ? DirectoryPath(DirectoryFileName)
+                                                   : ArchiveFileName(nnn, QLatin1String(extensionOf(channel)));
+    }
     m_lock.reset();  // nothing is written: the others need not wait
     return false;
 }
@@ -114,8 +119,7 @@ QString ArchiveLockedMessage(const QString& path)
 
 QString ArchiveGoneMessage(const QString& nnn)
 {
-    return QStringLiteral("Lo schedario %1 è stato eliminato o creato di nuovo da un'altra postazione dopo la sua "
-                          "apertura.\nL'operazione non è stata eseguita e nulla è stato scritto: selezionare di nuovo "
+    return QStringLiteral("Lo schedario %1 è stato eliminato da un'altra postazione dopo la sua apertura.\nL'operazione non è stata eseguita e nulla è stato scritto: selezionare di nuovo "
                           "lo schedario.")
         .arg(nnn);
 }

@@ -8,10 +8,9 @@
 //     turn to end;
 //   - it checks that each of the four files open on the archive's channels is still the file of that name
 //     (not deleted, not replaced by a restore);
-//   - it checks that the directory slot still names the archive that was opened: the slot in use under the
-//     same number, and the archive's creation stamp (".chx", written anew by every creation) the same file as
-//     at the opening, so that an archive deleted, or deleted and created again in the same slot, by another
-//     copy is noticed;
+//   - it checks that the directory slot still holds the archive that was opened, not the blank record a
+//     deletion leaves: an archive deleted by another copy is noticed. One deleted and created again in the
+//     same slot is noticed by its header, which a creation writes as a new file (the old one is "replaced");
 //   - it reads the header under the lock.
 // Only then does the caller read what it will change and write. Nothing may be written when the turn is not
 // open(); message() tells the user why, in the program's words.
@@ -32,7 +31,7 @@ public:
         NotOpen,         // the archive's header is not open (no archive current, or its file could not be opened)
         Locked,          // another copy held the lock for longer than the wait
         FileGone,        // a file of the archive was deleted or replaced since the opening
-        ArchiveGone,     // the directory slot no longer names the archive opened (deleted, or created anew)
+        ArchiveGone,     // the directory slot no longer holds the archive opened (deleted by another copy)
         HeaderUnreadable,
     };
 

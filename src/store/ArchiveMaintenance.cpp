@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
+#include "ArchiveDoor.h"
 #include "ArchiveStore.h"
 #include "CurrentArchive.h"
 #include "platform/Messages.h"
@@ -182,9 +185,19 @@ DuplicateOutcome DuplicateArchive(const DuplicateRequest& request)
         return out;
     }
 
-    // The source's record files are closed while they are copied.
-    CloseArchiveFiles();
+    // The source is copied in its turn, so that no other copy of the program writes into it meanwhile: its
+    // header stays open and locked until the copy is made; its other record files are closed while they are
+    // copied.
+    std::optional<ArchiveTurn> turn(std::in_place);
+    if (!turn->open()) {
+        out.failedPath = turn->failedPath();
+        out.message = turn->message();
+        return out;
+    }
+    for (int channel : {CardChannel, SortIndexChannel, CardExtraChannel})
+        RecordChannels::close(channel);
     auto fail = [&](const QString& path) {
+        turn.reset();
         out.result = DuplicateResult::Failed;
         out.failedPath = path;
         const QStringList unopened = OpenArchiveFiles(nnn);
@@ -211,6 +224,7 @@ DuplicateOutcome DuplicateArchive(const DuplicateRequest& request)
         return fail(DirectoryPath(DirectoryFileName));
     }
     target.commit();
+    turn.reset();
 
     cur.SetArchiveLabels(mmm, request.name.trimmed(), ext.Description.text());
     ReopenArchive();

@@ -47,6 +47,7 @@ struct DuplicateOutcome {
     DuplicateResult result = DuplicateResult::Failed;
     QString number;      // the copy's number
     QString failedPath;  // what could not be copied, removed or written
+    QString message;     // the source archive refused its turn (deleted, replaced or busy): why
 };
 
 // The files a duplication copies, in order.

@@ -1,14 +1,11 @@
 #include "CurrentArchive.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
 #include <vector>
-
-#include <sys/stat.h>
 
 #include "ArchiveDoor.h"
 #include "ArchiveStore.h"
@@ -154,25 +151,7 @@ void CurrentArchive::beginOpening(const QString& nnn)
     m_openNumber.clear();
 }
 
-void CurrentArchive::finishOpening(const QString& nnn)
-{
-    m_openNumber = nnn;
-    m_openStamp = nnn.isEmpty() ? StampIdentity{} : StampOf(nnn);
-}
-
-StampIdentity StampOf(const QString& nnn)
-{
-    StampIdentity id;
-    struct stat st {};
-    const QByteArray path = QFile::encodeName(ArchiveFileName(nnn, QStringLiteral(".chx")));
-    if (::stat(path.constData(), &st) != 0)
-        return id;
-    id.exists = true;
-    id.device = quint64(st.st_dev);
-    id.inode = quint64(st.st_ino);
-    id.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return id;
-}
+void CurrentArchive::finishOpening(const QString& nnn) { m_openNumber = nnn; }
 
 void CurrentArchive::replacingFiles()
 {

@@ -20,17 +20,6 @@ struct ArchiveLabels {
     int label2Top = 30;
 };
 
-// Which file the name of an archive's creation stamp (".chx") names: every creation writes it anew, so another
-// file under that name tells that the archive was deleted and created again since.
-struct StampIdentity {
-    bool exists = false;
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 modified = 0;  // nanoseconds
-    bool operator==(const StampIdentity&) const = default;
-};
-StampIdentity StampOf(const QString& nnn);
-
 inline const QString NoArchiveCaption = QStringLiteral("000 Nessuno archivio selezionato");
 
 class CurrentArchive : public QObject {
@@ -51,8 +40,6 @@ public:
     quint64 epoch() const { return m_epoch; }
     // The number whose files are open on channels 1, 2, 5 and 15 ("" when none).
     QString openNumber() const { return m_openNumber; }
-    // The creation stamp of the open archive as it was when its files were opened.
-    const StampIdentity& openStamp() const { return m_openStamp; }
 
     // Back to "no archive" (start of a run); closes the archive's files.
     void reset();
@@ -64,7 +51,7 @@ public:
     // Closes the current archive's files before the files of archive nnn are opened; when nnn is another
     // archive, first tells the windows bound to the previous one and moves to a new epoch.
     void beginOpening(const QString& nnn);
-    // Records that the files of nnn are open (or none, with an empty nnn), with its creation stamp.
+    // Records that the files of nnn are open (or none, with an empty nnn).
     void finishOpening(const QString& nnn);
     // The files of the current archive are about to be replaced (a restore): the windows bound to it close as
     // when another archive becomes current, its files are closed and the epoch moves on.
@@ -80,7 +67,6 @@ private:
     ArchiveLabels m_labels;
     quint64 m_epoch = 1;
     QString m_openNumber;
-    StampIdentity m_openStamp;
 };
 
 // Ties a window to the archive current now: when another archive becomes current, cancel() runs (the

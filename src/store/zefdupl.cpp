@@ -69,6 +69,10 @@ void zefdupl::DuplicateArchive()
                Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
         return;
     case store::DuplicateResult::Failed:
+        if (!outcome.message.isEmpty()) {
+            msgBox(outcome.message, Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
+            return;
+        }
         msgBox(QStringLiteral("Errore durante la duplicazione dello schedario %1: impossibile copiare o scrivere "
                               "il file\n%2\n\nLa copia non è stata creata; lo schedario %1 resta in uso.")
                    .arg(m_number, QDir::toNativeSeparators(outcome.failedPath)),

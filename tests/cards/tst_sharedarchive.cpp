@@ -717,7 +717,6 @@ private slots:
         testing::TestDrive drive;
         testing::makeDirectory({1, 2}, 3);
         QVERIFY(OpenArchiveList());
-        drive.write(QStringLiteral("brv002.chx"), "New 01/03/2026\r\n");
         testing::makeCurrent(2);
         addCards(clients(1, 8));
         zefnom* w = cardtest::openCardWindow();
@@ -737,22 +736,25 @@ private slots:
         const auto afterDeletion = bytesOf();
         insert(w, QStringLiteral("Dopo eliminazione"));
         QString said = messages();
-        QVERIFY2(said.contains(QStringLiteral("Lo schedario 002 è stato eliminato o creato di nuovo")), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("Lo schedario 002 è stato eliminato da un'altra postazione")),
+                 qPrintable(said));
         QCOMPARE(bytesOf(), afterDeletion);
         click(w, "b_annulla");
 
         QCOMPARE(b.run(QStringLiteral("createarchive|Magazzino")), QStringLiteral("ok 002"));
         QCOMPARE(b.run(QStringLiteral("insert|Primo Magazzino")), QStringLiteral("ok 1"));
         const auto afterCreation = bytesOf();
+        const QString header = QDir::toNativeSeparators(drive.data(QStringLiteral("brv002.tot")));
         insert(w, QStringLiteral("Dopo creazione"));
-        QVERIFY2(messages().contains(QStringLiteral("Lo schedario 002 è stato eliminato o creato di nuovo")),
-                 "insert into another archive in the slot");
+        said = messages();
+        QVERIFY2(said.contains(header) && said.contains(QLatin1String("eliminato o sostituito")), qPrintable(said));
         click(w, "b_annulla");
         rename(w, QStringLiteral("Cambiato"));
-        QVERIFY2(messages().contains(QStringLiteral("Lo schedario 002 è stato eliminato o creato di nuovo")),
-                 "change in another archive in the slot");
+        said = messages();
+        QVERIFY2(said.contains(header) && said.contains(QLatin1String("eliminato o sostituito")), qPrintable(said));
         QCOMPARE(bytesOf(), afterCreation);
         QCOMPARE(shownName(stored<CardRecord>(drive, QStringLiteral("brv002.dat"), 1)), QStringLiteral("Primo Magazzino"));
+        QCOMPARE(int(stored<ArchiveHeader>(drive, QStringLiteral("brv002.tot"), 1).CardCount), 1);
     }
 
     // Copy B frees the record of the card the window shows and reuses it for a new card, or changes the card:

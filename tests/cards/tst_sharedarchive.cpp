@@ -1,7 +1,8 @@
 // One archive on a data folder that other programs reach too. Two copies of the program work on it at once: the
 // card window of this process (copy A) and a second process (copy B, this program started again with
 // "--copy-b", which runs the card editing commands on its own channels as it is told on its standard input),
-// their commands interleaved; the index and the card file are checked whole afterwards. Another program cuts,
+// their commands interleaved, beside an import, the counters window and the deletion and creation of archives;
+// the index and the card file are checked whole afterwards. Another program cuts,
 // extends, replaces and deletes the card files while the card window browses, searches and edits: nothing
 // crashes, nothing the window did not write changes, and nothing is written into a file that is no longer the
 // archive's.
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -197,6 +199,23 @@ public:
 private:
     QProcess m_process;
 };
+
+// Ends copy B's "insertuntil" (the file "stop" made); the names of the cards it inserted, or nothing when it
+// failed or inserted none.
+std::optional<QStringList> stopInserting(CopyB& b, const testing::TestDrive& drive)
+{
+    drive.write(QStringLiteral("stop"), "");
+    const QString answer = b.answer();
+    const int count = answer.startsWith(QLatin1String("ok ")) ? answer.mid(3).toInt() : 0;
+    if (count <= 0) {
+        qWarning("copy B: %s", qPrintable(answer));
+        return std::nullopt;
+    }
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names << QStringLiteral("Copia B %1").arg(i, 4, 10, QLatin1Char('0'));
+    return names;
+}
 
 // ---- Copy A: the card window of this process.
 
@@ -507,14 +526,9 @@ private slots:
             live << name;
         }
         QCOMPARE(messages(), QString());
-        drive.write(QStringLiteral("stop"), "");
-        const QString answer = b.answer();
-        QVERIFY2(answer.startsWith(QLatin1String("ok ")), qPrintable(answer));
-        const int count = answer.mid(3).toInt();
-        QVERIFY(count > 0);
-        for (int i = 1; i <= count; ++i)
-            live << QStringLiteral("Copia B %1").arg(i, 4, 10, QLatin1Char('0'));
-        CHECK_WHOLE(drive, live, {});
+        const auto fromB = stopInserting(b, drive);
+        QVERIFY(fromB);
+        CHECK_WHOLE(drive, live << *fromB, {});
     }
 
     // A file of the archive deleted or replaced by another program (another copy restored or deleted the
@@ -698,16 +712,11 @@ private slots:
             while (stored<ArchiveHeader>(drive, Tot, 1).CardCount == count && !deadline.hasExpired())
                 QThread::msleep(1);
         });
-        drive.write(QStringLiteral("stop"), "");
-        const QString answer = b.answer();
-        QVERIFY2(answer.startsWith(QLatin1String("ok ")), qPrintable(answer));
+        const auto fromB = stopInserting(b, drive);
+        QVERIFY(fromB);
         QCOMPARE(out.result, exchange::ImportOutcome::Result::Done);
         QCOMPARE(out.built, Lines);
-        const int count = answer.mid(3).toInt();
-        QVERIFY(count > 0);
-        for (int i = 1; i <= count; ++i)
-            live << QStringLiteral("Copia B %1").arg(i, 4, 10, QLatin1Char('0'));
-        CHECK_WHOLE(drive, live, {});
+        CHECK_WHOLE(drive, live << *fromB, {});
     }
 
     // Copy B deletes the archive the card window works on, then creates another archive in its slot: every

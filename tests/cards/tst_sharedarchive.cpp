@@ -700,8 +700,7 @@ private slots:
         request.path = drive.data(QStringLiteral("elenco.txt"));
         request.lines = true;
         request.recordLength = 60;
-        request.map[1].start = 1;
-        request.map[1].length = 20;
+        request.map[1] = {QString(), 1, 20};
         // Now and then the import waits, between its batches, until B has inserted again.
         int read = 0;
         const auto out = exchange::RunImport(request, [&](QByteArrayView) {
@@ -749,6 +748,18 @@ private slots:
                  qPrintable(said));
         QCOMPARE(bytesOf(), afterDeletion);
         click(w, "b_annulla");
+        // An import too.
+        drive.write(QStringLiteral("elenco.txt"), "Importata 1\r\nImportata 2\r\n");
+        exchange::ImportRequest request;
+        request.path = drive.data(QStringLiteral("elenco.txt"));
+        request.lines = true;
+        request.recordLength = 60;
+        request.map[1] = {QString(), 1, 20};
+        const auto imported = exchange::RunImport(request);
+        QCOMPARE(imported.result, exchange::ImportOutcome::Result::Refused);
+        QCOMPARE(imported.built, 0);
+        QVERIFY(imported.message.contains(QStringLiteral("Lo schedario 002 è stato eliminato")));
+        QCOMPARE(bytesOf(), afterDeletion);
 
         QCOMPARE(b.run(QStringLiteral("createarchive|Magazzino")), QStringLiteral("ok 002"));
         QCOMPARE(b.run(QStringLiteral("insert|Primo Magazzino")), QStringLiteral("ok 1"));

@@ -187,25 +187,21 @@ MonthIndex AgendaFile::buildMonthIndex(int year, int month) const
     std::memcpy(last + 6, "31", 2);
 
     // One pass over the records, a block at a time through one buffer.
-    constexpr qint64 Block = 256;
-    std::vector<AppointmentRecord> block(size_t(std::min(Block, n)));
-    for (qint64 from = 1; from <= n; from += Block) {
-        const qint64 take = std::min(Block, n - from + 1);
-        platform::RecordChannels::readRange(m_channel, from + 1, take, block.data(), RecordLength);
-        for (qint64 i = 0; i < take; ++i) {
-            const AppointmentRecord& r = block[size_t(i)];
-            if (r.Deleted == 1)
-                continue;
-            MonthIndexEntry e;
-            EffectiveDate(r, ym.constData(), ym.constData() + 4, e.Date);
-            if (std::memcmp(e.Date, first, 8) < 0 || std::memcmp(e.Date, last, 8) > 0)
-                continue;
-            std::memcpy(e.Start, r.Start.b, 4);
-            std::memcpy(e.End, r.End.b, 4);
-            e.Number = int(from + i);
-            index.push_back(e);
-        }
-    }
+    platform::RecordSnapshot snapshot(m_channel);
+    snapshot.scan<AppointmentRecord>(m_channel, 2, n, [&](qint64 record, const AppointmentRecord& r) {
+        if (r.Deleted == 1)
+            return;
+        MonthIndexEntry e;
+        EffectiveDate(r, ym.constData(), ym.constData() + 4, e.Date);
+        if (std::memcmp(e.Date, first, 8) < 0 || std::memcmp(e.Date, last, 8) > 0)
+            return;
+        std::memcpy(e.Start, r.Start.b, 4);
+        std::memcpy(e.End, r.End.b, 4);
+        std::memcpy(e.Description, r.Description.b, sizeof e.Description);
+        std::memcpy(e.Place, r.Place.b, sizeof e.Place);
+        e.Number = int(record - 1);
+        index.push_back(e);
+    });
     SortMonthIndex(index);
     return index;
 }

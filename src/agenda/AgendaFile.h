@@ -26,6 +26,8 @@ struct MonthIndexEntry {
     char Start[4];  // its Start; Date and Start together are the sort key
     char End[4];
     int Number;     // the appointment number k (record k + 1)
+    char Description[50];  // its description and place as read with its dates
+    char Place[50];
 
     QString date() const;
     QString start() const;
@@ -77,7 +79,8 @@ public:
     // "Elimina": the record blanked and marked deleted; its number stays in use until the next compaction.
     bool remove(qint64 k);
 
-    // The appointments that fall in month `month` of `year`, sorted.
+    // The appointments that fall in month `month` of `year`, sorted: the file read in large blocks under the
+    // agenda's shared lock, so that the index holds one state of the file.
     MonthIndex buildMonthIndex(int year, int month) const;
 
 private:

@@ -360,7 +360,7 @@ void zefage::fillList()
 {
     elenco->setUpdatesEnabled(false);
     elenco->clearContents();
-    const std::vector<agenda::ListRow> rows = agenda::ListRows(m_file, m_index, ShownDate);
+    const std::vector<agenda::ListRow> rows = agenda::ListRows(m_index, ShownDate);
     const int n = int(rows.size());
     elenco->setRowCount(qMax(n + 1, ListMinimumRows) - 1);
     const QBrush marked(LightOrange);

@@ -140,6 +140,13 @@ public:
         return out;
     }
 
+    // Records first to first + count - 1 read in one go into `out` (past the end: zeros); not kept.
+    template <FixedRecord R>
+    bool readInto(int channel, qint64 first, qint64 count, R* out) const
+    {
+        return readBlock(channel, first, count, out, int(sizeof(R)));
+    }
+
     // Reads records first to first + count - 1 in blocks of about BlockBytes through one buffer and hands
     // each to visit(n, record) in record order; the record is valid during the call only. Records past the
     // end of the file are not visited (one cut short by it is, with zeros for its missing bytes). False when a read failed (the records of that block are not visited).

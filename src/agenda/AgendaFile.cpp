@@ -147,14 +147,61 @@ AppointmentRecord AgendaFile::appointment(qint64 k) const
     return r;
 }
 
+void AgendaFile::followReplacement() const
+{
+    if (isOpen() && platform::RecordChannels::path(m_channel) == m_path &&
+        platform::RecordChannels::fileState(m_channel) == platform::RecordChannels::FileState::Replaced)
+        m_opened = platform::RecordChannels::open(m_channel, m_path, RecordLength);
+}
+
+std::unique_ptr<platform::RecordLock> AgendaFile::takeTurn()
+{
+    using State = platform::RecordChannels::FileState;
+    // A file replaced again while the lock was awaited is followed once more; a few rounds at most.
+    for (int round = 0; round < 8; ++round) {
+        if (!isOpen() || platform::RecordChannels::path(m_channel) != m_path)
+            return nullptr;  // closed, or the channel no longer holds this file
+        const State state = platform::RecordChannels::fileState(m_channel);
+        if (state == State::Missing)
+            open(m_path);  // deleted by another: made again, as at the first start
+        else if (state == State::Replaced)
+            reopen();
+        if (!isOpen())
+            return nullptr;
+        auto lock = std::make_unique<platform::RecordLock>(m_channel);
+        if (!lock->held())
+            return nullptr;
+        if (platform::RecordChannels::fileState(m_channel) == State::Same)
+            return lock;
+    }
+    return nullptr;
+}
+
 bool AgendaFile::write(qint64 k, const AppointmentRecord& r)
 {
-    return k >= 1 && isOpen() && platform::putRecord(m_channel, k + 1, r);
+    if (k < 1)
+        return false;
+    const auto turn = takeTurn();
+    return turn && platform::putRecord(m_channel, k + 1, r);
+}
+
+AgendaFile::Change AgendaFile::change(qint64 k, const AppointmentRecord& shown, const AppointmentRecord& r)
+{
+    if (k < 1)
+        return Change::Failed;
+    const auto turn = takeTurn();
+    if (!turn)
+        return Change::Failed;
+    const AppointmentRecord present = appointment(k);
+    if (k > count() || std::memcmp(&present, &shown, sizeof present) != 0)
+        return Change::Changed;
+    return platform::putRecord(m_channel, k + 1, r) ? Change::Written : Change::Failed;
 }
 
 std::optional<qint64> AgendaFile::append(const AppointmentRecord& r)
 {
-    if (!isOpen())
+    const auto turn = takeTurn();
+    if (!turn)
         return std::nullopt;
     AppointmentRecord h = header();
     const qint64 k = count() + 1;
@@ -176,6 +223,7 @@ bool AgendaFile::remove(qint64 k) { return write(k, AppointmentRecord::deleted()
 MonthIndex AgendaFile::buildMonthIndex(int year, int month) const
 {
     MonthIndex index;
+    followReplacement();
     const qint64 n = count();
     if (n <= 0 || year < 0 || year > 9999 || month < 1 || month > 12)
         return index;
@@ -210,7 +258,8 @@ CompactionOutcome Compact(AgendaFile& file, bool dropExpired, const QDate& today
 {
     CompactionOutcome out;
     const QString path = file.path();
-    if (!file.isOpen())
+    auto turn = file.takeTurn();
+    if (!turn)
         return out;
     const int channel = file.channel();
     // The new file keeps the old one's length (the header at least); whole records of it are read through
@@ -270,7 +319,9 @@ CompactionOutcome Compact(AgendaFile& file, bool dropExpired, const QDate& today
         compacted.cancelWriting();
         return out;
     }
-    // The channel still holds the replaced file: from now on it reads and writes the new one.
+    // The channel still holds the replaced file: from now on it reads and writes the new one. A copy that
+    // waited for the turn on the old file finds it replaced and follows.
+    turn.reset();
     file.reopen();
     out.done = true;
     out.count = count - removed;

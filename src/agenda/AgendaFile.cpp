@@ -1,5 +1,6 @@
 #include "AgendaFile.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -157,8 +158,10 @@ void AgendaFile::followReplacement() const
 std::unique_ptr<platform::RecordLock> AgendaFile::takeTurn()
 {
     using State = platform::RecordChannels::FileState;
-    // A file replaced again while the lock was awaited is followed once more; a few rounds at most.
-    for (int round = 0; round < 8; ++round) {
+    // A file replaced again while the lock was awaited is followed once more, for as long as a lock is waited
+    // for.
+    QDeadlineTimer deadline(15000);
+    do {
         if (!isOpen() || platform::RecordChannels::path(m_channel) != m_path)
             return nullptr;  // closed, or the channel no longer holds this file
         const State state = platform::RecordChannels::fileState(m_channel);
@@ -173,7 +176,7 @@ std::unique_ptr<platform::RecordLock> AgendaFile::takeTurn()
             return nullptr;
         if (platform::RecordChannels::fileState(m_channel) == State::Same)
             return lock;
-    }
+    } while (!deadline.hasExpired());
     return nullptr;
 }
 

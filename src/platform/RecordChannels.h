@@ -116,6 +116,11 @@ public:
     // Loads the records named (in any order, repeats allowed): the spans of the file that hold them, records
     // close to one another read together. Numbers below 1 are passed over.
     bool loadRecords(int channel, std::vector<qint64> records);
+    template <typename Numbers>
+    bool loadRecords(int channel, const Numbers& numbers)
+    {
+        return loadRecords(channel, std::vector<qint64>(std::begin(numbers), std::end(numbers)));
+    }
 
     // Record n of the channel from what was loaded; one that was not loaded is read from the file. As
     // RecordChannels::read: past the end zeros, a failed read zeros and false.

@@ -265,7 +265,11 @@ bool RecordChannels::write(int channel, qint64 n, const void* buf, int length)
     return writeRange(channel, n, 1, buf, length);
 }
 
-bool RecordChannels::readRange(int channel, qint64 first, qint64 count, void* buf, int length)
+namespace {
+
+// Records first to first + count - 1 of the channel's file into buf: through the file's block buffer, or
+// straight from the file in one read.
+bool readRecords(int channel, qint64 first, qint64 count, void* buf, int length, bool throughBuffer)
 {
     if (count <= 0)
         return count == 0;
@@ -280,7 +284,16 @@ bool RecordChannels::readRange(int channel, qint64 first, qint64 count, void* bu
         std::memset(buf, 0, total);  // beyond any end a file can have
         return true;
     }
-    return c->buffer->read(c->fd, quint64(start), static_cast<char*>(buf), total);
+    char* out = static_cast<char*>(buf);
+    return throughBuffer ? c->buffer->read(c->fd, quint64(start), out, total)
+                         : preadFully(c->fd, quint64(start), out, total);
+}
+
+}  // namespace
+
+bool RecordChannels::readRange(int channel, qint64 first, qint64 count, void* buf, int length)
+{
+    return readRecords(channel, first, count, buf, length, true);
 }
 
 bool RecordChannels::writeRange(int channel, qint64 first, qint64 count, const void* buf, int length)
@@ -462,20 +475,7 @@ void RecordSnapshot::release()
 
 bool RecordSnapshot::readBlock(int channel, qint64 first, qint64 count, void* buf, int length)
 {
-    if (count <= 0)
-        return count == 0;
-    const size_t total = size_t(count) * size_t(length);
-    const Channel* c = channelAt(channel);
-    if (!c || first < 1 || length != c->recordLength) {
-        std::memset(buf, 0, total);
-        return false;
-    }
-    const qint64 start = recordOffset(first, length, total);
-    if (start < 0) {
-        std::memset(buf, 0, total);
-        return true;
-    }
-    return preadFully(c->fd, quint64(start), static_cast<char*>(buf), total);
+    return readRecords(channel, first, count, buf, length, false);
 }
 
 qint64 RecordSnapshot::recordsHeld(int channel)

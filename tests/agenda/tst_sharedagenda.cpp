@@ -26,6 +26,7 @@
 #include "platform/RecordChannels.h"
 #include "platform/WindowRegistry.h"
 #include "store/ArchiveStore.h"
+#include "support/SecondCopy.h"
 #include "support/TestSupport.h"
 
 using agenda::AgendaFile;
@@ -119,39 +120,7 @@ int runCopyB(int argc, char** argv)
 }
 
 // Copy B as seen from the test.
-class CopyB {
-public:
-    CopyB()
-    {
-        m_process.setProgram(QCoreApplication::applicationFilePath());
-        m_process.setArguments({QStringLiteral("--copy-b")});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-    }
-    ~CopyB()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-    }
-    bool started() { return m_process.waitForStarted(10000); }
-    void send(const QString& command) { m_process.write(command.toUtf8() + '\n'); }
-    QString answer(int ms = 60000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!m_process.canReadLine() && !deadline.hasExpired())
-            m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    QString run(const QString& command)
-    {
-        send(command);
-        return answer();
-    }
-
-private:
-    QProcess m_process;
-};
+using CopyB = testing::SecondCopy;
 
 Appointment at(const QByteArray& date, const QByteArray& description)
 {

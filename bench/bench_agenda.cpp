@@ -93,7 +93,7 @@ bool writeAgendaFile()
 size_t monthList(const AgendaFile& file, int year, int month, const QString& shownDate)
 {
     const MonthIndex index = file.buildMonthIndex(year, month);
-    const std::vector<ListRow> rows = ListRows(file, index, shownDate);
+    const std::vector<ListRow> rows = ListRows(index, shownDate);
     benchmark::DoNotOptimize(rows.data());
     return rows.size();
 }
@@ -222,7 +222,7 @@ void BM_ListOnly(benchmark::State& state)
 {
     const MonthIndex index = g_agenda->buildMonthIndex(kYear, kMonth);
     for (auto _ : state)
-        benchmark::DoNotOptimize(ListRows(*g_agenda, index, kShownDate).size());
+        benchmark::DoNotOptimize(ListRows(index, kShownDate).size());
 }
 
 void BM_FloorRead(benchmark::State& state)

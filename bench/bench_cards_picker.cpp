@@ -1,13 +1,14 @@
 // What the card picker and the notes editor's numbering cost. The picker's list of a full archive of 32767
 // cards (Italian names as an office types them, a few cards deleted), with an empty filter and with a rare
-// substring, against the floor (one pass of the record layer's read path over the index and the cards) and
-// against the peer a user might pick instead, the same names in SQLite searched with LIKE '%...%'. The
+// substring, against the floor (one read of the files it needs, the index and the cards, each on a descriptor of
+// its own into a buffer kept across reads) and against the peer a user might pick instead, the same names in SQLite searched with LIKE '%...%'. The
 // notes editor's "numerato" on a document of 5000 lines against loading the same plain text into a
 // QTextDocument. After the Google Benchmark runs, the best of a few timed runs of each gives the figures and
 // the ratios printed at the end.
 #include <benchmark/benchmark.h>
 
 #include "BenchArchive.h"
+#include "BenchFloorFile.h"
 #include "BenchHarness.h"
 #include "BenchSqlite.h"
 #include "BenchTypedNames.h"
@@ -101,9 +102,19 @@ size_t pickerFill(const QString& filter)
     return rows.size();
 }
 
-// The floor: one pass of the record layer's read path over the index and the cards, each card read once
-// where its index entry names it, as every scan of the archive reads them.
-size_t floorPass()
+// The floor: the files the picker needs, the index and the cards, each read once on a descriptor of its own.
+bench::FloorFile g_indexFile, g_cardFile;
+
+bool openFloor()
+{
+    return g_indexFile.open(ArchiveFileName(kArchive, QStringLiteral(".srt")), size_t(kCards) * sizeof(SortIndexRecord)) &&
+           g_cardFile.open(ArchiveFileName(kArchive, QStringLiteral(".dat")), size_t(kCards) * sizeof(CardRecord));
+}
+
+bool floorPass() { return g_indexFile.read() && g_cardFile.read(); }
+
+// For comparison: one pass of the record layer's per-record path, each card read where its index entry names it.
+size_t perRecordPass()
 {
     bool ok = false;
     const auto index = platform::getRecords<SortIndexRecord>(SortIndexChannel, 1, kCards, &ok);
@@ -114,18 +125,6 @@ size_t floorPass()
         read += ok ? 1 : 0;
     }
     return read;
-}
-
-// For comparison: the two files copied whole through the read path's range reads.
-size_t bulkPass()
-{
-    bool okIndex = false, okCards = false;
-    const auto index = platform::getRecords<SortIndexRecord>(SortIndexChannel, 1, kCards, &okIndex);
-    const auto cards = platform::getRecords<CardRecord>(CardChannel, 1, kCards, &okCards);
-    benchmark::DoNotOptimize(index.data());
-    benchmark::DoNotOptimize(cards.data());
-    benchmark::ClobberMemory();
-    return okIndex && okCards ? cards.size() : 0;
 }
 
 // The peer: the live names in SQLite with their upper-cased key, searched with LIKE.
@@ -244,8 +243,8 @@ int summary()
     size_t listedAll = 0, listedRare = 0, peerAll = 0, peerRare = 0;
     const double emptyMs = bestMs(9, {}, [&] { return (listedAll = pickerFill(QString())) > 0; });
     const double rareMs = bestMs(9, {}, [&] { listedRare = pickerFill(kRare); return true; });
-    const double floorMs = bestMs(9, {}, [] { return floorPass() == kCards; });
-    const double bulkMs = bestMs(9, {}, [] { return bulkPass() == kCards; });
+    const double floorMs = bestMs(9, {}, [] { return floorPass(); });
+    const double perRecordMs = bestMs(9, {}, [] { return perRecordPass() == kCards; });
     const double peerEmptyMs = bestMs(9, {}, [&] { return (peerAll = peerFill(QString())) > 0; });
     const double peerRareMs = bestMs(9, {}, [&] { peerRare = peerFill(kRare); return true; });
 
@@ -255,7 +254,7 @@ int summary()
                                      [&] { richtext::NumberDocument(&numbered); return true; });
     const QString numberedText = richtext::plainText(&numbered);
 
-    if (emptyMs < 0 || rareMs < 0 || floorMs < 0 || bulkMs < 0 || peerEmptyMs < 0 || peerRareMs < 0 || loadMs < 0 ||
+    if (emptyMs < 0 || rareMs < 0 || floorMs < 0 || perRecordMs < 0 || peerEmptyMs < 0 || peerRareMs < 0 || loadMs < 0 ||
         numeratoMs < 0) {
         std::fprintf(stderr, "a run failed\n");
         return 1;
@@ -272,8 +271,8 @@ int summary()
                 qPrintable(kRare));
     std::printf("  picker, empty filter                     %8.2f ms\n", emptyMs);
     std::printf("  picker, rare substring                   %8.2f ms\n", rareMs);
-    std::printf("  floor: read path over index and cards    %8.2f ms\n", floorMs);
-    std::printf("  (both files copied whole by range reads  %8.2f ms)\n", bulkMs);
+    std::printf("  floor: one read of the index and cards   %8.2f ms\n", floorMs);
+    std::printf("  (the record layer, a read per card       %8.2f ms)\n", perRecordMs);
     std::printf("  SQLite LIKE '%%%%', rows collected         %8.2f ms\n", peerEmptyMs);
     std::printf("  SQLite LIKE '%%%s%%', rows collected    %8.2f ms\n", qPrintable(cp1252::upper(kRare)), peerRareMs);
     std::printf("%d lines of notes:\n", kLines);
@@ -283,8 +282,9 @@ int summary()
     const double numeratoRatio = numeratoMs / loadMs;
     std::printf("picker empty filter / floor:   %5.2fx (goal 2x: %s)\n", emptyRatio, verdict(emptyRatio, 2));
     std::printf("picker rare substring / floor: %5.2fx (goal 2x: %s)\n", rareRatio, verdict(rareRatio, 2));
-    std::printf("picker empty filter / SQLite:  %5.2fx\n", emptyMs / peerEmptyMs);
-    std::printf("picker rare substring / SQLite:%5.2fx\n", rareMs / peerRareMs);
+    const double emptyPeerRatio = emptyMs / peerEmptyMs, rarePeerRatio = rareMs / peerRareMs;
+    std::printf("picker empty filter / SQLite:  %5.2fx (goal 2x: %s)\n", emptyPeerRatio, verdict(emptyPeerRatio, 2));
+    std::printf("picker rare substring / SQLite:%5.2fx (goal 2x: %s)\n", rarePeerRatio, verdict(rarePeerRatio, 2));
     std::printf("numerato / plain text load:    %5.2fx (goal 5x: %s)\n", numeratoRatio, verdict(numeratoRatio, 5));
     return 0;
 }
@@ -297,7 +297,7 @@ int main(int argc, char** argv)
     bench::Session<QGuiApplication> session(argc, argv, {.offscreen = true});
     if (!session.ready())
         return 1;
-    if (!writeArchive() || !OpenArchiveFiles(kArchive).isEmpty())
+    if (!writeArchive() || !OpenArchiveFiles(kArchive).isEmpty() || !openFloor())
         return bench::failedInDataFolder("cannot create the archive");
     if (!openPeer()) {
         std::fprintf(stderr, "cannot set up the SQLite database\n");

@@ -331,9 +331,10 @@ int run()
     action("Elimina", deletion, paintMs, "the paint", 2);
     action("first scroll after an insert", firstScroll, sortMs, "the sort", 1.5);
     action("Riordina", riordina, rebuildMs, "the rebuild", 1.5);
-    const double listRatio = listMs / listFloorMs;
-    std::printf("  %-34s %9.2f ms  %8.2fx its floor (goal 3x: %s), %5.2fx the files it reads\n",
-                "list window opened and filled", listMs, listRatio, verdict(listRatio, 3), listMs / listedFilesMs);
+    const double listRatio = listMs / listFloorMs, listedRatio = listMs / listedFilesMs;
+    std::printf("  %-34s %9.2f ms  %8.2fx its floor (goal 3x: %s)\n", "list window opened and filled", listMs,
+                listRatio, verdict(listRatio, 3));
+    std::printf("  %-34s %8.2fx the files it reads (goal 2x: %s)\n", "", listedRatio, verdict(listedRatio, 2));
     return 0;
 }
 

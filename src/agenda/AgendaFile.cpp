@@ -1,5 +1,6 @@
 #include "AgendaFile.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -147,14 +148,63 @@ AppointmentRecord AgendaFile::appointment(qint64 k) const
     return r;
 }
 
+void AgendaFile::followReplacement() const
+{
+    if (isOpen() && platform::RecordChannels::path(m_channel) == m_path &&
+        platform::RecordChannels::fileState(m_channel) == platform::RecordChannels::FileState::Replaced)
+        m_opened = platform::RecordChannels::open(m_channel, m_path, RecordLength);
+}
+
+std::unique_ptr<platform::RecordLock> AgendaFile::takeTurn()
+{
+    using State = platform::RecordChannels::FileState;
+    // A file replaced again while the lock was awaited is followed once more, for as long as a lock is waited
+    // for.
+    QDeadlineTimer deadline(15000);
+    do {
+        if (!isOpen() || platform::RecordChannels::path(m_channel) != m_path)
+            return nullptr;  // closed, or the channel no longer holds this file
+        const State state = platform::RecordChannels::fileState(m_channel);
+        if (state == State::Missing)
+            open(m_path);  // deleted by another: made again, as at the first start
+        else if (state == State::Replaced)
+            reopen();
+        if (!isOpen())
+            return nullptr;
+        auto lock = std::make_unique<platform::RecordLock>(m_channel);
+        if (!lock->held())
+            return nullptr;
+        if (platform::RecordChannels::fileState(m_channel) == State::Same)
+            return lock;
+    } while (!deadline.hasExpired());
+    return nullptr;
+}
+
 bool AgendaFile::write(qint64 k, const AppointmentRecord& r)
 {
-    return k >= 1 && isOpen() && platform::putRecord(m_channel, k + 1, r);
+    if (k < 1)
+        return false;
+    const auto turn = takeTurn();
+    return turn && platform::putRecord(m_channel, k + 1, r);
+}
+
+AgendaFile::Change AgendaFile::change(qint64 k, const AppointmentRecord& shown, const AppointmentRecord& r)
+{
+    if (k < 1)
+        return Change::Failed;
+    const auto turn = takeTurn();
+    if (!turn)
+        return Change::Failed;
+    const AppointmentRecord present = appointment(k);
+    if (k > count() || std::memcmp(&present, &shown, sizeof present) != 0)
+        return Change::Changed;
+    return platform::putRecord(m_channel, k + 1, r) ? Change::Written : Change::Failed;
 }
 
 std::optional<qint64> AgendaFile::append(const AppointmentRecord& r)
 {
-    if (!isOpen())
+    const auto turn = takeTurn();
+    if (!turn)
         return std::nullopt;
     AppointmentRecord h = header();
     const qint64 k = count() + 1;
@@ -176,6 +226,7 @@ bool AgendaFile::remove(qint64 k) { return write(k, AppointmentRecord::deleted()
 MonthIndex AgendaFile::buildMonthIndex(int year, int month) const
 {
     MonthIndex index;
+    followReplacement();
     const qint64 n = count();
     if (n <= 0 || year < 0 || year > 9999 || month < 1 || month > 12)
         return index;
@@ -187,25 +238,21 @@ MonthIndex AgendaFile::buildMonthIndex(int year, int month) const
     std::memcpy(last + 6, "31", 2);
 
     // One pass over the records, a block at a time through one buffer.
-    constexpr qint64 Block = 256;
-    std::vector<AppointmentRecord> block(size_t(std::min(Block, n)));
-    for (qint64 from = 1; from <= n; from += Block) {
-        const qint64 take = std::min(Block, n - from + 1);
-        platform::RecordChannels::readRange(m_channel, from + 1, take, block.data(), RecordLength);
-        for (qint64 i = 0; i < take; ++i) {
-            const AppointmentRecord& r = block[size_t(i)];
-            if (r.Deleted == 1)
-                continue;
-            MonthIndexEntry e;
-            EffectiveDate(r, ym.constData(), ym.constData() + 4, e.Date);
-            if (std::memcmp(e.Date, first, 8) < 0 || std::memcmp(e.Date, last, 8) > 0)
-                continue;
-            std::memcpy(e.Start, r.Start.b, 4);
-            std::memcpy(e.End, r.End.b, 4);
-            e.Number = int(from + i);
-            index.push_back(e);
-        }
-    }
+    platform::RecordSnapshot snapshot(m_channel);
+    snapshot.scan<AppointmentRecord>(m_channel, 2, n, [&](qint64 record, const AppointmentRecord& r) {
+        if (r.Deleted == 1)
+            return;
+        MonthIndexEntry e;
+        EffectiveDate(r, ym.constData(), ym.constData() + 4, e.Date);
+        if (std::memcmp(e.Date, first, 8) < 0 || std::memcmp(e.Date, last, 8) > 0)
+            return;
+        std::memcpy(e.Start, r.Start.b, 4);
+        std::memcpy(e.End, r.End.b, 4);
+        std::memcpy(e.Description, r.Description.b, sizeof e.Description);
+        std::memcpy(e.Place, r.Place.b, sizeof e.Place);
+        e.Number = int(record - 1);
+        index.push_back(e);
+    });
     SortMonthIndex(index);
     return index;
 }
@@ -214,7 +261,8 @@ CompactionOutcome Compact(AgendaFile& file, bool dropExpired, const QDate& today
 {
     CompactionOutcome out;
     const QString path = file.path();
-    if (!file.isOpen())
+    auto turn = file.takeTurn();
+    if (!turn)
         return out;
     const int channel = file.channel();
     // The new file keeps the old one's length (the header at least); whole records of it are read through
@@ -274,7 +322,9 @@ CompactionOutcome Compact(AgendaFile& file, bool dropExpired, const QDate& today
         compacted.cancelWriting();
         return out;
     }
-    // The channel still holds the replaced file: from now on it reads and writes the new one.
+    // The channel still holds the replaced file: from now on it reads and writes the new one. A copy that
+    // waited for the turn on the old file finds it replaced and follows.
+    turn.reset();
     file.reopen();
     out.done = true;
     out.count = count - removed;

@@ -4,10 +4,15 @@
 #include <QDate>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "AgendaRecords.h"
+
+namespace platform {
+class RecordLock;
+}
 
 namespace agenda {
 
@@ -26,6 +31,8 @@ struct MonthIndexEntry {
     char Start[4];  // its Start; Date and Start together are the sort key
     char End[4];
     int Number;     // the appointment number k (record k + 1)
+    char Description[50];  // its description and place as read with its dates
+    char Place[50];
 
     QString date() const;
     QString start() const;
@@ -69,15 +76,31 @@ public:
     // Appointment k, record k + 1.
     AppointmentRecord appointment(qint64 k) const;
 
+    // Every write takes the agenda's turn: the exclusive lock on the agenda file, held while it writes. The
+    // channel first follows a file that another copy put in place of the open one (a compaction, a
+    // restore), and the lock is taken on the file the path names when it is granted: a compaction holds it
+    // until its new file has been renamed over the old one. Nothing when no turn could be had (the file
+    // cannot be opened, another copy held the lock for too long).
+    std::unique_ptr<platform::RecordLock> takeTurn();
+    // Reopens the channel on the file the path names when another copy replaced the open one.
+    void followReplacement() const;
+
     // Writes appointment k; false when the write failed.
     bool write(qint64 k, const AppointmentRecord& r);
-    // Adds an appointment after the last one: the record first, then the header with the count raised.
-    // The new appointment's number, or nothing when a write failed (the count then stays as it was).
+    // Writes `r` as appointment k in place of `shown`, the record as the window showed it. When record k no
+    // longer holds `shown` or is past the count (another copy changed, deleted or compacted it), nothing is
+    // written.
+    enum class Change { Written, Failed, Changed };
+    Change change(qint64 k, const AppointmentRecord& shown, const AppointmentRecord& r);
+    // Adds an appointment after the last one: the record first, then the header with the count raised, both
+    // read and written in one turn. The new appointment's number, or nothing when a write failed (the count
+    // then stays as it was).
     std::optional<qint64> append(const AppointmentRecord& r);
     // "Elimina": the record blanked and marked deleted; its number stays in use until the next compaction.
     bool remove(qint64 k);
 
-    // The appointments that fall in month `month` of `year`, sorted.
+    // The appointments that fall in month `month` of `year`, sorted: the file read in large blocks under the
+    // agenda's shared lock, so that the index holds one state of the file.
     MonthIndex buildMonthIndex(int year, int month) const;
 
 private:
@@ -85,7 +108,7 @@ private:
 
     int m_channel;
     QString m_path;
-    bool m_opened = false;  // the channel holds this file: only then does close() close it
+    mutable bool m_opened = false;  // the channel holds this file: only then does close() close it
 };
 
 struct CompactionOutcome {
@@ -97,7 +120,8 @@ struct CompactionOutcome {
 // Drops the deleted appointments, and those dated before `today` when dropExpired, moving the others down
 // in their order; the header then holds the new count. The file keeps its length: the records after the
 // new last appointment keep what they held. The compacted file is written beside the old one and renamed
-// over it, so a failure leaves the old file whole; `file` is then open on the new file.
+// over it, so a failure leaves the old file whole; `file` is then open on the new file. The agenda's turn is
+// held from the first read to the rename.
 CompactionOutcome Compact(AgendaFile& file, bool dropExpired, const QDate& today);
 
 }  // namespace agenda

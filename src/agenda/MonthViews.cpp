@@ -93,12 +93,11 @@ QString TimesText(QStringView start, QStringView end)
     return s.append(end.mid(0, 2)).append(QLatin1Char(':')).append(end.mid(2, 2));
 }
 
-std::vector<ListRow> ListRows(const AgendaFile& file, const MonthIndex& index, const QString& shownDate)
+std::vector<ListRow> ListRows(const MonthIndex& index, const QString& shownDate)
 {
     std::vector<ListRow> rows;
     rows.reserve(index.size());
     for (const MonthIndexEntry& e : index) {
-        const AppointmentRecord r = file.appointment(e.Number);
         ListRow row;
         // "dd/mm/yyyy" and "hh:mm - hh:mm" straight from the entry's bytes.
         const char* d = e.Date;
@@ -110,8 +109,8 @@ std::vector<ListRow> ListRows(const AgendaFile& file, const MonthIndex& index, c
         const char times[13] = {e.Start[0], e.Start[1], ':', e.Start[2], e.Start[3], ' ', '-',
                                 ' ',        e.End[0],   e.End[1], ':', e.End[2],   e.End[3]};
         row.times = cp1252::decode(QByteArrayView(times, 13));
-        row.description = r.Description.text();
-        row.place = r.Place.text();
+        row.description = cp1252::decode(QByteArrayView(e.Description, sizeof e.Description));
+        row.place = cp1252::decode(QByteArrayView(e.Place, sizeof e.Place));
         row.number = e.Number;
         row.marked = QStringView(row.date).left(10) == shownDate;
         rows.push_back(std::move(row));

@@ -38,8 +38,9 @@ struct ListRow {
     bool marked = false;  // dated the shown day
 };
 
-// The list rows of the month index, in its order, each with its appointment's description and place.
-std::vector<ListRow> ListRows(const AgendaFile& file, const MonthIndex& index, const QString& shownDate);
+// The list rows of the month index, in its order, each with its appointment's description and place as the
+// index read them.
+std::vector<ListRow> ListRows(const MonthIndex& index, const QString& shownDate);
 
 // One cell of the planning calendar.
 struct CalendarCell {

@@ -360,7 +360,7 @@ void zefage::fillList()
 {
     elenco->setUpdatesEnabled(false);
     elenco->clearContents();
-    const std::vector<agenda::ListRow> rows = agenda::ListRows(m_file, m_index, ShownDate);
+    const std::vector<agenda::ListRow> rows = agenda::ListRows(m_index, ShownDate);
     const int n = int(rows.size());
     elenco->setRowCount(qMax(n + 1, ListMinimumRows) - 1);
     const QBrush marked(LightOrange);
@@ -485,7 +485,7 @@ void zefage::elenco_Click(int row)
     EditedAppointment = int(k);
     showEditor(true);
 
-    const agenda::AppointmentRecord r = m_file.appointment(EditedAppointment);
+    const agenda::AppointmentRecord r = m_shown = m_file.appointment(EditedAppointment);
     Text1[0]->setText(r.Description.trimmed());
     Text1[1]->setText(r.Place.trimmed());
     Text1[2]->setText(r.Reference.trimmed());
@@ -611,11 +611,11 @@ void zefage::SaveAppointment()
     r.Notes.set(notes->storedText());
     r.Recurrence = std::int16_t(qMax(Combo2->currentIndex(), 0));
 
-    const bool written = EditedAppointment == 0 ? m_file.append(r).has_value() : m_file.write(EditedAppointment, r);
-    if (!written) {
-        reportRecordWriteFailure(m_file.path());
+    const auto outcome = EditedAppointment == 0
+                             ? (m_file.append(r) ? agenda::AgendaFile::Change::Written : agenda::AgendaFile::Change::Failed)
+                             : m_file.change(EditedAppointment, m_shown, r);
+    if (!writtenOrSaid(outcome))
         return;  // the editor stays open with what was typed
-    }
     showListView();
     ShownDate = date;
     MonthTitle();
@@ -623,15 +623,25 @@ void zefage::SaveAppointment()
     FillAgendaView();
 }
 
+bool zefage::writtenOrSaid(agenda::AgendaFile::Change outcome)
+{
+    if (outcome == agenda::AgendaFile::Change::Failed)
+        reportRecordWriteFailure(m_file.path());
+    else if (outcome == agenda::AgendaFile::Change::Changed)
+        msgBox(QStringLiteral("L'appuntamento è stato modificato, eliminato o spostato da un'altra postazione dopo "
+                              "che è stato aperto: non è stato scritto nulla.\nAnnullare e riaprire "
+                              "l'appuntamento dall'elenco."),
+               Buttons::Ok, Icon::Exclamation, QStringLiteral("Attenzione"));
+    return outcome == agenda::AgendaFile::Change::Written;
+}
+
 void zefage::DeleteAppointment()
 {
     if (msgBox(QStringLiteral("Eliminare l'appuntamento o la ricorrenza?"), Buttons::YesNo, Icon::Question,
                QStringLiteral("Attenzione")) != Answer::Yes)
         return;
-    if (!m_file.remove(EditedAppointment)) {
-        reportRecordWriteFailure(m_file.path());
+    if (!writtenOrSaid(m_file.change(EditedAppointment, m_shown, agenda::AppointmentRecord::deleted())))
         return;
-    }
     showListView();
     ShownDate = editorDate();
     MonthTitle();

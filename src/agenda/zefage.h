@@ -66,6 +66,8 @@ private:
     void SaveAppointment();
     void DeleteAppointment();
     void CompactAgenda();
+    // True when the write was made; else the box that tells why (the editor stays open).
+    bool writtenOrSaid(agenda::AgendaFile::Change outcome);
     void ShowPlanning();
     void LeavePlanning();
     void fillList();
@@ -79,6 +81,7 @@ private:
     QString TodayDate;  // the day the window was loaded
     int ListRowCount = 1;
     int EditedAppointment = 0;
+    agenda::AppointmentRecord m_shown{};  // the edited appointment's record as the editor read it
     bool TimeListGuard = false;
 
     QTableWidget* elenco = nullptr;

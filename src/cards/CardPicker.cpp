@@ -106,22 +106,37 @@ std::vector<PickerRow> FillCardPicker(const QString& filter, int cardCount)
     const QByteArray needleBytes = cp1252::encode(wanted);
     const Needle needle(std::string_view(needleBytes.constData(), std::size_t(needleBytes.size())));
 
-    const auto entries = platform::getRecords<store::SortIndexRecord>(store::SortIndexChannel, 1, n);
+    // The index and the cards under the archive's shared lock, the card file read through in record order a
+    // block at a time; the rows then follow the index, one for every entry naming a listed card.
+    platform::RecordSnapshot snapshot(store::HeaderChannel);
+    bool ok = false;
+    const auto entries = snapshot.range<store::SortIndexRecord>(store::SortIndexChannel, 1, n, &ok);
+    if (!ok)
+        return rows;
+    const qint64 inFile = platform::RecordChannels::recordCount(store::CardChannel);
+    int last = 0;  // the highest record an entry names within the card file
+    for (const store::SortIndexRecord& entry : entries)
+        if (entry.RecordNumber >= 1 && entry.RecordNumber <= inFile)
+            last = std::max(last, int(entry.RecordNumber));
+    std::vector<PickerRow> made;
+    std::vector<int> rowOf(size_t(last) + 1, -1);  // the row made for record r; -1 when the card is not listed
     if (needle.bytes.empty())
-        rows.reserve(entries.size());
-    for (const store::SortIndexRecord& entry : entries) {
-        const int r = entry.RecordNumber;
-        if (r < 1)
-            continue;  // a damaged entry names no card
-        bool ok = false;
-        const auto card = platform::getRecord<store::CardRecord>(store::CardChannel, r, &ok);
-        if (!ok || card.Deleted != 0 || (!needle.bytes.empty() && !nameHolds(card.Field[0], needle)))
-            continue;
-        PickerRow row;
+        made.reserve(size_t(last));
+    snapshot.scan<store::CardRecord>(store::CardChannel, 1, last, [&](qint64 r, const store::CardRecord& card) {
+        if (card.Deleted != 0 || (!needle.bytes.empty() && !nameHolds(card.Field[0], needle)))
+            return;
+        rowOf[size_t(r)] = int(made.size());
+        PickerRow& row = made.emplace_back();
         row.name = card.Field[0];
         row.category = card.Category;
-        row.record = r;
-        rows.push_back(row);
+        row.record = int(r);
+    });
+    snapshot.release();
+    rows.reserve(made.size());
+    for (const store::SortIndexRecord& entry : entries) {
+        const int r = entry.RecordNumber;
+        if (r >= 1 && r <= last && rowOf[size_t(r)] >= 0)
+            rows.push_back(made[size_t(rowOf[size_t(r)])]);
     }
     return rows;
 }

@@ -306,12 +306,13 @@ ExportOutcome RunExport(const ExportRequest& request)
     Views v;
     for (int first = 1; first <= count; first += Batch) {
         const int n = std::min(Batch, count - first + 1);
-        // One pass from the first card to the last: the files are read in batches.
-        const bool cardsRead = RecordChannels::readRange(store::CardChannel, first, n, cards.data(),
-                                                          int(sizeof(store::CardRecord)));
+        // One pass from the first card to the last: the files are read in batches, each under the archive's
+        // shared lock, so that a batch's cards and extra records are of one state.
+        platform::RecordSnapshot batch(store::HeaderChannel);
+        const bool cardsRead = batch.readInto(store::CardChannel, first, n, cards.data());
         // The extra records only when a value of theirs is ticked.
-        const bool extrasRead = !needExtras || RecordChannels::readRange(store::CardExtraChannel, first, n, extras.data(),
-                                                                          int(sizeof(store::CardExtraRecord)));
+        const bool extrasRead = !needExtras || batch.readInto(store::CardExtraChannel, first, n, extras.data());
+        batch.release();
         for (int i = 0; i < n; ++i) {
             const int r = first + i;
             bool readable = r <= cardRecords;

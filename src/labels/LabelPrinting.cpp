@@ -83,6 +83,17 @@ bool PrintCardLabels(const LabelLayout& layout, const std::vector<CardLabels>& c
     const qint64 cardRecords = platform::RecordChannels::recordCount(CardChannel);
     const qint64 extraRecords = platform::RecordChannels::recordCount(CardExtraChannel);
     const CardExtraRecord blankExtra = CardExtraRecord::blank(0);
+    // The cards (and their extra records when a label shows one) read at once, in large blocks under the
+    // archive's shared lock.
+    std::vector<qint64> numbers;
+    numbers.reserve(cards.size());
+    for (const CardLabels& c : cards)
+        numbers.push_back(c.record);
+    platform::RecordSnapshot snapshot(HeaderChannel);
+    snapshot.loadRecords(CardChannel, numbers);
+    if (needsExtra)
+        snapshot.loadRecords(CardExtraChannel, numbers);
+    snapshot.release();
     for (const CardLabels& c : cards) {
         if (busy)
             busy->progress();
@@ -90,12 +101,12 @@ bool PrintCardLabels(const LabelLayout& layout, const std::vector<CardLabels>& c
         if (copies == 0 || c.record < 1 || c.record > cardRecords)
             continue;
         bool read = false;
-        const auto card = platform::getRecord<CardRecord>(CardChannel, c.record, &read);
+        const auto card = snapshot.get<CardRecord>(CardChannel, c.record, &read);
         if (!read || card.Deleted != 0)
             continue;
         CardExtraRecord extra = blankExtra;
         if (needsExtra && c.record <= extraRecords) {
-            extra = platform::getRecord<CardExtraRecord>(CardExtraChannel, c.record, &read);
+            extra = snapshot.get<CardExtraRecord>(CardExtraChannel, c.record, &read);
             if (!read)
                 continue;
         }

@@ -98,6 +98,11 @@ MailingCounts SendLetterRun(const QTextDocument& letterTemplate, const std::vect
     using namespace store;
     MailingCounts counts;
     const qint64 cardRecords = platform::RecordChannels::recordCount(CardChannel);
+    // The cards and their extra records read at once, in large blocks under the archive's shared lock.
+    platform::RecordSnapshot snapshot(HeaderChannel);
+    snapshot.loadRecords(CardChannel, records);
+    snapshot.loadRecords(CardExtraChannel, records);
+    snapshot.release();
     const QString senderAddress = platform::trimBlanks(message.SenderAddress);
     std::unique_ptr<QTextDocument> letter;
     for (size_t i = 0; i < records.size(); ++i) {
@@ -109,12 +114,12 @@ MailingCounts SendLetterRun(const QTextDocument& letterTemplate, const std::vect
         const int r = records[i];
         // A card outside the card file, one that cannot be read and one deleted since it was listed get nothing.
         bool read = r > 0 && r <= cardRecords;
-        const auto card = read ? platform::getRecord<CardRecord>(CardChannel, r, &read) : CardRecord{};
+        const auto card = read ? snapshot.get<CardRecord>(CardChannel, r, &read) : CardRecord{};
         if (!read || card.Deleted != 0) {
             ++counts.failed;
             continue;
         }
-        auto extra = platform::getRecord<CardExtraRecord>(CardExtraChannel, r, &read);
+        auto extra = snapshot.get<CardExtraRecord>(CardExtraChannel, r, &read);
         if (!read) {
             ++counts.failed;
             continue;

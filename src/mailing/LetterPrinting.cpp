@@ -24,6 +24,11 @@ int PrintLetterRun(const QTextDocument& letterTemplate, const std::vector<int>& 
     platform::Printer& printer = platform::Printer::instance();
     platform::PrintGroup group;
     const qint64 cardRecords = platform::RecordChannels::recordCount(CardChannel);
+    // The cards and their extra records read at once, in large blocks under the archive's shared lock.
+    platform::RecordSnapshot snapshot(HeaderChannel);
+    snapshot.loadRecords(CardChannel, records);
+    snapshot.loadRecords(CardExtraChannel, records);
+    snapshot.release();
     std::unique_ptr<QTextDocument> letter;
     int printed = 0;
     for (const int r : records) {
@@ -34,10 +39,10 @@ int PrintLetterRun(const QTextDocument& letterTemplate, const std::vector<int>& 
         if (r <= 0 || r > cardRecords)
             continue;
         bool read = false;
-        const auto card = platform::getRecord<CardRecord>(CardChannel, r, &read);
+        const auto card = snapshot.get<CardRecord>(CardChannel, r, &read);
         if (!read || card.Deleted != 0)
             continue;
-        const auto extra = platform::getRecord<CardExtraRecord>(CardExtraChannel, r, &read);
+        const auto extra = snapshot.get<CardExtraRecord>(CardExtraChannel, r, &read);
         if (!read)
             continue;
         letter.reset(letterTemplate.clone());

@@ -149,7 +149,9 @@ struct Channel {
     QString path;
     dev_t device = 0;
     ino_t inode = 0;
-    int lockDepth = 0;  // RecordLocks held on the channel
+    int lockDepth = 0;   // RecordLocks held on the channel
+    int shareDepth = 0;  // RecordSnapshots reading under the channel's lock
+    enum class Held { None, Shared, Exclusive } held = Held::None;  // the lock the channel's file holds
     std::shared_ptr<FileBuffer> buffer;
 };
 
@@ -263,7 +265,11 @@ bool RecordChannels::write(int channel, qint64 n, const void* buf, int length)
     return writeRange(channel, n, 1, buf, length);
 }
 
-bool RecordChannels::readRange(int channel, qint64 first, qint64 count, void* buf, int length)
+namespace {
+
+// Records first to first + count - 1 of the channel's file into buf: through the file's block buffer, or
+// straight from the file in one read.
+bool readRecords(int channel, qint64 first, qint64 count, void* buf, int length, bool throughBuffer)
 {
     if (count <= 0)
         return count == 0;
@@ -278,7 +284,16 @@ bool RecordChannels::readRange(int channel, qint64 first, qint64 count, void* bu
         std::memset(buf, 0, total);  // beyond any end a file can have
         return true;
     }
-    return c->buffer->read(c->fd, quint64(start), static_cast<char*>(buf), total);
+    char* out = static_cast<char*>(buf);
+    return throughBuffer ? c->buffer->read(c->fd, quint64(start), out, total)
+                         : preadFully(c->fd, quint64(start), out, total);
+}
+
+}  // namespace
+
+bool RecordChannels::readRange(int channel, qint64 first, qint64 count, void* buf, int length)
+{
+    return readRecords(channel, first, count, buf, length, true);
 }
 
 bool RecordChannels::writeRange(int channel, qint64 first, qint64 count, const void* buf, int length)
@@ -391,6 +406,8 @@ RecordLock::RecordLock(int channel, int waitMs) : m_channel(channel)
         ::usleep(useconds_t(pause) * 1000);
         pause = std::min(pause * 2, 20);
     }
+    if (m_outer)
+        c->held = Channel::Held::Exclusive;
     ++c->lockDepth;
     m_held = true;
     // What another wrote before the lock was taken is read anew.
@@ -404,8 +421,127 @@ RecordLock::~RecordLock()
     Channel* c = channelAt(m_channel);
     if (!c || c->lockDepth == 0)
         return;  // the channel was closed meanwhile, and its lock went with it
-    if (--c->lockDepth == 0 && m_outer)
+    if (--c->lockDepth == 0 && m_outer) {
+        // A snapshot reading under it keeps the file's shared lock.
+        const bool shared = c->shareDepth > 0 && fileLock(c->fd, F_RDLCK) == 0;
+        if (!shared)
+            fileLock(c->fd, F_UNLCK);
+        c->held = shared ? Channel::Held::Shared : Channel::Held::None;
+    }
+}
+
+RecordSnapshot::RecordSnapshot(int lockChannel, int waitMs)
+{
+    Channel* c = channelAt(lockChannel);
+    if (!c)
+        return;
+    if (c->held == Channel::Held::None && c->lockDepth == 0) {
+        const qint64 until = nowMs() + std::max(0, waitMs);
+        int pause = 1;
+        for (;;) {
+            const int error = fileLock(c->fd, F_RDLCK);
+            if (error == 0) {
+                c->held = Channel::Held::Shared;
+                break;
+            }
+            if (error != EAGAIN && error != EACCES)
+                break;  // no locks on this file system: read as it is
+            if (nowMs() >= until)
+                return;  // a writer holds on: read without the lock
+            ::usleep(useconds_t(pause) * 1000);
+            pause = std::min(pause * 2, 20);
+        }
+    }
+    ++c->shareDepth;
+    m_lockChannel = lockChannel;
+    m_locked = true;
+}
+
+RecordSnapshot::~RecordSnapshot() { release(); }
+
+void RecordSnapshot::release()
+{
+    if (!m_locked)
+        return;
+    m_locked = false;
+    Channel* c = channelAt(m_lockChannel);
+    if (!c || c->shareDepth == 0)
+        return;  // the channel was closed meanwhile, and its lock went with it
+    if (--c->shareDepth == 0 && c->lockDepth == 0 && c->held == Channel::Held::Shared) {
         fileLock(c->fd, F_UNLCK);
+        c->held = Channel::Held::None;
+    }
+}
+
+bool RecordSnapshot::readBlock(int channel, qint64 first, qint64 count, void* buf, int length)
+{
+    return readRecords(channel, first, count, buf, length, false);
+}
+
+qint64 RecordSnapshot::recordsHeld(int channel)
+{
+    const Channel* c = channelAt(channel);
+    struct stat st {};
+    if (!c || ::fstat(c->fd, &st) != 0 || st.st_size <= 0)
+        return 0;
+    return (qint64(st.st_size) + c->recordLength - 1) / c->recordLength;
+}
+
+bool RecordSnapshot::loadRange(int channel, qint64 first, qint64 count)
+{
+    const int length = RecordChannels::recordLength(channel);
+    if (length <= 0 || first < 1)
+        return false;
+    if (count <= 0)
+        return true;
+    Span span{channel, first, count, length, std::vector<char>(size_t(count) * size_t(length))};
+    if (!readBlock(channel, first, count, span.bytes.data(), length))
+        return false;
+    const auto at = std::lower_bound(m_spans.begin(), m_spans.end(), span, [](const Span& a, const Span& b) {
+        return a.channel != b.channel ? a.channel < b.channel : a.first < b.first;
+    });
+    m_spans.insert(at, std::move(span));
+    return true;
+}
+
+bool RecordSnapshot::loadRecords(int channel, std::vector<qint64> records)
+{
+    const int length = RecordChannels::recordLength(channel);
+    if (length <= 0)
+        return false;
+    // Records past the end read as zeros without being loaded; the spans never outgrow the file.
+    const qint64 inFile = recordsHeld(channel);
+    std::erase_if(records, [inFile](qint64 n) { return n < 1 || n > inFile; });
+    std::sort(records.begin(), records.end());
+    records.erase(std::unique(records.begin(), records.end()), records.end());
+    // Records apart by less than a gap of this many bytes are read in one span.
+    const qint64 joinGap = std::max<qint64>(1, qint64(64 * 1024) / length);
+    bool all = true;
+    for (size_t i = 0; i < records.size();) {
+        size_t j = i + 1;
+        while (j < records.size() && records[j] - records[j - 1] <= joinGap)
+            ++j;
+        all = loadRange(channel, records[i], records[j - 1] - records[i] + 1) && all;
+        i = j;
+    }
+    return all;
+}
+
+bool RecordSnapshot::read(int channel, qint64 n, void* buf, int length) const
+{
+    // The span of the channel that starts last at or before n.
+    const auto after = std::upper_bound(m_spans.begin(), m_spans.end(), std::pair(channel, n),
+                                        [](const std::pair<int, qint64>& key, const Span& s) {
+                                            return key.first != s.channel ? key.first < s.channel : key.second < s.first;
+                                        });
+    if (after != m_spans.begin()) {
+        const Span& s = *std::prev(after);
+        if (s.channel == channel && s.length == length && n >= s.first && n < s.first + s.count) {
+            std::memcpy(buf, s.bytes.data() + size_t(n - s.first) * size_t(length), size_t(length));
+            return true;
+        }
+    }
+    return readBlock(channel, n, 1, buf, length);
 }
 
 void reportRecordWriteFailure(const QString& path)

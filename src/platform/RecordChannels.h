@@ -17,6 +17,8 @@
 
 #include "FixedRecord.h"
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -82,6 +84,116 @@ private:
     int m_channel;
     bool m_held = false;
     bool m_outer = false;  // this one took the file's lock and releases it
+};
+
+// A read of many records for one operation (a list, a report, the labels, an export, the agenda's month):
+// the records it needs read in large blocks, never one system call per record, all under a shared
+// advisory lock on one file (the archive's header file, the agenda file), so that it sees one consistent
+// state while another copy writes: a writer's RecordLock waits until the reads are done. What was read
+// serves this object alone and goes with it; nothing is kept for a later operation.
+//
+// The lock is taken (waiting up to `waitMs` while another holds the file's exclusive lock) at construction
+// and released by release() or the destructor; a channel that already holds this process's RecordLock is
+// read under that lock. Where no lock can be had, the reads go on without it.
+class RecordSnapshot {
+public:
+    static constexpr size_t BlockBytes = 256 * 1024;  // the size of one read of a scan
+
+    // lockChannel: the channel whose file's shared lock is held; -1 for none.
+    explicit RecordSnapshot(int lockChannel = -1, int waitMs = 15000);
+    ~RecordSnapshot();
+    RecordSnapshot(const RecordSnapshot&) = delete;
+    RecordSnapshot& operator=(const RecordSnapshot&) = delete;
+
+    // Releases the lock; what was loaded stays readable.
+    void release();
+    // Whether the shared lock is held (or another lock of this process covers the file).
+    bool locked() const { return m_locked; }
+
+    // Loads records first to first + count - 1 of the channel's file in one read; records past the end of
+    // the file read as zeros. False when the channel is closed or the read failed.
+    bool loadRange(int channel, qint64 first, qint64 count);
+    // Loads the records named (in any order, repeats allowed): the spans of the file that hold them, records
+    // close to one another read together. Numbers below 1 are passed over.
+    bool loadRecords(int channel, std::vector<qint64> records);
+    template <typename Numbers>
+    bool loadRecords(int channel, const Numbers& numbers)
+    {
+        return loadRecords(channel, std::vector<qint64>(std::begin(numbers), std::end(numbers)));
+    }
+
+    // Record n of the channel from what was loaded; one that was not loaded is read from the file. As
+    // RecordChannels::read: past the end zeros, a failed read zeros and false.
+    bool read(int channel, qint64 n, void* buf, int length) const;
+    template <FixedRecord R>
+    R get(int channel, qint64 n, bool* ok = nullptr) const
+    {
+        R r;
+        const bool done = read(channel, n, &r, int(sizeof(R)));
+        if (ok)
+            *ok = done;
+        return r;
+    }
+    // Records first to first + count - 1 read in one go into a vector (past the end: zeros); not kept.
+    template <FixedRecord R>
+    std::vector<R> range(int channel, qint64 first, qint64 count, bool* ok = nullptr) const
+    {
+        std::vector<R> out(size_t(count > 0 ? count : 0));
+        const bool done = readBlock(channel, first, qint64(out.size()), out.data(), int(sizeof(R)));
+        if (ok)
+            *ok = done;
+        return out;
+    }
+
+    // Records first to first + count - 1 read in one go into `out` (past the end: zeros); not kept.
+    template <FixedRecord R>
+    bool readInto(int channel, qint64 first, qint64 count, R* out) const
+    {
+        return readBlock(channel, first, count, out, int(sizeof(R)));
+    }
+
+    // Reads records first to first + count - 1 in blocks of about BlockBytes through one buffer and hands
+    // each to visit(n, record) in record order; the record is valid during the call only. Records past the
+    // end of the file are not visited (one cut short by it is, with zeros for its missing bytes). False when a read failed (the records of that block are not visited).
+    template <FixedRecord R>
+    bool scan(int channel, qint64 first, qint64 count, const std::function<void(qint64, const R&)>& visit) const
+    {
+        if (count <= 0)
+            return true;
+        const qint64 last = std::min(first + count - 1, recordsHeld(channel));
+        const qint64 per = std::max<qint64>(1, qint64(BlockBytes / sizeof(R)));
+        std::vector<R> block(size_t(std::min(per, std::max<qint64>(last - first + 1, 0))));
+        bool all = true;
+        for (qint64 from = std::max<qint64>(first, 1); from <= last; from += per) {
+            const qint64 take = std::min(per, last - from + 1);
+            if (!readBlock(channel, from, take, block.data(), int(sizeof(R)))) {
+                all = false;
+                continue;
+            }
+            for (qint64 i = 0; i < take; ++i)
+                visit(from + i, block[size_t(i)]);
+        }
+        return all;
+    }
+
+    // The records the channel's file holds, a last one cut short by its end included.
+    static qint64 recordsHeld(int channel);
+
+private:
+    // One read of `count` records from `first` on, straight from the file.
+    static bool readBlock(int channel, qint64 first, qint64 count, void* buf, int length);
+
+    struct Span {
+        int channel;
+        qint64 first;
+        qint64 count;
+        int length;
+        std::vector<char> bytes;
+    };
+    std::vector<Span> m_spans;  // in the order of (channel, first)
+    int m_lockChannel = -1;
+    bool m_locked = false;
+    bool m_outer = false;  // this one took the file's shared lock and releases it
 };
 
 template <FixedRecord R>

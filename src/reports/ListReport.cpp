@@ -216,6 +216,13 @@ bool PrintReport(const ReportLayout& layout, const std::vector<int>& records, co
     const qint64 cardRecords = platform::RecordChannels::recordCount(CardChannel);
     const qint64 extraRecords = platform::RecordChannels::recordCount(CardExtraChannel);
     const CardExtraRecord blankExtra = CardExtraRecord::blank(0);
+    // The cards (and their extra records when a cell shows one) read at once, in large blocks under the
+    // archive's shared lock.
+    platform::RecordSnapshot snapshot(HeaderChannel);
+    snapshot.loadRecords(CardChannel, records);
+    if (needsExtra)
+        snapshot.loadRecords(CardExtraChannel, records);
+    snapshot.release();
     for (const int r : records) {
         if (busy)
             busy->progress();
@@ -223,12 +230,12 @@ bool PrintReport(const ReportLayout& layout, const std::vector<int>& records, co
         if (r <= 0 || r > cardRecords)
             continue;
         bool read = false;
-        const auto card = platform::getRecord<CardRecord>(CardChannel, r, &read);
+        const auto card = snapshot.get<CardRecord>(CardChannel, r, &read);
         if (!read || card.Deleted == 1)
             continue;
         CardExtraRecord extra = blankExtra;
         if (needsExtra && r <= extraRecords) {
-            extra = platform::getRecord<CardExtraRecord>(CardExtraChannel, r, &read);
+            extra = snapshot.get<CardExtraRecord>(CardExtraChannel, r, &read);
             if (!read)
                 continue;
         }

@@ -121,8 +121,10 @@ std::vector<SelectionGridRow> FillSelection(int cardCount, const SelectionFilter
         prefixes.push_back({i, std::move(t)});
     }
 
+    // The index and the cards read under the archive's shared lock, in large blocks.
+    platform::RecordSnapshot snapshot(store::HeaderChannel);
     bool ok = false;
-    const auto entries = platform::getRecords<SortIndexRecord>(store::SortIndexChannel, 1, count, &ok);
+    const auto entries = snapshot.range<SortIndexRecord>(store::SortIndexChannel, 1, count, &ok);
     if (!ok)
         return rows;  // without the index no card can be told from another
     const qint64 cardsInFile = platform::RecordChannels::recordCount(store::CardChannel);
@@ -137,15 +139,14 @@ std::vector<SelectionGridRow> FillSelection(int cardCount, const SelectionFilter
     std::vector<SelectionGridRow> made;
     made.reserve(size_t(last));
     std::vector<int> rowOf(size_t(last) + 1, -1);  // the row made for record r, -1 when its card is not listed
-    constexpr int Block = 256;
+    constexpr int Block = int(platform::RecordSnapshot::BlockBytes / sizeof(CardRecord));
     std::vector<CardRecord> cards(size_t(std::min(Block, last)));
     std::vector<CardExtraRecord> extras(needExtra ? cards.size() : 0);
     for (int first = 1; first <= last; first += Block) {
         const int n = std::min(Block, last - first + 1);
-        if (!platform::RecordChannels::readRange(store::CardChannel, first, n, cards.data(), int(sizeof(CardRecord))))
+        if (!snapshot.readInto(store::CardChannel, first, n, cards.data()))
             continue;
-        if (needExtra && !platform::RecordChannels::readRange(store::CardExtraChannel, first, n, extras.data(),
-                                                              int(sizeof(CardExtraRecord))))
+        if (needExtra && !snapshot.readInto(store::CardExtraChannel, first, n, extras.data()))
             continue;
         for (int i = 0; i < n; ++i) {
             const CardRecord& card = cards[size_t(i)];
@@ -192,6 +193,7 @@ std::vector<SelectionGridRow> FillSelection(int cardCount, const SelectionFilter
             row.record = r;
         }
     }
+    snapshot.release();
     // A row moves to the first entry that names its card; a damaged index that names a card twice gets a copy.
     rows.reserve(made.size());
     std::vector<int> placed(made.size(), -1);  // where in `rows` each made row went

@@ -38,6 +38,7 @@
 #include "store/ArchiveMaintenance.h"
 #include "store/ArchiveStore.h"
 #include "store/StoreWindows.h"
+#include "support/SecondCopy.h"
 #include "support/TestSupport.h"
 
 using namespace store;
@@ -164,41 +165,7 @@ int runCopyB(int argc, char** argv)
 }
 
 // Copy B as seen from the test.
-class CopyB {
-public:
-    CopyB()
-    {
-        m_process.setProgram(QCoreApplication::applicationFilePath());
-        m_process.setArguments({QStringLiteral("--copy-b")});
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-    }
-    ~CopyB()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-    }
-    bool started() { return m_process.waitForStarted(10000); }
-
-    void send(const QString& command) { m_process.write(command.toUtf8() + '\n'); }
-    // Its answer to the last command sent: "ok ..." or "fail ...".
-    QString answer(int ms = 60000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!m_process.canReadLine() && !deadline.hasExpired())
-            m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-    QString run(const QString& command)
-    {
-        send(command);
-        return answer();
-    }
-
-private:
-    QProcess m_process;
-};
+using CopyB = testing::SecondCopy;
 
 // Ends copy B's "insertuntil" (the file "stop" made); the names of the cards it inserted, or nothing when it
 // failed or inserted none.

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (qint64(index.size()) > count)
             fuzzing::fail("a month holds more appointments than the agenda");
         const QString shown = month.toString(QStringLiteral("dd/MM/yyyy"));
-        const std::vector<ListRow> rows = ListRows(file, index, shown);
+        const std::vector<ListRow> rows = ListRows(index, shown);
         CalendarOf(shown, index);
         std::vector<std::array<QString, 4>> printed;
         for (const ListRow& r : rows)

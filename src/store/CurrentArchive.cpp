@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ArchiveStore.h"
+#include "platform/Cp1252.h"
 #include "platform/Messages.h"
 #include "platform/RecordChannels.h"
 #include "platform/TextFile.h"
@@ -85,6 +86,49 @@ void RebuildLostHeader(const QString& nnn, OpenOutcome& out)
                                "Verificare i permessi del file e lo spazio libero.");
     }
     platform::msgBox(text, platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Attenzione"));
+}
+
+// A sort index that was missing when the archive opened (a backup restored without it): one entry per card,
+// its key the name upper-cased and its record number its position, as an import appends them, and NeedsSort
+// 1, so that the index is sorted at its first use. Nothing is written when another copy of the program has
+// filled the index meanwhile.
+void RebuildLostIndex(OpenOutcome& out)
+{
+    if (!RecordChannels::isOpen(HeaderChannel) || !RecordChannels::isOpen(CardChannel) ||
+        !RecordChannels::isOpen(SortIndexChannel) || RecordChannels::recordCount(SortIndexChannel) > 0)
+        return;
+    bool ok = false;
+    const int count = std::clamp<int>(platform::getRecord<ArchiveHeader>(HeaderChannel, 1, &ok).CardCount, 0, MaxCards);
+    if (!ok || count == 0)
+        return;
+    out.indexRebuilt = true;
+    constexpr int Slice = 2048;
+    std::vector<SortIndexRecord> entries;
+    for (int first = 1; first <= count; first += Slice) {
+        const int n = std::min(Slice, count - first + 1);
+        const auto cards = platform::getRecords<CardRecord>(CardChannel, first, n, &ok);
+        if (!ok) {
+            out.indexFailed = true;
+            return;
+        }
+        entries.assign(size_t(n), SortIndexRecord{});
+        for (int k = 0; k < n; ++k) {
+            SortIndexRecord& e = entries[size_t(k)];
+            const auto& name = cards[size_t(k)].Field[0];
+            for (size_t i = 0; i < sizeof e.Key.b; ++i)
+                e.Key.b[i] = char(cp1252::upperByte(static_cast<unsigned char>(name.b[i])));
+            e.RecordNumber = std::int16_t(first + k);
+        }
+        if (!platform::putRecords(SortIndexChannel, first, entries)) {
+            out.indexFailed = true;
+            return;
+        }
+    }
+    // The header read again: only its flag changes.
+    ArchiveHeader header = platform::getRecord<ArchiveHeader>(HeaderChannel, 1, &ok);
+    header.NeedsSort = 1;
+    if (!ok || !platform::putRecord(HeaderChannel, 1, header))
+        out.indexFailed = true;
 }
 
 }  // namespace
@@ -244,8 +288,12 @@ OpenOutcome OpenArchive()
 
     const QString extraPath = ArchiveFileName(nnn, QStringLiteral(".dte"));
     const bool extraExisted = QFileInfo::exists(extraPath);
+    const QString indexPath = ArchiveFileName(nnn, QStringLiteral(".srt"));
+    const bool indexExisted = QFileInfo::exists(indexPath);
     out.failedFiles = OpenArchiveFiles(nnn);
     RebuildLostHeader(nnn, out);
+    if (!indexExisted)
+        RebuildLostIndex(out);
 
     if (!extraExisted && RecordChannels::isOpen(CardExtraChannel)) {
         // CreateCardExtraFile: one filler record per card, so that the extra file has as many records as
@@ -262,10 +310,12 @@ OpenOutcome OpenArchive()
     }
     cur.finishOpening(nnn);
 
-    if (!out.failedFiles.isEmpty() || out.extraFileFailed) {
+    if (!out.failedFiles.isEmpty() || out.extraFileFailed || out.indexFailed) {
         QStringList paths = out.failedFiles;
         if (out.extraFileFailed && !paths.contains(extraPath))
             paths << extraPath;
+        if (out.indexFailed && !paths.contains(indexPath))
+            paths << indexPath;
         for (QString& p : paths)
             p = QDir::toNativeSeparators(p);
         platform::msgBox(QStringLiteral("Impossibile aprire o scrivere i file dello schedario %1:\n%2\n\n"

@@ -88,10 +88,11 @@ void RebuildLostHeader(const QString& nnn, OpenOutcome& out)
     platform::msgBox(text, platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Attenzione"));
 }
 
-// A sort index that was missing when the archive opened (a backup restored without it): one entry per card,
-// its key the name upper-cased and its record number its position, as an import appends them, and NeedsSort
-// 1, so that the index is sorted at its first use. Nothing is written when another copy of the program has
-// filled the index meanwhile.
+// A sort index without a record beside a header that counts cards (a backup restored without its ".srt", or
+// an opening that could not fill it): one entry per card, its key the name upper-cased and its record number
+// its position, as an import appends them, and NeedsSort 1, so that the index is sorted at its first use.
+// Every command that adds cards writes their index entries before the header counts them, so an empty index
+// beside a count is a lost one, never one that another copy of the program is filling.
 void RebuildLostIndex(OpenOutcome& out)
 {
     if (!RecordChannels::isOpen(HeaderChannel) || !RecordChannels::isOpen(CardChannel) ||
@@ -288,12 +289,9 @@ OpenOutcome OpenArchive()
 
     const QString extraPath = ArchiveFileName(nnn, QStringLiteral(".dte"));
     const bool extraExisted = QFileInfo::exists(extraPath);
-    const QString indexPath = ArchiveFileName(nnn, QStringLiteral(".srt"));
-    const bool indexExisted = QFileInfo::exists(indexPath);
     out.failedFiles = OpenArchiveFiles(nnn);
     RebuildLostHeader(nnn, out);
-    if (!indexExisted)
-        RebuildLostIndex(out);
+    RebuildLostIndex(out);
 
     if (!extraExisted && RecordChannels::isOpen(CardExtraChannel)) {
         // CreateCardExtraFile: one filler record per card, so that the extra file has as many records as
@@ -314,6 +312,7 @@ OpenOutcome OpenArchive()
         QStringList paths = out.failedFiles;
         if (out.extraFileFailed && !paths.contains(extraPath))
             paths << extraPath;
+        const QString indexPath = ArchiveFileName(nnn, QStringLiteral(".srt"));
         if (out.indexFailed && !paths.contains(indexPath))
             paths << indexPath;
         for (QString& p : paths)

@@ -55,6 +55,14 @@ std::vector<CardLabels> cards(int n, const QString& count = QStringLiteral("1"))
     return listed;
 }
 
+// Marks card r deleted in the card file.
+void deleteCard(int r)
+{
+    auto card = platform::getRecord<store::CardRecord>(store::CardChannel, r);
+    card.Deleted = 1;
+    QVERIFY(platform::putRecord(store::CardChannel, r, card));
+}
+
 // "page:text@x,y" of a label at (column, row) of the built-in 3 x 8 sheet, the item at 5 and 10 mm.
 QString at(int page, const QString& text, int column, int row)
 {
@@ -321,9 +329,7 @@ private slots:
         testing::TestDrive drive;
         testing::openSelectionArchive();
         cards(4);
-        auto deleted = platform::getRecord<store::CardRecord>(store::CardChannel, 2);
-        deleted.Deleted = 1;
-        QVERIFY(platform::putRecord(store::CardChannel, 2, deleted));
+        deleteCard(2);
         const std::vector<CardLabels> listed = {{1, "1.5"}, {2, "1"}, {9, "1"}, {3, "0.5"}, {3, "-2"}, {4, "2,5"},
                                                 {0, "1"}};
         QVERIFY(print(layoutWith(NameOnly), listed, "1"));
@@ -350,9 +356,7 @@ private slots:
         testing::TestDrive drive;
         testing::openSelectionArchive();
         cards(3);
-        auto deleted = platform::getRecord<store::CardRecord>(store::CardChannel, 2);
-        deleted.Deleted = 1;
-        QVERIFY(platform::putRecord(store::CardChannel, 2, deleted));
+        deleteCard(2);
         QVERIFY(!print(layoutWith(NameOnly), listed, "3", true));
         QVERIFY(jobs().isEmpty());
         const auto shown = platform::MessageScript::take();

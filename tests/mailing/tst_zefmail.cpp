@@ -71,6 +71,15 @@ zefmail* mailWindow(const testing::TestDrive& drive, const QList<testing::Card>&
     return w;
 }
 
+// A reply waited for 300 ms at most, so that a silent server is given up soon.
+void shortReplyLimit(zefmail* w)
+{
+    modSMTP::SmtpLimits limits;
+    limits.greeting = 1000;
+    limits.reply = 300;
+    w->setLimits(limits, 10000);
+}
+
 testing::Card card(const QString& name, const QString& email, char flag = '1')
 {
     testing::Card c{name};
@@ -551,10 +560,7 @@ private slots:
                                         card("GAMMA", "gamma@x.it"), card("DELTA", "")},
                                 server.port());
         QVERIFY(w);
-        modSMTP::SmtpLimits limits;
-        limits.greeting = 1000;
-        limits.reply = 300;
-        w->setLimits(limits, 10000);
+        shortReplyLimit(w);
         const auto shown = invia(w);
         QCOMPARE(server.connections(), 1);
         QCOMPARE(shown.size(), 2);
@@ -575,10 +581,7 @@ private slots:
         };
         zefmail* w = mailWindow(drive, {card("ALFA", "alfa@x.it"), card("BETA", "beta@x.it")}, server.port());
         QVERIFY(w);
-        modSMTP::SmtpLimits limits;
-        limits.greeting = 1000;
-        limits.reply = 300;
-        w->setLimits(limits, 10000);
+        shortReplyLimit(w);
         const auto shown = invia(w);
         QCOMPARE(server.connections(), 2);
         QCOMPARE(server.messages.size(), 1);

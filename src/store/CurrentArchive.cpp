@@ -99,7 +99,8 @@ void RebuildLostIndex(OpenOutcome& out)
         !RecordChannels::isOpen(SortIndexChannel) || RecordChannels::recordCount(SortIndexChannel) > 0)
         return;
     bool ok = false;
-    const int count = std::clamp<int>(platform::getRecord<ArchiveHeader>(HeaderChannel, 1, &ok).CardCount, 0, MaxCards);
+    const ArchiveHeader read = platform::getRecord<ArchiveHeader>(HeaderChannel, 1, &ok);
+    const int count = std::clamp<int>(read.CardCount, 0, MaxCards);
     if (!ok || count == 0)
         return;
     out.indexRebuilt = true;

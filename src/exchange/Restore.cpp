@@ -136,12 +136,12 @@ QMap<QString, QSet<QString>> heldArchiveFiles(const QStringList& names)
     return held;
 }
 
-// The record files of an archive only work together: of every such archive, the ".tot", ".dat" and ".srt"
-// that the copy lacks; empty when every one is whole. A ".dte" may be missing (copies made before it existed):
-// the opening of the archive builds it again.
+// The record files of an archive only work together: of every such archive, the ".tot" and ".dat" that the
+// copy lacks; empty when every one is whole. The ".srt" and the ".dte" may be missing: the opening of the
+// archive builds them again from the cards (the ".dte" was not kept by older copies).
 QStringList missingArchiveFiles(const QMap<QString, QSet<QString>>& held)
 {
-    static const QStringList kinds = {QStringLiteral(".tot"), QStringLiteral(".dat"), QStringLiteral(".srt")};
+    static const QStringList kinds = {QStringLiteral(".tot"), QStringLiteral(".dat")};
     QStringList missing;
     for (auto it = held.cbegin(); it != held.cend(); ++it)
         for (const QString& kind : kinds)
@@ -150,14 +150,16 @@ QStringList missingArchiveFiles(const QMap<QString, QSet<QString>>& held)
     return missing;
 }
 
-// The ".dte" of the archives restored without one: the old one in the data folder belongs to other cards
-// and goes, so that the opening builds it again for the restored ones.
-QStringList staleExtraFiles(const QMap<QString, QSet<QString>>& held)
+// The ".srt" and ".dte" of the archives restored without them: the old ones in the data folder belong to
+// other cards and go, so that the opening builds them again for the restored ones.
+QStringList staleRebuiltFiles(const QMap<QString, QSet<QString>>& held)
 {
+    static const QStringList kinds = {QStringLiteral(".srt"), QStringLiteral(".dte")};
     QStringList stale;
     for (auto it = held.cbegin(); it != held.cend(); ++it)
-        if (!it->contains(QStringLiteral(".dte")))
-            stale << QStringLiteral("brv") + it.key() + QStringLiteral(".dte");
+        for (const QString& kind : kinds)
+            if (!it->contains(kind))
+                stale << QStringLiteral("brv") + it.key() + kind;
     return stale;
 }
 
@@ -175,7 +177,7 @@ RestoreOutcome swapped(RestoreOutcome out, const Staging& staging, const QString
     }
     if (beforeSwap)
         beforeSwap();
-    if (!staging.swapIn(names, staleExtraFiles(held), &out.failure)) {
+    if (!staging.swapIn(names, staleRebuiltFiles(held), &out.failure)) {
         out.result = Result::Failed;
         return out;
     }

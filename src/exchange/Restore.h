@@ -1,8 +1,8 @@
 #pragma once
 // The restore of a backup into the data folder. The files are first copied into a staging folder beside the
 // data folder and checked there; only a complete, sound backup is swapped in (an archive's record files
-// ".tot", ".dat" and ".srt" all three or none; without its ".dte", as older copies are, the archive's old
-// ".dte" leaves the data folder in the same swap, and the opening of the archive builds it again), each
+// ".tot" and ".dat" both or none; without its ".srt" or its ".dte", as older copies may be, the archive's old
+// one leaves the data folder in the same swap, and the opening of the archive builds it again), each
 // restored file replacing its namesakes in any letter case, and a swap that fails part of the way puts the
 // old files back. Cancel or any failure leaves the data folder as it was.
 #include <QString>

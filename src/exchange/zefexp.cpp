@@ -232,14 +232,13 @@ void zefexp::command3d3_Click()
     case Result::Done:
         break;
     }
+    // The name and the folder it went to: a bare name lands in the home folder.
+    const QFileInfo target(request.path);
+    QString text = QStringLiteral("Il file è stato creato correttamente.\n\nFile: %1\nCartella: %2")
+                       .arg(target.fileName(), QDir::toNativeSeparators(target.absolutePath()));
     if (outcome.unreadable > 0)
-        msgBox(QStringLiteral("Il file è stato creato correttamente.\n\n%1 schede non leggibili non sono state "
-                              "esportate.")
-                   .arg(outcome.unreadable),
-               Buttons::Ok, Icon::Exclamation, QStringLiteral("Esportazione dati"));
-    else
-        msgBox(QStringLiteral("Il file è stato creato correttamente."), Buttons::Ok, Icon::Exclamation,
-               QStringLiteral("Esportazione dati"));
+        text += QStringLiteral("\n\n%1 schede non leggibili non sono state esportate.").arg(outcome.unreadable);
+    msgBox(text, Buttons::Ok, Icon::Exclamation, QStringLiteral("Esportazione dati"));
 }
 
 void zefexp::b_fine_Click() { unload(); }

@@ -50,13 +50,15 @@ bool sheetFitsOrAccepted(const SheetGeometry& sheet, platform::Orientation orien
                             QStringLiteral("Attenzione")) == platform::Answer::Yes;
 }
 
-// Labels were placed and yet none had anything to print: no document was made, and the user is told why.
+// No document was made: the user is told why.
 bool reportNothingPrinted(const QString& why)
 {
-    platform::msgBox(QStringLiteral("Non è stato stampato nulla: le etichette non contengono alcun testo.\n") + why,
-                     platform::Buttons::Ok, platform::Icon::Exclamation, QStringLiteral("Attenzione"));
+    platform::msgBox(QStringLiteral("Non è stato stampato nulla: ") + why, platform::Buttons::Ok,
+                     platform::Icon::Exclamation, QStringLiteral("Attenzione"));
     return false;
 }
+
+const QString NoText = QStringLiteral("le etichette non contengono alcun testo.\n");
 
 }  // namespace
 
@@ -70,6 +72,9 @@ bool PrintCardLabels(const LabelLayout& layout, const std::vector<CardLabels>& c
                      bool cutLines, platform::Orientation orientation, platform::Busy* busy)
 {
     using namespace store;
+    if (std::none_of(cards.begin(), cards.end(), [](const CardLabels& c) { return CopiesOf(c.count) > 0; }))
+        return reportNothingPrinted(
+            QStringLiteral("nessuna delle schede elencate ha un numero di etichette maggiore di 0."));
     if (!sheetFitsOrAccepted(SheetGeometryOf(layout), orientation))
         return true;
     LabelSheetPrinter job(layout, CardItemCount, startLabel, cutLines, orientation, QStringLiteral("Etichette schede"));
@@ -122,8 +127,12 @@ bool PrintCardLabels(const LabelLayout& layout, const std::vector<CardLabels>& c
             job.place(values.data());
     }
     const bool ok = job.finish();
-    if (job.printedNothing())
+    if (job.placed() == 0)
         return reportNothingPrinted(QStringLiteral(
+            "le schede elencate con un numero di etichette maggiore di 0 sono state cancellate o non si possono "
+            "leggere."));
+    if (job.printedNothing())
+        return reportNothingPrinted(NoText + QStringLiteral(
             "Le etichette riportano i campi delle schede scelte come li dispone il formato delle etichette: "
             "verificare che i campi posti sulle etichette non siano vuoti e che stiano all'interno dell'etichetta."));
     return ok;
@@ -151,7 +160,7 @@ bool PrintUserLabelSheets(const LabelLayout& layout, const QString& count, const
     }
     const bool ok = job.finish();
     if (job.printedNothing())
-        return reportNothingPrinted(QStringLiteral(
+        return reportNothingPrinted(NoText + QStringLiteral(
             "Le etichette riportano le righe dell'intestazione dell'utilizzatore e i testi fissi del formato "
             "\"brivola.eta\": verificare che l'intestazione non sia vuota (\"Imposta intestazione utilizzatore\", "
             "menu Utilità) e che le righe poste sulle etichette stiano all'interno dell'etichetta."));

@@ -29,7 +29,8 @@ int CopiesOf(const QString& count);
 // as deleted gets no label. Items 1 to 15 print card fields 1 to 15 as stored, 16 to 20 fields 16 to 20, 21
 // the e-mail address, 22 to 26 the fixed texts. `busy`, when given, is let repaint now and then. A sheet larger
 // than the paper is told first, and nothing prints unless the user still wants it. False when the printer
-// failed, or when labels were placed but none had anything to print (no document then); either is reported.
+// failed, when no card asks for a label or none of those that do can be read, or when labels were placed but
+// none had anything to print (no document then); each is reported.
 bool PrintCardLabels(const LabelLayout& layout, const std::vector<CardLabels>& cards, const QString& startLabel,
                      bool cutLines, platform::Orientation orientation, platform::Busy* busy = nullptr);
 

@@ -47,6 +47,18 @@ bool usableSenderAddress(const QString& address)
            !address.contains(QLatin1Char('>'));
 }
 
+// The first line of the box of a run that stopped: where it stopped among the `marked` cards.
+QString stopHeadline(const MailingCounts& counts, int marked)
+{
+    if (counts.stoppedAt <= 0)
+        return QStringLiteral("l'invio è stato fermato prima dell'ultima scheda.");
+    if (counts.stoppedAt >= marked)
+        return QStringLiteral("l'invio è stato fermato all'ultima scheda selezionata, che non è stata inviata.");
+    return QStringLiteral("l'invio è stato fermato alla scheda selezionata n. %1 di %2, che non è stata inviata.")
+        .arg(counts.stoppedAt)
+        .arg(marked);
+}
+
 }  // namespace
 
 bool caricaparametrimail(MailMessage& message, QString& lettersFolder)
@@ -167,6 +179,7 @@ MailingCounts SendLetterRun(const QTextDocument& letterTemplate, const std::vect
                                                   "previsto: l'invio è stato interrotto.")
                                        .arg(platform::Shell::mailProgram()));
                     counts.stopped = true;
+                    counts.stoppedAt = int(i + 1);
                     counts.notTried = int(records.size() - i - 1);
                     break;
                 }
@@ -182,6 +195,7 @@ MailingCounts SendLetterRun(const QTextDocument& letterTemplate, const std::vect
                 ++counts.failed;
                 if (outcome.serverUnavailable()) {
                     counts.stopped = true;
+                    counts.stoppedAt = int(i + 1);
                     counts.notTried = int(records.size() - i - 1);
                     break;
                 }
@@ -248,9 +262,8 @@ void SendLetters(const QString& nnn, const QString& templateEntry, const std::ve
                        .arg(counts.withoutAddress)
                        .arg(counts.failed);
     if (counts.stopped)
-        text = QStringLiteral("Operazione interrotta: l'invio è stato fermato prima dell'ultima scheda.\n\n%1\n"
-                              "Schede selezionate non elaborate: %2")
-                   .arg(text)
+        text = QStringLiteral("Operazione interrotta: %1\n\n%2\nSchede selezionate non elaborate: %3")
+                   .arg(stopHeadline(counts, int(records.size())), text)
                    .arg(counts.notTried);
     else
         text = QStringLiteral("Operazione terminata\n\n") + text;

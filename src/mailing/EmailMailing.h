@@ -40,6 +40,7 @@ struct MailingCounts {
     int withoutAddress = 0;
     int failed = 0;      // cards that could not be read, bad addresses, letters not saved, messages not taken
     bool stopped = false;  // the server or the mail program could not be reached, or the run was stopped
+    int stoppedAt = 0;     // the card being sent when the server or mail program failed (1-based), 0: between cards
     int notTried = 0;      // the cards after the stop, never tried
 };
 
@@ -73,8 +74,8 @@ MailingCounts SendLetterRun(const QTextDocument& letterTemplate, const std::vect
 // `records`: refuses without a template, with a template that does not read, with sender or subject that
 // cannot stand in a message, or with a letters folder that does not exist, each with its message and before
 // anything is sent; asks "Inviare il prospetto alle schede selezionate?"; on Yes sends, input blocked, and
-// ends with "Operazione terminata" and the counts; a run that stopped before its last card says so and how
-// many marked cards were not tried. The template is read once per mailing.
+// ends with "Operazione terminata" and the counts; a run that stopped says where (before a card, or at the
+// card being sent, which then counts as not sent) and how many marked cards were not tried. The template is read once per mailing.
 void SendLetters(const QString& nnn, const QString& templateEntry, const std::vector<int>& records,
                  const MergeFields& fields, const MailMessage& message, const QString& lettersFolder,
                  const MailingChannel& channel, QTextDocument* testo, const MailingProgress& progress = {});

@@ -61,12 +61,6 @@ bool canEncode(QStringView s)
     return true;
 }
 
-void decodeInto(const char* bytes, int len, QString& out)
-{
-    out.resize(len);
-    decodeTo(bytes, len, out.data());
-}
-
 QString decode(QByteArrayView bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);

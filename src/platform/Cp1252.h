@@ -15,7 +15,6 @@ bool canEncode(QChar c);
 bool canEncode(QStringView s);
 
 QString decode(QByteArrayView bytes);
-void decodeInto(const char* bytes, int len, QString& out);
 // Characters the code page cannot hold become '?'.
 QByteArray encode(QStringView text);
 // Encodes into exactly `width` bytes: cut to the first `width` characters, padded with `pad`.

@@ -29,8 +29,6 @@ Orientation g_orientation = Orientation::Portrait;
 bool g_script = false;
 QQueue<std::optional<Orientation>> g_printerAnswers;
 QQueue<std::optional<QString>> g_fileOpenAnswers;
-QQueue<std::optional<QString>> g_fileSaveAnswers;
-QQueue<std::optional<QString>> g_folderAnswers;
 QQueue<std::optional<QColor>> g_colourAnswers;
 QQueue<std::optional<FontChoice>> g_fontAnswers;
 QStringList g_shown;
@@ -44,7 +42,7 @@ std::optional<T> scripted(const char* name, QQueue<std::optional<T>>& answers, c
     return answers.isEmpty() ? std::nullopt : answers.dequeue();
 }
 
-// The file and folder dialogs are the program's own, drawn in its font like every other window of it (a
+// The file dialog is the program's own, drawn in its font like every other window of it (a
 // desktop's own dialog would show the desktop's font and size).
 constexpr QFileDialog::Options OwnDialog = QFileDialog::DontUseNativeDialog;
 
@@ -87,24 +85,6 @@ std::optional<QString> fileOpenDialog(const QString& title, const QString& initi
     useProgramFont();
     return chosen(
         QFileDialog::getOpenFileName(QApplication::activeWindow(), title, initial, filter, nullptr, OwnDialog));
-}
-
-std::optional<QString> fileSaveDialog(const QString& title, const QString& initial, const QString& filter)
-{
-    if (g_script)
-        return scripted("file save", g_fileSaveAnswers, title);
-    useProgramFont();
-    return chosen(
-        QFileDialog::getSaveFileName(QApplication::activeWindow(), title, initial, filter, nullptr, OwnDialog));
-}
-
-std::optional<QString> folderDialog(const QString& title, const QString& initial)
-{
-    if (g_script)
-        return scripted("folder", g_folderAnswers, title);
-    useProgramFont();
-    return chosen(QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, initial,
-                                                    OwnDialog | QFileDialog::ShowDirsOnly));
 }
 
 std::optional<QColor> colourDialog(const QColor& initial, const QString& title)
@@ -294,8 +274,6 @@ void disable()
     g_script = false;
     g_printerAnswers.clear();
     g_fileOpenAnswers.clear();
-    g_fileSaveAnswers.clear();
-    g_folderAnswers.clear();
     g_colourAnswers.clear();
     g_fontAnswers.clear();
     g_shown.clear();
@@ -304,8 +282,6 @@ void disable()
 bool enabled() { return g_script; }
 void answerPrinterSetup(std::optional<Orientation> answer) { g_printerAnswers.enqueue(answer); }
 void answerFileOpen(std::optional<QString> answer) { g_fileOpenAnswers.enqueue(answer); }
-void answerFileSave(std::optional<QString> answer) { g_fileSaveAnswers.enqueue(answer); }
-void answerFolder(std::optional<QString> answer) { g_folderAnswers.enqueue(answer); }
 void answerColour(std::optional<QColor> answer) { g_colourAnswers.enqueue(answer); }
 void answerFont(std::optional<FontChoice> answer) { g_fontAnswers.enqueue(answer); }
 QStringList take()

@@ -22,10 +22,6 @@ std::optional<Orientation> printerSetupDialog(Orientation current);
 // The file open dialog: starts on the initial file (or folder), shows the files the filter names
 // ("Immagini (*.bmp *.jpg)"). Confirmed: the chosen file's local path. Cancelled: nothing.
 std::optional<QString> fileOpenDialog(const QString& title, const QString& initial, const QString& filter);
-// The file save dialog, the same way; the chosen name may not exist yet.
-std::optional<QString> fileSaveDialog(const QString& title, const QString& initial, const QString& filter);
-// The folder dialog: the chosen folder's local path, or nothing.
-std::optional<QString> folderDialog(const QString& title, const QString& initial);
 // The colour dialog, opened on the given colour, with its title. Confirmed: the colour chosen. Cancelled:
 // nothing.
 std::optional<QColor> colourDialog(const QColor& initial,
@@ -60,15 +56,13 @@ void disable();
 bool enabled();
 // The answer of the next printer set-up dialog (nothing = cancelled).
 void answerPrinterSetup(std::optional<Orientation> answer);
-// The answers of the next file, folder, colour and font dialogs (nothing = cancelled).
+// The answers of the next file, colour and font dialogs (nothing = cancelled).
 void answerFileOpen(std::optional<QString> answer);
-void answerFileSave(std::optional<QString> answer);
-void answerFolder(std::optional<QString> answer);
 void answerColour(std::optional<QColor> answer);
 void answerFont(std::optional<FontChoice> answer);
 // The dialogs shown since the last take ("colour", "font", "printer setup" ...), and forgets them.
 QStringList take();
-// The titles of the file, folder, colour and font dialogs shown since the last takeTitles, and forgets them.
+// The titles of the file, colour and font dialogs shown since the last takeTitles, and forgets them.
 QStringList takeTitles();
 }  // namespace DialogScript
 

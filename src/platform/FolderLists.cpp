@@ -80,8 +80,6 @@ QString walk(const QString& path, QStringList* names)
 
 }  // namespace
 
-QString FolderList::localFolder(const QString& path) { return walk(path, nullptr); }
-
 bool FolderList::setPath(const QString& path)
 {
     if (path.size() < 2 || path[1] != QLatin1Char(':'))

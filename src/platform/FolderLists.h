@@ -37,8 +37,6 @@ public:
     // Makes `path` ("e:", "e:\", "C:\lettere") the current folder and lists it. False, and nothing changes,
     // when its drive is not in the drive table or the folder does not exist.
     bool setPath(const QString& path);
-    // The local folder of a path in that form; empty when its drive is not in the drive table.
-    static QString localFolder(const QString& path);
 
 signals:
     // The user opened another folder.

@@ -112,7 +112,7 @@ void InsertColumn(ReportLayout& layout, int p, const NewColumn& values)
     layout.slot(p, ColumnBold) = values.bold;
     layout.slot(p, ColumnRounding) = values.rounding;
     layout.slot(p, ColumnSummed) = values.summed;
-    layout.slot(p, ColumnFormat) = values.format;
+    layout.slot(p, ColumnNumberFormat) = values.format;
 
     const int under = p + ReportFirstRowSlots;
     layout.slot(under, ColumnContent) = QStringLiteral("0");
@@ -121,7 +121,7 @@ void InsertColumn(ReportLayout& layout, int p, const NewColumn& values)
     layout.slot(under, ColumnFont) = values.font;
     layout.slot(under, ColumnFontSize) = values.fontSize;
     layout.slot(under, ColumnBold) = values.bold;
-    for (int a : {ColumnRounding, ColumnSummed, ColumnSpare, ColumnFormat})
+    for (int a : {ColumnRounding, ColumnSummed, ColumnSpare, ColumnNumberFormat})
         layout.slot(under, a) = QStringLiteral("0");
 
     const int n = ColumnCount(layout);

@@ -60,7 +60,7 @@ void setColumn(int element, int fontElement, const ReportLayout& layout, int slo
     PrintLayoutEntry& e = PrintLayoutTable[size_t(element)];
     e.Heading = layout.slot(slot, ColumnHeading);
     e.ColumnWidth = widthOf(layout.slot(slot, ColumnWidth));
-    e.ColumnFormat = formatOf(layout.slot(slot, ColumnFormat));
+    e.ColumnFormat = formatOf(layout.slot(slot, ColumnNumberFormat));
     PrintLayoutEntry& f = PrintLayoutTable[size_t(fontElement)];
     const QString& font = layout.slot(slot, ColumnFont);
     f.FontName = (font.isEmpty() ? QStringLiteral("Arial") : font.trimmed()).left(30).leftJustified(30, QLatin1Char(' '));

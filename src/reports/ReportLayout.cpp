@@ -82,7 +82,7 @@ void ReportLayout::setNewLayoutValues()
     slot(1, ColumnHeading) = QStringLiteral("Prospetto non definito");
     slot(1, ColumnFont) = QStringLiteral("Arial");
     slot(1, ColumnFontSize) = QStringLiteral("9");
-    for (int a = ColumnBold; a <= ColumnFormat; ++a)
+    for (int a = ColumnBold; a <= ColumnNumberFormat; ++a)
         slot(1, a) = QStringLiteral("0");
 }
 

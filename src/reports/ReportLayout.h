@@ -68,7 +68,7 @@ enum ReportSlotAttribute {
     ColumnRounding = 6,  // kept for the editor, not printed
     ColumnSummed = 7,    // "1": added up into the totals row
     ColumnSpare = 8,
-    ColumnFormat = 9,    // 0 text, 1 whole numbers, 2 to 4 numbers with decimals
+    ColumnNumberFormat = 9,  // 0 text, 1 whole numbers, 2 to 4 numbers with 1 to 3 decimals (FormatReportCell)
 };
 
 // A layout as its file holds it, every value as text.

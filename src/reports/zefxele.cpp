@@ -461,7 +461,7 @@ void zefxele::elenco_Click(int row, int column)
         const int content = listValue(m_layout.slot(s, ColumnContent), Combo1->count());
         Combo1->setCurrentIndex(content > 0 ? content - 1 : -1);
         Text2[1]->setText(m_layout.slot(s, ColumnHeading));
-        Combo3[1]->setCurrentIndex(listValue(m_layout.slot(s, ColumnFormat), Combo3[1]->count() - 1));
+        Combo3[1]->setCurrentIndex(listValue(m_layout.slot(s, ColumnNumberFormat), Combo3[1]->count() - 1));
         Check1[1]->setChecked(Val(m_layout.slot(s, ColumnSummed)) == 1);
         const double rounding = Val(m_layout.slot(s, ColumnRounding));
         arro[rounding == 0 ? 3 : rounding == 1 ? 4 : 5]->setChecked(true);
@@ -520,7 +520,7 @@ void zefxele::Command1_Click(int index)
         m_layout.slot(s, ColumnBold) = m_fontChoice[2];
         m_layout.slot(s, ColumnRounding) = rounding(3);
         m_layout.slot(s, ColumnSummed) = Check1[1]->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-        m_layout.slot(s, ColumnFormat) = QString::number(Combo3[1]->currentIndex());
+        m_layout.slot(s, ColumnNumberFormat) = QString::number(Combo3[1]->currentIndex());
         // A cell under a column gets the width of every such cell the editor makes: the one under the column
         // of a new layout has none and would print nothing.
         if (m_selectedRow == 1 && !(Val(m_layout.slot(s, ColumnWidth)) > 0))

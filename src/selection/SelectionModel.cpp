@@ -61,14 +61,6 @@ void SelectionModel::setRows(std::vector<SelectionGridRow> listed)
     endResetModel();
 }
 
-void SelectionModel::clear()
-{
-    beginResetModel();
-    m_rows.clear();
-    m_listed = 0;
-    endResetModel();
-}
-
 void SelectionModel::setMark(int i, const QString& mark)
 {
     if (i < 0 || i >= int(m_rows.size()))

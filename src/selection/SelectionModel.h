@@ -27,8 +27,6 @@ public:
 
     // The listed cards, in place of every row there was, filler rows after them.
     void setRows(std::vector<SelectionGridRow> listed);
-    // Only the heading row stays.
-    void clear();
 
     // Number of listed cards (grid rows 1 to listed()).
     int listed() const { return m_listed; }

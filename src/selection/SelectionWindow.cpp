@@ -461,12 +461,6 @@ void SelectionWindow::aggiornalista()
     m_rowCount = m_model->listed() + 1;
 }
 
-void SelectionWindow::svuotalista()
-{
-    m_model->clear();
-    m_rowCount = 1;
-}
-
 void SelectionWindow::Combo1_Click() { aggiornalista(); }
 
 void SelectionWindow::command3d2_Click(int index)

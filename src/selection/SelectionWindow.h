@@ -74,8 +74,6 @@ public:
     void caricacampi();
     // The refill of the grid from the filters as the boxes hold them.
     void aggiornalista();
-    // Empties the grid down to its heading row.
-    void svuotalista();
     void Combo1_Click();
     // 0 "Aggiorna lista", 1 "Nessuno", 2 "Tutti", 3 "Prospetto".
     void command3d2_Click(int index);

@@ -854,8 +854,12 @@ void kartix::menuClick(const shell::MenuItem& item)
     }
 
     switch (item.action) {
-    case shell::Action::ShowWindow:
     case shell::Action::CreateArchive:
+        if (!WindowRegistry::isRegistered(item.window))
+            break;
+        t_cre_Click();
+        return;
+    case shell::Action::ShowWindow:
         if (!WindowRegistry::isRegistered(item.window))
             break;
         if (item.callMode > 0)

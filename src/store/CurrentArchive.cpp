@@ -9,6 +9,7 @@
 
 #include "ArchiveDoor.h"
 #include "ArchiveStore.h"
+#include "platform/Cp1252.h"
 #include "platform/Messages.h"
 #include "platform/RecordChannels.h"
 #include "platform/TextFile.h"
@@ -90,6 +91,51 @@ void RebuildLostHeader(const QString& nnn, OpenOutcome& out)
                                "Verificare i permessi del file e lo spazio libero.");
     }
     platform::msgBox(text, platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Attenzione"));
+}
+
+// A sort index without a record beside a header that counts cards (a backup restored without its ".srt", or
+// an opening that could not fill it): one entry per card, its key the name upper-cased and its record number
+// its position, as an import appends them, and NeedsSort 1, so that the index is sorted at its first use.
+// Every command that adds cards writes their index entries before the header counts them, so an empty index
+// beside a count is a lost one, never one that another copy of the program is filling.
+void RebuildLostIndex(OpenOutcome& out)
+{
+    if (!RecordChannels::isOpen(HeaderChannel) || !RecordChannels::isOpen(CardChannel) ||
+        !RecordChannels::isOpen(SortIndexChannel) || RecordChannels::recordCount(SortIndexChannel) > 0)
+        return;
+    bool ok = false;
+    const ArchiveHeader read = platform::getRecord<ArchiveHeader>(HeaderChannel, 1, &ok);
+    const int count = std::clamp<int>(read.CardCount, 0, MaxCards);
+    if (!ok || count == 0)
+        return;
+    out.indexRebuilt = true;
+    constexpr int Slice = 2048;
+    std::vector<SortIndexRecord> entries;
+    for (int first = 1; first <= count; first += Slice) {
+        const int n = std::min(Slice, count - first + 1);
+        const auto cards = platform::getRecords<CardRecord>(CardChannel, first, n, &ok);
+        if (!ok) {
+            out.indexFailed = true;
+            return;
+        }
+        entries.assign(size_t(n), SortIndexRecord{});
+        for (int k = 0; k < n; ++k) {
+            SortIndexRecord& e = entries[size_t(k)];
+            const auto& name = cards[size_t(k)].Field[0];
+            for (size_t i = 0; i < sizeof e.Key.b; ++i)
+                e.Key.b[i] = char(cp1252::upperByte(static_cast<unsigned char>(name.b[i])));
+            e.RecordNumber = std::int16_t(first + k);
+        }
+        if (!platform::putRecords(SortIndexChannel, first, entries)) {
+            out.indexFailed = true;
+            return;
+        }
+    }
+    // The header read again: only its flag changes.
+    ArchiveHeader header = platform::getRecord<ArchiveHeader>(HeaderChannel, 1, &ok);
+    header.NeedsSort = 1;
+    if (!ok || !platform::putRecord(HeaderChannel, 1, header))
+        out.indexFailed = true;
 }
 
 }  // namespace
@@ -251,6 +297,7 @@ OpenOutcome OpenArchive()
     const bool extraExisted = QFileInfo::exists(extraPath);
     out.failedFiles = OpenArchiveFiles(nnn);
     RebuildLostHeader(nnn, out);
+    RebuildLostIndex(out);
 
     if (!extraExisted && RecordChannels::isOpen(CardExtraChannel)) {
         // CreateCardExtraFile: one filler record per card, so that the extra file has as many records as
@@ -272,10 +319,13 @@ OpenOutcome OpenArchive()
     }
     cur.finishOpening(nnn);
 
-    if (!out.failedFiles.isEmpty() || out.extraFileFailed) {
+    if (!out.failedFiles.isEmpty() || out.extraFileFailed || out.indexFailed) {
         QStringList paths = out.failedFiles;
         if (out.extraFileFailed && !paths.contains(extraPath))
             paths << extraPath;
+        const QString indexPath = ArchiveFileName(nnn, QStringLiteral(".srt"));
+        if (out.indexFailed && !paths.contains(indexPath))
+            paths << indexPath;
         for (QString& p : paths)
             p = QDir::toNativeSeparators(p);
         platform::msgBox(QStringLiteral("Impossibile aprire o scrivere i file dello schedario %1:\n%2\n\n"

@@ -99,10 +99,15 @@ struct OpenOutcome {
     // card file (up to its last record that holds a card) and written back.
     bool headerRebuilt = false;
     int rebuiltCount = 0;
+    // An empty or missing ".srt" beside cards (a backup restored without it) got its keys again from the card
+    // file, to be sorted at its first use; or writing them failed.
+    bool indexRebuilt = false;
+    bool indexFailed = false;
 };
 
 // Opens the file set of the archive named by `stabili`: normalises its extension record, opens its four
-// record files and creates a missing card extra file with one filler record per card. A card extra file
+// record files, creates a missing card extra file with one filler record per card and fills an empty sort
+// index with the cards' keys in record order (NeedsSort 1, nothing said). A card extra file
 // that exists but cannot be opened is reported and left alone. A header file that is missing its record
 // (empty, or cut short) beside a card file that holds cards gets its count back from the card file, with
 // NeedsSort 1, and the user is told; when that count cannot be written back, the header stays closed, so

@@ -23,6 +23,9 @@ struct PrintLayoutEntry {
     int FrameType = 0;      // 0 none, 1 to the length of the text, 2 to the length of the sheet
     int Reserved = 0;
     int ColumnWidth = 0;
+    // 0 text, left-aligned; above 0 a number, right-aligned. What each number means belongs to the cell
+    // formatter the row printer is given: PRINT::formatCell for the tables, reports::FormatReportCell for
+    // the list reports, which number their formats otherwise (the layout's ColumnNumberFormat).
     int ColumnFormat = 0;
     QString CellText;
     QString Heading;

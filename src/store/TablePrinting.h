@@ -94,7 +94,9 @@ int chiudipagina();
 bool endTable();
 
 // The text of a number cell as the table printer shows it: "." dropped, "," read as the decimal point, then
-// formatted by the column's format; 0 and text that is no number give an empty cell.
+// formatted by the column's format (0 text as it is; 1 an amount, with decimals as the program parameters
+// say; 2 two decimals; 3 two or three; 4 whole, grouped; 5 and above converted only); 0 and text that is no
+// number give an empty cell.
 QString formatCell(const QString& cell, int columnFormat);
 
 }  // namespace PRINT

@@ -168,7 +168,7 @@ private slots:
     {
         QTest::addColumn<QStringList>("removed");
         QTest::addColumn<QString>("named");
-        QTest::newRow("sort index") << QStringList{"brv001.srt"} << "brv001.srt";
+        QTest::newRow("header and sort index") << QStringList{"brv001.tot", "brv001.srt"} << "brv001.tot";
         QTest::newRow("header and extra file") << QStringList{"brv001.tot", "brv001.dte"} << "brv001.tot";
     }
     void archiveWithoutAllItsRecordFiles()
@@ -194,30 +194,41 @@ private slots:
         QCOMPARE(snapshot(platform::Paths::dataFolder()), before);
     }
 
-    // A copy made before the card extra file existed: the archive's ".tot", ".dat" and ".srt" are restored,
-    // its old ".dte" (any letter case) leaves in the same swap, and the opening builds it again for the
-    // restored cards. A swap that fails puts the old ".dte" back with everything else.
-    void archiveWithoutItsExtraFile_data()
+    // A copy without an archive's ".dte" (made before it existed) or ".srt": the archive's ".tot" and ".dat"
+    // are restored, the old ".dte" or ".srt" (any letter case) leaves in the same swap, and the opening builds
+    // it again for the restored cards, the index in record order to be sorted at its first use. A swap that
+    // fails puts the old files back with everything else.
+    void archiveWithoutFilesTheOpeningBuilds_data()
     {
+        QTest::addColumn<QStringList>("removed");
         QTest::addColumn<bool>("swapFails");
-        QTest::newRow("restored") << false;
-        QTest::newRow("swap fails") << true;
+        QTest::newRow("extra file") << QStringList{"dte"} << false;
+        QTest::newRow("sort index") << QStringList{"srt"} << false;
+        QTest::newRow("both") << QStringList{"srt", "dte"} << false;
+        QTest::newRow("swap fails") << QStringList{"srt", "dte"} << true;
     }
-    void archiveWithoutItsExtraFile()
+    void archiveWithoutFilesTheOpeningBuilds()
     {
+        QFETCH(QStringList, removed);
         QFETCH(bool, swapFails);
         testing::TestDrive drive;
         openArchive(1);
         addCard({{"Rossi Mario"}});
-        const QString source = backupFolder(drive, "copia");
-        QVERIFY(QFile::remove(source + "/brv001.dte"));
         addCard({{"Bianchi Anna"}});
-        QVERIFY(QFile::rename(drive.data("brv001.dte"), platform::Paths::dataFolder() + "BRV001.DTE"));
-        if (swapFails)
-            QVERIFY(QDir(platform::Paths::dataFolder()).mkdir("BRVSCH.TT2"));
-        const auto before = snapshot(platform::Paths::dataFolder());
-        const auto shown = restoreFrom("copia");
+        auto header = platform::getRecord<ArchiveHeader>(HeaderChannel, 1);
+        header.NeedsSort = 0;
+        QVERIFY(platform::putRecord(HeaderChannel, 1, header));
+        const QString source = backupFolder(drive, "copia");
         const QString data = platform::Paths::dataFolder();
+        for (const QString& ext : removed)
+            QVERIFY(QFile::remove(source + "/brv001." + ext));
+        addCard({{"Verdi Luca"}});
+        for (const QString& ext : removed)
+            QVERIFY(QFile::rename(drive.data("brv001." + ext), data + "BRV001." + ext.toUpper()));
+        if (swapFails)
+            QVERIFY(QDir(data).mkdir("BRVSCH.TT2"));
+        const auto before = snapshot(data);
+        const auto shown = restoreFrom("copia");
         if (swapFails) {
             QCOMPARE(shown.size(), 1);
             QVERIFY2(shown[0].text.startsWith(QStringLiteral("Ripristino non eseguito")), qPrintable(shown[0].text));
@@ -225,12 +236,23 @@ private slots:
             return;
         }
         QCOMPARE(texts(shown), QStringList({"Copia terminata"}));
-        for (const char* f : {"brv001.tot", "brv001.dat", "brv001.srt"})
-            QCOMPARE(drive.bytes(f), readFile(source + "/" + f));
-        QVERIFY(!QFile::exists(data + "BRV001.DTE"));
-        // One card restored: one filler record, every text blank and the marker 0.
-        QCOMPARE(drive.bytes("brv001.dte"), testing::field("", 2385) + QByteArray(2, '\0'));
-        QCOMPARE(platform::getRecord<ArchiveHeader>(HeaderChannel, 1).CardCount, std::int16_t(1));
+        for (const char* ext : {"tot", "dat", "srt", "dte"}) {
+            if (removed.contains(QLatin1String(ext)))
+                QVERIFY(!QFile::exists(data + "BRV001." + QString::fromLatin1(ext).toUpper()));
+            else if (QLatin1String(ext) != QLatin1String("tot"))  // the opening may mark the header
+                QCOMPARE(drive.bytes(QStringLiteral("brv001.") + ext), readFile(source + "/brv001." + ext));
+        }
+        QCOMPARE(platform::getRecord<ArchiveHeader>(HeaderChannel, 1).CardCount, std::int16_t(2));
+        if (removed.contains("dte"))  // two cards restored: two filler records, every text blank and the marker 0
+            QCOMPARE(drive.bytes("brv001.dte"), (testing::field("", 2385) + QByteArray(2, '\0')).repeated(2));
+        if (removed.contains("srt")) {
+            QCOMPARE(drive.bytes("brv001.srt"), testing::field("ROSSI MARIO", 60) + QByteArray("\1\0", 2) +
+                                                    testing::field("BIANCHI ANNA", 60) + QByteArray("\2\0", 2));
+            QCOMPARE(platform::getRecord<ArchiveHeader>(HeaderChannel, 1).NeedsSort, std::int16_t(1));
+        } else {
+            QCOMPARE(platform::getRecord<ArchiveHeader>(HeaderChannel, 1).NeedsSort, std::int16_t(0));
+        }
+        QVERIFY(platform::MessageScript::take().isEmpty());  // nothing said at the opening
     }
 
     // A swap that fails on its last file puts back every file it had already replaced.

@@ -259,8 +259,8 @@ private slots:
             select(w, e);
         const QString path = drive.root() + "/export.csv";
         const auto shown = exportTo(w, path);
-        QCOMPARE(texts(shown), QStringList({"Il file è stato creato correttamente.\n\n1 schede non leggibili non sono "
-                                            "state esportate."}));
+        QCOMPARE(texts(shown), QStringList({"Il file è stato creato correttamente.\n\nFile: export.csv\nCartella: " +
+                                            drive.root() + "\n\n1 schede non leggibili non sono state esportate."}));
         QCOMPARE(shown[0].title, QStringLiteral("Esportazione dati"));
         QCOMPARE(shown[0].icon, Icon::Exclamation);
         QCOMPARE(readFile(path), QByteArray("\"Rossi, \"\"il Rosso\"\"\",\"12,50\",0042,\"1.250\",\"nota uno\","
@@ -291,10 +291,13 @@ private slots:
         openArchive(1, Fields);
         auto* w = openExport();
         select(w, 1);
-        QCOMPARE(texts(exportTo(w, "  clienti.txt  ")), QStringList({"Il file è stato creato correttamente."}));
+        // The box names the file and the folder it went to.
+        const QString done = QStringLiteral("Il file è stato creato correttamente.\n\nFile: clienti.txt\nCartella: %1");
+        QCOMPARE(texts(exportTo(w, "  clienti.txt  ")), QStringList({done.arg(home.path())}));
         QVERIFY(QFileInfo::exists(home.path() + "/clienti.txt"));
         QCOMPARE(readFile(home.path() + "/clienti.txt"), QByteArray());
-        exportTo(w, "e:\\ESPORTAZIONI\\clienti.txt");
+        QCOMPARE(texts(exportTo(w, "e:\\ESPORTAZIONI\\clienti.txt")),
+                 QStringList({done.arg(usb.path() + "/Esportazioni")}));
         QVERIFY(QFileInfo::exists(usb.path() + "/Esportazioni/clienti.txt"));
         // A letter the drive table does not have is not the current drive.
         QCOMPARE(texts(exportTo(w, "f:\\clienti.txt")),

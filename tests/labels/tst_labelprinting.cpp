@@ -55,6 +55,14 @@ std::vector<CardLabels> cards(int n, const QString& count = QStringLiteral("1"))
     return listed;
 }
 
+// Marks card r deleted in the card file.
+void deleteCard(int r)
+{
+    auto card = platform::getRecord<store::CardRecord>(store::CardChannel, r);
+    card.Deleted = 1;
+    QVERIFY(platform::putRecord(store::CardChannel, r, card));
+}
+
 // "page:text@x,y" of a label at (column, row) of the built-in 3 x 8 sheet, the item at 5 and 10 mm.
 QString at(int page, const QString& text, int column, int row)
 {
@@ -125,7 +133,6 @@ private slots:
         QTest::newRow("one by one") << single << "1" << "3"
                                     << QStringList{"1:CARD01@5,10", "2:CARD01@5,10", "3:CARD01@5,10"}
                                     << QList<int>{4, 4, 4};
-        QTest::newRow("start label 3, no label") << NameOnly << "3" << "0" << QStringList() << QList<int>{};
     }
     void cutLinesPerSheet()
     {
@@ -137,10 +144,6 @@ private slots:
         testing::TestDrive drive;
         testing::openSelectionArchive();
         QVERIFY(print(layoutWith(changes), cards(1, count), start, true));
-        if (lines.isEmpty()) {
-            QVERIFY(jobs().isEmpty());  // nothing printed, no empty document
-            return;
-        }
         QCOMPARE(jobs().size(), 1);
         QCOMPARE(testing::linesPerPage(jobs()[0]), lines);
         if (!printed.isEmpty())
@@ -326,14 +329,41 @@ private slots:
         testing::TestDrive drive;
         testing::openSelectionArchive();
         cards(4);
-        auto deleted = platform::getRecord<store::CardRecord>(store::CardChannel, 2);
-        deleted.Deleted = 1;
-        QVERIFY(platform::putRecord(store::CardChannel, 2, deleted));
+        deleteCard(2);
         const std::vector<CardLabels> listed = {{1, "1.5"}, {2, "1"}, {9, "1"}, {3, "0.5"}, {3, "-2"}, {4, "2,5"},
                                                 {0, "1"}};
         QVERIFY(print(layoutWith(NameOnly), listed, "1"));
         QCOMPARE(testing::printedTexts(jobs()[0]),
                  QStringList({at(1, "CARD01", 1, 1), at(1, "CARD04", 2, 1), at(1, "CARD04", 3, 1)}));
+    }
+
+    // No card that asks for a label, or none of those that do can be read: no document, and a box says so,
+    // whatever the start label and the cut lines.
+    void noLabelPlaced_data()
+    {
+        QTest::addColumn<std::vector<CardLabels>>("listed");
+        QTest::addColumn<QString>("why");
+        const QString none = QStringLiteral("nessuna delle schede elencate ha un numero di etichette maggiore di 0");
+        QTest::newRow("every count 0") << std::vector<CardLabels>{{1, "0"}, {2, "0"}, {3, "0,5"}} << none;
+        QTest::newRow("empty list") << std::vector<CardLabels>{} << none;
+        QTest::newRow("deleted or outside") << std::vector<CardLabels>{{2, "1"}, {9, "3"}, {1, "0"}}
+                                            << QStringLiteral("sono state cancellate o non si possono leggere");
+    }
+    void noLabelPlaced()
+    {
+        QFETCH(std::vector<CardLabels>, listed);
+        QFETCH(QString, why);
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        cards(3);
+        deleteCard(2);
+        QVERIFY(!print(layoutWith(NameOnly), listed, "3", true));
+        QVERIFY(jobs().isEmpty());
+        const auto shown = platform::MessageScript::take();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.startsWith(QStringLiteral("Non è stato stampato nulla: ")) && shown[0].text.contains(why),
+                 qPrintable(shown[0].text));
+        QCOMPARE(shown[0].title, QStringLiteral("Attenzione"));
     }
 
     // A sheet larger than the paper in the orientation chosen is told before anything prints; the user decides.

@@ -71,6 +71,15 @@ zefmail* mailWindow(const testing::TestDrive& drive, const QList<testing::Card>&
     return w;
 }
 
+// A reply waited for 300 ms at most, so that a silent server is given up soon.
+void shortReplyLimit(zefmail* w)
+{
+    modSMTP::SmtpLimits limits;
+    limits.greeting = 1000;
+    limits.reply = 300;
+    w->setLimits(limits, 10000);
+}
+
 testing::Card card(const QString& name, const QString& email, char flag = '1')
 {
     testing::Card c{name};
@@ -100,12 +109,24 @@ QString counts(int sent, int withoutAddress, int failed)
         .arg(failed);
 }
 
-// The final box of a mailing that stopped before its last card.
-QString stoppedCounts(int sent, int withoutAddress, int failed, int notTried)
+// How the final box of a mailing that stopped says where: between two cards, or at the card being sent.
+const QString StoppedBetween = QStringLiteral("l'invio è stato fermato prima dell'ultima scheda.");
+QString stoppedAt(int card, int marked)
 {
-    return QStringLiteral("Operazione interrotta: l'invio è stato fermato prima dell'ultima scheda.\n\n"
-                          "Messaggi inviati: %1\nSchede senza indirizzo e-mail: %2\nInvii non riusciti: %3\n"
-                          "Schede selezionate non elaborate: %4")
+    return QStringLiteral("l'invio è stato fermato alla scheda selezionata n. %1 di %2, che non è stata inviata.")
+        .arg(card)
+        .arg(marked);
+}
+const QString StoppedAtLast =
+    QStringLiteral("l'invio è stato fermato all'ultima scheda selezionata, che non è stata inviata.");
+
+// The final box of a mailing that stopped.
+QString stoppedCounts(const QString& where, int sent, int withoutAddress, int failed, int notTried)
+{
+    return QStringLiteral("Operazione interrotta: %1\n\n"
+                          "Messaggi inviati: %2\nSchede senza indirizzo e-mail: %3\nInvii non riusciti: %4\n"
+                          "Schede selezionate non elaborate: %5")
+        .arg(where)
         .arg(sent)
         .arg(withoutAddress)
         .arg(failed)
@@ -375,7 +396,7 @@ private slots:
         QCOMPARE(shown.size(), 2);
         QVERIFY2(shown[0].text.startsWith(QStringLiteral("Impossibile avviare il programma di posta")),
                  qPrintable(shown[0].text));
-        QCOMPARE(shown[1].text, stoppedCounts(0, 0, 1, 1));
+        QCOMPARE(shown[1].text, stoppedCounts(stoppedAt(1, 2), 0, 0, 1, 1));
     }
 
     // Addresses that could break a command line or pass for an option are never used: the card fails.
@@ -525,7 +546,7 @@ private slots:
         shown = invia(w);
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[0].text, QStringLiteral("Impossibile inviare il messaggio: timeout del server."));
-        QCOMPARE(shown[1].text, stoppedCounts(0, 0, 1, 2));
+        QCOMPARE(shown[1].text, stoppedCounts(stoppedAt(1, 3), 0, 0, 1, 2));
     }
 
     // A server that greets every connection and then answers nothing: the first card waits out the reply's
@@ -539,17 +560,33 @@ private slots:
                                         card("GAMMA", "gamma@x.it"), card("DELTA", "")},
                                 server.port());
         QVERIFY(w);
-        modSMTP::SmtpLimits limits;
-        limits.greeting = 1000;
-        limits.reply = 300;
-        w->setLimits(limits, 10000);
+        shortReplyLimit(w);
         const auto shown = invia(w);
         QCOMPARE(server.connections(), 1);
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[0].text, QStringLiteral("Impossibile inviare il messaggio: il server non risponde."));
-        QCOMPARE(shown[1].text, stoppedCounts(0, 0, 1, 3));
+        QCOMPARE(shown[1].text, stoppedCounts(stoppedAt(1, 4), 0, 0, 1, 3));
         QCOMPARE(shown[1].title, Done);
         QVERIFY(!w->sending());
+    }
+
+    // A server that goes silent at the last marked card: the box says the run stopped there, with that card
+    // not sent, and no card left untried.
+    void serverLostAtTheLastCard()
+    {
+        testing::TestDrive drive;
+        ScriptedServer server;
+        server.answer = [&](const QByteArray& line) {
+            return server.connections() > 1 ? Reply{} : ScriptedServer::standardAnswer(line);
+        };
+        zefmail* w = mailWindow(drive, {card("ALFA", "alfa@x.it"), card("BETA", "beta@x.it")}, server.port());
+        QVERIFY(w);
+        shortReplyLimit(w);
+        const auto shown = invia(w);
+        QCOMPARE(server.connections(), 2);
+        QCOMPARE(server.messages.size(), 1);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[1].text, stoppedCounts(StoppedAtLast, 1, 0, 1, 0));
     }
 
     // While it sends the window cannot be closed and a second "Invia" does nothing; "Fine" stops the
@@ -577,7 +614,7 @@ private slots:
         const auto shown = invia(w);
         QVERIFY(tried);
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text, stoppedCounts(1, 0, 0, 1));
+        QCOMPARE(shown[0].text, stoppedCounts(StoppedBetween, 1, 0, 0, 1));
         QCOMPARE(server.connections(), 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!w);

@@ -131,7 +131,7 @@ private slots:
     void boxesAndDialogsInProgramLook_data()
     {
         QTest::addColumn<QString>("kind");
-        for (const char* kind : {"message box", "file open", "file save", "folder", "colour", "font", "printer setup"})
+        for (const char* kind : {"message box", "file open", "colour", "font", "printer setup"})
             QTest::newRow(kind) << QString::fromLatin1(kind);
     }
     void boxesAndDialogsInProgramLook()
@@ -158,10 +158,6 @@ private slots:
                      Answer::No);
         else if (kind == QLatin1String("file open"))
             QVERIFY(!fileOpenDialog(QStringLiteral("Seleziona immagine"), QDir::tempPath(), QStringLiteral("*.bmp")));
-        else if (kind == QLatin1String("file save"))
-            QVERIFY(!fileSaveDialog(QStringLiteral("Salva"), QDir::tempPath(), QStringLiteral("*.txt")));
-        else if (kind == QLatin1String("folder"))
-            QVERIFY(!folderDialog(QStringLiteral("Cartella"), QDir::tempPath()));
         else if (kind == QLatin1String("colour"))
             QVERIFY(!colourDialog(Qt::red));
         else if (kind == QLatin1String("font"))

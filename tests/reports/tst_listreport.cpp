@@ -524,8 +524,9 @@ private slots:
         QTest::newRow("empty size") << slot1 + int(ColumnFontSize) << "" << "FontSize" << 9;
         QTest::newRow("huge width") << slot1 + int(ColumnWidth) << "1e30" << "ColumnWidth" << 100;
         QTest::newRow("width below one") << slot1 + int(ColumnWidth) << "0.3" << "ColumnWidth" << 1;
-        QTest::newRow("negative format") << slot1 + int(ColumnFormat) << "-2" << "ColumnFormat" << 0;
-        QTest::newRow("format past the codes") << slot1 + int(ColumnFormat) << "99999999999" << "ColumnFormat" << 6;
+        QTest::newRow("negative format") << slot1 + int(ColumnNumberFormat) << "-2" << "ColumnFormat" << 0;
+        QTest::newRow("format past the codes")
+            << slot1 + int(ColumnNumberFormat) << "99999999999" << "ColumnFormat" << 6;
         QTest::newRow("content beyond any code") << slot1 + int(ColumnContent) << "1e9" << "Cell" << 0;
     }
     void outOfRangeLayoutValues()

@@ -191,6 +191,43 @@ private slots:
         QVERIFY2(shown[0].text.contains(QStringLiteral("salvato di nuovo")), qPrintable(shown[0].text));
     }
 
+    // An index without a record beside a header that counts cards (missing, as a backup restored without it
+    // leaves it, or empty) gets one entry per card in record order, names upper-cased, and NeedsSort 1 for
+    // its sort at the first use; nothing is said. An index that holds records is left alone.
+    void lostIndexIsRebuiltFromTheCardFile_data()
+    {
+        QTest::addColumn<int>("indexBytes");  // -1: no index file
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("missing") << -1 << true;
+        QTest::newRow("empty") << 0 << true;
+        QTest::newRow("one record") << 62 << false;
+    }
+    void lostIndexIsRebuiltFromTheCardFile()
+    {
+        QFETCH(int, indexBytes);
+        QFETCH(bool, rebuilt);
+        testing::TestDrive drive;
+        testing::makeDirectory({1}, 1);
+        QByteArray dat;
+        for (const QByteArray name : {"Verdi Luca", "rossi \xe0nna"})
+            dat += testing::field(name, 912) + QByteArray(4, '\0');
+        drive.write(QStringLiteral("brv001.dat"), dat);
+        testing::writeHeader(QStringLiteral("001"), 2);
+        const QByteArray kept = testing::field("OLD", 60) + QByteArray("\2\0", 2);
+        if (indexBytes >= 0)
+            drive.write(QStringLiteral("brv001.srt"), kept.left(indexBytes));
+        CurrentArchive::instance().SetArchiveLabels(QStringLiteral("001"), QStringLiteral("Uno"), QString());
+        const OpenOutcome outcome = OpenArchive();
+        QCOMPARE(outcome.indexRebuilt, rebuilt);
+        QVERIFY(!outcome.indexFailed);
+        const QByteArray built = testing::field("VERDI LUCA", 60) + QByteArray("\1\0", 2) +
+                                 testing::field("ROSSI \xc0NNA", 60) + QByteArray("\2\0", 2);
+        QCOMPARE(drive.bytes(QStringLiteral("brv001.srt")), rebuilt ? built : kept);
+        QCOMPARE(platform::getRecord<ArchiveHeader>(HeaderChannel, 1).NeedsSort, std::int16_t(rebuilt ? 1 : 0));
+        QCOMPARE(platform::getRecord<ArchiveHeader>(HeaderChannel, 1).CardCount, std::int16_t(2));
+        QVERIFY(platform::MessageScript::shown().isEmpty());
+    }
+
     // What the header says stands: a count of 0 written by a creation beside the records of an archive once
     // deleted from the slot, and an empty header beside a card file of zero bytes only.
     void headerWithItsRecordStands_data()

@@ -103,8 +103,12 @@ void RebuildLostIndex(OpenOutcome& out)
     if (!RecordChannels::isOpen(HeaderChannel) || !RecordChannels::isOpen(CardChannel) ||
         !RecordChannels::isOpen(SortIndexChannel) || RecordChannels::recordCount(SortIndexChannel) > 0)
         return;
-    bool ok = false;
-    const ArchiveHeader read = platform::getRecord<ArchiveHeader>(HeaderChannel, 1, &ok);
+    // Looked at again in the archive's turn: another copy may be opening the archive and filling it too.
+    const ArchiveTurn turn;
+    if (!turn.open() || RecordChannels::recordCount(SortIndexChannel) > 0)
+        return;
+    bool ok = true;
+    const ArchiveHeader& read = turn.header();
     const int count = std::clamp<int>(read.CardCount, 0, MaxCards);
     if (!ok || count == 0)
         return;

@@ -668,16 +668,23 @@ void scrollHeld(Driver& d)
     closeWindow(d, CardWindow, QStringLiteral("b_fine"));
 }
 
+// The greeting left, the import window opened from the menu bar; false (said) when it does not show.
+bool openImportAfterGreeting(Driver& d)
+{
+    passGreeting(d);
+    if (!waitForMainWindow(d))
+        return false;
+    d.menuByMouse({QStringLiteral("t_cnd"), QStringLiteral("t_imp")});
+    return d.check(d.waitFor([&] { return d.xVisible(QStringLiteral("Importazione schede")); }),
+                   QStringLiteral("the import window shows"));
+}
+
 // A window of the program left open stays above the maximised main window when others open from the menu bar
 // and close again: a click where it stands reaches it, not the main window.
 void stacking(Driver& d)
 {
-    passGreeting(d);
-    if (!waitForMainWindow(d))
-        return;
     const QString import = QStringLiteral("Importazione schede");
-    d.menuByMouse({QStringLiteral("t_cnd"), QStringLiteral("t_imp")});
-    if (!d.check(d.waitFor([&] { return d.xVisible(import); }), QStringLiteral("the import window shows")))
+    if (!openImportAfterGreeting(d))
         return;
     struct Other {
         QStringList path;
@@ -718,12 +725,8 @@ void stacking(Driver& d)
 // takes a click.
 void stackingClicks(Driver& d)
 {
-    passGreeting(d);
-    if (!waitForMainWindow(d))
-        return;
     const QString import = QStringLiteral("Importazione schede");
-    d.menuByMouse({QStringLiteral("t_cnd"), QStringLiteral("t_imp")});
-    if (!d.check(d.waitFor([&] { return d.xVisible(import); }), QStringLiteral("the import window shows")))
+    if (!openImportAfterGreeting(d))
         return;
     d.sleep(500);
     // The background near the bottom right corner and the top bar's middle, both away from the import window

@@ -4,9 +4,16 @@
 #include <QFile>
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+
+#include "../selection/SelectionFixtures.h"
 
 #include "platform/Paths.h"
 #include "platform/WindowRegistry.h"
+#include "store/Globals.h"
 #include "support/TestSupport.h"
 #include "ShellFixtures.h"
 
@@ -59,6 +66,38 @@ inline void openAsTheProgramDoes(const QString& window, const TestDrive& drive)
         clickIn(QStringLiteral("zefelen"), QStringLiteral("command3d2(3)"));
     else
         platform::WindowRegistry::show(window);
+}
+
+// On a drive of its own with an archive of two cards, opens the window as the program does and runs `look`
+// on it as soon as it shows, also inside the wait of the window that opened it; then closes it (the login is
+// answered, for the main window to go on) and every other window. Whether the window showed.
+inline bool lookAtWindow(const QString& window, const std::function<void(QWidget*)>& look)
+{
+    TestDrive drive;
+    openSelectionArchive();
+    writeCards(cardsNamed({QStringLiteral("Rossi Mario"), QStringLiteral("Bianchi Anna")}));
+    store::CallMode = 1;
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* w = platform::WindowRegistry::find(window);
+        if (!w || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed())
+            return;
+        poll.stop();
+        look(w);
+        seen = true;
+        if (window == QLatin1String("zefchkp"))
+            clickButton(w, QStringLiteral("b_fine2"));
+        else if (window != QLatin1String("kartix"))
+            w->close();
+    });
+    poll.start();
+    openAsTheProgramDoes(window, drive);
+    const bool shown = QTest::qWaitFor([&] { return seen; });
+    platform::WindowRegistry::closeAll();
+    resetProgramState();
+    return shown;
 }
 
 }  // namespace testing

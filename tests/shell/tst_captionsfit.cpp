@@ -258,35 +258,9 @@ private slots:
     void captionsFit()
     {
         QFETCH(QString, window);
-        testing::TestDrive drive;
-        testing::openSelectionArchive();
-        testing::writeCards(testing::cardsNamed({QStringLiteral("Rossi Mario"), QStringLiteral("Bianchi Anna")}));
-        store::CallMode = 1;
-
-        // The window is looked at as soon as it shows, also inside the wait of the window that opened it, and
-        // then closed (the login is answered, for the main window to go on).
         QStringList cut;
-        bool seen = false;
-        QTimer look;
-        look.setInterval(5);
-        connect(&look, &QTimer::timeout, this, [&] {
-            QWidget* w = find(window);
-            if (!w || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed())
-                return;
-            look.stop();
-            cut = cutTexts(w);
-            seen = true;
-            if (window == QLatin1String("zefchkp"))
-                testing::clickButton(w, QStringLiteral("b_fine2"));
-            else if (window != QLatin1String("kartix"))
-                w->close();
-        });
-        look.start();
-        testing::openAsTheProgramDoes(window, drive);
-        QTRY_VERIFY2(seen, qPrintable(window));
+        QVERIFY2(testing::lookAtWindow(window, [&](QWidget* w) { cut = cutTexts(w); }), qPrintable(window));
         QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("\n") + cut.join(QLatin1Char('\n'))));
-        platform::WindowRegistry::closeAll();
-        testing::resetProgramState();
     }
 
     // A screen reader reads every button, label button and option of a window by the caption it shows, also
@@ -295,37 +269,17 @@ private slots:
     void buttonsReadTheirCaptions()
     {
         QFETCH(QString, window);
-        testing::TestDrive drive;
-        testing::openSelectionArchive();
-        testing::writeCards(testing::cardsNamed({QStringLiteral("Rossi Mario"), QStringLiteral("Bianchi Anna")}));
-        store::CallMode = 1;
-
         QStringList misread;
-        bool seen = false;
-        QTimer look;
-        look.setInterval(5);
-        connect(&look, &QTimer::timeout, this, [&] {
-            QWidget* w = find(window);
-            if (!w || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed())
-                return;
-            look.stop();
-            misread = misreadButtons(w);
-            if (window == QLatin1String("zefpdf")) {
-                testing::clickButton(w, QStringLiteral("sfoglia"));
-                misread += misreadButtons(w);
-            }
-            seen = true;
-            if (window == QLatin1String("zefchkp"))
-                testing::clickButton(w, QStringLiteral("b_fine2"));
-            else if (window != QLatin1String("kartix"))
-                w->close();
-        });
-        look.start();
-        testing::openAsTheProgramDoes(window, drive);
-        QTRY_VERIFY2(seen, qPrintable(window));
+        QVERIFY2(testing::lookAtWindow(window,
+                                       [&](QWidget* w) {
+                                           misread = misreadButtons(w);
+                                           if (window == QLatin1String("zefpdf")) {
+                                               testing::clickButton(w, QStringLiteral("sfoglia"));
+                                               misread += misreadButtons(w);
+                                           }
+                                       }),
+                 qPrintable(window));
         QVERIFY2(misread.isEmpty(), qPrintable(QStringLiteral("\n") + misread.join(QLatin1Char('\n'))));
-        platform::WindowRegistry::closeAll();
-        testing::resetProgramState();
     }
 
 private:

@@ -13,11 +13,9 @@
 
 #include <algorithm>
 
-#include "../selection/SelectionFixtures.h"
 #include "app/Startup.h"
 #include "platform/Form.h"
 #include "platform/WindowRegistry.h"
-#include "store/Globals.h"
 #include "support/TestSupport.h"
 #include "EveryWindow.h"
 
@@ -203,35 +201,9 @@ private slots:
     {
         QFETCH(QString, window);
         QFETCH(QString, first);
-        testing::TestDrive drive;
-        testing::openSelectionArchive();
-        testing::writeCards(testing::cardsNamed({QStringLiteral("Rossi Mario"), QStringLiteral("Bianchi Anna")}));
-        store::CallMode = 1;
-
-        // The window is walked as soon as it shows, also inside the wait of the window that opened it, and then
-        // closed (the login is answered, for the main window to go on).
         QStringList wrong;
-        bool seen = false;
-        QTimer look;
-        look.setInterval(5);
-        connect(&look, &QTimer::timeout, this, [&] {
-            QWidget* w = platform::WindowRegistry::find(window);
-            if (!w || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed())
-                return;
-            look.stop();
-            wrong = walk(w, first);
-            seen = true;
-            if (window == QLatin1String("zefchkp"))
-                testing::clickButton(w, QStringLiteral("b_fine2"));
-            else if (window != QLatin1String("kartix"))
-                w->close();
-        });
-        look.start();
-        testing::openAsTheProgramDoes(window, drive);
-        QTRY_VERIFY2(seen, qPrintable(window));
+        QVERIFY2(testing::lookAtWindow(window, [&](QWidget* w) { wrong = walk(w, first); }), qPrintable(window));
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(QLatin1Char('\n'))));
-        platform::WindowRegistry::closeAll();
-        testing::resetProgramState();
     }
 };
 

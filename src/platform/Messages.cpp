@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
 #include <QQueue>
 
 #include "Controls.h"
@@ -71,10 +72,13 @@ Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& ti
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
-    // The box is at least as wide as its title needs in the window manager's title bar.
+    // The box is at least as wide as its title needs in the window manager's title bar (within the screen).
+    int titleRoom = titleBarWidth(title);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        titleRoom = qMin(titleRoom, screen->availableGeometry().width() * 9 / 10);
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(titleBarWidth(title), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                      grid->rowCount(), 0, 1, qMax(1, grid->columnCount()));
+        grid->addItem(new QSpacerItem(titleRoom, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, qMax(1, grid->columnCount()));
     // A box asks for the user: the hourglass of the work that raised it gives way to the arrow meanwhile.
     const bool busy = QApplication::overrideCursor() != nullptr;
     if (busy)

@@ -49,6 +49,7 @@ zefimp::zefimp(QWidget* parent) : Form(QStringLiteral("zefimp"), parent)
     fileName = new QLineEdit(fileFrame);
     fileName->setObjectName(arrayName(QStringLiteral("Text2"), 0));
     fileName->setReadOnly(true);
+    fileName->setFocusPolicy(Qt::ClickFocus);  // Tab goes on to "Sfoglia": a click hands the focus on (eventFilter)
     placeTwips(fileName, 240, 600, 8160, 315);
     fileName->installEventFilter(this);
     addCaption(fileFrame, QStringLiteral("Nome del file da importare"), fileName, 240, 300, 4000, 255);
@@ -84,6 +85,7 @@ zefimp::zefimp(QWidget* parent) : Form(QStringLiteral("zefimp"), parent)
         voce[i] = new QLineEdit(structure);
         voce[i]->setObjectName(arrayName(QStringLiteral("voce"), i));
         voce[i]->setReadOnly(true);
+        voce[i]->setFocusPolicy(Qt::ClickFocus);
         placeTwips(voce[i], 240, top, 5280, 315);
         voce[i]->installEventFilter(this);
         mot[i] = new TextBox(structure, 10);

@@ -44,6 +44,7 @@ zefmail::zefmail(QWidget* parent) : SelectionWindow(selection::SelectionVariant:
         setTabOrder(previous, w);
         previous = w;
     }
+    setTabFirst(Check1);
 
     List2 = new QListWidget(this);
     List2->setObjectName(QStringLiteral("List2"));

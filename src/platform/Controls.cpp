@@ -375,6 +375,7 @@ QLabel* addCaption(QWidget* parent, const QString& text, QWidget* buddy, int lef
 void setupListGrid(QTableView* grid, int rowHeight)
 {
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setTabKeyNavigation(false);  // Tab leaves the grid; the arrow keys move inside it
     grid->setWordWrap(false);
     grid->verticalHeader()->hide();
     grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

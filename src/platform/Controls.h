@@ -98,8 +98,8 @@ public:
 
 // Sets up a grid whose rows the user reads and clicks (a window's `elenco`): never edited in place, no word
 // wrap, no row headings, rows of a fixed height of rowHeight twips, column headings that are neither clicked
-// nor highlighted. How rows are selected is left to the window. Its rows end whole at its foot and above its
-// horizontal scroll bar (wholeRowsAboveScrollBar).
+// nor highlighted; Tab leaves it (the arrow keys move inside). How rows are selected is left to the window.
+// Its rows end whole at its foot and above its horizontal scroll bar (wholeRowsAboveScrollBar).
 void setupListGrid(QTableView* grid, int rowHeight);
 
 // The row that only part of would show at the foot of the grid, or above its horizontal scroll bar, is

@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +18,8 @@
 #include <QPrinter>
 #include <QQueue>
 #include <QStringList>
+#include <QStyle>
+#include <QTimer>
 
 #include <cmath>
 
@@ -53,6 +56,41 @@ std::optional<QString> chosen(const QString& path)
     return path;
 }
 
+// Widens the columns of the dialog's detailed list that are narrower than their headings ("Dimensione",
+// "Data ultima modifica"), whatever widths the dialog took from its defaults or its saved state.
+void fitColumnHeadings(QFileDialog& dialog)
+{
+    for (QHeaderView* header : dialog.findChildren<QHeaderView*>()) {
+        if (header->orientation() != Qt::Horizontal || !header->model())
+            continue;
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        const int mark = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+        const QFontMetrics metrics(header->font());
+        for (int c = 0; c < header->count(); ++c) {
+            const QString heading = header->model()->headerData(c, Qt::Horizontal).toString();
+            const int needed = metrics.horizontalAdvance(heading) + 4 * margin + mark;
+            if (!header->isSectionHidden(c) && header->sectionSize(c) < needed)
+                header->resizeSection(c, needed);
+        }
+    }
+}
+
+// The program's own file or folder dialog; the chosen path, or nothing.
+std::optional<QString> runFileDialog(const QString& title, const QString& initial, const QString& filter,
+                                     QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
+                                     QFileDialog::Options options)
+{
+    useProgramFont();
+    QFileDialog dialog(QApplication::activeWindow(), title, initial, filter);
+    dialog.setOptions(OwnDialog | options);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    QTimer::singleShot(0, &dialog, [&dialog] { fitColumnHeadings(dialog); });  // once it shows
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return chosen(dialog.selectedFiles().value(0));
+}
+
 }  // namespace
 
 Orientation printerOrientation() { return g_orientation; }
@@ -82,9 +120,7 @@ std::optional<QString> fileOpenDialog(const QString& title, const QString& initi
 {
     if (g_script)
         return scripted("file open", g_fileOpenAnswers, title);
-    useProgramFont();
-    return chosen(
-        QFileDialog::getOpenFileName(QApplication::activeWindow(), title, initial, filter, nullptr, OwnDialog));
+    return runFileDialog(title, initial, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen, {});
 }
 
 std::optional<QColor> colourDialog(const QColor& initial, const QString& title)

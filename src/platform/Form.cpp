@@ -1,10 +1,14 @@
 #include "Form.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QWindow>
+
+#include <algorithm>
 
 #include "Controls.h"
 
@@ -103,6 +107,121 @@ void Form::closeEvent(QCloseEvent* event)
     } else {
         event->ignore();
     }
+}
+
+namespace {
+
+// The widget that takes the focus for `w`: the last of its focus proxies.
+QWidget* focusTarget(QWidget* w)
+{
+    while (w->focusProxy() && w->focusProxy() != w)
+        w = w->focusProxy();
+    return w;
+}
+
+// The controls below `parent` that Tab stops at, with their places in the window: a control that takes the
+// focus by Tab is one stop with whatever it holds (the box of a date picker, the cells of a grid).
+void collectTabStops(QWidget* window, QWidget* parent, QList<QPair<QRect, QWidget*>>& stops)
+{
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || w->isHidden() || !w->isEnabled())
+            continue;
+        QWidget* target = focusTarget(w);
+        if ((target->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && target->isEnabled()) {
+            const QRect place(w->mapTo(window, QPoint(0, 0)), w->size());
+            if (place.intersects(window->rect()))  // a box kept out of sight is no stop
+                stops.append({place, w});
+            continue;
+        }
+        collectTabStops(window, w, stops);
+    }
+}
+
+}  // namespace
+
+QList<QWidget*> Form::tabStops() const
+{
+    auto* self = const_cast<Form*>(this);
+    QList<QPair<QRect, QWidget*>> found;
+    collectTabStops(self, self, found);
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first.top() < b.first.top(); });
+    // Rows: a control whose top lies within half the height of the row's first control (or of itself, when
+    // lower) from that control's top stands on its row; each row reads from left to right.
+    QList<QWidget*> stops;
+    for (qsizetype start = 0; start < found.size();) {
+        const QRect& first = found[start].first;
+        qsizetype end = start + 1;
+        while (end < found.size() &&
+               found[end].first.top() - first.top() <= qMax(1, qMin(first.height(), found[end].first.height()) / 2))
+            ++end;
+        std::stable_sort(found.begin() + start, found.begin() + end,
+                         [](const auto& a, const auto& b) { return a.first.left() < b.first.left(); });
+        for (qsizetype k = start; k < end; ++k)
+            stops << found[k].second;
+        start = end;
+    }
+    if (m_tabFirst && stops.removeOne(m_tabFirst.data()))
+        stops.prepend(m_tabFirst.data());
+    return stops;
+}
+
+bool Form::focusNextPrevChild(bool next)
+{
+    const QList<QWidget*> stops = tabStops();
+    if (stops.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    QWidget* focus = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (qsizetype k = 0; k < stops.size() && at < 0; ++k)
+        if (focus && (stops[k] == focus || stops[k]->isAncestorOf(focus) || focusTarget(stops[k]) == focus))
+            at = k;
+    const qsizetype n = stops.size();
+    qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    if (at < 0 && focus && focus->window() == this) {
+        // A control that is no stop (being hidden, say) hands the focus on from where it stands.
+        const QPoint place = focus->mapTo(this, QPoint(0, 0));
+        auto before = [&](QWidget* stop) {
+            const QPoint p = stop->mapTo(this, QPoint(0, 0));
+            const int tolerance = qMax(1, qMin(stop->height(), focus->height()) / 2);
+            return qAbs(p.y() - place.y()) <= tolerance ? p.x() < place.x() : p.y() < place.y();
+        };
+        qsizetype after = 0;
+        while (after < n && before(stops[after]))
+            ++after;
+        to = next ? after % n : (after + n - 1) % n;
+    }
+    // A control that hands the focus straight on when it gets it (a box that cannot be changed now) is passed
+    // over.
+    for (qsizetype tries = 0; tries < n; ++tries) {
+        QWidget* stop = stops[to];
+        stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        QWidget* now = QApplication::focusWidget();
+        if (now && (now == stop || stop->isAncestorOf(now)))
+            break;
+        to = (to + (next ? 1 : n - 1)) % n;
+    }
+    return true;
+}
+
+bool Form::event(QEvent* event)
+{
+    // Tab leaves every grid of the window; the arrow keys move inside it.
+    if (event->type() == QEvent::Show)
+        for (QAbstractItemView* grid : findChildren<QAbstractItemView*>())
+            grid->setTabKeyNavigation(false);
+    // Ctrl+Tab, which a box of several lines and a grid leave to their window, moves on as Tab does.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (mods & Qt::ControlModifier) &&
+            !(mods & (Qt::AltModifier | Qt::MetaModifier))) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }

@@ -1,6 +1,7 @@
 #pragma once
 // The base of every window: geometry in twips (15 twips = 1 logical pixel), centring on the screen, the load
 // that runs once when the window registry first shows it, and the question asked when it is closed.
+#include <QPointer>
 #include <QWidget>
 
 class QCloseEvent;
@@ -57,6 +58,14 @@ public:
     // Whether a wait on this window's answer is running now.
     bool awaited() const { return m_waits > 0; }
 
+    // Tab and Shift+Tab (Ctrl+Tab and Ctrl+Shift+Tab too, which also leave a box of several lines) go through
+    // the window's controls in reading order, top to bottom and left to right, and round again: every visible,
+    // enabled control inside the window that takes the focus by Tab, a grid as one stop. A control given here
+    // comes first, before the reading order.
+    void setTabFirst(QWidget* control) { m_tabFirst = control; }
+    // The controls Tab goes through, in that order.
+    QList<QWidget*> tabStops() const;
+
 signals:
     void answerGiven(int result);
 
@@ -66,6 +75,8 @@ protected:
     // Asked when the user closes the window with its close box; false keeps it open.
     virtual bool Form_QueryUnload() { return true; }
     void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool event(QEvent* event) override;
 
 private:
     friend int Program::waitForAnswer(Form* window);
@@ -75,6 +86,7 @@ private:
     bool m_answered = false;
     int m_answer = 0;
     int m_waits = 0;
+    QPointer<QWidget> m_tabFirst;
 };
 
 // Whether a close that the program itself asked for (Form::unload) is being delivered now: such a close

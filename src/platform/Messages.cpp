@@ -1,7 +1,10 @@
 #include "Messages.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QScreen>
 #include <QQueue>
 
 #include "Controls.h"
@@ -26,6 +29,17 @@ Answer fallback(Buttons b)
 }
 
 }  // namespace
+
+int titleBarWidth(const QString& title)
+{
+    // The window manager draws the title in a face of its own, often bold and larger than the program's:
+    // the title measured in a bold sans-serif face of 11 points, with room for the bar's icon and buttons.
+    QFont face(QStringLiteral("Sans Serif"));
+    face.setStyleHint(QFont::SansSerif);
+    face.setPointSizeF(11);
+    face.setBold(true);
+    return QFontMetrics(face).horizontalAdvance(title) + 150;
+}
 
 Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title)
 {
@@ -58,6 +72,13 @@ Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& ti
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
+    // The box is at least as wide as its title needs in the window manager's title bar (within the screen).
+    int titleRoom = titleBarWidth(title);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        titleRoom = qMin(titleRoom, screen->availableGeometry().width() * 9 / 10);
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleRoom, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, qMax(1, grid->columnCount()));
     // A box asks for the user: the hourglass of the work that raised it gives way to the arrow meanwhile.
     const bool busy = QApplication::overrideCursor() != nullptr;
     if (busy)

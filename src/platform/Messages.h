@@ -20,7 +20,11 @@ struct ShownMessage {
     Answer answer;
 };
 
+// A box is at least titleBarWidth(title) wide, so that its title shows whole in the window manager's bar.
 Answer msgBox(const QString& text, Buttons buttons, Icon icon, const QString& title);
+// The width, in pixels, that a window's title needs in the title bar a window manager draws, estimated
+// generously.
+int titleBarWidth(const QString& title);
 
 namespace MessageScript {
 void enable();

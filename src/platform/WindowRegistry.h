@@ -1,6 +1,9 @@
 #pragma once
 // Every window exists once: showing a window that is not open creates it, runs its load and shows it;
 // showing one that is open only brings it to the front. Subsystems open each other's windows by name.
+// Under a window manager every window but the main window is a (modeless) dialog of the main window, which
+// the manager keeps above it whatever is clicked; besides, every press on the main window and every return
+// of the activation to it bring the open windows back in front of it.
 #include <QString>
 #include <QStringList>
 
@@ -28,8 +31,8 @@ W* find(const QString& name) { return qobject_cast<W*>(find(name)); }
 // a dialog of the window active now (else of the main window), which a window manager keeps above it, so that
 // it never slips behind the window that waits for it.
 Form* showAwaited(const QString& name);
-// The program's main window, the owner of a window shown for a wait while no window of the program is active.
-// Whenever it becomes active, the windows of the program that are open come back in front of it.
+// The program's main window, the owner of the other windows (see above). Whenever it becomes active or is
+// clicked, the windows of the program that are open come back in front of it.
 void setMainWindow(Form* window);
 // Closes every open window without asking (tests, end of a run).
 void closeAll();

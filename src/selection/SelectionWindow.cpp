@@ -262,10 +262,6 @@ SelectionWindow::SelectionWindow(const SelectionVariant& variant, QWidget* paren
 
     Combo1 = new QComboBox(this);
     Combo1->setObjectName(QStringLiteral("Combo1"));
-    QFont small(QStringLiteral("Small Fonts"));
-    small.setPointSizeF(6.75);
-    small.setBold(true);
-    Combo1->setFont(small);
     placeTwips(Combo1, m_variant.comboLeft, m_variant.comboTop, m_variant.comboWidth, 285);
     QLabel* categoryCaption = addCaption(this, QStringLiteral("Categoria"), Combo1, m_variant.categoryCaptionLeft,
                                          m_variant.categoryCaptionTop, m_variant.categoryCaptionWidth, 195);
@@ -287,7 +283,6 @@ SelectionWindow::SelectionWindow(const SelectionVariant& variant, QWidget* paren
     if (m_variant.layoutList) {
         tabulato = new QComboBox(this);
         tabulato->setObjectName(QStringLiteral("tabulato"));
-        tabulato->setFont(small);
         placeTwips(tabulato, 2520, 7140, 4875, 285);
         addCaption(this, QStringLiteral("Utilizza prospetto"), tabulato, 240, 7200, 1695, 195)
             ->setObjectName(arrayName(QStringLiteral("Label2"), 2));

@@ -111,6 +111,7 @@ zefbgr::zefbgr(QWidget* parent) : Form(QStringLiteral("zefbgr"), parent)
     Text1 = new TextBox(frame);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
+    Text1->setFocusPolicy(Qt::ClickFocus);  // Tab goes on to "Sfoglia": a click hands the focus on (eventFilter)
     Text1->setAccessibleName(QStringLiteral("Immagine personalizzata"));
     placeTwips(Text1, 540, pathTop - 30, buttonLeft - 120 - 540, 285);
     Text1->installEventFilter(this);

@@ -668,16 +668,23 @@ void scrollHeld(Driver& d)
     closeWindow(d, CardWindow, QStringLiteral("b_fine"));
 }
 
+// The greeting left, the import window opened from the menu bar; false (said) when it does not show.
+bool openImportAfterGreeting(Driver& d)
+{
+    passGreeting(d);
+    if (!waitForMainWindow(d))
+        return false;
+    d.menuByMouse({QStringLiteral("t_cnd"), QStringLiteral("t_imp")});
+    return d.check(d.waitFor([&] { return d.xVisible(QStringLiteral("Importazione schede")); }),
+                   QStringLiteral("the import window shows"));
+}
+
 // A window of the program left open stays above the maximised main window when others open from the menu bar
 // and close again: a click where it stands reaches it, not the main window.
 void stacking(Driver& d)
 {
-    passGreeting(d);
-    if (!waitForMainWindow(d))
-        return;
     const QString import = QStringLiteral("Importazione schede");
-    d.menuByMouse({QStringLiteral("t_cnd"), QStringLiteral("t_imp")});
-    if (!d.check(d.waitFor([&] { return d.xVisible(import); }), QStringLiteral("the import window shows")))
+    if (!openImportAfterGreeting(d))
         return;
     struct Other {
         QStringList path;
@@ -709,6 +716,73 @@ void stacking(Driver& d)
                 QStringLiteral("a click where the import window stands reaches it (active: \"%1\")").arg(d.activeTitle()));
     }
     closeWindow(d, import);
+    d.check(!g_ended, QStringLiteral("the program goes on"));
+}
+
+// Clicks on the main window, whether it is active already or not, leave an open window above it: twice on its
+// background, twice on an empty part of its top bar and twice on the title bar the window manager draws, then
+// once after another window closed and handed the activation back to the main window. The open window then
+// takes a click.
+void stackingClicks(Driver& d)
+{
+    const QString import = QStringLiteral("Importazione schede");
+    if (!openImportAfterGreeting(d))
+        return;
+    d.sleep(500);
+    // The background near the bottom right corner and the top bar's middle, both away from the import window
+    // and from every control of the main window.
+    const auto spots = d.gui([import]() -> std::optional<QPair<QPoint, QPoint>> {
+        QWidget* main = Driver::window(Main);
+        QWidget* w = Driver::window(import);
+        QWidget* bar = main ? main->findChild<QWidget*>(QStringLiteral("barra1")) : nullptr;
+        if (!main || !w || !bar)
+            return std::nullopt;
+        const QPoint background = main->mapToGlobal(QPoint(main->width() - 30, main->height() - 30));
+        const QPoint top = bar->mapToGlobal(QPoint(bar->width() / 2, bar->height() / 4));
+        if (w->frameGeometry().contains(background) || w->frameGeometry().contains(top) ||
+            main->childAt(main->mapFromGlobal(top)) != bar)
+            return std::nullopt;
+        return qMakePair(background, top);
+    });
+    if (!d.check(spots.has_value(), QStringLiteral("free spots on the main window's background and bar")))
+        return;
+    auto above = [&](const QString& after) {
+        d.sleep(600);
+        const QStringList order = d.stacking();
+        d.check(order.lastIndexOf(import) > order.indexOf(Main),
+                QStringLiteral("after %1 the import window stands above the main window (%2)").arg(after, order.join(", ")));
+    };
+    for (int k = 1; k <= 2; ++k) {
+        d.clickAt(spots->first);
+        above(QStringLiteral("click %1 on the background").arg(k));
+    }
+    for (int k = 1; k <= 2; ++k) {
+        d.clickAt(spots->second);
+        above(QStringLiteral("click %1 on the top bar").arg(k));
+    }
+    // The window manager's title bar of the maximised main window, where it draws one.
+    const auto titleBar = d.gui([]() -> std::optional<QPoint> {
+        QWidget* main = Driver::window(Main);
+        if (!main || main->frameGeometry().top() >= main->geometry().top())
+            return std::nullopt;
+        return QPoint(main->frameGeometry().center().x() + 100, (main->frameGeometry().top() + main->geometry().top()) / 2);
+    });
+    if (titleBar)
+        for (int k = 1; k <= 2; ++k) {
+            d.clickAt(*titleBar);
+            above(QStringLiteral("click %1 on the title bar").arg(k));
+        }
+    d.menuByMouse({QStringLiteral("t_uti"), QStringLiteral("x_age")});
+    if (d.check(d.waitFor([&] { return d.xVisible(Agenda); }), QStringLiteral("the agenda shows"))) {
+        closeWindow(d, Agenda);
+        d.check(d.waitFor([&] { return d.activeTitle() == Main; }, 3000),
+                QStringLiteral("the main window is active once the agenda closed (%1)").arg(d.activeTitle()));
+        d.clickAt(spots->first);
+        above(QStringLiteral("one click on the active main window"));
+    }
+    // Its "Fine" clicked where it shows, without bringing the window forward first, reaches it.
+    d.clickControl(import, QStringLiteral("b_fine"));
+    d.check(d.waitFor([&] { return !d.xVisible(import); }, 3000), QStringLiteral("a click on \"Fine\" closes the import window"));
     d.check(!g_ended, QStringLiteral("the program goes on"));
 }
 
@@ -763,6 +837,7 @@ const Scenario scenarios[] = {
     {"scroll-bar", unsortedCards, scrollBar},
     {"scroll-held", sixtyUnsorted, scrollHeld},
     {"stacking", withCards, stacking},
+    {"stacking-clicks", withCards, stackingClicks},
 };
 
 }  // namespace

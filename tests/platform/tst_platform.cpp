@@ -22,6 +22,12 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QStyle>
+#include <QTranslator>
+#include <QLibraryInfo>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cstdio>
@@ -274,6 +280,8 @@ private slots:
     void fontDialogKeepsTheStoredFamily_data();
     void fontDialogKeepsTheStoredFamily();
     void dialogTitles();
+    void messageBoxIsAsWideAsItsTitle();
+    void fileDialogShowsWholeHeadings();
     void pdfLinesShowOnPaper();
     void jobStartsInTheOrientationSetBeforeIt();
     void pdfCutShortIsRemovedAndReported_data();
@@ -2501,6 +2509,66 @@ void tst_platform::dialogTitles()
     QCOMPARE(DialogScript::take(), (QStringList{u"colour"_s, u"font"_s}));
     QCOMPARE(DialogScript::takeTitles(), (QStringList{u"Seleziona il colore"_s, u"Seleziona il tipo di carattere"_s}));
     DialogScript::disable();
+}
+
+// A box with a short text and a longer title is wide enough for the title as a window manager draws it, in
+// a bold face larger than the program's, beside the bar's buttons.
+void tst_platform::messageBoxIsAsWideAsItsTitle()
+{
+    MessageScript::disable();  // the real box
+    const QString title = u"Verifica terminata"_s;
+    int width = 0;
+    onModalDialog([&](QDialog* d) {
+        width = d->width();
+        d->reject();
+    });
+    msgBox(u"Fatto."_s, Buttons::Ok, Icon::Information, title);
+    MessageScript::enable();
+    QFont titleFace;
+    titleFace.setPointSizeF(10);
+    titleFace.setBold(true);
+    QVERIFY2(width >= QFontMetrics(titleFace).horizontalAdvance(title) + 3 * 24,
+             qPrintable(QString::number(width)));
+}
+
+// The file dialog's detailed list shows every column heading whole, in Italian as the program shows it
+// ("Dimensione", not "Dimensio").
+void tst_platform::fileDialogShowsWholeHeadings()
+{
+    QTranslator italian;
+    QVERIFY(italian.load(QLocale(QLocale::Italian), u"qtbase"_s, u"_"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QApplication::installTranslator(&italian);
+    auto removeItalian = qScopeGuard([&italian] { QApplication::removeTranslator(&italian); });
+    testing::TestDrive drive;
+    drive.write(u"lettera.txt"_s, "testo");
+    DialogScript::disable();  // the real dialog
+    QStringList cut, headings;
+    bool seen = false;
+    onModalDialog([&](QDialog* d) {
+        auto* files = qobject_cast<QFileDialog*>(d);
+        if (files)
+            files->setViewMode(QFileDialog::Detail);
+        QTimer::singleShot(100, d, [&, d] {
+            for (QHeaderView* h : d->findChildren<QHeaderView*>()) {
+                if (h->orientation() != Qt::Horizontal || !h->isVisible() || !h->model())
+                    continue;
+                seen = true;
+                for (int c = 0; c < h->count(); ++c) {
+                    const QString heading = h->model()->headerData(c, Qt::Horizontal).toString();
+                    headings << heading;
+                    const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+                    if (!h->isSectionHidden(c) && h->sectionSize(c) < h->fontMetrics().horizontalAdvance(heading) + 2 * margin)
+                        cut << u"%1 (%2)"_s.arg(heading).arg(h->sectionSize(c));
+                }
+            }
+            d->reject();
+        });
+    });
+    QVERIFY(!fileOpenDialog(u"Selezione file da importare"_s, drive.data(QString()), u"*.txt"_s));
+    DialogScript::enable();
+    QVERIFY(seen);
+    QVERIFY2(headings.contains(u"Dimensione"_s), qPrintable(headings.join(u", "_s)));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u", "_s)));
 }
 
 void tst_platform::readPictureReadsOnlyPictureFiles_data()

@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QKeySequence>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 
 #include "SelectionFixtures.h"
 #include "platform/Busy.h"
+#include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
 #include "platform/WindowRegistry.h"
@@ -406,6 +409,51 @@ private slots:
     }
 
     // Any mouse button sinks a foot button's picture and caption while held; "Fine" closes the window.
+    // The grid is one stop of the keyboard: Tab, Shift+Tab and Ctrl+Tab leave it at once (it never walks its
+    // cells), the arrow keys move inside it.
+    void gridIsOneStop()
+    {
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        testing::writeCards(testing::cardsNamed({QStringLiteral("Rossi Mario"), QStringLiteral("Bianchi Anna"),
+                                                 QStringLiteral("Verdi Luca")}));
+        SelectionWindow* w = openWindow();
+        QVERIFY(w);
+        QTableView* g = grid(w);
+        struct Press {
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+        };
+        for (const Press p : {Press{Qt::Key_Tab, Qt::NoModifier}, Press{Qt::Key_Backtab, Qt::ShiftModifier},
+                              Press{Qt::Key_Tab, Qt::ControlModifier}}) {
+            g->setFocus();
+            g->setCurrentIndex(g->model()->index(0, 0));
+            QTest::keyClick(g, Qt::Key_Down);
+            QCOMPARE(QApplication::focusWidget(), g);
+            QCOMPARE(g->currentIndex().row(), 1);
+            QTest::keyClick(g, p.key, p.modifiers);
+            QVERIFY2(QApplication::focusWidget() != g, qPrintable(QKeySequence(p.key | p.modifiers).toString()));
+            QCOMPARE(g->currentIndex().row(), 1);
+        }
+    }
+
+    // The category and layout lists are drawn in the program's font, as every other control.
+    void listsInTheProgramFont()
+    {
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        testing::writeCards({});
+        SelectionWindow* w = openWindow();
+        QVERIFY(w);
+        for (const QString& name : {QStringLiteral("Combo1"), QStringLiteral("tabulato")}) {
+            auto* list = w->findChild<QComboBox*>(name);
+            QVERIFY2(list, qPrintable(name));
+            QCOMPARE(QFontInfo(list->font()).family(), QFontInfo(platform::windowFont()).family());
+            QCOMPARE(list->font().pointSizeF(), platform::windowFont().pointSizeF());
+            QVERIFY(!list->font().bold());
+        }
+    }
+
     void pressEffect()
     {
         testing::TestDrive drive;

@@ -39,6 +39,7 @@
 #include "store/Globals.h"
 #include "store/StoreWindows.h"
 #include "support/TestSupport.h"
+#include "EveryWindow.h"
 #include "ShellFixtures.h"
 
 using platform::WindowRegistry::find;
@@ -235,24 +236,6 @@ QStringList cutTexts(QWidget* window)
     return cut;
 }
 
-void click(const QString& window, const QString& button)
-{
-    QWidget* w = platform::WindowRegistry::show(window);
-    QVERIFY(w && QTest::qWaitForWindowExposed(w));
-    testing::clickButton(w, button);
-}
-
-QStringList windows()
-{
-    QStringList names = {"kartix",  "zefchkp", "zefabout", "zefselazi", "zefbgr",  "zeftpwd", "zefpasw", "zefcrea",
-                         "zefdef",  "zefmodi", "zefdupl",  "zefint",    "zefsch",  "zefaind", "zefnom",  "zefsel",
-                         "brvnote", "zeflay",  "zeflyy",   "zefelen",   "zefxele", "zefttab", "zeflet",  "zefletn",
-                         "zeflets", "zefmail", "zefpdf",   "zefelee",   "zefteti", "zefelea", "zefage",  "zefabak",
-                         "zefarip", "zefimp",  "zefimpe",  "zefexp"};
-    names.sort();
-    return names;
-}
-
 }  // namespace
 
 class TestCaptionsFit : public QObject {
@@ -264,46 +247,20 @@ private slots:
     }
 
     // Every window the program can open is looked at below.
-    void everyWindow() { QCOMPARE(platform::WindowRegistry::names(), windows()); }
+    void everyWindow() { QCOMPARE(platform::WindowRegistry::names(), testing::everyWindow()); }
 
     void captionsFit_data()
     {
         QTest::addColumn<QString>("window");
-        for (const QString& name : windows())
+        for (const QString& name : testing::everyWindow())
             QTest::newRow(qPrintable(name)) << name;
     }
     void captionsFit()
     {
         QFETCH(QString, window);
-        testing::TestDrive drive;
-        testing::openSelectionArchive();
-        testing::writeCards(testing::cardsNamed({QStringLiteral("Rossi Mario"), QStringLiteral("Bianchi Anna")}));
-        store::CallMode = 1;
-
-        // The window is looked at as soon as it shows, also inside the wait of the window that opened it, and
-        // then closed (the login is answered, for the main window to go on).
         QStringList cut;
-        bool seen = false;
-        QTimer look;
-        look.setInterval(5);
-        connect(&look, &QTimer::timeout, this, [&] {
-            QWidget* w = find(window);
-            if (!w || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed())
-                return;
-            look.stop();
-            cut = cutTexts(w);
-            seen = true;
-            if (window == QLatin1String("zefchkp"))
-                testing::clickButton(w, QStringLiteral("b_fine2"));
-            else if (window != QLatin1String("kartix"))
-                w->close();
-        });
-        look.start();
-        openForLook(window, drive);
-        QTRY_VERIFY2(seen, qPrintable(window));
+        QVERIFY2(testing::lookAtWindow(window, [&](QWidget* w) { cut = cutTexts(w); }), qPrintable(window));
         QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("\n") + cut.join(QLatin1Char('\n'))));
-        platform::WindowRegistry::closeAll();
-        testing::resetProgramState();
     }
 
     // A screen reader reads every button, label button and option of a window by the caption it shows, also
@@ -312,68 +269,20 @@ private slots:
     void buttonsReadTheirCaptions()
     {
         QFETCH(QString, window);
-        testing::TestDrive drive;
-        testing::openSelectionArchive();
-        testing::writeCards(testing::cardsNamed({QStringLiteral("Rossi Mario"), QStringLiteral("Bianchi Anna")}));
-        store::CallMode = 1;
-
         QStringList misread;
-        bool seen = false;
-        QTimer look;
-        look.setInterval(5);
-        connect(&look, &QTimer::timeout, this, [&] {
-            QWidget* w = find(window);
-            if (!w || !w->isVisible() || !w->windowHandle() || !w->windowHandle()->isExposed())
-                return;
-            look.stop();
-            misread = misreadButtons(w);
-            if (window == QLatin1String("zefpdf")) {
-                testing::clickButton(w, QStringLiteral("sfoglia"));
-                misread += misreadButtons(w);
-            }
-            seen = true;
-            if (window == QLatin1String("zefchkp"))
-                testing::clickButton(w, QStringLiteral("b_fine2"));
-            else if (window != QLatin1String("kartix"))
-                w->close();
-        });
-        look.start();
-        openForLook(window, drive);
-        QTRY_VERIFY2(seen, qPrintable(window));
+        QVERIFY2(testing::lookAtWindow(window,
+                                       [&](QWidget* w) {
+                                           misread = misreadButtons(w);
+                                           if (window == QLatin1String("zefpdf")) {
+                                               testing::clickButton(w, QStringLiteral("sfoglia"));
+                                               misread += misreadButtons(w);
+                                           }
+                                       }),
+                 qPrintable(window));
         QVERIFY2(misread.isEmpty(), qPrintable(QStringLiteral("\n") + misread.join(QLatin1Char('\n'))));
-        platform::WindowRegistry::closeAll();
-        testing::resetProgramState();
     }
 
 private:
-    // Opens a window the way the program reaches it (the login of the main window answered).
-    static void openForLook(const QString& window, const testing::TestDrive& drive)
-    {
-        if (window == QLatin1String("zefchkp"))
-            platform::WindowRegistry::show(QStringLiteral("kartix"));
-        else if (window == QLatin1String("kartix"))
-            testing::startMainWindow();
-        else if (window == QLatin1String("zefpasw")) {
-            drive.write(shell::UserTableFile, testing::usersFile({{5, {QStringLiteral("Bruno"), QStringLiteral("b5")}}}));
-            testing::startMainWindow(QStringLiteral("b5"))->findChild<QAction*>(QStringLiteral("t_pass"))->trigger();
-        } else if (window == QLatin1String("zefmail")) {
-            QFile settings(platform::Paths::programFile(QStringLiteral("brivola.eml")));
-            QVERIFY(settings.open(QIODevice::WriteOnly));
-            settings.write("1\r\nStudio\r\nstudio@rossi.it\r\n127.0.0.1\r\n25\r\n0\r\n");
-            settings.close();
-            platform::WindowRegistry::show(window);
-        } else if (window == QLatin1String("zefsel"))
-            click(QStringLiteral("zefnom"), QStringLiteral("b_lista"));
-        else if (window == QLatin1String("brvnote"))
-            click(QStringLiteral("zefnom"), QStringLiteral("b_altro"));
-        else if (window == QLatin1String("zeflyy"))
-            click(QStringLiteral("zeflay"), QStringLiteral("Command3d6"));
-        else if (window == QLatin1String("zefxele"))
-            click(QStringLiteral("zefelen"), QStringLiteral("command3d2(3)"));
-        else
-            platform::WindowRegistry::show(window);
-    }
-
     // The buttons of the window whose name for screen readers is not the caption they show: mnemonics left
     // out, a line break read as a blank. A button that shows only a picture, or only signs ("<<", an arrow),
     // has no words to read: its name says what it does.

@@ -1,0 +1,211 @@
+// Every window of the program by keyboard alone: Tab goes through every enabled control that takes the focus,
+// in reading order (top to bottom, each row from left to right), a grid as one stop that the next press
+// leaves, and comes round to where it started; Shift+Tab goes back.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDateTimeEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+
+#include "app/Startup.h"
+#include "platform/Form.h"
+#include "platform/WindowRegistry.h"
+#include "support/TestSupport.h"
+#include "EveryWindow.h"
+
+namespace {
+
+QWidget* focusTarget(QWidget* w)
+{
+    while (w->focusProxy() && w->focusProxy() != w)
+        w = w->focusProxy();
+    return w;
+}
+
+struct Stop {
+    QWidget* control;
+    QRect place;                // in the window
+    QList<QWidget*> alongside;  // the other options of its group: Tab reaches the group once
+};
+
+// The controls a user reaches by Tab: visible, enabled, taking the focus by Tab and inside the window's area
+// (a box kept out of sight is none); a control that holds others (the box of a date picker) is one.
+void collectStops(QWidget* window, QWidget* parent, QList<Stop>& stops)
+{
+    for (QObject* o : parent->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || !w->isVisible() || !w->isEnabled())
+            continue;
+        if (focusTarget(w)->focusPolicy() & Qt::TabFocus) {
+            const QRect place(w->mapTo(window, QPoint(0, 0)), w->size());
+            if (!place.intersects(window->rect()))
+                continue;
+            // Options that exclude each other are one stop, as arrows move between them.
+            auto* option = qobject_cast<QRadioButton*>(w);
+            const auto group = std::find_if(stops.begin(), stops.end(), [&](const Stop& s) {
+                auto* other = qobject_cast<QRadioButton*>(s.control);
+                return option && other && option->autoExclusive() && other->autoExclusive() &&
+                       other->parentWidget() == option->parentWidget();
+            });
+            if (group != stops.end())
+                group->alongside << w;
+            else
+                stops.append({w, place, {}});
+            continue;
+        }
+        collectStops(window, w, stops);
+    }
+}
+
+QString nameOf(const QWidget* w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+// Whether `b` comes after `a` in reading order: on a lower row, or on the same row (tops apart by less than
+// half the lower of the two controls) further right.
+bool readsAfter(const Stop& a, const Stop& b)
+{
+    const int tolerance = qMax(1, qMin(a.place.height(), b.place.height()) / 2);
+    if (qAbs(b.place.top() - a.place.top()) <= tolerance)
+        return b.place.left() > a.place.left();
+    return b.place.top() > a.place.top();
+}
+
+// A box of several lines into which Tab types a tab: Ctrl+Tab leaves it.
+bool takesTabAsText(const QWidget* w)
+{
+    if (auto* t = qobject_cast<const QTextEdit*>(w))
+        return !t->tabChangesFocus() && !t->isReadOnly();
+    if (auto* t = qobject_cast<const QPlainTextEdit*>(w))
+        return !t->tabChangesFocus() && !t->isReadOnly();
+    return false;
+}
+
+// Walks Tab round the window from its first control (the one the window puts first, else the first in reading
+// order) and back by one Shift+Tab; what went wrong, one line each.
+QStringList walk(QWidget* window, const QString& first)
+{
+    window->activateWindow();
+    if (!QTest::qWaitForWindowActive(window))
+        return {QStringLiteral("la finestra non diventa attiva")};
+    QList<Stop> found;
+    collectStops(window, window, found);
+    auto holds = [](QWidget* control, QWidget* focus) {
+        return focus && (control == focus || control->isAncestorOf(focus) || focusTarget(control) == focus);
+    };
+    // A control that hands the focus straight on when given it (a box that cannot be changed now) is none
+    // the user can reach.
+    QList<Stop> stops;
+    for (const Stop& s : found) {
+        s.control->setFocus(Qt::OtherFocusReason);
+        if (holds(s.control, QApplication::focusWidget()))
+            stops << s;
+    }
+    if (stops.isEmpty())
+        return {};
+    auto stopOf = [&](QWidget* focus) -> qsizetype {
+        for (qsizetype k = 0; k < stops.size(); ++k) {
+            if (holds(stops[k].control, focus))
+                return k;
+            for (QWidget* w : stops[k].alongside)
+                if (holds(w, focus))
+                    return k;
+        }
+        return -1;
+    };
+    qsizetype start = 0;
+    for (qsizetype k = 1; k < stops.size(); ++k)
+        if (readsAfter(stops[k], stops[start]))
+            start = k;
+    for (qsizetype k = 0; k < stops.size(); ++k)
+        if (stops[k].control->objectName() == first)
+            start = k;
+
+    QStringList wrong;
+    stops[start].control->setFocus(Qt::TabFocusReason);
+    QList<qsizetype> visited = {stopOf(QApplication::focusWidget())};
+    if (visited.first() != start)
+        return {QStringLiteral("il fuoco non va su %1").arg(nameOf(stops[start].control))};
+    for (qsizetype press = 0; press < stops.size(); ++press) {
+        QWidget* focus = QApplication::focusWidget();
+        const bool text = takesTabAsText(focus);
+        auto* grid = qobject_cast<QAbstractItemView*>(stops[visited.last()].control);
+        const QModelIndex cell = grid ? grid->currentIndex() : QModelIndex();
+        // A date box goes through its day, month and year first.
+        auto* date = qobject_cast<QDateTimeEdit*>(stops[visited.last()].control);
+        for (int section = 0; section < (date ? date->sectionCount() : 1); ++section) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, text ? Qt::ControlModifier : Qt::NoModifier);
+            if (stopOf(QApplication::focusWidget()) != visited.last())
+                break;
+        }
+        const qsizetype now = stopOf(QApplication::focusWidget());
+        if (grid && grid->currentIndex() != cell)
+            wrong << QStringLiteral("Tab muove la cella corrente di %1").arg(nameOf(grid));
+        if (now == visited.last() && stops.size() > 1) {
+            wrong << QStringLiteral("%1 trattiene il fuoco dopo %2").arg(nameOf(stops[now].control),
+                                                                         text ? QStringLiteral("Ctrl+Tab") : QStringLiteral("Tab"));
+            return wrong;
+        }
+        visited << now;
+        if (now < 0) {
+            wrong << QStringLiteral("Tab porta il fuoco fuori dai controlli (%1)")
+                         .arg(QApplication::focusWidget() ? nameOf(QApplication::focusWidget()) : QStringLiteral("nessuno"));
+            return wrong;
+        }
+    }
+    QStringList path;
+    for (qsizetype k : visited)
+        path << nameOf(stops[k].control);
+    if (visited.last() != start)
+        wrong << QStringLiteral("il giro non torna al primo controllo: ") + path.join(QLatin1String(" > "));
+    for (qsizetype k = 0; k < stops.size(); ++k)
+        if (!visited.contains(k))
+            wrong << QStringLiteral("%1 non è raggiunto: ").arg(nameOf(stops[k].control)) + path.join(QLatin1String(" > "));
+    // Between the first and the last control the walk reads forward (the first may be one the window puts first).
+    const qsizetype from = first.isEmpty() ? 0 : 1;
+    for (qsizetype k = from; k + 2 < visited.size(); ++k)
+        if (!readsAfter(stops[visited[k]], stops[visited[k + 1]]))
+            wrong << QStringLiteral("%1 dopo %2 non segue l'ordine di lettura")
+                         .arg(nameOf(stops[visited[k + 1]].control), nameOf(stops[visited[k]].control));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus, Qt::Key_Backtab, Qt::ShiftModifier);
+    const qsizetype back = stopOf(QApplication::focusWidget());
+    if (back != visited[visited.size() - 2])
+        wrong << QStringLiteral("Maiusc+Tab dal primo controllo non torna all'ultimo (%1)")
+                     .arg(back < 0 ? QStringLiteral("nessuno") : nameOf(stops[back].control));
+    return wrong;
+}
+
+}  // namespace
+
+class TestTabWalk : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { app::registerAllWindows(); }
+
+    void tabGoesRound_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("first");  // the control the window puts first, where it is not the first read
+        for (const QString& name : testing::everyWindow())
+            QTest::newRow(qPrintable(name)) << name << (name == QLatin1String("zefmail") ? QStringLiteral("Check1") : QString());
+    }
+    void tabGoesRound()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, first);
+        QStringList wrong;
+        QVERIFY2(testing::lookAtWindow(window, [&](QWidget* w) { wrong = walk(w, first); }), qPrintable(window));
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(QLatin1Char('\n'))));
+    }
+};
+
+BRIVOLA_TEST_MAIN_ON_SCREEN(TestTabWalk, 1024, 768)
+#include "tst_tabwalk.moc"

@@ -3,9 +3,12 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "RichTextEditing.h"
@@ -20,6 +23,8 @@ constexpr double Margin = 1134;  // 2 cm
 constexpr double TabStep = 720;  // a tab stop every half inch
 constexpr double PixelTwips = 15;
 constexpr double BulletGap = 360;
+// Between a table cell's borders and its text where the table does not say (a tenth of a centimetre).
+constexpr double DefaultCellPadding = 57;
 
 struct Piece {
     enum Kind { Word, Tab, Break, Picture } kind = Word;
@@ -54,15 +59,36 @@ platform::PrintFont printFont(const QTextCharFormat& f, const QTextDocument* doc
     return p;
 }
 
+// The printed area a layout fills: from `left` to `right`, and from `top` down to `bottom` on each page; an
+// area without a bottom is one page as long as its text (a table cell, a frame), which never breaks.
+struct Area {
+    double left = Margin, right = Margin, top = Margin;
+    double bottom = std::numeric_limits<double>::infinity();
+};
+
 class Layout {
 public:
+    // A layout of the page's body: the page less the margins.
     explicit Layout(const QTextDocument* doc) : m_doc(doc), m_printer(platform::Printer::instance())
     {
         m_printer.setScaleMode(platform::ScaleMode::Twips);
-        m_right = m_printer.ScaleWidth() - Margin;
-        m_bottom = m_printer.ScaleHeight() - Margin;
-        m_y = Margin;
+        m_area = {Margin, m_printer.ScaleWidth() - Margin, Margin, m_printer.ScaleHeight() - Margin};
+        m_pageHeight = m_area.bottom - m_area.top;
+        m_y = m_area.top;
     }
+    // A layout of a part of a page (a cell, a frame) on pages whose body is `pageHeight` high.
+    Layout(const QTextDocument* doc, const Area& area, double pageHeight)
+        : m_doc(doc), m_printer(platform::Printer::instance()), m_area(area), m_pageHeight(pageHeight)
+    {
+        m_printer.setScaleMode(platform::ScaleMode::Twips);
+        m_y = m_area.top;
+    }
+
+    // The frame's paragraphs, tables and frames in the order of the text, as far as they hold text from
+    // `from` to `to`.
+    void frame(const QTextFrame* f, int from, int to) { content(f->begin(), f->end(), from, to); }
+
+    double y() const { return m_y; }
 
     void block(const QTextBlock& b, int from, int to)
     {
@@ -70,8 +96,11 @@ public:
         const QTextList* list = b.textList();
         const double indentWidth = m_doc->indentWidth() * PixelTwips;
         const double indent = (list ? list->format().indent() : bf.indent()) * indentWidth;
-        m_lineStart = std::min(m_right - 720, Margin + bf.leftMargin() * PixelTwips + indent);
-        m_firstLineStart = std::clamp(m_lineStart + bf.textIndent() * PixelTwips, Margin, m_right - 720);
+        if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            pageBreak();
+        const double left = m_area.left, right = std::max(left, m_area.right - 720);
+        m_lineStart = std::clamp(left + bf.leftMargin() * PixelTwips + indent, left, right);
+        m_firstLineStart = std::clamp(m_lineStart + bf.textIndent() * PixelTwips, left, right);
         m_alignment = AlignmentCode(bf.alignment());
         m_emptyHeight = measureHeight(printFont(b.charFormat(), m_doc));
         m_first = true;
@@ -96,11 +125,304 @@ public:
             split(f.text().mid(s - f.position(), e - s), f.charFormat());
         }
         flush();
+        if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)
+            m_breakPending = true;
     }
 
     QList<RichTextPrintOp> take() { return std::move(m_ops); }
 
 private:
+    template <typename Iterator>
+    void content(Iterator it, Iterator end, int from, int to)
+    {
+        for (bool first = true; !(it == end); ++it, first = false) {
+            if (const QTextFrame* child = it.currentFrame()) {
+                if (child->lastPosition() < from || child->firstPosition() > to)
+                    continue;
+                if (const auto* t = qobject_cast<const QTextTable*>(child))
+                    table(t, from, to);
+                else
+                    textFrame(child, from, to);
+                continue;
+            }
+            const QTextBlock b = it.currentBlock();
+            const int blockEnd = b.position() + b.length() - 1;
+            if (!b.isValid() || blockEnd < from || b.position() > to)
+                continue;
+            // A paragraph of which nothing is in the range gives no line; an empty one inside it gives an empty one.
+            if (b.length() > 1 && std::max(from, b.position()) >= std::min(to, blockEnd))
+                continue;
+            // The empty paragraph that a document keeps before a table at the start of the text or of a cell
+            // (nobody can remove it) is not a line of the text.
+            if (first && b.length() == 1) {
+                Iterator next = it;
+                ++next;
+                if (!(next == end) && qobject_cast<const QTextTable*>(next.currentFrame()))
+                    continue;
+            }
+            block(b, from, to);
+        }
+    }
+
+    bool paged() const { return std::isfinite(m_area.bottom); }
+
+    // A new page where something was printed on this one; none in a part of a page.
+    void pageBreak()
+    {
+        m_breakPending = false;
+        if (paged() && m_y > m_area.top)
+            newPage();
+    }
+
+    void newPage()
+    {
+        m_ops.append({RichTextPrintOp::NewPage, 0, 0, 0, 0, {}, {}, 0, {}});
+        m_y = m_area.top;
+    }
+
+    // A frame that is not a table: its text in the flow, as wide as the frame where it says.
+    void textFrame(const QTextFrame* f, int from, int to)
+    {
+        const QTextFrameFormat ff = f->frameFormat();
+        const Area outer = m_area;
+        if (ff.width().type() == QTextLength::FixedLength && ff.width().rawValue() > 0)
+            m_area.right = std::max(m_area.left + 1, std::min(m_area.right, m_area.left + ff.width().rawValue() * PixelTwips));
+        frame(f, from, to);
+        m_area.left = outer.left;
+        m_area.right = outer.right;
+    }
+
+    // The left edges of the table's columns and, last, its right edge: the widths the table gives (fixed
+    // lengths and shares of the room), columns without one sharing what is left, all made narrower in
+    // proportion when together they are wider than the room.
+    std::vector<double> columnEdges(const QTextTable* t) const
+    {
+        const QTextTableFormat tf = t->format();
+        const int columns = t->columns();
+        const double room = std::max(1.0, m_area.right - m_area.left);
+        const QList<QTextLength> given = tf.columnWidthConstraints();
+        std::vector<double> widths(size_t(columns), 0.0);
+        double used = 0;
+        int open = 0;
+        for (int c = 0; c < columns; ++c) {
+            const QTextLength l = c < given.size() ? given[c] : QTextLength();
+            double& w = widths[size_t(c)];
+            if (l.type() == QTextLength::FixedLength && l.rawValue() > 0)
+                w = std::min(l.rawValue() * PixelTwips, double(detail::kMaxTwips));
+            else if (l.type() == QTextLength::PercentageLength && l.rawValue() > 0)
+                w = room * std::min(l.rawValue(), 100.0) / 100;
+            else
+                ++open;
+            used += w;
+        }
+        if (open > 0) {
+            const double share = std::max(360.0, (room - used) / open);
+            for (double& w : widths)
+                if (w == 0)
+                    w = share;
+            used += share * open;
+        }
+        const double scale = used > room ? room / used : 1.0;
+        const double spare = room - used * scale;
+        double x = m_area.left + std::clamp(tf.leftMargin() * PixelTwips, 0.0, spare);
+        if (tf.alignment() & Qt::AlignHCenter)
+            x = m_area.left + spare / 2;
+        else if (tf.alignment() & Qt::AlignRight)
+            x = m_area.left + spare;
+        std::vector<double> edges{x};
+        for (const double w : widths)
+            edges.push_back(edges.back() + w * scale);
+        return edges;
+    }
+
+    struct CellBorder {
+        double width = 0;  // twips; 0 for none
+        qint64 colour = 0;
+    };
+    // The cell's borders (top, right, bottom, left): the cell's own where it gives them, else the table's.
+    static std::array<CellBorder, 4> cellBorders(const QTextTableCellFormat& cf, const QTextTableFormat& tf)
+    {
+        const double tableBorder =
+            tf.borderStyle() == QTextFrameFormat::BorderStyle_None ? 0 : std::max(0.0, tf.border());
+        const auto colourOf = [](const QBrush& b) {
+            return b.style() == Qt::NoBrush ? 0 : platform::legacyColourNumber(b.color());
+        };
+        static constexpr int Sides[4][3] = {
+            {QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderBrush,
+             QTextFormat::TableCellTopBorderStyle},
+            {QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderBrush,
+             QTextFormat::TableCellRightBorderStyle},
+            {QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderBrush,
+             QTextFormat::TableCellBottomBorderStyle},
+            {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderBrush,
+             QTextFormat::TableCellLeftBorderStyle}};
+        std::array<CellBorder, 4> out;
+        for (size_t k = 0; k < 4; ++k) {
+            if (!cf.hasProperty(Sides[k][0])) {
+                out[k] = {tableBorder * PixelTwips, colourOf(tf.borderBrush())};
+                continue;
+            }
+            const bool none = cf.hasProperty(Sides[k][2]) &&
+                              cf.intProperty(Sides[k][2]) == QTextFrameFormat::BorderStyle_None;
+            out[k] = {none ? 0 : std::max(0.0, cf.doubleProperty(Sides[k][0])) * PixelTwips,
+                      colourOf(cf.brushProperty(Sides[k][1]))};
+        }
+        return out;
+    }
+
+    static double cellPadding(const QTextTableCellFormat& cf, const QTextTableFormat& tf, int property)
+    {
+        if (cf.hasProperty(property))
+            return std::clamp(cf.doubleProperty(property) * PixelTwips, 0.0, double(detail::kMaxTwips));
+        if (tf.hasProperty(QTextFormat::TableCellPadding))
+            return std::clamp(tf.cellPadding() * PixelTwips, 0.0, double(detail::kMaxTwips));
+        return DefaultCellPadding;
+    }
+
+    // A cell laid out on its own, from the top of its first row.
+    struct LaidCell {
+        int row = 0, lastRow = 0;
+        double left = 0, right = 0;
+        QList<RichTextPrintOp> ops;
+        double height = 0;  // to the foot of its text, paddings included
+        std::array<CellBorder, 4> borders;
+    };
+
+    LaidCell layCell(const QTextTable* t, const QTextTableCell& cell, const std::vector<double>& edges, int from,
+                     int to)
+    {
+        const QTextTableFormat tf = t->format();
+        const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+        LaidCell out;
+        out.row = cell.row();
+        out.lastRow = std::min(t->rows() - 1, cell.row() + std::max(1, cell.rowSpan()) - 1);
+        const int last = int(edges.size()) - 1;
+        const int c = std::clamp(cell.column(), 0, last - 1);
+        out.left = edges[size_t(c)];
+        out.right = edges[size_t(std::clamp(c + std::max(1, cell.columnSpan()), c + 1, last))];
+        out.borders = cellBorders(cf, tf);
+        Area area;
+        area.left = out.left + cellPadding(cf, tf, QTextFormat::TableCellLeftPadding);
+        area.right = std::max(area.left + 1, out.right - cellPadding(cf, tf, QTextFormat::TableCellRightPadding));
+        area.top = cellPadding(cf, tf, QTextFormat::TableCellTopPadding);
+        Layout inner(m_doc, area, m_pageHeight);
+        inner.content(cell.begin(), cell.end(), from, to);
+        out.height = inner.y() + cellPadding(cf, tf, QTextFormat::TableCellBottomPadding);
+        out.ops = inner.take();
+        return out;
+    }
+
+    // A table as the word processor prints it: each cell's text wrapped in its column and its borders drawn,
+    // a row (with the rows its cells reach down over) on one page where it fits one.
+    void table(const QTextTable* t, int from, int to)
+    {
+        const QTextTableFormat tf = t->format();
+        const int rows = t->rows(), columns = t->columns();
+        if (rows <= 0 || columns <= 0)
+            return;
+        if (m_breakPending || (tf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+            pageBreak();
+        const std::vector<double> edges = columnEdges(t);
+        for (int r = 0; r < rows;) {
+            std::vector<LaidCell> cells;
+            int last = r;
+            for (int k = r; k <= last; ++k)
+                for (int c = 0; c < columns; ++c) {
+                    const QTextTableCell cell = t->cellAt(k, c);
+                    if (!cell.isValid() || cell.row() != k || cell.column() != c)
+                        continue;
+                    cells.push_back(layCell(t, cell, edges, from, to));
+                    last = std::max(last, cells.back().lastRow);
+                }
+            // Each row as high as its highest cell, a cell reaching over rows making the last of them higher
+            // where they are not high enough for it.
+            std::vector<double> heights(size_t(last - r + 1), 0.0);
+            for (const LaidCell& cell : cells)
+                if (cell.row == cell.lastRow)
+                    heights[size_t(cell.row - r)] = std::max(heights[size_t(cell.row - r)], cell.height);
+            for (const LaidCell& cell : cells) {
+                double above = 0;
+                for (int k = cell.row; k < cell.lastRow; ++k)
+                    above += heights[size_t(k - r)];
+                double& h = heights[size_t(cell.lastRow - r)];
+                h = std::max(h, cell.height - above);
+            }
+            std::vector<double> tops{0};
+            for (const double h : heights)
+                tops.push_back(tops.back() + h);
+            placeRows(cells, tops, r);
+            r = last + 1;
+        }
+        if (tf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)
+            m_breakPending = true;
+    }
+
+    // The cells of rows `first` on (`tops`: each row's top from the first one's, and last their foot) at the
+    // current place: on this page where they fit what is left of it, else at the top of the next; rows higher
+    // than a page go on over pages, each line of a cell that would cross a page's foot moved to the next one.
+    void placeRows(const std::vector<LaidCell>& cells, const std::vector<double>& tops, int first)
+    {
+        const double height = tops.back();
+        if (paged() && m_y + height > m_area.bottom && m_y > m_area.top)
+            newPage();
+        const double startY = m_y;
+        std::vector<std::pair<int, RichTextPrintOp>> placed;  // with the page (0: this one) each lands on
+        std::vector<std::pair<int, double>> ends;              // each cell's last page and foot on it
+        int lastPage = 0;
+        for (const LaidCell& cell : cells) {
+            int page = 0;
+            double shift = startY + tops[size_t(cell.row - first)];
+            double pageTop = shift;
+            for (RichTextPrintOp op : cell.ops) {
+                if (paged() && op.kind != RichTextPrintOp::NewPage && shift + std::max(op.y, op.y2) > m_area.bottom &&
+                    shift + op.y > pageTop + 0.5) {
+                    ++page;
+                    shift = m_area.top - op.y;
+                    pageTop = m_area.top;
+                }
+                op.y += shift;
+                op.y2 += shift;
+                placed.emplace_back(page, op);
+            }
+            lastPage = std::max(lastPage, page);
+            ends.emplace_back(page, shift + cell.height);
+        }
+        // The foot of the rows on their last page: that of the deepest cell there.
+        double foot = lastPage == 0 ? startY + height : m_area.top;
+        for (const auto& [page, end] : ends)
+            if (page == lastPage)
+                foot = std::max(foot, end);
+        for (int page = 0; page <= lastPage; ++page) {
+            if (page > 0)
+                newPage();
+            for (const auto& [on, op] : placed)
+                if (on == page)
+                    m_ops.append(op);
+            for (const LaidCell& cell : cells) {
+                const double top = page == 0 ? startY + tops[size_t(cell.row - first)] : m_area.top;
+                const double bottom = page < lastPage ? m_area.bottom
+                                      : lastPage == 0 ? startY + tops[size_t(cell.lastRow - first + 1)]
+                                                      : foot;
+                borders(cell, top, bottom, page == 0, page == lastPage);
+            }
+        }
+        m_y = foot;
+    }
+
+    void borders(const LaidCell& cell, double top, double bottom, bool first, bool last)
+    {
+        const auto line = [this](const CellBorder& b, double x1, double y1, double x2, double y2) {
+            if (b.width > 0)
+                m_ops.append({RichTextPrintOp::Line, x1, y1, x2, y2, {}, {}, b.colour, {}});
+        };
+        if (first)
+            line(cell.borders[0], cell.left, top, cell.right, top);
+        line(cell.borders[1], cell.right, top, cell.right, bottom);
+        if (last)
+            line(cell.borders[2], cell.left, bottom, cell.right, bottom);
+        line(cell.borders[3], cell.left, top, cell.left, bottom);
+    }
+
     // A text's width as the sum of its characters' widths (the printer keeps those of a font once measured):
     // shaping every word of a letter again costs more than all the rest of its layout.
     double measure(QStringView text, const platform::PrintFont& font)
@@ -185,11 +507,11 @@ private:
             return;
         }
         if (p.kind == Piece::Picture) {
-            if (m_x + p.width > m_right && !m_line.empty())
+            if (m_x + p.width > m_area.right && !m_line.empty())
                 flush();
             // Within the line and the page, its sides in proportion.
-            const double scale = std::min({1.0, std::max(m_right - start(), 1.0) / p.width,
-                                           std::max(m_bottom - Margin, 1.0) / p.height});
+            const double scale = std::min({1.0, std::max(m_area.right - start(), 1.0) / p.width,
+                                           std::max(m_pageHeight, 1.0) / p.height});
             p.width = p.wordWidth = p.width * scale;
             p.height *= scale;
             m_line.push_back(p);
@@ -199,22 +521,22 @@ private:
         if (p.kind == Piece::Tab) {
             const double at = m_x - start();
             p.width = (std::floor(at / TabStep) + 1) * TabStep - at;
-            if (m_x + p.width > m_right && !m_line.empty())
+            if (m_x + p.width > m_area.right && !m_line.empty())
                 flush();
             m_line.push_back(p);
             m_x += p.width;
             return;
         }
-        if (m_x + p.wordWidth > m_right && !m_line.empty())
+        if (m_x + p.wordWidth > m_area.right && !m_line.empty())
             flush();
-        if (m_x + p.wordWidth > m_right) {
+        if (m_x + p.wordWidth > m_area.right) {
             // A word wider than a whole line: cut where the line ends, measuring each character once.
             const QString word = p.text;
             qsizetype from = 0;
             double width = 0;
             for (qsizetype i = 0; i < word.size(); ++i) {
                 const double w = measure(QStringView(word).mid(i, 1), p.font);
-                if (m_x + width + w > m_right && i > from) {
+                if (m_x + width + w > m_area.right && i > from) {
                     Piece part = p;
                     part.text = word.mid(from, i - from);
                     part.width = part.wordWidth = width;
@@ -238,21 +560,21 @@ private:
         double height = m_line.empty() ? m_emptyHeight : 0;
         for (const Piece& p : m_line)
             height = std::max(height, p.height);
-        if (m_y + height > m_bottom && m_y > Margin) {
-            m_ops.append({RichTextPrintOp::NewPage, 0, 0, 0, 0, {}, {}, 0, {}});
-            m_y = Margin;
-        }
+        if (m_breakPending)
+            pageBreak();
+        if (paged() && m_y + height > m_area.bottom && m_y > m_area.top)
+            newPage();
         const double lineStart = start();
         double used = 0;
         for (const Piece& p : m_line)
             used += p.width;
         if (!m_line.empty())
             used -= m_line.back().width - m_line.back().wordWidth;
-        const double room = std::max(0.0, m_right - lineStart - used);
+        const double room = std::max(0.0, m_area.right - lineStart - used);
         double x = lineStart + (m_alignment == 2 ? room / 2 : m_alignment == 1 ? room : 0);
         if (m_first && !m_label.empty()) {
             const Piece& l = m_label.front();
-            const double lx = std::max(Margin, lineStart - BulletGap);
+            const double lx = std::max(m_area.left, lineStart - BulletGap);
             text(l, lx, m_y + height - l.height);
             lines(l, lx, m_y + height - l.height, l.wordWidth);
         }
@@ -276,8 +598,10 @@ private:
                 run = -1;
             } else {
                 RichTextPrintOp* open = run >= 0 ? &m_ops[run] : nullptr;
-                if (open && open->y == y && open->colour == p.colour && open->font == p.font)
+                if (open && open->y == y && open->colour == p.colour && open->font == p.font) {
                     open->text += p.text;
+                    open->x2 = x + p.wordWidth;
+                }
                 else
                     run = isBlank(p.text) ? -1 : text(p, x, y);
                 if (!isBlank(p.text))
@@ -303,6 +627,8 @@ private:
         op.kind = RichTextPrintOp::Text;
         op.x = x;
         op.y = y;
+        op.x2 = x + p.wordWidth;
+        op.y2 = y + p.height;
         op.text = p.text;
         op.font = p.font;
         op.colour = p.colour;
@@ -336,8 +662,11 @@ private:
     QList<RichTextPrintOp> m_ops;
     std::vector<Piece> m_line;
     std::vector<Piece> m_label;
-    double m_right = 0, m_bottom = 0, m_y = 0, m_x = 0;
+    Area m_area;
+    double m_pageHeight = 0;  // the height of a page's body: no picture is higher
+    double m_y = 0, m_x = 0;
     double m_lineStart = Margin, m_firstLineStart = Margin, m_emptyHeight = 0;
+    bool m_breakPending = false;  // a paragraph asked for a new page after it
     int m_alignment = 0;
     bool m_first = true;
 };
@@ -351,13 +680,7 @@ QList<RichTextPrintOp> LayoutRichText(const QTextDocument* document, int from, i
         to = last;
     from = std::clamp(from, 0, to);
     Layout layout(document);
-    for (QTextBlock b = document->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
-        const int blockEnd = b.position() + b.length() - 1;
-        // A paragraph of which nothing is in the range gives no line; an empty one inside it gives an empty one.
-        if (b.length() > 1 && std::max(from, b.position()) >= std::min(to, blockEnd))
-            continue;
-        layout.block(b, from, to);
-    }
+    layout.frame(document->rootFrame(), from, to);
     return layout.take();
 }
 

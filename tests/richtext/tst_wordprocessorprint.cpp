@@ -1,0 +1,253 @@
+// Documents as word processors write them, printed: tables with their columns, wrapped cells, borders and rows
+// kept on one page, nested tables, page breaks. On the recording printer (a character 100 twips wide and a line
+// 240 twips high at 10 points; A4, the body 2 cm inside the edges).
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+#include <algorithm>
+
+#include "platform/Printer.h"
+#include "richtext/RichTextPrinting.h"
+#include "support/PrintedItems.h"
+
+using namespace Qt::StringLiterals;
+using platform::PrintedItem;
+
+namespace {
+
+constexpr double Margin = 1134;
+constexpr double Padding = 57;  // between a cell's border and its text
+constexpr double Line = 240;
+constexpr double PageFoot = 16838 - Margin;
+
+void setUp(QTextDocument& doc)
+{
+    QFont f(u"Arial"_s);
+    f.setPointSizeF(10);
+    doc.setDefaultFont(f);
+}
+
+platform::PrintedJob print(const QTextDocument& doc)
+{
+    platform::PrintRecording::install();
+    richtext::DrawRichText(richtext::LayoutRichText(&doc));
+    platform::Printer::instance().EndDoc();
+    const auto jobs = platform::PrintRecording::take();
+    return jobs.isEmpty() ? platform::PrintedJob{} : jobs.front();
+}
+
+QTextTableFormat fixedColumns(std::initializer_list<double> pixels)
+{
+    QTextTableFormat f;
+    QList<QTextLength> widths;
+    for (const double w : pixels)
+        widths << QTextLength(QTextLength::FixedLength, w);
+    f.setColumnWidthConstraints(widths);
+    f.setCellSpacing(0);
+    return f;
+}
+
+// The texts printed whose words hold `word`.
+QList<PrintedItem> textsWith(const platform::PrintedJob& job, const QString& word)
+{
+    QList<PrintedItem> out;
+    for (const PrintedItem& i : testing::printedItems(job, PrintedItem::Text))
+        if (i.text.contains(word))
+            out << i;
+    return out;
+}
+
+double right(const PrintedItem& text) { return text.x1 + text.text.trimmed().size() * text.font.size * 10; }
+
+bool hasLine(const platform::PrintedJob& job, double x1, double y1, double x2, double y2)
+{
+    const auto lines = testing::printedItems(job, PrintedItem::Line);
+    return std::any_of(lines.begin(), lines.end(), [&](const PrintedItem& l) {
+        return qAbs(l.x1 - x1) < 1 && qAbs(l.y1 - y1) < 1 && qAbs(l.x2 - x2) < 1 && qAbs(l.y2 - y2) < 1;
+    });
+}
+
+}  // namespace
+
+class TestWordProcessorPrint : public QObject {
+    Q_OBJECT
+private slots:
+    // Each cell's text inside its column (widths as the table gives them, 15 twips a pixel), a long text
+    // wrapped in its cell, the cells of a row side by side from the row's top, the borders on the columns'
+    // edges; a cell whose borders are 0 draws none.
+    void tableCellsInTheirColumns()
+    {
+        QTextDocument doc;
+        setUp(doc);
+        QTextCursor c(&doc);
+        c.insertText(u"Prima"_s);
+        QTextTable* t = c.insertTable(2, 3, fixedColumns({80, 160, 80}));
+        const QStringList texts = {u"Uno"_s, u"alfa beta gamma delta epsilon zeta eta theta iota kappa"_s, u"Tre"_s,
+                                   u"Quattro"_s, u"Cinque"_s, u"Sei"_s};
+        for (int k = 0; k < 6; ++k)
+            t->cellAt(k / 3, k % 3).firstCursorPosition().insertText(texts[k]);
+        QTextTableCellFormat none;
+        for (const int side : {QTextFormat::TableCellTopBorder, QTextFormat::TableCellBottomBorder,
+                               QTextFormat::TableCellLeftBorder, QTextFormat::TableCellRightBorder})
+            none.setProperty(side, 0.0);
+        t->cellAt(1, 2).setFormat(none);
+        const auto job = print(doc);
+
+        const double edges[] = {Margin, Margin + 1200, Margin + 3600, Margin + 4800};
+        const double top = Margin + Line;  // below "Prima"
+        for (int k = 0; k < 3; ++k) {
+            const auto words = textsWith(job, texts[k].section(u' ', 0, 0));
+            QVERIFY2(!words.isEmpty(), qPrintable(texts[k]));
+            QCOMPARE(words.front().x1, edges[k] + Padding);
+            QCOMPARE(words.front().y1, top + Padding);
+        }
+        // Wrapped inside the middle column, over several lines, no word lost.
+        QString middle;
+        double lowest = 0;
+        for (const PrintedItem& i : testing::printedItems(job, PrintedItem::Text)) {
+            if (i.x1 < edges[1] || i.x1 >= edges[2] || i.text == u"Cinque"_s)
+                continue;
+            QVERIFY2(right(i) <= edges[2] - Padding, qPrintable(i.text));
+            if (i.y1 < top + 3 * Line)
+                middle += i.text;
+            lowest = std::max(lowest, i.y1);
+        }
+        QCOMPARE(middle.simplified(), texts[1]);
+        QVERIFY(lowest >= top + Padding + 2 * Line);
+        // The second row starts below the first one's highest cell.
+        const double secondRow = textsWith(job, u"Quattro"_s).front().y1;
+        QVERIFY(secondRow > lowest + Line);
+        QCOMPARE(textsWith(job, u"Cinque"_s).front().y1, secondRow);
+        // Borders: the columns' edges and the row's foot; the last cell's right edge has none below the first row.
+        for (const double x : edges)
+            QVERIFY2(hasLine(job, x, top, x, secondRow - Padding), qPrintable(QString::number(x)));
+        QVERIFY(hasLine(job, edges[0], top, edges[1], top));
+        QVERIFY(!hasLine(job, edges[3], secondRow - Padding, edges[3], secondRow + Line + Padding));
+        QVERIFY(hasLine(job, edges[2], secondRow - Padding, edges[2], secondRow + Line + Padding));
+    }
+
+    // A table wider than the page is made narrower in proportion; columns without a width share the room left.
+    void tableColumnsFitThePage_data()
+    {
+        QTest::addColumn<QList<QTextLength>>("widths");
+        QTest::addColumn<QList<double>>("lefts");
+        const double room = 11906 - 2 * Margin;
+        QTest::newRow("wider than the page") << QList<QTextLength>{QTextLength(QTextLength::FixedLength, 800),
+                                                                   QTextLength(QTextLength::FixedLength, 800)}
+                                             << QList<double>{Margin, Margin + room / 2};
+        QTest::newRow("one without a width")
+            << QList<QTextLength>{QTextLength(QTextLength::FixedLength, 100), QTextLength()}
+            << QList<double>{Margin, Margin + 1500};
+        QTest::newRow("percentages") << QList<QTextLength>{QTextLength(QTextLength::PercentageLength, 25),
+                                                           QTextLength(QTextLength::PercentageLength, 75)}
+                                     << QList<double>{Margin, Margin + room / 4};
+    }
+    void tableColumnsFitThePage()
+    {
+        QFETCH(QList<QTextLength>, widths);
+        QFETCH(QList<double>, lefts);
+        QTextDocument doc;
+        setUp(doc);
+        QTextTableFormat f;
+        f.setColumnWidthConstraints(widths);
+        QTextTable* t = QTextCursor(&doc).insertTable(1, 2, f);
+        t->cellAt(0, 0).firstCursorPosition().insertText(u"A"_s);
+        t->cellAt(0, 1).firstCursorPosition().insertText(u"B"_s);
+        const auto job = print(doc);
+        QCOMPARE(textsWith(job, u"A"_s).front().x1, lefts[0] + Padding);
+        QVERIFY(qAbs(textsWith(job, u"B"_s).front().x1 - (lefts[1] + Padding)) < 1);
+    }
+
+    // A row that does not fit what is left of a page goes whole to the next one, its borders with it; a row
+    // higher than a page goes on over pages with every line, none below a page's foot.
+    void rowsKeptOnOnePage()
+    {
+        QTextDocument doc;
+        setUp(doc);
+        QTextCursor c(&doc);
+        for (int k = 0; k < 57; ++k) {  // 57 of the 60 lines of a page
+            c.insertText(u"riga %1"_s.arg(k));
+            c.insertBlock();
+        }
+        QTextTable* t = c.insertTable(2, 2, fixedColumns({100, 100}));
+        t->cellAt(0, 0).firstCursorPosition().insertText(u"Alto\nsu\nquattro\nrighe"_s.replace(u'\n', QChar::LineSeparator));
+        t->cellAt(0, 1).firstCursorPosition().insertText(u"Accanto"_s);
+        QString tall;
+        for (int k = 0; k < 100; ++k)
+            tall += u"lunga%1"_s.arg(k) + QChar::LineSeparator;
+        t->cellAt(1, 0).firstCursorPosition().insertText(tall);
+        t->cellAt(1, 1).firstCursorPosition().insertText(u"Breve"_s);
+        const auto job = print(doc);
+
+        const auto alto = textsWith(job, u"Alto"_s).front(), accanto = textsWith(job, u"Accanto"_s).front();
+        QCOMPARE(alto.page, 2);
+        QCOMPARE(alto.y1, Margin + Padding);
+        QCOMPARE(accanto.page, 2);
+        QVERIFY(hasLine(job, Margin, Margin, Margin + 1500, Margin));
+        int seen = 0;
+        for (const PrintedItem& i : testing::printedItems(job, PrintedItem::Text)) {
+            QVERIFY2(i.y1 + Line <= PageFoot + 0.5, qPrintable(i.text));
+            if (i.text.startsWith(u"lunga"_s))
+                QCOMPARE(i.text.trimmed(), u"lunga%1"_s.arg(seen++));
+        }
+        QCOMPARE(seen, 100);
+        QVERIFY(job.pages >= 4);
+        for (const PrintedItem& l : testing::printedItems(job, PrintedItem::Line))
+            QVERIFY(std::max(l.y1, l.y2) <= PageFoot + Padding + 0.5);
+    }
+
+    // A nested table prints inside its cell; its columns share the cell.
+    void nestedTableInItsCell()
+    {
+        QTextDocument doc;
+        setUp(doc);
+        QTextTable* outer = QTextCursor(&doc).insertTable(1, 2, fixedColumns({100, 200}));
+        outer->cellAt(0, 0).firstCursorPosition().insertText(u"Fuori"_s);
+        QTextCursor in = outer->cellAt(0, 1).firstCursorPosition();
+        QTextTable* inner = in.insertTable(1, 2, fixedColumns({80, 80}));
+        inner->cellAt(0, 0).firstCursorPosition().insertText(u"Dentro"_s);
+        inner->cellAt(0, 1).firstCursorPosition().insertText(u"Accanto"_s);
+        const auto job = print(doc);
+        const double cellLeft = Margin + 1500 + Padding;
+        QCOMPARE(textsWith(job, u"Dentro"_s).front().x1, cellLeft + Padding);
+        QCOMPARE(textsWith(job, u"Accanto"_s).front().x1, cellLeft + 1200 + Padding);
+        QCOMPARE(textsWith(job, u"Dentro"_s).front().y1, Margin + 2 * Padding);  // no empty line above either table
+        QVERIFY(hasLine(job, cellLeft + 1200, Margin + Padding, cellLeft + 1200, Margin + 2 * Padding + Line + Padding));
+    }
+
+    // A paragraph that asks for a new page starts one, also inside a run of text; at the top of a page (the
+    // document's first paragraph) it adds no blank page. A table after a break starts the new page.
+    void pageBreaksStartPages()
+    {
+        QTextDocument doc;
+        setUp(doc);
+        QTextCursor c(&doc);
+        QTextBlockFormat breakBefore;
+        breakBefore.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        c.setBlockFormat(breakBefore);
+        c.insertText(u"Pagina uno"_s);
+        c.insertBlock(breakBefore);
+        c.insertText(u"Pagina due"_s);
+        QTextBlockFormat breakAfter;
+        breakAfter.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysAfter);
+        c.insertBlock(breakAfter);
+        c.insertText(u"Ancora due"_s);
+        QTextTable* t = c.insertTable(1, 1, fixedColumns({100}));
+        t->cellAt(0, 0).firstCursorPosition().insertText(u"Tabella"_s);
+        const auto job = print(doc);
+        QCOMPARE(job.pages, 3);
+        const auto at = [&](const QString& w) {
+            const PrintedItem i = textsWith(job, w).front();
+            return QPair<int, double>(i.page, i.y1);
+        };
+        QCOMPARE(at(u"uno"_s), (QPair<int, double>(1, Margin)));
+        QCOMPARE(at(u"Pagina due"_s), (QPair<int, double>(2, Margin)));
+        QCOMPARE(at(u"Ancora"_s), (QPair<int, double>(2, Margin + Line)));
+        QCOMPARE(at(u"Tabella"_s), (QPair<int, double>(3, Margin + Padding)));
+    }
+};
+
+QTEST_MAIN(TestWordProcessorPrint)
+#include "tst_wordprocessorprint.moc"

@@ -10,7 +10,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
 
 #include "richtext/Rtf.h"
 
@@ -75,6 +77,16 @@ inline QString describeBlock(const QTextDocument* doc, const QTextBlock& b)
         s += QStringLiteral(" %1/%2").arg(bullet ? QStringLiteral("bullet") : QStringLiteral("number")).arg(list->format().indent());
         if (!bullet)
             s += QStringLiteral(" #%1").arg(list->itemNumber(b) + 1);
+    }
+    if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        s += QStringLiteral(" page");
+    // Where the paragraph is: in a table's cell (row, column) or in a text frame.
+    const QTextFrame* frame = doc->frameAt(b.position());
+    if (const auto* table = qobject_cast<const QTextTable*>(frame)) {
+        const QTextTableCell cell = table->cellAt(b.position());
+        s += QStringLiteral(" cell %1,%2").arg(cell.row()).arg(cell.column());
+    } else if (frame && frame != doc->rootFrame()) {
+        s += QStringLiteral(" frame");
     }
     s += QLatin1Char('}');
     if (b.length() <= 1)

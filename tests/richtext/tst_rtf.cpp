@@ -384,27 +384,28 @@ void TestRtf::readsTextAsWordProcessorsWriteIt_data()
         << u"‘x’“y”•–—"_s;
     QTest::newRow("tab e riga") << "{\\rtf1 a\\tab b\\line c}"_ba << u"a\tb\r\nc"_s;  // a line break: CR LF in the plain text too
     QTest::newRow("pagina e sezione") << "{\\rtf1 a\\page b\\sect c}"_ba << u"a\r\nb\r\nc"_s;
+    // A table: its cells are paragraphs, after the paragraph that a document holds before a table.
     QTest::newRow("tabella") << "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row c}"_ba
-                             << u"a\tb\t\r\nc"_s;
+                             << u"\r\na\r\nb\r\nc"_s;
     // A table in a cell: its cells and its row end once, not again from the copy for readers that know no
     // nested tables.
     QTest::newRow("tabella annidata")
         << "{\\rtf1\\trowd\\cellx3000\\cellx6000\\pard\\intbl Esterna\\cell\\pard\\intbl\\itap2 Interna 1\\nestcell "
            "Interna 2\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
            "{\\nonesttables Interna 1\\tab Interna 2\\par}Dopo\\cell\\row Fine}"_ba
-        << u"Esterna\tInterna 1\tInterna 2\t\r\nDopo\t\r\nFine"_s;
+        << u"\r\nEsterna\r\nInterna 1\tInterna 2\t\r\nDopo\r\nFine"_s;
     // The fuzzer's seed: a shape's logo and its copy, two pictures kept as read, a nested table.
     QTest::newRow("immagini e tabelle") << fixtureBytes(u"immagini-e-tabelle.rtf"_s)
-                                        << u"\uFFFC\r\nLogo e tabella\uFFFC\uFFFC\r\nA\tB1\tB2\t\r\n\t\r\nFine"_s;
+                                        << u"\uFFFC\r\nLogo e tabella\uFFFC\uFFFC\r\nA\r\nB1\tB2\t\r\n\r\nFine"_s;
     QTest::newRow("campi") << "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}} e "
                               "{\\field{\\fldinst PAGE}{\\fldrslt 3}}}"_ba
-                           << u"link e 3"_s;
+                           << ObjectMark + u"link e "_s + ObjectMark + u"3"_s;  // the instructions kept as read
     QTest::newRow("destinazione con asterisco") << "{\\rtf1{\\*\\sconosciuta segreto{x}}visibile}"_ba
-                                                << u"visibile"_s;
+                                                << ObjectMark + u"visibile"_s;
     QTest::newRow("destinazioni senza asterisco")
         << "{\\rtf1{\\stylesheet{\\s0 Normal;}}{\\info{\\title T}{\\author A}}a{\\footnote nota}{\\header h}"
            "{\\footerf f}{\\object{\\objdata 0102}{\\result r}}{\\pict\\wmetafile8 0a0b}b}"_ba
-        << u"a"_s + ObjectMark + u"b"_s;  // the picture is kept, as an object
+        << u"a"_s + ObjectMark + ObjectMark + ObjectMark + u"b"_s;  // footnote, object and picture kept at their places
     QTest::newRow("bin") << "{\\rtf1 a{\\pict\\bin5 }}}}}}b}"_ba << u"a"_s + ObjectMark + u"b"_s;
     QTest::newRow("etichette degli elenchi") << "{\\rtf1{\\pntext 1.\\tab}uno\\par{\\listtext\\'95\\tab}due}"_ba
                                              << u"uno\r\ndue"_s;
@@ -506,16 +507,18 @@ void TestRtf::readsFixturesOfWordProcessors_data()
     QTest::newRow("Word") << u"word.rtf"_s
         << u""
            "{c li=0.00 ri=0.00 fi=0.00}[Calibri 16 b]Spett.le Ditta\n"
-           "{j li=0.00 ri=0.00 fi=0.00}[Calibri 11]Con la presente Le comunichiamo che la fornitura [Calibri 11 i]è pronta[Calibri 11]: il prezzo è di €\u00A01.200,00’IVA esclusa’.\n"
+           // A bookmark, a field's instruction and a footnote: kept as read, at their places.
+           "{j li=0.00 ri=0.00 fi=0.00}[Calibri 11]Con la presente Le comunichiamo che la fornitura [Calibri 11 i]è pronta[Calibri 11]: il prezzo è di €\u00A01.200,00’IVA esclusa’.[Calibri 11 kept e29ed2c64ff6]\uFFFC[Calibri 11 kept 24bcad6eb9d1]\uFFFC[Calibri 11 u #0563c1 kept 029123ecb5f4]\uFFFC\n"
            "{l li=48.00 ri=0.00 fi=0.00 bullet/1}[Calibri 11]consegna entro marzo\n"
            "{l li=48.00 ri=0.00 fi=0.00 bullet/1}[Calibri 11 s]pagamento anticipato\n"
            "{l li=48.00 ri=0.00 fi=0.00 number/1 #1}[Calibri 11]primo punto\n"
            "{l li=48.00 ri=0.00 fi=0.00 number/1 #2}[Calibri 11 #ff0000]secondo punto\n"
-           "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11]Visitate [Calibri 11 u #0563c1]il sito[Calibri 11].\n"
-           "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11]Articolo\tPrezzo\t\n"
-           // The logo: the shape's PNG, not its copy as a metafile.
+           "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11]Visitate [Calibri 11 kept 7d94bb941792]\uFFFC[Calibri 11 u #0563c1]il sito[Calibri 11].\n"
+           "{l li=0.00 ri=0.00 fi=0.00 cell 0,0}[Calibri 11]Articolo\n"
+           "{l li=0.00 ri=0.00 fi=0.00 cell 0,1}[Calibri 11]Prezzo\n"
+           // The logo: the shape's PNG, not its copy as a metafile; then a page break.
            "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11 picture 10.00x10.00 of 1x1 c2d8058e553c]\uFFFC[Calibri 11]Distinti saluti,\n"
-           "{r li=0.00 ri=37.80 fi=0.00}[Calibri 10]Il Direttore – Ω\uF0B7\n"_s;
+           "{r li=0.00 ri=37.80 fi=0.00 page}[Calibri 10]Il Direttore – Ω\uF0B7\n"_s;
     QTest::newRow("controllo di testo formattato") << u"controllo-legacy.rtf"_s
         << u""
            "{l li=0.00 ri=0.00 fi=0.00}[Arial 8 #000000]Nota del [Arial 8 b #000000]12/03/1999[Arial 8 #000000] - cliente [Arial 8 u #000000]puntuale\n"
@@ -536,9 +539,11 @@ void TestRtf::readsFixturesOfWordProcessors_data()
            "{l li=47.27 ri=0.00 fi=5.13 number/1 #1}[Liberation Serif 12]primo\n"
            "{l li=47.27 ri=0.00 fi=5.13 number/1 #2}[Liberation Serif 12]secondo\n"
            "{l li=47.27 ri=0.00 fi=5.13 number/1 #3}[Liberation Serif 12]terzo\n"
-           "{l li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]A1\tB1\t\n"
-           "{l li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]A2\tB2\t\n"
-           "{l li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]Un [Liberation Serif 12 u #000080]collegamento[Liberation Serif 12] e {graffe} \\barre\\.\n"_s;
+           "{l li=0.00 ri=0.00 fi=0.00 cell 0,0}[Liberation Serif 12]A1\n"
+           "{l li=0.00 ri=0.00 fi=0.00 cell 0,1}[Liberation Serif 12]B1\n"
+           "{l li=0.00 ri=0.00 fi=0.00 cell 1,0}[Liberation Serif 12]A2\n"
+           "{l li=0.00 ri=0.00 fi=0.00 cell 1,1}[Liberation Serif 12]B2\n"
+           "{l li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]Un [Liberation Serif 12 kept 2e3648a00307]\uFFFC[Liberation Serif 12 u #000080]collegamento[Liberation Serif 12] e {graffe} \\barre\\.\n"_s;
     // Our own document, opened and saved again by LibreOffice, reads back as our writing of it does.
     QTextDocument ours;
     QVERIFY(richtext::readRtf(fixtureBytes(u"libreoffice/riscritto-origine.rtf"_s), &ours));

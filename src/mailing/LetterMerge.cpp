@@ -81,9 +81,34 @@ QString InsertedText(const MergeValue& value)
     return platform::formatPattern(v, pattern);
 }
 
+namespace {
+
+// The page header and footer are merged as documents of their own, each one that may hold a marker.
+void mergePageFurniture(QTextDocument* document, const store::CardRecord& card, const store::CardExtraRecord& extra,
+                        const MergeFields& fields)
+{
+    std::vector<richtext::PageFurniture> furniture = richtext::pageFurniture(document);
+    bool merged = false;
+    for (richtext::PageFurniture& f : furniture) {
+        if (!f.rtf.contains('$'))
+            continue;
+        QTextDocument part;
+        if (!richtext::readRtf(f.rtf, &part) || !richtext::plainText(&part).contains(u"$$$"))
+            continue;
+        MergeLetter(&part, card, extra, fields);
+        f.rtf = richtext::writeRtf(&part);
+        merged = true;
+    }
+    if (merged)
+        richtext::setPageFurniture(document, std::move(furniture));
+}
+
+}  // namespace
+
 void MergeLetter(QTextDocument* document, const store::CardRecord& card, const store::CardExtraRecord& extra,
                  const MergeFields& fields)
 {
+    mergePageFurniture(document, card, extra, fields);
     // The plain text is kept in step with the document, one code at a time: a value holds no line break, so
     // a marker and the text put in its place are as long in both.
     QString plain = richtext::plainText(document);

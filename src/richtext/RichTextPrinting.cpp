@@ -1,5 +1,6 @@
 #include "RichTextPrinting.h"
 
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
@@ -9,6 +10,8 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "RichTextEditing.h"
@@ -59,6 +62,9 @@ platform::PrintFont printFont(const QTextCharFormat& f, const QTextDocument* doc
     return p;
 }
 
+// Between the page header and the text, and between the text and the footer (half a centimetre).
+constexpr double FurnitureGap = 283;
+
 // The printed area a layout fills: from `left` to `right`, and from `top` down to `bottom` on each page; an
 // area without a bottom is one page as long as its text (a table cell, a frame), which never breaks.
 struct Area {
@@ -66,15 +72,45 @@ struct Area {
     double bottom = std::numeric_limits<double>::infinity();
 };
 
+class Layout;
+
+// A page header or footer laid out from the top of its area, once for every page that shows it.
+struct LaidFurniture {
+    QList<RichTextPrintOp> ops;
+    double height = 0;
+};
+
+// The page header and footer of a document, as the word processor gave them: the first page takes the
+// "f" forms when the document has a title page, left (even) and right (odd) pages their "l" and "r" forms
+// where given, every other page the plain ones.
+class Furniture {
+public:
+    Furniture(const QTextDocument* doc, const Area& area, double pageHeight);
+    const LaidFurniture* header(int page) const { return pick(u"header", page); }
+    const LaidFurniture* footer(int page) const { return pick(u"footer", page); }
+    bool empty() const { return m_laid.empty(); }
+
+private:
+    const LaidFurniture* pick(QStringView kind, int page) const;
+    std::vector<std::pair<QString, LaidFurniture>> m_laid;
+    bool m_titlePage = false;
+};
+
 class Layout {
 public:
-    // A layout of the page's body: the page less the margins.
+    // A layout of the page's body: the page less the margins, and less the header and footer where the
+    // document has them.
     explicit Layout(const QTextDocument* doc) : m_doc(doc), m_printer(platform::Printer::instance())
     {
         m_printer.setScaleMode(platform::ScaleMode::Twips);
-        m_area = {Margin, m_printer.ScaleWidth() - Margin, Margin, m_printer.ScaleHeight() - Margin};
+        m_pageWidth = m_printer.ScaleWidth();
+        m_pageBottom = m_printer.ScaleHeight() - Margin;
+        m_area = {Margin, m_pageWidth - Margin, Margin, m_pageBottom};
         m_pageHeight = m_area.bottom - m_area.top;
-        m_y = m_area.top;
+        m_furniture = std::make_unique<Furniture>(doc, m_area, m_pageHeight);
+        if (m_furniture->empty())
+            m_furniture.reset();
+        startPage();
     }
     // A layout of a part of a page (a cell, a frame) on pages whose body is `pageHeight` high.
     Layout(const QTextDocument* doc, const Area& area, double pageHeight)
@@ -152,12 +188,12 @@ private:
             // A paragraph of which nothing is in the range gives no line; an empty one inside it gives an empty one.
             if (b.length() > 1 && std::max(from, b.position()) >= std::min(to, blockEnd))
                 continue;
-            // The empty paragraph that a document keeps before a table at the start of the text or of a cell
-            // (nobody can remove it) is not a line of the text.
+            // The empty paragraph that a document keeps before a table or a frame at the start of the text or of
+            // a cell (nobody can remove it) is not a line of the text.
             if (first && b.length() == 1) {
                 Iterator next = it;
                 ++next;
-                if (!(next == end) && qobject_cast<const QTextTable*>(next.currentFrame()))
+                if (!(next == end) && next.currentFrame())
                     continue;
             }
             block(b, from, to);
@@ -177,19 +213,106 @@ private:
     void newPage()
     {
         m_ops.append({RichTextPrintOp::NewPage, 0, 0, 0, 0, {}, {}, 0, {}});
+        ++m_page;
+        startPage();
+    }
+
+    // The page's header at the top margin and its footer down to the bottom one, the body between them.
+    void startPage()
+    {
+        if (m_furniture) {
+            m_area.top = Margin;
+            m_area.bottom = m_pageBottom;
+            if (const LaidFurniture* h = m_furniture->header(m_page)) {
+                place(h->ops, Margin);
+                m_area.top = std::min(Margin + h->height + FurnitureGap, m_pageBottom - m_pageHeight / 2);
+            }
+            if (const LaidFurniture* f = m_furniture->footer(m_page)) {
+                const double top = std::max(m_area.top, m_pageBottom - f->height);
+                place(f->ops, top);
+                m_area.bottom = std::max(m_area.top + m_pageHeight / 4, top - FurnitureGap);
+            }
+        }
         m_y = m_area.top;
+    }
+
+    // Operations laid out from 0 down, from `top` on this page.
+    void place(const QList<RichTextPrintOp>& ops, double top)
+    {
+        for (RichTextPrintOp op : ops) {
+            op.y += top;
+            op.y2 += top;
+            m_ops.append(op);
+        }
     }
 
     // A frame that is not a table: its text in the flow, as wide as the frame where it says.
     void textFrame(const QTextFrame* f, int from, int to)
     {
         const QTextFrameFormat ff = f->frameFormat();
+        const ShapePlace shape = shapePlace(ff);
+        std::optional<double> x, y;
+        if (ff.hasProperty(FramePageX))
+            x = ff.doubleProperty(FramePageX);
+        else if (shape.known)
+            x = m_area.left + shape.left;
+        if (ff.hasProperty(FramePageY))
+            y = ff.doubleProperty(FramePageY);
+        else if (shape.known)
+            y = (shape.fromMargin ? m_area.top : m_y) + shape.top;
+        if (paged() && x && y) {
+            // At its place, on the page of its anchor, taking no room from the text.
+            Area at;
+            at.left = std::clamp(*x, 0.0, m_pageWidth - 360);
+            at.top = std::clamp(*y, 0.0, m_pageBottom);
+            at.right = m_pageWidth;
+            if (ff.width().type() == QTextLength::FixedLength && ff.width().rawValue() > 0)
+                at.right = std::min(at.right, at.left + ff.width().rawValue() * PixelTwips);
+            Layout inner(m_doc, at, m_pageHeight);
+            inner.frame(f, from, to);
+            m_ops.append(inner.take());
+            return;
+        }
         const Area outer = m_area;
         if (ff.width().type() == QTextLength::FixedLength && ff.width().rawValue() > 0)
             m_area.right = std::max(m_area.left + 1, std::min(m_area.right, m_area.left + ff.width().rawValue() * PixelTwips));
         frame(f, from, to);
         m_area.left = outer.left;
         m_area.right = outer.right;
+    }
+
+    // Where a shape the file placed from its anchor stands, as the shape group kept with the frame gives it:
+    // its offsets in twips, from the anchor's paragraph (and the text's left edge) unless they count from the
+    // margins.
+    struct ShapePlace {
+        bool known = false;
+        double left = 0, top = 0;
+        bool fromMargin = false;
+    };
+    static ShapePlace shapePlace(const QTextFrameFormat& ff)
+    {
+        const QByteArray group = ff.property(detail::kShapeGroup).toByteArray();
+        ShapePlace out;
+        if (group.isEmpty())
+            return out;
+        static const QRegularExpression left(QStringLiteral(R"(\\shpleft(-?\d{1,9}))"));
+        static const QRegularExpression top(QStringLiteral(R"(\\shptop(-?\d{1,9}))"));
+        static const QRegularExpression posrelv(QStringLiteral(R"(\\sn\s*posrelv\s*\}\s*\{\\sv\s*(-?\d{1,9}))"));
+        // Only the shape's own words, before its text.
+        const qsizetype textAt = group.indexOf("\\shptxt");
+        const QString head = QString::fromLatin1(textAt < 0 ? group : group.left(textAt));
+        const auto l = left.match(head), t = top.match(head);
+        if (!l.hasMatch() || !t.hasMatch())
+            return out;
+        const auto clamp = [](const QString& v) {
+            return std::clamp(v.toDouble(), -double(detail::kMaxTwips), double(detail::kMaxTwips));
+        };
+        out.known = true;
+        out.left = clamp(l.captured(1));
+        out.top = clamp(t.captured(1));
+        const auto v = posrelv.match(head);
+        out.fromMargin = v.hasMatch() ? v.captured(1).toInt() == 0 : head.contains(QLatin1String("\\shpbymargin"));
+        return out;
     }
 
     // The left edges of the table's columns and, last, its right edge: the widths the table gives (fixed
@@ -667,9 +790,68 @@ private:
     double m_y = 0, m_x = 0;
     double m_lineStart = Margin, m_firstLineStart = Margin, m_emptyHeight = 0;
     bool m_breakPending = false;  // a paragraph asked for a new page after it
+    std::unique_ptr<Furniture> m_furniture;  // the page header and footer, on the page's body only
+    int m_page = 1;
+    double m_pageWidth = 0, m_pageBottom = 0;  // the sheet's width; the foot of its body without a footer
     int m_alignment = 0;
     bool m_first = true;
 };
+
+// The documents of page headers and footers as read, by their RTF: a run of letters reads each one once, so
+// that its pictures stay the same images from letter to letter (and are stored once in a PDF file).
+std::shared_ptr<const LaidFurniture> laidFurniture(const QByteArray& rtf, const Area& area, double pageHeight)
+{
+    struct Entry {
+        QByteArray rtf;
+        double left, right, pageHeight;
+        std::shared_ptr<const LaidFurniture> laid;
+    };
+    static std::vector<Entry> cache;
+    for (const Entry& e : cache)
+        if (e.left == area.left && e.right == area.right && e.pageHeight == pageHeight && e.rtf == rtf)
+            return e.laid;
+    QTextDocument doc;
+    auto laid = std::make_shared<LaidFurniture>();
+    if (readRtf(rtf, &doc)) {
+        Area unbounded = area;
+        unbounded.top = 0;
+        unbounded.bottom = std::numeric_limits<double>::infinity();
+        Layout layout(&doc, unbounded, pageHeight);
+        layout.frame(doc.rootFrame(), 0, std::max(0, doc.characterCount() - 1));
+        laid->height = layout.y();
+        laid->ops = layout.take();
+    }
+    constexpr size_t Kept = 16;
+    if (cache.size() >= Kept)
+        cache.erase(cache.begin());
+    cache.push_back({rtf, area.left, area.right, pageHeight, laid});
+    return laid;
+}
+
+Furniture::Furniture(const QTextDocument* doc, const Area& area, double pageHeight)
+    : m_titlePage(hasTitlePage(doc))
+{
+    for (const PageFurniture& f : pageFurniture(doc)) {
+        const auto laid = laidFurniture(f.rtf, area, pageHeight);
+        if (!laid->ops.isEmpty())
+            m_laid.emplace_back(f.kind, *laid);
+    }
+}
+
+const LaidFurniture* Furniture::pick(QStringView kind, int page) const
+{
+    const auto find = [this, kind](QStringView form) -> const LaidFurniture* {
+        for (const auto& [k, laid] : m_laid)
+            if (k.size() == kind.size() + form.size() && k.startsWith(kind) && k.endsWith(form))
+                return &laid;
+        return nullptr;
+    };
+    if (m_titlePage && page == 1)
+        return find(u"f");
+    if (const LaidFurniture* sided = find(page % 2 == 0 ? u"l" : u"r"))
+        return sided;
+    return find(u"");
+}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Documents as word processors write them, printed: tables with their columns, wrapped cells, borders and rows
-// kept on one page, nested tables, page breaks. On the recording printer (a character 100 twips wide and a line
+// kept on one page, nested tables, page breaks, page headers and footers, text frames at their place. On the
+// recording printer (a character 100 twips wide and a line
 // 240 twips high at 10 points; A4, the body 2 cm inside the edges).
 #include <QTest>
 #include <QTextCursor>
@@ -10,6 +11,7 @@
 
 #include "platform/Printer.h"
 #include "richtext/RichTextPrinting.h"
+#include "richtext/Rtf.h"
 #include "support/PrintedItems.h"
 
 using namespace Qt::StringLiterals;
@@ -246,6 +248,171 @@ private slots:
         QCOMPARE(at(u"Pagina due"_s), (QPair<int, double>(2, Margin)));
         QCOMPARE(at(u"Ancora"_s), (QPair<int, double>(2, Margin + Line)));
         QCOMPARE(at(u"Tabella"_s), (QPair<int, double>(3, Margin + Padding)));
+    }
+
+    // The header at the top margin and the text below it, the footer ending at the bottom margin and the text
+    // above it, on every page; the first page takes the "f" forms when the document has a title page, even
+    // pages the "l" forms where given.
+    void headerAndFooterOnEveryPage_data()
+    {
+        QTest::addColumn<QByteArray>("furniture");
+        QTest::addColumn<QStringList>("headers");  // of pages 1, 2, 3 ("" for none)
+        QTest::addColumn<QStringList>("footers");
+        QTest::newRow("plain") << QByteArray("{\\header Intestazione\\par}{\\footer Piede\\par}")
+                               << QStringList{u"Intestazione"_s, u"Intestazione"_s, u"Intestazione"_s}
+                               << QStringList{u"Piede"_s, u"Piede"_s, u"Piede"_s};
+        QTest::newRow("title page") << QByteArray("\\titlepg{\\header Intestazione\\par}{\\headerf Prima\\par}")
+                                    << QStringList{u"Prima"_s, u"Intestazione"_s, u"Intestazione"_s}
+                                    << QStringList{QString(), QString(), QString()};
+        QTest::newRow("title page without its header")
+            << QByteArray("\\titlepg{\\header Intestazione\\par}{\\footer Piede\\par}")
+            << QStringList{QString(), u"Intestazione"_s, u"Intestazione"_s}
+            << QStringList{QString(), u"Piede"_s, u"Piede"_s};
+        QTest::newRow("left and right") << QByteArray("{\\headerl Pari\\par}{\\headerr Dispari\\par}")
+                                        << QStringList{u"Dispari"_s, u"Pari"_s, u"Dispari"_s}
+                                        << QStringList{QString(), QString(), QString()};
+    }
+    void headerAndFooterOnEveryPage()
+    {
+        QFETCH(QByteArray, furniture);
+        QFETCH(QStringList, headers);
+        QFETCH(QStringList, footers);
+        QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 " + furniture;
+        rtf += "Uno\\par\\page Due\\par\\page Tre\\par}";
+        QTextDocument doc;
+        QVERIFY(richtext::readRtf(rtf, &doc));
+        const auto job = print(doc);
+        QCOMPARE(job.pages, 3);
+        const QStringList body = {u"Uno"_s, u"Due"_s, u"Tre"_s};
+        for (int page = 1; page <= 3; ++page) {
+            QStringList texts;
+            for (const PrintedItem& i : testing::printedItems(job, PrintedItem::Text, page))
+                texts << i.text.trimmed();
+            const QString header = headers[page - 1], footer = footers[page - 1];
+            QStringList expected;
+            if (!header.isEmpty())
+                expected << header;
+            if (!footer.isEmpty())
+                expected << footer;
+            expected << body[page - 1];
+            texts.sort();
+            expected.sort();
+            QCOMPARE(texts, expected);
+            const double bodyY = textsWith(job, body[page - 1]).front().y1;
+            QVERIFY(bodyY >= Margin);
+            if (!header.isEmpty()) {
+                const auto h = testing::printedItems(job, PrintedItem::Text, page).front();
+                QCOMPARE(h.text.trimmed(), header);
+                QCOMPARE(h.y1, Margin);
+                QVERIFY(bodyY >= Margin + Line);
+            } else {
+                QCOMPARE(bodyY, Margin);
+            }
+            if (!footer.isEmpty()) {
+                for (const PrintedItem& i : testing::printedItems(job, PrintedItem::Text, page))
+                    if (i.text.trimmed() == footer)
+                        QVERIFY2(i.y1 + Line <= PageFoot + 0.5 && i.y1 + Line > PageFoot - Line, qPrintable(footer));
+            }
+        }
+    }
+
+    // A text that fills pages leaves room for the header and the footer on each: nothing of it is drawn
+    // over them.
+    void textKeepsClearOfHeaderAndFooter()
+    {
+        QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 {\\header Intestazione\\par}"
+                         "{\\footer Piede\\par}";
+        for (int k = 0; k < 150; ++k)
+            rtf += "riga " + QByteArray::number(k) + "\\par ";
+        rtf += "}";
+        QTextDocument doc;
+        QVERIFY(richtext::readRtf(rtf, &doc));
+        const auto job = print(doc);
+        QVERIFY(job.pages >= 3);
+        int seen = 0;
+        for (int page = 1; page <= job.pages; ++page) {
+            double headerFoot = 0, footerTop = PageFoot;
+            const auto texts = testing::printedItems(job, PrintedItem::Text, page);
+            for (const PrintedItem& i : texts) {
+                if (i.text.trimmed() == u"Intestazione"_s)
+                    headerFoot = i.y1 + Line;
+                if (i.text.trimmed() == u"Piede"_s)
+                    footerTop = i.y1;
+            }
+            QVERIFY(headerFoot > 0 && footerTop < PageFoot);
+            for (const PrintedItem& i : texts)
+                if (i.text.startsWith(u"riga"_s)) {
+                    QVERIFY(i.y1 >= headerFoot && i.y1 + Line <= footerTop);
+                    QCOMPARE(i.text.trimmed(), u"riga %1"_s.arg(seen++));
+                }
+        }
+        QCOMPARE(seen, 150);
+    }
+
+    // A frame that the page places prints there, on the page of its anchor, and the text goes on as if it
+    // were not there; a frame without a place prints at its anchor, as wide as it is.
+    void framesAtTheirPlace()
+    {
+        QTextDocument doc;
+        setUp(doc);
+        QTextCursor c(&doc);
+        c.insertText(u"Prima"_s);
+        QTextFrameFormat placed;
+        placed.setWidth(QTextLength(QTextLength::FixedLength, 200));
+        placed.setProperty(richtext::FramePageX, 6236.0);
+        placed.setProperty(richtext::FramePageY, 2268.0);
+        QTextCursor in = c.insertFrame(placed)->firstCursorPosition();
+        in.insertText(u"Mario Verdi"_s);
+        in.insertBlock();
+        in.insertText(u"Via Garibaldi 12"_s);
+        c.movePosition(QTextCursor::End);
+        c.insertText(u"Dopo"_s);
+        QTextFrameFormat inFlow;
+        inFlow.setWidth(QTextLength(QTextLength::FixedLength, 60));  // 900 twips: nine characters
+        QTextCursor flow = c.insertFrame(inFlow)->firstCursorPosition();
+        flow.insertText(u"Cornice stretta"_s);
+        const auto job = print(doc);
+        const auto at = [&](const QString& w) {
+            const PrintedItem i = textsWith(job, w).front();
+            return QPointF(i.x1, i.y1);
+        };
+        QCOMPARE(at(u"Mario"_s), QPointF(6236, 2268));
+        QCOMPARE(at(u"Via"_s), QPointF(6236, 2268 + Line));
+        QCOMPARE(at(u"Prima"_s), QPointF(Margin, Margin));
+        QCOMPARE(at(u"Dopo"_s), QPointF(Margin, Margin + Line));
+        QCOMPARE(at(u"Cornice"_s), QPointF(Margin, Margin + 2 * Line));
+        QCOMPARE(at(u"stretta"_s), QPointF(Margin, Margin + 3 * Line));
+    }
+
+    // A text frame from a word processor's shape, after a paragraph: placed from the page's corner, from the
+    // margins, or from its anchor paragraph (the word processor's default), as the shape says.
+    void shapeFramesFromTheirAnchor_data()
+    {
+        QTest::addColumn<QByteArray>("where");
+        QTest::addColumn<QPointF>("at");
+        QTest::newRow("from the paragraph") << QByteArray("{\\sp{\\sn posrelh}{\\sv 3}}")
+                                            << QPointF(Margin + 6236, Margin + Line + 2268);
+        QTest::newRow("from the margins") << QByteArray("{\\sp{\\sn posrelh}{\\sv 0}}{\\sp{\\sn posrelv}{\\sv 0}}")
+                                          << QPointF(Margin + 6236, Margin + 2268);
+        QTest::newRow("from the page") << QByteArray("{\\sp{\\sn posrelh}{\\sv 1}}{\\sp{\\sn posrelv}{\\sv 1}}")
+                                       << QPointF(6236, 2268);
+    }
+    void shapeFramesFromTheirAnchor()
+    {
+        QFETCH(QByteArray, where);
+        QFETCH(QPointF, at);
+        const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 Prima\\par "
+                               "{\\shp{\\*\\shpinst\\shpleft6236\\shptop2268\\shpright10203\\shpbottom3684"
+                               "\\shpbxignore\\shpbyignore" + where + "{\\shptxt Mario Verdi\\par Via Roma 1\\par}}}"
+                               "Seconda\\par}";
+        QTextDocument doc;
+        QVERIFY(richtext::readRtf(rtf, &doc));
+        const auto job = print(doc);
+        const PrintedItem mario = textsWith(job, u"Mario"_s).front();
+        QCOMPARE(QPointF(mario.x1, mario.y1), at);
+        QCOMPARE(textsWith(job, u"Via"_s).front().y1, at.y() + mario.font.size * 24);
+        QCOMPARE(textsWith(job, u"Prima"_s).front().y1, Margin);
+        QCOMPARE(textsWith(job, u"Seconda"_s).front().y1, Margin + Line);
     }
 };
 

@@ -634,7 +634,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype MaxBytes = 96 * 1024 * 1024;
+    static constexpr qsizetype MaxBytes = 64 * 1024 * 1024;
     static constexpr size_t MaxEntries = 64;
 
     struct Key {

@@ -72,8 +72,6 @@ struct Area {
     double bottom = std::numeric_limits<double>::infinity();
 };
 
-class Layout;
-
 // A page header or footer laid out from the top of its area, once for every page that shows it.
 struct LaidFurniture {
     QList<RichTextPrintOp> ops;
@@ -221,19 +219,33 @@ private:
     void startPage()
     {
         if (m_furniture) {
-            m_area.top = Margin;
-            m_area.bottom = m_pageBottom;
-            if (const LaidFurniture* h = m_furniture->header(m_page)) {
+            const Body body = bodyOf(m_page);
+            if (const LaidFurniture* h = m_furniture->header(m_page))
                 place(h->ops, Margin);
-                m_area.top = std::min(Margin + h->height + FurnitureGap, m_pageBottom - m_pageHeight / 2);
-            }
-            if (const LaidFurniture* f = m_furniture->footer(m_page)) {
-                const double top = std::max(m_area.top, m_pageBottom - f->height);
-                place(f->ops, top);
-                m_area.bottom = std::max(m_area.top + m_pageHeight / 4, top - FurnitureGap);
-            }
+            if (const LaidFurniture* f = m_furniture->footer(m_page))
+                place(f->ops, body.footerTop);
+            m_area.top = body.top;
+            m_area.bottom = body.bottom;
         }
         m_y = m_area.top;
+    }
+
+    // Where page `page` (from 1) holds the text, and its footer's top.
+    struct Body {
+        double top, bottom, footerTop;
+    };
+    Body bodyOf(int page) const
+    {
+        if (!m_furniture || !paged())
+            return {m_area.top, m_area.bottom, m_area.bottom};
+        Body b{Margin, m_pageBottom, m_pageBottom};
+        if (const LaidFurniture* h = m_furniture->header(page))
+            b.top = std::min(Margin + h->height + FurnitureGap, m_pageBottom - m_pageHeight / 2);
+        if (const LaidFurniture* f = m_furniture->footer(page)) {
+            b.footerTop = std::max(b.top, m_pageBottom - f->height);
+            b.bottom = std::max(b.top + m_pageHeight / 4, b.footerTop - FurnitureGap);
+        }
+        return b;
     }
 
     // Operations laid out from 0 down, from `top` on this page.
@@ -489,41 +501,48 @@ private:
         if (paged() && m_y + height > m_area.bottom && m_y > m_area.top)
             newPage();
         const double startY = m_y;
-        std::vector<std::pair<int, RichTextPrintOp>> placed;  // with the page (0: this one) each lands on
+        std::vector<QList<RichTextPrintOp>> placed(1);  // by the page (0: this one) they land on
         std::vector<std::pair<int, double>> ends;              // each cell's last page and foot on it
         int lastPage = 0;
+        // The bodies of the pages the rows reach over (0: this one).
+        std::vector<Body> bodies{{m_area.top, m_area.bottom, m_area.bottom}};
+        const auto body = [&](int page) -> const Body& {
+            while (size_t(page) >= bodies.size())
+                bodies.push_back(bodyOf(m_page + int(bodies.size())));
+            return bodies[size_t(page)];
+        };
         for (const LaidCell& cell : cells) {
             int page = 0;
             double shift = startY + tops[size_t(cell.row - first)];
             double pageTop = shift;
             for (RichTextPrintOp op : cell.ops) {
-                if (paged() && op.kind != RichTextPrintOp::NewPage && shift + std::max(op.y, op.y2) > m_area.bottom &&
-                    shift + op.y > pageTop + 0.5) {
+                if (paged() && shift + std::max(op.y, op.y2) > body(page).bottom && shift + op.y > pageTop + 0.5) {
                     ++page;
-                    shift = m_area.top - op.y;
-                    pageTop = m_area.top;
+                    shift = body(page).top - op.y;
+                    pageTop = body(page).top;
                 }
                 op.y += shift;
                 op.y2 += shift;
-                placed.emplace_back(page, op);
+                if (size_t(page) >= placed.size())
+                    placed.resize(size_t(page) + 1);
+                placed[size_t(page)].append(op);
             }
             lastPage = std::max(lastPage, page);
             ends.emplace_back(page, shift + cell.height);
         }
         // The foot of the rows on their last page: that of the deepest cell there.
-        double foot = lastPage == 0 ? startY + height : m_area.top;
+        double foot = lastPage == 0 ? startY + height : body(lastPage).top;
         for (const auto& [page, end] : ends)
             if (page == lastPage)
                 foot = std::max(foot, end);
         for (int page = 0; page <= lastPage; ++page) {
             if (page > 0)
                 newPage();
-            for (const auto& [on, op] : placed)
-                if (on == page)
-                    m_ops.append(op);
+            if (size_t(page) < placed.size())
+                m_ops.append(placed[size_t(page)]);
             for (const LaidCell& cell : cells) {
-                const double top = page == 0 ? startY + tops[size_t(cell.row - first)] : m_area.top;
-                const double bottom = page < lastPage ? m_area.bottom
+                const double top = page == 0 ? startY + tops[size_t(cell.row - first)] : body(page).top;
+                const double bottom = page < lastPage ? body(page).bottom
                                       : lastPage == 0 ? startY + tops[size_t(cell.lastRow - first + 1)]
                                                       : foot;
                 borders(cell, top, bottom, page == 0, page == lastPage);

@@ -317,14 +317,28 @@ private slots:
     }
 
     // A text that fills pages leaves room for the header and the footer on each: nothing of it is drawn
-    // over them.
+    // over them, also where a table's row goes on over pages and where the first page has neither.
+    void textKeepsClearOfHeaderAndFooter_data()
+    {
+        QTest::addColumn<bool>("titlePage");
+        QTest::addColumn<bool>("inATable");
+        QTest::newRow("paragraphs") << false << false;
+        QTest::newRow("a row over pages") << false << true;
+        QTest::newRow("a row over pages after a title page") << true << true;
+    }
     void textKeepsClearOfHeaderAndFooter()
     {
-        QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 {\\header Intestazione\\par}"
-                         "{\\footer Piede\\par}";
+        QFETCH(bool, titlePage);
+        QFETCH(bool, inATable);
+        QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 ";
+        if (titlePage)
+            rtf += "\\titlepg";
+        rtf += "{\\header Intestazione\\par}{\\footer Piede\\par}";
+        if (inATable)
+            rtf += "\\trowd\\cellx5000 ";
         for (int k = 0; k < 150; ++k)
-            rtf += "riga " + QByteArray::number(k) + "\\par ";
-        rtf += "}";
+            rtf += "riga " + QByteArray::number(k) + (inATable ? "\\line " : "\\par ");
+        rtf += inATable ? "\\cell\\row}" : "}";
         QTextDocument doc;
         QVERIFY(richtext::readRtf(rtf, &doc));
         const auto job = print(doc);
@@ -339,12 +353,17 @@ private slots:
                 if (i.text.trimmed() == u"Piede"_s)
                     footerTop = i.y1;
             }
-            QVERIFY(headerFoot > 0 && footerTop < PageFoot);
+            if (titlePage && page == 1)
+                QVERIFY(headerFoot == 0 && footerTop == PageFoot);
+            else
+                QVERIFY(headerFoot > 0 && footerTop < PageFoot);
             for (const PrintedItem& i : texts)
                 if (i.text.startsWith(u"riga"_s)) {
-                    QVERIFY(i.y1 >= headerFoot && i.y1 + Line <= footerTop);
+                    QVERIFY2(i.y1 >= std::max(headerFoot, Margin) && i.y1 + Line <= footerTop, qPrintable(i.text));
                     QCOMPARE(i.text.trimmed(), u"riga %1"_s.arg(seen++));
                 }
+            for (const PrintedItem& l : testing::printedItems(job, PrintedItem::Line, page))
+                QVERIFY(std::min(l.y1, l.y2) >= std::max(headerFoot, Margin) && std::max(l.y1, l.y2) <= footerTop);
         }
         QCOMPARE(seen, 150);
     }

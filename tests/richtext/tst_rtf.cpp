@@ -234,27 +234,6 @@ QString describeFrames(const QTextFrame* frame)
     return s;
 }
 
-// The groups of an RTF file that start with `start` ("{\\shp{" ...), each up to its closing brace.
-QList<QByteArray> groupsOf(const QByteArray& rtf, const QByteArray& start)
-{
-    QList<QByteArray> out;
-    for (qsizetype at = rtf.indexOf(start); at >= 0; at = rtf.indexOf(start, at + 1)) {
-        int depth = 0;
-        for (qsizetype i = at; i < rtf.size(); ++i) {
-            if (rtf[i] == '\\') {
-                ++i;
-                continue;
-            }
-            depth += rtf[i] == '{' ? 1 : rtf[i] == '}' ? -1 : 0;
-            if (depth == 0) {
-                out.append(rtf.mid(at, i + 1 - at));
-                break;
-            }
-        }
-    }
-    return out;
-}
-
 // A header's or footer's text, read from its own document.
 QString furnitureText(const QTextDocument& doc, const QString& kind)
 {
@@ -1057,9 +1036,7 @@ void TestRtf::readsLettersOfAWordProcessor()
         return;
 
     const QByteArray out = richtext::writeRtf(&doc);
-    for (const QByteArray& start : {"{\\shp{"_ba, "{\\header"_ba, "{\\footer"_ba, "{\\stylesheet"_ba})
-        for (const QByteArray& group : groupsOf(bytes, start))
-            QVERIFY2(out.contains(group), group.left(200).constData());
+    QCOMPARE(testing::groupsLost(bytes, out), QList<QByteArray>());
     QTextDocument again;
     QVERIFY(richtext::readRtf(out, &again));
     check(again);

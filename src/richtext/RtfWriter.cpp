@@ -124,7 +124,8 @@ Writer::Writer(const QTextDocument* document)
 {
     m_defaultFamily = m_defaultFont.families().value(0, m_defaultFont.family());
     readFileTables();
-    fontIndex(m_defaultFamily);  // font 0, the default, unless the file's tables are written back
+    if (m_fonts.empty())
+        fontIndex(m_defaultFamily);  // font 0, the default; a file's table keeps its own
 }
 
 // A document read from a file keeps the file's font and colour tables: they are written back with their

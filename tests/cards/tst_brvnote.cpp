@@ -23,6 +23,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
 #include "richtext/Rtf.h"
+#include "../richtext/RtfDescribe.h"
 #include "store/StoreWindows.h"
 
 using namespace cardtest;
@@ -797,6 +798,35 @@ private slots:
         QCOMPARE(pages[1], (QStringList{"Studio Alfa", "Pagina", "Seconda pagina"}));
         QCOMPARE(voceY, importoY);
         QVERIFY(qAbs(importo - voce - 2000) < 1);
+    }
+
+    // Notes written in a word processor, left with "Sì" and no edit: nothing is lost.
+    void leavingWithoutEditKeepsAWordProcessorsDocument_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* name : {"carta-intestata", "mittente-cornice", "tabella-importi", "due-pagine"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void leavingWithoutEditKeepsAWordProcessorsDocument()
+    {
+        QFETCH(QString, file);
+        QFile source(QStringLiteral(BRIVOLA_RTF_FIXTURES "/wordprocessor/") + file + QStringLiteral(".rtf"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray original = source.readAll();
+        testing::TestDrive drive;
+        drive.write(QStringLiteral("brv001.001"), original);
+        QPointer<brvnote> n;
+        openAlfaNotes(n);
+        QVERIFY(n);
+        platform::MessageScript::answer(Answer::Yes);
+        click(n, QStringLiteral("copi(0)"));
+        QTRY_VERIFY(!n);
+        const QByteArray stored = drive.bytes(QStringLiteral("brv001.001"));
+        QCOMPARE(testing::groupsLost(original, stored), QList<QByteArray>());
+        QTextDocument read, back;
+        QVERIFY(richtext::readRtf(original, &read));
+        QVERIFY(richtext::readRtf(stored, &back));
+        QCOMPARE(testing::describe(&back), testing::describe(&read));
     }
 
     void impostaSetsTheOrientation()

@@ -5,6 +5,7 @@
 // group). Two documents that describe alike hold the same thing.
 #include <QCryptographicHash>
 #include <QFont>
+#include <QList>
 #include <QString>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -109,6 +110,39 @@ inline QString describe(const QTextDocument* doc)
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
         s += describeBlock(doc, b) + QLatin1Char('\n');
     return s;
+}
+
+// The groups of an RTF file that start with `start` ("{\\shp{" ...), each up to its closing brace.
+inline QList<QByteArray> groupsOf(const QByteArray& rtf, const QByteArray& start)
+{
+    QList<QByteArray> out;
+    for (qsizetype at = rtf.indexOf(start); at >= 0; at = rtf.indexOf(start, at + 1)) {
+        int depth = 0;
+        for (qsizetype i = at; i < rtf.size(); ++i) {
+            if (rtf[i] == '\\') {
+                ++i;
+                continue;
+            }
+            depth += rtf[i] == '{' ? 1 : rtf[i] == '}' ? -1 : 0;
+            if (depth == 0) {
+                out.append(rtf.mid(at, i + 1 - at));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// The groups of `original` that a save with no edit keeps as read (shapes, page headers and footers, the style
+// sheet) and `written` lacks.
+inline QList<QByteArray> groupsLost(const QByteArray& original, const QByteArray& written)
+{
+    QList<QByteArray> lost;
+    for (const char* start : {"{\\shp{", "{\\header", "{\\footer", "{\\stylesheet"})
+        for (const QByteArray& group : groupsOf(original, start))
+            if (!written.contains(group))
+                lost.append(group.left(120));
+    return lost;
 }
 
 // A cursor just inside the first occurrence of `word`: its character and block formats are the word's.

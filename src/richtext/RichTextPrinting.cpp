@@ -461,11 +461,13 @@ private:
         for (int r = 0; r < rows;) {
             std::vector<LaidCell> cells;
             int last = r;
+            bool inRange = false;  // a part of the text printed: only the rows that hold some of it
             for (int k = r; k <= last; ++k)
                 for (int c = 0; c < columns; ++c) {
                     const QTextTableCell cell = t->cellAt(k, c);
                     if (!cell.isValid() || cell.row() != k || cell.column() != c)
                         continue;
+                    inRange = inRange || (cell.lastPosition() >= from && cell.firstPosition() <= to);
                     cells.push_back(layCell(t, cell, edges, from, to));
                     last = std::max(last, cells.back().lastRow);
                 }
@@ -485,7 +487,8 @@ private:
             std::vector<double> tops{0};
             for (const double h : heights)
                 tops.push_back(tops.back() + h);
-            placeRows(cells, tops, r);
+            if (inRange)
+                placeRows(cells, tops, r);
             r = last + 1;
         }
         if (tf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)

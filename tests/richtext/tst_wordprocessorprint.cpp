@@ -31,10 +31,10 @@ void setUp(QTextDocument& doc)
     doc.setDefaultFont(f);
 }
 
-platform::PrintedJob print(const QTextDocument& doc)
+platform::PrintedJob print(const QTextDocument& doc, int from = 0, int to = -1)
 {
     platform::PrintRecording::install();
-    richtext::DrawRichText(richtext::LayoutRichText(&doc));
+    richtext::DrawRichText(richtext::LayoutRichText(&doc, from, to));
     platform::Printer::instance().EndDoc();
     const auto jobs = platform::PrintRecording::take();
     return jobs.isEmpty() ? platform::PrintedJob{} : jobs.front();
@@ -198,6 +198,23 @@ private slots:
         QVERIFY(job.pages >= 4);
         for (const PrintedItem& l : testing::printedItems(job, PrintedItem::Line))
             QVERIFY(std::max(l.y1, l.y2) <= PageFoot + Padding + 0.5);
+    }
+
+    // A part of the text printed from inside a table: its rows and no others, with their borders.
+    void aPartOfATablePrintsItsRows()
+    {
+        QTextDocument doc;
+        setUp(doc);
+        QTextTable* t = QTextCursor(&doc).insertTable(3, 2, fixedColumns({100, 100}));
+        for (int k = 0; k < 6; ++k)
+            t->cellAt(k / 2, k % 2).firstCursorPosition().insertText(u"cella%1"_s.arg(k));
+        const auto job = print(doc, t->cellAt(1, 0).firstPosition() + 2, t->cellAt(1, 1).lastPosition());
+        QStringList texts;
+        for (const PrintedItem& i : testing::printedItems(job, PrintedItem::Text))
+            texts << i.text.trimmed();
+        QCOMPARE(texts, (QStringList{u"lla2"_s, u"cella3"_s}));
+        for (const PrintedItem& l : testing::printedItems(job, PrintedItem::Line))
+            QVERIFY(l.y1 >= Margin && std::max(l.y1, l.y2) <= Margin + Line + 2 * Padding);
     }
 
     // A nested table prints inside its cell; its columns share the cell.

@@ -1,5 +1,6 @@
 #include "RichTextPrinting.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -262,27 +263,43 @@ private:
     void textFrame(const QTextFrame* f, int from, int to)
     {
         const QTextFrameFormat ff = f->frameFormat();
-        const ShapePlace shape = shapePlace(ff);
+        const Shape shape = shapeOf(ff);
         std::optional<double> x, y;
         if (ff.hasProperty(FramePageX))
             x = ff.doubleProperty(FramePageX);
-        else if (shape.known)
+        else if (shape.placed)
             x = m_area.left + shape.left;
         if (ff.hasProperty(FramePageY))
             y = ff.doubleProperty(FramePageY);
-        else if (shape.known)
+        else if (shape.placed)
             y = (shape.fromMargin ? m_area.top : m_y) + shape.top;
         if (paged() && x && y) {
-            // At its place, on the page of its anchor, taking no room from the text.
-            Area at;
-            at.left = std::clamp(*x, 0.0, m_pageWidth - 360);
-            at.top = std::clamp(*y, 0.0, m_pageBottom);
-            at.right = m_pageWidth;
+            // At its place, on the page of its anchor, taking no room from the text: the shape's fill, its
+            // text inside its edges, its outline.
+            const double left = std::clamp(*x, 0.0, m_pageWidth - 360);
+            const double top = std::clamp(*y, 0.0, m_pageBottom);
+            double right = m_pageWidth;
             if (ff.width().type() == QTextLength::FixedLength && ff.width().rawValue() > 0)
-                at.right = std::min(at.right, at.left + ff.width().rawValue() * PixelTwips);
+                right = std::min(right, left + ff.width().rawValue() * PixelTwips);
+            Area at;
+            at.left = std::min(left + shape.insetLeft, right - 1);
+            at.right = std::max(at.left + 1, right - shape.insetRight);
+            at.top = top + shape.insetTop;
             Layout inner(m_doc, at, m_pageHeight);
             inner.frame(f, from, to);
+            double bottom = inner.y() + shape.insetBottom;
+            if (ff.height().type() == QTextLength::FixedLength && ff.height().rawValue() > 0)
+                bottom = std::max(bottom, top + std::min(ff.height().rawValue() * PixelTwips, m_pageHeight));
+            if (shape.fill)
+                m_ops.append({RichTextPrintOp::Fill, left, top, right, bottom, {}, {}, *shape.fill, {}});
             m_ops.append(inner.take());
+            if (shape.outline) {
+                const qint64 c = *shape.outline;
+                m_ops.append({RichTextPrintOp::Line, left, top, right, top, {}, {}, c, {}});
+                m_ops.append({RichTextPrintOp::Line, right, top, right, bottom, {}, {}, c, {}});
+                m_ops.append({RichTextPrintOp::Line, right, bottom, left, bottom, {}, {}, c, {}});
+                m_ops.append({RichTextPrintOp::Line, left, bottom, left, top, {}, {}, c, {}});
+            }
             return;
         }
         const Area outer = m_area;
@@ -293,37 +310,60 @@ private:
         m_area.right = outer.right;
     }
 
-    // Where a shape the file placed from its anchor stands, as the shape group kept with the frame gives it:
-    // its offsets in twips, from the anchor's paragraph (and the text's left edge) unless they count from the
-    // margins.
-    struct ShapePlace {
-        bool known = false;
+    // A text frame the file gave as a shape, as the shape group kept with it says: where it stands (its
+    // offsets in twips, from the anchor's paragraph and the text's left edge unless they count from the
+    // margins), its fill and outline, and the room between its edges and its text.
+    struct Shape {
+        bool placed = false;
         double left = 0, top = 0;
         bool fromMargin = false;
+        std::optional<qint64> fill, outline;  // legacy colour numbers
+        double insetLeft = 0, insetTop = 0, insetRight = 0, insetBottom = 0;
     };
-    static ShapePlace shapePlace(const QTextFrameFormat& ff)
+    static Shape shapeOf(const QTextFrameFormat& ff)
     {
         const QByteArray group = ff.property(detail::kShapeGroup).toByteArray();
-        ShapePlace out;
+        Shape out;
         if (group.isEmpty())
             return out;
-        static const QRegularExpression left(QStringLiteral(R"(\\shpleft(-?\d{1,9}))"));
-        static const QRegularExpression top(QStringLiteral(R"(\\shptop(-?\d{1,9}))"));
-        static const QRegularExpression posrelv(QStringLiteral(R"(\\sn\s*posrelv\s*\}\s*\{\\sv\s*(-?\d{1,9}))"));
         // Only the shape's own words, before its text.
         const qsizetype textAt = group.indexOf("\\shptxt");
         const QString head = QString::fromLatin1(textAt < 0 ? group : group.left(textAt));
-        const auto l = left.match(head), t = top.match(head);
-        if (!l.hasMatch() || !t.hasMatch())
-            return out;
-        const auto clamp = [](const QString& v) {
-            return std::clamp(v.toDouble(), -double(detail::kMaxTwips), double(detail::kMaxTwips));
+        static const QRegularExpression place(QStringLiteral(R"(\\shp(left|top)(-?\d{1,10}))"));
+        static const QRegularExpression numbers(QStringLiteral(R"(\{\\sn\s*(\w{1,40})\s*\}\s*\{\\sv\s*(-?\d{1,10}))"));
+        std::optional<double> left, top;
+        for (auto it = place.globalMatch(head); it.hasNext();) {
+            const auto m = it.next();
+            std::optional<double>& v = m.captured(1) == QLatin1String("left") ? left : top;
+            if (!v)
+                v = m.captured(2).toDouble();
+        }
+        QHash<QString, double> properties;
+        for (auto it = numbers.globalMatch(head); it.hasNext();) {
+            const auto m = it.next();
+            properties.insert(m.captured(1), m.captured(2).toDouble());
+        }
+        const auto property = [&properties](const char* name, double otherwise) {
+            return properties.value(QLatin1String(name), otherwise);
         };
-        out.known = true;
-        out.left = clamp(l.captured(1));
-        out.top = clamp(t.captured(1));
-        const auto v = posrelv.match(head);
-        out.fromMargin = v.hasMatch() ? v.captured(1).toInt() == 0 : head.contains(QLatin1String("\\shpbymargin"));
+        const auto twips = [](double v) { return std::clamp(v, -double(detail::kMaxTwips), double(detail::kMaxTwips)); };
+        if (left && top) {
+            out.placed = true;
+            out.left = twips(*left);
+            out.top = twips(*top);
+            const double posrelv = property("posrelv", -1);
+            out.fromMargin = posrelv >= 0 ? posrelv == 0 : head.contains(QLatin1String("\\shpbymargin"));
+        }
+        // Colours are R + 256 G + 65536 B, as the legacy numbers; lengths in EMU, 635 to a twip.
+        if (property("fFilled", 1) != 0)
+            out.fill = qint64(property("fillColor", 0xFFFFFF)) & 0xFFFFFF;
+        if (property("fLine", 1) != 0)
+            out.outline = qint64(property("lineColor", 0)) & 0xFFFFFF;
+        constexpr double EmuPerTwip = 635;
+        out.insetLeft = twips(std::max(0.0, property("dxTextLeft", 91440) / EmuPerTwip));
+        out.insetRight = twips(std::max(0.0, property("dxTextRight", 91440) / EmuPerTwip));
+        out.insetTop = twips(std::max(0.0, property("dyTextTop", 45720) / EmuPerTwip));
+        out.insetBottom = twips(std::max(0.0, property("dyTextBottom", 45720) / EmuPerTwip));
         return out;
     }
 
@@ -909,6 +949,9 @@ void DrawRichText(const QList<RichTextPrintOp>& ops)
             break;
         case RichTextPrintOp::Picture:
             p.PaintPicture(op.picture, op.x, op.y, op.x2 - op.x, op.y2 - op.y);
+            break;
+        case RichTextPrintOp::Fill:
+            p.FilledBox(op.x, op.y, op.x2, op.y2, op.colour);
             break;
         }
     }

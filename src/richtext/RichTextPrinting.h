@@ -13,12 +13,12 @@ namespace richtext {
 
 // One drawing operation of a printed document, in twips on its page.
 struct RichTextPrintOp {
-    enum Kind { Text, Line, NewPage, Picture } kind = Text;
+    enum Kind { Text, Line, NewPage, Picture, Fill } kind = Text;
     double x = 0, y = 0, x2 = 0, y2 = 0;
     QString text;
     platform::PrintFont font;
     qint64 colour = 0;
-    QImage picture;  // a Picture, drawn from (x, y) to (x2, y2); a Text's box ends at (x2, y2) too
+    QImage picture;  // a Picture, drawn from (x, y) to (x2, y2); a Text's box and a Fill end there too
 };
 
 // Lays out the document's text from position `from` to `to` (the whole document when `to` is below 0) on

@@ -421,34 +421,68 @@ private slots:
     }
 
     // A text frame from a word processor's shape, after a paragraph: placed from the page's corner, from the
-    // margins, or from its anchor paragraph (the word processor's default), as the shape says.
+    // margins, or from its anchor paragraph (the word processor's default), as the shape says; its fill drawn
+    // under its text, inside its edges (a tenth of an inch across and half that down unless it says), and its
+    // outline around it.
     void shapeFramesFromTheirAnchor_data()
     {
-        QTest::addColumn<QByteArray>("where");
-        QTest::addColumn<QPointF>("at");
+        QTest::addColumn<QByteArray>("properties");
+        QTest::addColumn<QPointF>("corner");
+        QTest::addColumn<QPointF>("inset");
+        QTest::addColumn<qint64>("fill");     // -1 for none
+        QTest::addColumn<qint64>("outline");  // -1 for none
         QTest::newRow("from the paragraph") << QByteArray("{\\sp{\\sn posrelh}{\\sv 3}}")
-                                            << QPointF(Margin + 6236, Margin + Line + 2268);
-        QTest::newRow("from the margins") << QByteArray("{\\sp{\\sn posrelh}{\\sv 0}}{\\sp{\\sn posrelv}{\\sv 0}}")
-                                          << QPointF(Margin + 6236, Margin + 2268);
-        QTest::newRow("from the page") << QByteArray("{\\sp{\\sn posrelh}{\\sv 1}}{\\sp{\\sn posrelv}{\\sv 1}}")
-                                       << QPointF(6236, 2268);
+                                            << QPointF(Margin + 6236, Margin + Line + 2268) << QPointF(144, 72)
+                                            << qint64(0xFFFFFF) << qint64(0);
+        QTest::newRow("from the margins, coloured, no inset")
+            << QByteArray("{\\sp{\\sn posrelv}{\\sv 0}}{\\sp{\\sn fillColor}{\\sv 13606770}}"
+                          "{\\sp{\\sn lineColor}{\\sv 10773812}}{\\sp{\\sn dxTextLeft}{\\sv 0}}{\\sp{\\sn dyTextTop}{\\sv 0}}")
+            << QPointF(Margin + 6236, Margin + 2268) << QPointF(0, 0) << qint64(13606770) << qint64(10773812);
+        QTest::newRow("from the page, neither filled nor outlined")
+            << QByteArray("{\\sp{\\sn posrelh}{\\sv 1}}{\\sp{\\sn posrelv}{\\sv 1}}{\\sp{\\sn fFilled}{\\sv 0}}"
+                          "{\\sp{\\sn fLine}{\\sv 0}}")
+            << QPointF(6236, 2268) << QPointF(144, 72) << qint64(-1) << qint64(-1);
     }
     void shapeFramesFromTheirAnchor()
     {
-        QFETCH(QByteArray, where);
-        QFETCH(QPointF, at);
+        QFETCH(QByteArray, properties);
+        QFETCH(QPointF, corner);
+        QFETCH(QPointF, inset);
+        QFETCH(qint64, fill);
+        QFETCH(qint64, outline);
         const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 Prima\\par "
                                "{\\shp{\\*\\shpinst\\shpleft6236\\shptop2268\\shpright10203\\shpbottom3684"
-                               "\\shpbxignore\\shpbyignore" + where + "{\\shptxt Mario Verdi\\par Via Roma 1\\par}}}"
+                               "\\shpbxignore\\shpbyignore" + properties + "{\\shptxt Mario Verdi\\par Via Roma 1\\par}}}"
                                "Seconda\\par}";
         QTextDocument doc;
         QVERIFY(richtext::readRtf(rtf, &doc));
         const auto job = print(doc);
         const PrintedItem mario = textsWith(job, u"Mario"_s).front();
-        QCOMPARE(QPointF(mario.x1, mario.y1), at);
-        QCOMPARE(textsWith(job, u"Via"_s).front().y1, at.y() + mario.font.size * 24);
+        QCOMPARE(QPointF(mario.x1, mario.y1), corner + inset);
+        QCOMPARE(textsWith(job, u"Via"_s).front().y1, corner.y() + inset.y() + mario.font.size * 24);
         QCOMPARE(textsWith(job, u"Prima"_s).front().y1, Margin);
         QCOMPARE(textsWith(job, u"Seconda"_s).front().y1, Margin + Line);
+        const QRectF box(corner, QSizeF(10203 - 6236, 3684 - 2268));
+        const auto fills = testing::printedItems(job, PrintedItem::FilledBox);
+        QCOMPARE(fills.size(), fill < 0 ? 0 : 1);
+        if (fill >= 0) {
+            QCOMPARE(QRectF(QPointF(fills[0].x1, fills[0].y1), QPointF(fills[0].x2, fills[0].y2)), box);
+            QCOMPARE(fills[0].colour, fill);
+            // Under the text: drawn before it.
+            const auto at = [&job](PrintedItem::Kind kind, const QString& text) {
+                for (qsizetype k = 0; k < job.items.size(); ++k)
+                    if (job.items[k].kind == kind && job.items[k].text.startsWith(text))
+                        return k;
+                return qsizetype(-1);
+            };
+            QVERIFY(at(PrintedItem::FilledBox, {}) < at(PrintedItem::Text, u"Mario"_s));
+        }
+        const auto lines = testing::printedItems(job, PrintedItem::Line);
+        QCOMPARE(lines.size(), outline < 0 ? 0 : 4);
+        for (const PrintedItem& l : lines) {
+            QCOMPARE(l.colour, outline);
+            QVERIFY(box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(QPointF(l.x1, l.y1)));
+        }
     }
 };
 

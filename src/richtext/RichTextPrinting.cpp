@@ -109,6 +109,11 @@ public:
         m_furniture = std::make_unique<Furniture>(doc, m_area, m_pageHeight);
         if (m_furniture->empty())
             m_furniture.reset();
+        // No picture higher than the body of any page (the first, a left and a right one).
+        for (const int page : {1, 2, 3}) {
+            const Body b = bodyOf(page);
+            m_pageHeight = std::min(m_pageHeight, b.bottom - b.top);
+        }
         startPage();
     }
     // A layout of a part of a page (a cell, a frame) on pages whose body is `pageHeight` high.
@@ -235,16 +240,18 @@ private:
     struct Body {
         double top, bottom, footerTop;
     };
-    Body bodyOf(int page) const
+    Body bodyOf(int pageNumber) const
     {
         if (!m_furniture || !paged())
             return {m_area.top, m_area.bottom, m_area.bottom};
+        // However high the header and footer, the text keeps a quarter of the page at least.
+        const double page = m_pageBottom - Margin;
         Body b{Margin, m_pageBottom, m_pageBottom};
-        if (const LaidFurniture* h = m_furniture->header(page))
-            b.top = std::min(Margin + h->height + FurnitureGap, m_pageBottom - m_pageHeight / 2);
-        if (const LaidFurniture* f = m_furniture->footer(page)) {
+        if (const LaidFurniture* h = m_furniture->header(pageNumber))
+            b.top = std::min(Margin + h->height + FurnitureGap, m_pageBottom - page / 2);
+        if (const LaidFurniture* f = m_furniture->footer(pageNumber)) {
             b.footerTop = std::max(b.top, m_pageBottom - f->height);
-            b.bottom = std::max(b.top + m_pageHeight / 4, b.footerTop - FurnitureGap);
+            b.bottom = std::max(b.top + page / 4, b.footerTop - FurnitureGap);
         }
         return b;
     }

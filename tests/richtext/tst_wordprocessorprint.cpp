@@ -2,6 +2,7 @@
 // kept on one page, nested tables, page breaks, page headers and footers, text frames at their place. On the
 // recording printer (a character 100 twips wide and a line
 // 240 twips high at 10 points; A4, the body 2 cm inside the edges).
+#include <QBuffer>
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -383,6 +384,34 @@ private slots:
                 QVERIFY(std::min(l.y1, l.y2) >= std::max(headerFoot, Margin) && std::max(l.y1, l.y2) <= footerTop);
         }
         QCOMPARE(seen, 150);
+    }
+
+    // A picture higher than what a page leaves between its header and footer is made smaller to fit there.
+    void aPictureFitsBetweenHeaderAndFooter()
+    {
+        QImage image(4, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 {\\header Intestazione\\par}"
+                               "{\\footer Piede\\par}{\\pict\\pngblip\\picwgoal8000\\pichgoal16000 " + png.toHex() + "}\\par}";
+        QTextDocument doc;
+        QVERIFY(richtext::readRtf(rtf, &doc));
+        const auto job = print(doc);
+        QCOMPARE(job.pages, 1);
+        const auto pictures = testing::printedItems(job, PrintedItem::Picture);
+        QCOMPARE(pictures.size(), 1);
+        double headerFoot = 0, footerTop = 0;
+        for (const PrintedItem& i : testing::printedItems(job, PrintedItem::Text)) {
+            if (i.text.trimmed() == u"Intestazione"_s)
+                headerFoot = i.y1 + Line;
+            if (i.text.trimmed() == u"Piede"_s)
+                footerTop = i.y1;
+        }
+        QVERIFY(pictures[0].y1 >= headerFoot && pictures[0].y2 <= footerTop);
+        QVERIFY(qAbs((pictures[0].y2 - pictures[0].y1) - 2 * (pictures[0].x2 - pictures[0].x1)) < 1);
     }
 
     // A frame that the page places prints there, on the page of its anchor, and the text goes on as if it

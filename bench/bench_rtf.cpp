@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 
+#include "../tests/richtext/RtfDescribe.h"
 #include "richtext/Rtf.h"
 
 namespace {
@@ -285,27 +286,11 @@ void makeDense(QTextDocument& doc)
     });
 }
 
-// The group that starts at `at`, up to its closing brace.
-QByteArray groupAt(const QByteArray& rtf, qsizetype at)
-{
-    int depth = 0;
-    for (qsizetype i = at; i < rtf.size(); ++i) {
-        if (rtf[i] == '\\') {
-            ++i;
-            continue;
-        }
-        depth += rtf[i] == '{' ? 1 : rtf[i] == '}' ? -1 : 0;
-        if (depth == 0)
-            return rtf.mid(at, i + 1 - at);
-    }
-    return {};
-}
-
 // The template as a word processor saves it: its logo in a shape, and again in a shape of the page header.
 void asWordProcessorSavesIt(QByteArray& rtf)
 {
     const qsizetype at = rtf.indexOf("{\\pict");
-    const QByteArray picture = groupAt(rtf, at);
+    const QByteArray picture = testing::groupsOf(rtf, "{\\pict").value(0);
     const QByteArray shape = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2268\\shpbottom756"
                              "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv " + picture + "}}}}";
     rtf.replace(at, picture.size(), shape);

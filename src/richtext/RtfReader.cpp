@@ -332,10 +332,12 @@ public:
         : m_p(begin), m_end(end), m_doc(document), m_cursor(document), m_pictures(&m_ownPictures)
     {
     }
-    // A reader of a text frame's content, which is put at the cursor (inside the frame).
-    Reader(const char* begin, const char* end, QTextDocument* document, const QTextCursor& cursor, int* pictures,
-           int nesting)
-        : m_p(begin), m_end(end), m_doc(document), m_cursor(cursor), m_pictures(pictures), m_nesting(nesting)
+    // A reader of a text frame's content, which is put at the cursor (inside the frame), with the tables of
+    // the file it is part of.
+    Reader(const char* begin, const char* end, const QTextCursor& cursor, const Reader& file)
+        : m_p(begin), m_end(end), m_doc(file.m_doc), m_cursor(cursor), m_deff(file.m_deff),
+          m_pictures(file.m_pictures), m_nesting(file.m_nesting + 1), m_fonts(file.m_fonts), m_colours(file.m_colours),
+          m_lists(file.m_lists), m_overrides(file.m_overrides), m_formats(file.m_formats)
     {
     }
 
@@ -456,7 +458,7 @@ private:
         int r = 0, g = 0, b = 0;
         bool set = false;
     };
-    std::vector<Colour> m_colours;
+    QList<Colour> m_colours;  // shared with the readers of text frames, as the other tables
     Colour m_colour;
 
     QHash<int, std::array<std::uint8_t, kMaxListLevel>> m_lists;  // \listid -> \levelnfc of each level
@@ -1289,8 +1291,8 @@ const QTextCharFormat& Reader::charFormat(const RunFormat& c)
     f.setFontUnderline(c.underline);
     f.setFontStrikeOut(c.strike);
     // Entry 0 is the automatic colour, unless the table gives it a value (as old writers do).
-    if (c.colour >= 0 && size_t(c.colour) < m_colours.size() && m_colours[size_t(c.colour)].set) {
-        const Colour& k = m_colours[size_t(c.colour)];
+    if (c.colour >= 0 && c.colour < m_colours.size() && m_colours[c.colour].set) {
+        const Colour& k = m_colours[c.colour];
         f.setForeground(QColor(k.r, k.g, k.b));
     }
     return *m_formats.insert(c, f);
@@ -1515,10 +1517,13 @@ void Reader::endShape(const QByteArray& group)
             ff.setProperty(FramePageY, double(sh.top));
         ff.setProperty(kShapeGroup, group);
         QTextFrame* frame = m_cursor.insertFrame(ff);
-        const QByteArray own = ownDocument(sh.textFrom, sh.textTo);
+        // The frame's text read on its own, with this file's tables (shared, not copied: a file of many frames
+        // is read in a time that follows its length).
+        QByteArray own = "{\\rtf1 ";
+        own.append(sh.textFrom, sh.textTo - sh.textFrom);
+        own += '}';
         {
-            Reader inner(own.constData(), own.constData() + own.size(), m_doc, frame->firstCursorPosition(),
-                         m_pictures, m_nesting + 1);
+            Reader inner(own.constData(), own.constData() + own.size(), frame->firstCursorPosition(), *this);
             inner.run();
         }
         ff = frame->frameFormat();
@@ -1630,8 +1635,8 @@ void Reader::endRow()
             continue;
         QTextTableCellFormat f = cell.format().toTableCellFormat();
         const auto colour = [&](int index) {
-            if (index > 0 && size_t(index) < m_colours.size() && m_colours[size_t(index)].set) {
-                const Colour& k = m_colours[size_t(index)];
+            if (index > 0 && index < m_colours.size() && m_colours[index].set) {
+                const Colour& k = m_colours[index];
                 return QBrush(QColor(k.r, k.g, k.b));
             }
             return QBrush(Qt::black);
@@ -1698,7 +1703,7 @@ void Reader::keepDocumentProperties()
         rf.setProperty(kFontNumbers, numbers);
         rf.setProperty(kDefaultFont, m_deff);
     }
-    if (!m_colours.empty()) {
+    if (!m_colours.isEmpty()) {
         QVariantList colours;
         for (const Colour& c : m_colours)
             colours.append(c.set ? QVariant(uint(qRgb(c.r, c.g, c.b))) : QVariant());

@@ -339,6 +339,8 @@ public:
           m_pictures(file.m_pictures), m_nesting(file.m_nesting + 1), m_fonts(file.m_fonts), m_colours(file.m_colours),
           m_lists(file.m_lists), m_overrides(file.m_overrides), m_formats(file.m_formats)
     {
+        m_st.chr.font = m_deff;  // the frame's text starts as after \plain
+        m_fontTableSeen = m_colourTableSeen = true;
     }
 
     void run();
@@ -433,6 +435,7 @@ private:
 
     // What the document keeps from the file.
     QByteArray m_fontTable, m_colourTable, m_docGroups;
+    bool m_fontTableSeen = false, m_colourTableSeen = false;
     QVariantList m_furniture;
     QSet<QString> m_furnitureKinds;
     bool m_titlePage = false;
@@ -715,14 +718,26 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     // Destinations.
     switch (kw) {
     case Kw::FontTable:
-        if (d == Dest::Text && fresh && m_fontTable.isEmpty())
+        // One font table: the fonts of the text read so far are those of the first, and so are those of the
+        // groups kept as read once written back with it.
+        if (m_fontTableSeen) {
+            m_st.dest = Dest::Skip;
+            return;
+        }
+        m_fontTableSeen = true;
+        if (d == Dest::Text && fresh)
             keepGroup(Keep::FontTable);
         m_st.dest = Dest::FontTable;
         m_fontNumber = -1;
         m_fontName.clear();
         return;
     case Kw::ColorTable:
-        if (d == Dest::Text && fresh && m_colourTable.isEmpty())
+        if (m_colourTableSeen) {
+            m_st.dest = Dest::Skip;
+            return;
+        }
+        m_colourTableSeen = true;
+        if (d == Dest::Text && fresh)
             keepGroup(Keep::ColourTable);
         m_st.dest = Dest::ColorTable;
         m_colour = Colour{};

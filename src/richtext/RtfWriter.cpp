@@ -431,9 +431,7 @@ void Writer::writeParagraph(const QTextBlock& block, const char* end, bool inTab
 }
 
 // The paragraphs, tables and frames from `it` to `end` in their order, in a table's cell when inTable (the last
-// paragraph ending the cell when endsCell). A frame or table is preceded by a paragraph in the document; the
-// first one of its frame, empty, is the document's structure and not written. A table in a cell is written
-// as the cell's paragraphs.
+// paragraph ending the cell when endsCell). A table in a cell is written as the cell's paragraphs.
 void Writer::writeItems(QTextFrame::iterator it, QTextFrame::iterator end, bool inTable, bool endsCell)
 {
     const QTextFrame::iterator first = it;
@@ -449,7 +447,11 @@ void Writer::writeItems(QTextFrame::iterator it, QTextFrame::iterator end, bool 
             else
                 writeTextFrame(child, inTable);
         } else if (const QTextBlock block = it.currentBlock(); block.isValid()) {
-            if (!(it == first && block.length() == 1 && next != end && next.currentFrame()))
+            // The paragraph a document puts before a frame or table at the start of its frame: empty, with no
+            // format of its own. One read from a file has its formats, and is written.
+            const bool structural = it == first && next != end && next.currentFrame() && block.length() == 1 &&
+                                    block.blockFormat().propertyCount() == 0 && block.charFormat().propertyCount() == 0;
+            if (!structural)
                 writeParagraph(block, endsCell && next == end ? "cell" : "par", inTable);
         }
         it = next;

@@ -332,11 +332,15 @@ public:
         : m_p(begin), m_end(end), m_doc(document), m_cursor(document), m_pictures(&m_ownPictures)
     {
     }
-    // A reader of a text frame's content, which is put at the cursor (inside the frame).
-    Reader(const char* begin, const char* end, QTextDocument* document, const QTextCursor& cursor, int* pictures,
-           int nesting)
-        : m_p(begin), m_end(end), m_doc(document), m_cursor(cursor), m_pictures(pictures), m_nesting(nesting)
+    // A reader of a text frame's content, which is put at the cursor (inside the frame), with the tables of
+    // the file it is part of.
+    Reader(const char* begin, const char* end, const QTextCursor& cursor, const Reader& file)
+        : m_p(begin), m_end(end), m_doc(file.m_doc), m_cursor(cursor), m_deff(file.m_deff),
+          m_pictures(file.m_pictures), m_nesting(file.m_nesting + 1), m_fonts(file.m_fonts), m_colours(file.m_colours),
+          m_lists(file.m_lists), m_overrides(file.m_overrides), m_formats(file.m_formats)
     {
+        m_st.chr.font = m_deff;  // the frame's text starts as after \plain
+        m_fontTableSeen = m_colourTableSeen = true;
     }
 
     void run();
@@ -431,6 +435,7 @@ private:
 
     // What the document keeps from the file.
     QByteArray m_fontTable, m_colourTable, m_docGroups;
+    bool m_fontTableSeen = false, m_colourTableSeen = false;
     QVariantList m_furniture;
     QSet<QString> m_furnitureKinds;
     bool m_titlePage = false;
@@ -456,7 +461,7 @@ private:
         int r = 0, g = 0, b = 0;
         bool set = false;
     };
-    std::vector<Colour> m_colours;
+    QList<Colour> m_colours;  // shared with the readers of text frames, as the other tables
     Colour m_colour;
 
     QHash<int, std::array<std::uint8_t, kMaxListLevel>> m_lists;  // \listid -> \levelnfc of each level
@@ -713,14 +718,26 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     // Destinations.
     switch (kw) {
     case Kw::FontTable:
-        if (d == Dest::Text && fresh && m_fontTable.isEmpty())
+        // One font table: the fonts of the text read so far are those of the first, and so are those of the
+        // groups kept as read once written back with it.
+        if (m_fontTableSeen) {
+            m_st.dest = Dest::Skip;
+            return;
+        }
+        m_fontTableSeen = true;
+        if (d == Dest::Text && fresh)
             keepGroup(Keep::FontTable);
         m_st.dest = Dest::FontTable;
         m_fontNumber = -1;
         m_fontName.clear();
         return;
     case Kw::ColorTable:
-        if (d == Dest::Text && fresh && m_colourTable.isEmpty())
+        if (m_colourTableSeen) {
+            m_st.dest = Dest::Skip;
+            return;
+        }
+        m_colourTableSeen = true;
+        if (d == Dest::Text && fresh)
             keepGroup(Keep::ColourTable);
         m_st.dest = Dest::ColorTable;
         m_colour = Colour{};
@@ -1289,8 +1306,8 @@ const QTextCharFormat& Reader::charFormat(const RunFormat& c)
     f.setFontUnderline(c.underline);
     f.setFontStrikeOut(c.strike);
     // Entry 0 is the automatic colour, unless the table gives it a value (as old writers do).
-    if (c.colour >= 0 && size_t(c.colour) < m_colours.size() && m_colours[size_t(c.colour)].set) {
-        const Colour& k = m_colours[size_t(c.colour)];
+    if (c.colour >= 0 && c.colour < m_colours.size() && m_colours[c.colour].set) {
+        const Colour& k = m_colours[c.colour];
         f.setForeground(QColor(k.r, k.g, k.b));
     }
     return *m_formats.insert(c, f);
@@ -1515,10 +1532,13 @@ void Reader::endShape(const QByteArray& group)
             ff.setProperty(FramePageY, double(sh.top));
         ff.setProperty(kShapeGroup, group);
         QTextFrame* frame = m_cursor.insertFrame(ff);
-        const QByteArray own = ownDocument(sh.textFrom, sh.textTo);
+        // The frame's text read on its own, with this file's tables (shared, not copied: a file of many frames
+        // is read in a time that follows its length).
+        QByteArray own = "{\\rtf1 ";
+        own.append(sh.textFrom, sh.textTo - sh.textFrom);
+        own += '}';
         {
-            Reader inner(own.constData(), own.constData() + own.size(), m_doc, frame->firstCursorPosition(),
-                         m_pictures, m_nesting + 1);
+            Reader inner(own.constData(), own.constData() + own.size(), frame->firstCursorPosition(), *this);
             inner.run();
         }
         ff = frame->frameFormat();
@@ -1630,8 +1650,8 @@ void Reader::endRow()
             continue;
         QTextTableCellFormat f = cell.format().toTableCellFormat();
         const auto colour = [&](int index) {
-            if (index > 0 && size_t(index) < m_colours.size() && m_colours[size_t(index)].set) {
-                const Colour& k = m_colours[size_t(index)];
+            if (index > 0 && index < m_colours.size() && m_colours[index].set) {
+                const Colour& k = m_colours[index];
                 return QBrush(QColor(k.r, k.g, k.b));
             }
             return QBrush(Qt::black);
@@ -1698,7 +1718,7 @@ void Reader::keepDocumentProperties()
         rf.setProperty(kFontNumbers, numbers);
         rf.setProperty(kDefaultFont, m_deff);
     }
-    if (!m_colours.empty()) {
+    if (!m_colours.isEmpty()) {
         QVariantList colours;
         for (const Colour& c : m_colours)
             colours.append(c.set ? QVariant(uint(qRgb(c.r, c.g, c.b))) : QVariant());

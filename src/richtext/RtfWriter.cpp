@@ -85,8 +85,8 @@ private:
     void writeFormat(const RunFormat& f);
     void writeParagraphStart(const QTextBlock& block);
     void writeParagraph(const QTextBlock& block, const char* end, bool inTable);
-    void writeFrame(const QTextFrame* frame);
-    void writeTextFrame(const QTextFrame* frame);
+    void writeItems(QTextFrame::iterator it, QTextFrame::iterator end, bool inTable, bool endsCell);
+    void writeTextFrame(const QTextFrame* frame, bool inTable);
     void writeTable(const QTextTable* table);
     void writeFurniture();
     void writeDocumentBody(const QTextDocument* document);
@@ -430,34 +430,36 @@ void Writer::writeParagraph(const QTextBlock& block, const char* end, bool inTab
     m_needSpace = false;
 }
 
-// The paragraphs, tables and frames of a frame in their order. A frame or table is preceded by a paragraph
-// in the document; the first one of its frame, empty, is the document's structure and not written.
-void Writer::writeFrame(const QTextFrame* frame)
+// The paragraphs, tables and frames from `it` to `end` in their order, in a table's cell when inTable (the last
+// paragraph ending the cell when endsCell). A table in a cell is written as the cell's paragraphs.
+void Writer::writeItems(QTextFrame::iterator it, QTextFrame::iterator end, bool inTable, bool endsCell)
 {
-    for (auto it = frame->begin(); !it.atEnd(); ++it) {
+    const QTextFrame::iterator first = it;
+    while (it != end) {
+        QTextFrame::iterator next = it;
+        ++next;
         if (const QTextFrame* child = it.currentFrame()) {
-            if (const auto* table = qobject_cast<const QTextTable*>(child))
+            const auto* table = qobject_cast<const QTextTable*>(child);
+            if (table && !inTable)
                 writeTable(table);
+            else if (table)
+                writeItems(child->begin(), child->end(), true, false);
             else
-                writeTextFrame(child);
-            continue;
+                writeTextFrame(child, inTable);
+        } else if (const QTextBlock block = it.currentBlock(); block.isValid()) {
+            // The paragraph a document puts before a frame or table at the start of its frame: empty, with no
+            // format of its own. One read from a file has its formats, and is written.
+            const bool structural = it == first && next != end && next.currentFrame() && block.length() == 1 &&
+                                    block.blockFormat().propertyCount() == 0 && block.charFormat().propertyCount() == 0;
+            if (!structural)
+                writeParagraph(block, endsCell && next == end ? "cell" : "par", inTable);
         }
-        const QTextBlock block = it.currentBlock();
-        if (!block.isValid())
-            continue;
-        if (it == frame->begin() && block.length() == 1) {
-            auto next = it;
-            ++next;
-            if (!next.atEnd() && next.currentFrame())
-                continue;
-        }
-        writeParagraph(block, "par", false);
+        it = next;
     }
 }
 
-// A text frame: the shape it was read from while its text is the same, else its paragraphs, placed on the
-// page where it was.
-void Writer::writeTextFrame(const QTextFrame* frame)
+// A text frame: the shape it was read from while its text is the same, else its paragraphs.
+void Writer::writeTextFrame(const QTextFrame* frame, bool inTable)
 {
     const QTextFrameFormat ff = frame->frameFormat();
     const QByteArray shape = ff.property(kShapeGroup).toByteArray();
@@ -467,7 +469,7 @@ void Writer::writeTextFrame(const QTextFrame* frame)
         m_needSpace = false;
         return;
     }
-    writeFrame(frame);
+    writeItems(frame->begin(), frame->end(), inTable, false);
 }
 
 // A table as RTF rows: each row's cells with their borders, padding and right edges, then their paragraphs.
@@ -537,16 +539,7 @@ void Writer::writeTable(const QTextTable* table)
                 m_body += "\\pard\\intbl\\cell\r\n";
                 continue;
             }
-            // The cell's paragraphs, those of anything inside it among them.
-            QTextBlock block = m_doc->findBlock(cell.firstPosition());
-            while (block.isValid()) {
-                const QTextBlock next = block.next();
-                const bool last = !next.isValid() || next.position() > cell.lastPosition();
-                writeParagraph(block, last ? "cell" : "par", true);
-                if (last)
-                    break;
-                block = next;
-            }
+            writeItems(cell.begin(), cell.end(), true, true);
         }
         m_body += "\\row\r\n";
     }
@@ -595,7 +588,7 @@ void Writer::writeDocumentBody(const QTextDocument* document)
     m_doc = document;
     m_rawText = document->toRawText();
     m_formats.clear();
-    writeFrame(document->rootFrame());
+    writeItems(document->rootFrame()->begin(), document->rootFrame()->end(), false, false);
     m_doc = own;
     m_rawText = ownText;
     m_formats = ownFormats;
@@ -607,7 +600,7 @@ QByteArray Writer::run()
     m_rawText = m_doc->toRawText();
     m_body.s.reserve(size_t(m_rawText.size()) + size_t(m_rawText.size()) / 4 + 256);
     writeFurniture();
-    writeFrame(m_doc->rootFrame());
+    writeItems(m_doc->rootFrame()->begin(), m_doc->rootFrame()->end(), false, false);
 
     Out out;
     out << "{\\rtf1\\ansi\\ansicpg1252\\deff" << m_deff << "\\uc1{\\fonttbl";

@@ -810,9 +810,8 @@ private slots:
     void leavingWithoutEditKeepsAWordProcessorsDocument()
     {
         QFETCH(QString, file);
-        QFile source(QStringLiteral(BRIVOLA_RTF_FIXTURES "/wordprocessor/") + file + QStringLiteral(".rtf"));
-        QVERIFY(source.open(QIODevice::ReadOnly));
-        const QByteArray original = source.readAll();
+        const QByteArray original = testing::wordProcessorLetter(file);
+        QVERIFY(!original.isEmpty());
         testing::TestDrive drive;
         drive.write(QStringLiteral("brv001.001"), original);
         QPointer<brvnote> n;
@@ -821,12 +820,7 @@ private slots:
         platform::MessageScript::answer(Answer::Yes);
         click(n, QStringLiteral("copi(0)"));
         QTRY_VERIFY(!n);
-        const QByteArray stored = drive.bytes(QStringLiteral("brv001.001"));
-        QCOMPARE(testing::groupsLost(original, stored), QList<QByteArray>());
-        QTextDocument read, back;
-        QVERIFY(richtext::readRtf(original, &read));
-        QVERIFY(richtext::readRtf(stored, &back));
-        QCOMPARE(testing::describe(&back), testing::describe(&read));
+        QCOMPARE(testing::lostOnSave(original, drive.bytes(QStringLiteral("brv001.001"))), QString());
     }
 
     void impostaSetsTheOrientation()

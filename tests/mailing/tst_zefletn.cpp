@@ -214,9 +214,8 @@ private slots:
     void memorizzaKeepsAWordProcessorsTemplate()
     {
         QFETCH(QString, file);
-        QFile source(QStringLiteral(BRIVOLA_RTF_FIXTURES "/wordprocessor/") + file + QStringLiteral(".rtf"));
-        QVERIFY(source.open(QIODevice::ReadOnly));
-        const QByteArray original = source.readAll();
+        const QByteArray original = testing::wordProcessorLetter(file);
+        QVERIFY(!original.isEmpty());
         testing::TestDrive drive;
         zeflet* w = archiveWithTemplates(drive);
         QVERIFY(w);
@@ -227,12 +226,7 @@ private slots:
         testing::clickCopi(e, 1);
         QTRY_VERIFY(!editorWindow());
         QVERIFY(take().isEmpty());
-        const QByteArray stored = drive.bytes(QStringLiteral("brv001l.004"));
-        QCOMPARE(testing::groupsLost(original, stored), QList<QByteArray>());
-        QTextDocument read, back;
-        QVERIFY(richtext::readRtf(original, &read));
-        QVERIFY(richtext::readRtf(stored, &back));
-        QCOMPARE(testing::describe(&back), testing::describe(&read));
+        QCOMPARE(testing::lostOnSave(original, drive.bytes(QStringLiteral("brv001l.004"))), QString());
     }
 
     void missingOrUnreadableFile()

@@ -4,6 +4,7 @@
 // character format too), per picture its size and a digest of its bytes (a picture kept as read: of its
 // group). Two documents that describe alike hold the same thing.
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFont>
 #include <QList>
 #include <QString>
@@ -144,6 +145,29 @@ inline QList<QByteArray> groupsLost(const QByteArray& original, const QByteArray
                 lost.append(group.left(120));
     return lost;
 }
+
+// What a save with no edit of `original` lost in `stored`: the groups it keeps as read, or the document as read
+// (empty when nothing).
+inline QString lostOnSave(const QByteArray& original, const QByteArray& stored)
+{
+    const QList<QByteArray> lost = groupsLost(original, stored);
+    if (!lost.isEmpty())
+        return QString::fromLatin1(lost.front());
+    QTextDocument read, back;
+    if (!richtext::readRtf(original, &read) || !richtext::readRtf(stored, &back))
+        return QStringLiteral("not RTF");
+    const QString before = describe(&read), after = describe(&back);
+    return before == after ? QString() : before + QStringLiteral("\n---\n") + after;
+}
+
+#ifdef BRIVOLA_RTF_FIXTURES
+// A letter of the word processor's in tests/fixtures/rtf/wordprocessor, by its name without ".rtf".
+inline QByteArray wordProcessorLetter(const QString& name)
+{
+    QFile f(QStringLiteral(BRIVOLA_RTF_FIXTURES "/wordprocessor/") + name + QStringLiteral(".rtf"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+#endif
 
 // A cursor just inside the first occurrence of `word`: its character and block formats are the word's.
 inline QTextCursor insideWord(QTextDocument& doc, const QString& word)

@@ -257,6 +257,16 @@ QStringList furnitureKinds(const QTextDocument& doc)
 
 using Check = std::function<void(const QTextDocument&)>;
 
+// The document holds one picture, of these pixels, as large on the page as the shape it came in.
+void checkOnePicture(const QTextDocument& doc, QSize pixels, int widthTwips, int heightTwips)
+{
+    const auto pictures = imagesOf(doc);
+    QCOMPARE(pictures.size(), size_t(1));
+    QCOMPARE(richtext::pictureImage(&doc, pictures.front()).size(), pixels);
+    QCOMPARE(pictures.front().width(), widthTwips / 15.0);
+    QCOMPARE(pictures.front().height(), heightTwips / 15.0);
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Build)
@@ -974,18 +984,11 @@ void TestRtf::readsLettersOfAWordProcessor_data()
         QCOMPARE(furnitureText(doc, u"footer"_s), u"Via Roma 1, 00100 Roma – P. IVA 01234567890"_s);
         QTextDocument header;
         QVERIFY(richtext::readRtf(richtext::pageFurniture(&doc).front().rtf, &header));
-        const auto logo = imagesOf(header);
-        QCOMPARE(logo.size(), size_t(1));
-        QCOMPARE(richtext::pictureImage(&header, logo.front()).size(), QSize(160, 64));
+        checkOnePicture(header, QSize(160, 64), 2266, 906);
         QVERIFY(doc.toPlainText().startsWith(u"Gentile $$$002$$$,"_s));
     });
     QTest::newRow("logo nel paragrafo") << u"logo-paragrafo.rtf"_s << Check([](const QTextDocument& doc) {
-        const auto logo = imagesOf(doc);
-        QCOMPARE(logo.size(), size_t(1));
-        QCOMPARE(richtext::pictureImage(&doc, logo.front()).size(), QSize(160, 64));
-        // As large as the shape: 2266 by 906 twips.
-        QCOMPARE(logo.front().width(), 2266 / 15.0);
-        QCOMPARE(logo.front().height(), 906 / 15.0);
+        checkOnePicture(doc, QSize(160, 64), 2266, 906);
         QCOMPARE(doc.begin().text(), ObjectMark + ObjectMark + u"Ferramenta Bianchi"_s);  // the field's instruction, the logo
     });
     QTest::newRow("mittente in una cornice") << u"mittente-cornice.rtf"_s << Check([](const QTextDocument& doc) {
@@ -1016,11 +1019,7 @@ void TestRtf::readsLettersOfAWordProcessor_data()
         QCOMPARE(starts, QStringList{u"Seconda pagina: condizioni generali."_s});
     });
     QTest::newRow("foto") << u"foto.rtf"_s << Check([](const QTextDocument& doc) {
-        const auto photo = imagesOf(doc);
-        QCOMPARE(photo.size(), size_t(1));
-        QCOMPARE(richtext::pictureImage(&doc, photo.front()).size(), QSize(1200, 900));
-        QCOMPARE(photo.front().width(), 6802 / 15.0);
-        QCOMPARE(photo.front().height(), 5101 / 15.0);
+        checkOnePicture(doc, QSize(1200, 900), 6802, 5101);
     });
 }
 

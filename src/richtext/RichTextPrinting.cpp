@@ -193,8 +193,10 @@ private:
             if (b.length() > 1 && std::max(from, b.position()) >= std::min(to, blockEnd))
                 continue;
             // The empty paragraph that a document keeps before a table or a frame at the start of the text or of
-            // a cell (nobody can remove it) is not a line of the text.
-            if (first && b.length() == 1) {
+            // a cell (nobody can remove it) is not a line of the text; one read from a file has formats of its
+            // own, and is.
+            if (first && b.length() == 1 && b.blockFormat().propertyCount() == 0 &&
+                b.charFormat().propertyCount() == 0) {
                 Iterator next = it;
                 ++next;
                 if (!(next == end) && next.currentFrame())

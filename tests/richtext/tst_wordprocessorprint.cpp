@@ -233,8 +233,11 @@ private slots:
         const double cellLeft = Margin + 1500 + Padding;
         QCOMPARE(textsWith(job, u"Dentro"_s).front().x1, cellLeft + Padding);
         QCOMPARE(textsWith(job, u"Accanto"_s).front().x1, cellLeft + 1200 + Padding);
-        QCOMPARE(textsWith(job, u"Dentro"_s).front().y1, Margin + 2 * Padding);  // no empty line above either table
-        QVERIFY(hasLine(job, cellLeft + 1200, Margin + Padding, cellLeft + 1200, Margin + 2 * Padding + Line + Padding));
+        // Below the cell's first paragraph (empty, with the cell's format), as the editor shows it; the document's
+        // own empty paragraph before the outer table gives no line.
+        const double innerTop = Margin + Padding + Line;
+        QCOMPARE(textsWith(job, u"Dentro"_s).front().y1, innerTop + Padding);
+        QVERIFY(hasLine(job, cellLeft + 1200, innerTop, cellLeft + 1200, innerTop + Padding + Line + Padding));
     }
 
     // A paragraph that asks for a new page starts one, also inside a run of text; at the top of a page (the

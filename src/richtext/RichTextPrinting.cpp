@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
@@ -73,10 +74,13 @@ struct Area {
     double bottom = std::numeric_limits<double>::infinity();
 };
 
-// A page header or footer laid out from the top of its area, once for every page that shows it.
+// A page header or footer laid out from the top of its area, once for every page that shows it; one that
+// shows the page's number (or the number of pages) is laid out again for each page with its number.
 struct LaidFurniture {
     QList<RichTextPrintOp> ops;
     double height = 0;
+    QByteArray numberedRtf;  // the RTF of one that shows page numbers, else empty
+    bool countsPages = false;  // it shows the number of pages
 };
 
 // The page header and footer of a document, as the word processor gave them: the first page takes the
@@ -84,29 +88,36 @@ struct LaidFurniture {
 // where given, every other page the plain ones.
 class Furniture {
 public:
-    Furniture(const QTextDocument* doc, const Area& area, double pageHeight);
+    // `pages`: the number of pages the document prints on, for a header or footer that shows it.
+    Furniture(const QTextDocument* doc, const Area& area, double pageHeight, int pages);
     const LaidFurniture* header(int page) const { return pick(u"header", page); }
     const LaidFurniture* footer(int page) const { return pick(u"footer", page); }
     bool empty() const { return m_laid.empty(); }
+    bool countsPages() const;
+    // What page `page` shows of the header or footer: its page numbers put in.
+    QList<RichTextPrintOp> opsFor(const LaidFurniture& laid, int page) const;
 
 private:
     const LaidFurniture* pick(QStringView kind, int page) const;
     std::vector<std::pair<QString, LaidFurniture>> m_laid;
     bool m_titlePage = false;
+    Area m_area;
+    double m_pageHeight = 0;
+    int m_pages = 0;
 };
 
 class Layout {
 public:
     // A layout of the page's body: the page less the margins, and less the header and footer where the
     // document has them.
-    explicit Layout(const QTextDocument* doc) : m_doc(doc), m_printer(platform::Printer::instance())
+    explicit Layout(const QTextDocument* doc, int pages = 0) : m_doc(doc), m_printer(platform::Printer::instance())
     {
         m_printer.setScaleMode(platform::ScaleMode::Twips);
         m_pageWidth = m_printer.ScaleWidth();
         m_pageBottom = m_printer.ScaleHeight() - Margin;
         m_area = {Margin, m_pageWidth - Margin, Margin, m_pageBottom};
         m_pageHeight = m_area.bottom - m_area.top;
-        m_furniture = std::make_unique<Furniture>(doc, m_area, m_pageHeight);
+        m_furniture = std::make_unique<Furniture>(doc, m_area, m_pageHeight, pages);
         if (m_furniture->empty())
             m_furniture.reset();
         // No picture higher than the body of any page (the first, a left and a right one).
@@ -129,6 +140,9 @@ public:
     void frame(const QTextFrame* f, int from, int to) { content(f->begin(), f->end(), from, to); }
 
     double y() const { return m_y; }
+    int pages() const { return m_page; }
+    // Whether a header or footer shows the number of pages.
+    bool countsPages() const { return m_furniture && m_furniture->countsPages(); }
 
     void block(const QTextBlock& b, int from, int to)
     {
@@ -229,9 +243,9 @@ private:
         if (m_furniture) {
             const Body body = bodyOf(m_page);
             if (const LaidFurniture* h = m_furniture->header(m_page))
-                place(h->ops, Margin);
+                place(m_furniture->opsFor(*h, m_page), Margin);
             if (const LaidFurniture* f = m_furniture->footer(m_page))
-                place(f->ops, body.footerTop);
+                place(m_furniture->opsFor(*f, m_page), body.footerTop);
             m_area.top = body.top;
             m_area.bottom = body.bottom;
         }
@@ -868,6 +882,51 @@ private:
     bool m_first = true;
 };
 
+// The fields of a header or footer that show the page's number or the number of pages: where their text
+// (the digits after the field's mark) stands.
+struct PageField {
+    int at = 0, length = 0;
+    bool pages = false;  // the number of pages, else the page's
+};
+std::vector<PageField> pageFields(const QTextDocument& doc)
+{
+    static const QRegularExpression words(QStringLiteral(R"(\\\*|\\[A-Za-z]{1,32}-?\d{0,10} ?|[{}])"));
+    static const QRegularExpression kind(QStringLiteral(R"(^\s*(PAGE|NUMPAGES)\b)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    std::vector<PageField> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QByteArray kept = keptRtfGroup(f.charFormat());
+            if (!kept.startsWith("{\\*\\fldinst"))
+                continue;
+            const auto m = kind.match(QString::fromLatin1(kept.mid(11, 200)).remove(words));
+            if (!m.hasMatch())
+                continue;
+            const int start = f.position() + f.length() - b.position();
+            int end = start;
+            while (end < text.size() && text[end].isDigit() && end - start < 9)
+                ++end;
+            out.push_back({b.position() + start, end - start, m.captured(1).compare(u"NUMPAGES", Qt::CaseInsensitive) == 0});
+        }
+    }
+    return out;
+}
+
+LaidFurniture layFurniture(const QTextDocument& doc, const Area& area, double pageHeight)
+{
+    Area unbounded = area;
+    unbounded.top = 0;
+    unbounded.bottom = std::numeric_limits<double>::infinity();
+    Layout layout(&doc, unbounded, pageHeight);
+    layout.frame(doc.rootFrame(), 0, std::max(0, doc.characterCount() - 1));
+    LaidFurniture laid;
+    laid.height = layout.y();
+    laid.ops = layout.take();
+    return laid;
+}
+
 // The documents of page headers and footers as read, by their RTF: a run of letters reads each one once, so
 // that its pictures stay the same images from letter to letter (and are stored once in a PDF file).
 std::shared_ptr<const LaidFurniture> laidFurniture(const QByteArray& rtf, const Area& area, double pageHeight)
@@ -884,13 +943,11 @@ std::shared_ptr<const LaidFurniture> laidFurniture(const QByteArray& rtf, const 
     QTextDocument doc;
     auto laid = std::make_shared<LaidFurniture>();
     if (readRtf(rtf, &doc)) {
-        Area unbounded = area;
-        unbounded.top = 0;
-        unbounded.bottom = std::numeric_limits<double>::infinity();
-        Layout layout(&doc, unbounded, pageHeight);
-        layout.frame(doc.rootFrame(), 0, std::max(0, doc.characterCount() - 1));
-        laid->height = layout.y();
-        laid->ops = layout.take();
+        *laid = layFurniture(doc, area, pageHeight);
+        const std::vector<PageField> fields = pageFields(doc);
+        if (!fields.empty())
+            laid->numberedRtf = rtf;
+        laid->countsPages = std::any_of(fields.begin(), fields.end(), [](const PageField& f) { return f.pages; });
     }
     constexpr size_t Kept = 16;
     if (cache.size() >= Kept)
@@ -899,14 +956,42 @@ std::shared_ptr<const LaidFurniture> laidFurniture(const QByteArray& rtf, const 
     return laid;
 }
 
-Furniture::Furniture(const QTextDocument* doc, const Area& area, double pageHeight)
-    : m_titlePage(hasTitlePage(doc))
+Furniture::Furniture(const QTextDocument* doc, const Area& area, double pageHeight, int pages)
+    : m_titlePage(hasTitlePage(doc)), m_area(area), m_pageHeight(pageHeight), m_pages(pages)
 {
     for (const PageFurniture& f : pageFurniture(doc)) {
         const auto laid = laidFurniture(f.rtf, area, pageHeight);
         if (!laid->ops.isEmpty())
             m_laid.emplace_back(f.kind, *laid);
     }
+}
+
+bool Furniture::countsPages() const
+{
+    return std::any_of(m_laid.begin(), m_laid.end(), [](const auto& l) { return l.second.countsPages; });
+}
+
+QList<RichTextPrintOp> Furniture::opsFor(const LaidFurniture& laid, int page) const
+{
+    if (laid.numberedRtf.isEmpty())
+        return laid.ops;
+    QTextDocument doc;
+    if (!readRtf(laid.numberedRtf, &doc))
+        return laid.ops;
+    const std::vector<PageField> fields = pageFields(doc);
+    // From the last to the first, so that the places before each stay where they were.
+    for (auto f = fields.rbegin(); f != fields.rend(); ++f) {
+        const int number = f->pages ? m_pages : page;
+        if (f->pages && m_pages <= 0)
+            continue;  // not known yet
+        QTextCursor c(&doc);
+        c.setPosition(f->at + (f->length > 0 ? 1 : 0));
+        const QTextCharFormat format = f->length > 0 ? c.charFormat() : doc.findBlock(f->at).charFormat();
+        c.setPosition(f->at);
+        c.setPosition(f->at + f->length, QTextCursor::KeepAnchor);
+        c.insertText(QString::number(number), format);
+    }
+    return layFurniture(doc, m_area, m_pageHeight).ops;
 }
 
 const LaidFurniture* Furniture::pick(QStringView kind, int page) const
@@ -934,7 +1019,12 @@ QList<RichTextPrintOp> LayoutRichText(const QTextDocument* document, int from, i
     from = std::clamp(from, 0, to);
     Layout layout(document);
     layout.frame(document->rootFrame(), from, to);
-    return layout.take();
+    if (!layout.countsPages())
+        return layout.take();
+    // A header or footer shows the number of pages: once more, now that it is known.
+    Layout again(document, layout.pages());
+    again.frame(document->rootFrame(), from, to);
+    return again.take();
 }
 
 void DrawRichText(const QList<RichTextPrintOp>& ops)

@@ -337,6 +337,25 @@ private slots:
         }
     }
 
+    // A footer showing the page's number and the number of pages shows them on each page.
+    void pageNumbersInTheFooter()
+    {
+        const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 {\\footer Pagina "
+                               "{\\field{\\*\\fldinst PAGE }{\\fldrslt 1}} di {\\field{\\*\\fldinst {\\loch NUMPAGES}}{\\fldrslt 1}}"
+                               "\\par}Uno\\par\\page Due\\par\\page Tre\\par}";
+        QTextDocument doc;
+        QVERIFY(richtext::readRtf(rtf, &doc));
+        const auto job = print(doc);
+        QCOMPARE(job.pages, 3);
+        for (int page = 1; page <= 3; ++page) {
+            QString footer;
+            for (const PrintedItem& i : testing::printedItems(job, PrintedItem::Text, page))
+                if (i.y1 > Margin + Line)
+                    footer += i.text;
+            QCOMPARE(footer.simplified(), u"Pagina %1 di 3"_s.arg(page));
+        }
+    }
+
     // A text that fills pages leaves room for the header and the footer on each: nothing of it is drawn
     // over them, also where a table's row goes on over pages and where the first page has neither.
     void textKeepsClearOfHeaderAndFooter_data()

@@ -933,12 +933,17 @@ std::shared_ptr<const LaidFurniture> laidFurniture(const QByteArray& rtf, const 
 {
     struct Entry {
         QByteArray rtf;
-        double left, right, pageHeight;
+        double left, right, pageHeight, metrics;
         std::shared_ptr<const LaidFurniture> laid;
     };
     static std::vector<Entry> cache;
+    // The printer's metrics, so that a layout measured on another printer is not taken.
+    platform::Printer& printer = platform::Printer::instance();
+    printer.Font = platform::PrintFont();
+    const double metrics = printer.TextWidth(QStringLiteral("Mm")) * 1000 + printer.TextHeight();
     for (const Entry& e : cache)
-        if (e.left == area.left && e.right == area.right && e.pageHeight == pageHeight && e.rtf == rtf)
+        if (e.left == area.left && e.right == area.right && e.pageHeight == pageHeight && e.metrics == metrics &&
+            e.rtf == rtf)
             return e.laid;
     QTextDocument doc;
     auto laid = std::make_shared<LaidFurniture>();
@@ -952,7 +957,7 @@ std::shared_ptr<const LaidFurniture> laidFurniture(const QByteArray& rtf, const 
     constexpr size_t Kept = 16;
     if (cache.size() >= Kept)
         cache.erase(cache.begin());
-    cache.push_back({rtf, area.left, area.right, pageHeight, laid});
+    cache.push_back({rtf, area.left, area.right, pageHeight, metrics, laid});
     return laid;
 }
 

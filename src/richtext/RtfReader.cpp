@@ -340,7 +340,7 @@ public:
           m_lists(file.m_lists), m_overrides(file.m_overrides), m_formats(file.m_formats)
     {
         m_st.chr.font = m_deff;  // the frame's text starts as after \plain
-        m_fontTableSeen = m_colourTableSeen = true;
+        m_fontTableSeen = m_colourTableSeen = m_deffSeen = true;
     }
 
     void run();
@@ -435,7 +435,7 @@ private:
 
     // What the document keeps from the file.
     QByteArray m_fontTable, m_colourTable, m_docGroups;
-    bool m_fontTableSeen = false, m_colourTableSeen = false;
+    bool m_fontTableSeen = false, m_colourTableSeen = false, m_deffSeen = false;
     QVariantList m_furniture;
     QSet<QString> m_furnitureKinds;
     bool m_titlePage = false;
@@ -949,8 +949,13 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     m_chrChanged = true;
     switch (kw) {
     case Kw::Deff:
-        m_deff = param;
-        chr.font = param;
+        // The file's default font is given once, at its start; a later \deff (in a damaged file) would give
+        // the text before and after it two meanings.
+        if (!m_deffSeen) {
+            m_deffSeen = true;
+            m_deff = param;
+            chr.font = param;
+        }
         break;
     case Kw::Plain:
         chr = RunFormat{};

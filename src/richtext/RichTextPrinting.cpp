@@ -30,6 +30,8 @@ constexpr double PixelTwips = 15;
 constexpr double BulletGap = 360;
 // Between a table cell's borders and its text where the table does not say (a tenth of a centimetre).
 constexpr double DefaultCellPadding = 57;
+// A table border this wide or wider (a point) is drawn as wide as it is.
+constexpr double ThickBorder = 20;
 
 struct Piece {
     enum Kind { Word, Tab, Break, Picture } kind = Word;
@@ -619,9 +621,16 @@ private:
 
     void borders(const LaidCell& cell, double top, double bottom, bool first, bool last)
     {
+        // A border of a point or more is as wide as it says, centred on the cell's edge; a thinner one is
+        // the printer's thinnest line.
         const auto line = [this](const CellBorder& b, double x1, double y1, double x2, double y2) {
-            if (b.width > 0)
+            if (b.width >= ThickBorder) {
+                const double half = std::min(b.width, double(detail::kMaxTwips) / 100) / 2;
+                m_ops.append({RichTextPrintOp::Fill, std::min(x1, x2) - half, std::min(y1, y2) - half,
+                              std::max(x1, x2) + half, std::max(y1, y2) + half, {}, {}, b.colour, {}});
+            } else if (b.width > 0) {
                 m_ops.append({RichTextPrintOp::Line, x1, y1, x2, y2, {}, {}, b.colour, {}});
+            }
         };
         if (first)
             line(cell.borders[0], cell.left, top, cell.right, top);

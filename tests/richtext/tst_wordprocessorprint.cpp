@@ -131,6 +131,32 @@ private slots:
         QVERIFY(hasLine(job, edges[2], secondRow - Padding, edges[2], secondRow + Line + Padding));
     }
 
+    // A border of a point or more prints as wide as it is, centred on the cell's edge.
+    void thickBordersAsWideAsTheyAre()
+    {
+        QTextDocument doc;
+        setUp(doc);
+        QTextCursor c(&doc);
+        c.insertText(u"Prima"_s);
+        QTextTable* t = c.insertTable(1, 1, fixedColumns({100}));
+        QTextTableCellFormat thick;
+        thick.setTopBorder(4);  // 60 twips
+        thick.setBottomBorder(0);
+        thick.setLeftBorder(0);
+        thick.setRightBorder(0);
+        thick.setTopBorderBrush(QColor(200, 0, 0));
+        t->cellAt(0, 0).setFormat(thick);
+        t->cellAt(0, 0).firstCursorPosition().insertText(u"Cella"_s);
+        const auto job = print(doc);
+        QVERIFY(testing::printedItems(job, PrintedItem::Line).isEmpty());
+        const auto fills = testing::printedItems(job, PrintedItem::FilledBox);
+        QCOMPARE(fills.size(), 1);
+        const double top = Margin + Line;
+        QCOMPARE(QRectF(QPointF(fills[0].x1, fills[0].y1), QPointF(fills[0].x2, fills[0].y2)),
+                 QRectF(QPointF(Margin - 30, top - 30), QPointF(Margin + 1500 + 30, top + 30)));
+        QCOMPARE(fills[0].colour, qint64(200));
+    }
+
     // A table wider than the page is made narrower in proportion; columns without a width share the room left.
     void tableColumnsFitThePage_data()
     {

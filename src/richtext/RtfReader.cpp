@@ -461,6 +461,7 @@ private:
     // What the document keeps from the file.
     QByteArray m_fontTable, m_colourTable, m_listTable, m_overrideTable, m_docGroups;
     bool m_fontTableSeen = false, m_colourTableSeen = false, m_deffSeen = false;
+    int m_highestLs = 0;  // the highest \\ls of the file
     QVariantList m_furniture;
     QSet<QString> m_furnitureKinds;
     bool m_titlePage = false;
@@ -735,6 +736,8 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
             --m_ucSkip;
         return;
     }
+    if (kw == Kw::Ls && hasParam)
+        m_highestLs = std::max(m_highestLs, param);  // in groups kept as read too: the writer's lists come after
     if (m_ucSkip > 0) {
         --m_ucSkip;
         return;
@@ -1833,9 +1836,9 @@ void Reader::keepDocumentProperties()
         rf.setProperty(kFontNumbers, numbers);
         rf.setProperty(kDefaultFont, m_deff);
     }
-    if (!m_listTable.isEmpty() || !m_overrideTable.isEmpty()) {
-        // With the highest list numbers they use, that the lists the writer adds come after.
-        qint64 maxId = 0, maxLs = 0;
+    if (!m_listTable.isEmpty() || !m_overrideTable.isEmpty() || m_highestLs > 0) {
+        // With the highest list numbers in use, that the lists the writer adds come after.
+        qint64 maxId = 0, maxLs = m_highestLs;
         for (auto it = m_lists.constBegin(); it != m_lists.constEnd(); ++it)
             maxId = std::max<qint64>(maxId, it.key());
         for (auto it = m_overrides.constBegin(); it != m_overrides.constEnd(); ++it) {

@@ -362,7 +362,7 @@ public:
           m_lists(file.m_lists), m_overrides(file.m_overrides), m_formats(file.m_formats)
     {
         m_st.chr.font = m_deff;  // the frame's text starts as after \plain
-        m_fontTableSeen = m_colourTableSeen = m_deffSeen = true;
+        m_fontTableSeen = m_colourTableSeen = m_deffSeen = m_listTableSeen = m_overrideTableSeen = true;
     }
 
     void run();
@@ -461,6 +461,8 @@ private:
     // What the document keeps from the file.
     QByteArray m_fontTable, m_colourTable, m_listTable, m_overrideTable, m_docGroups;
     bool m_fontTableSeen = false, m_colourTableSeen = false, m_deffSeen = false;
+    bool m_listTableSeen = false, m_overrideTableSeen = false;
+    bool m_textStarted = false;  // a paragraph or text read: tables after it are read past
     int m_highestLs = 0;  // the highest \\ls of the file
     QVariantList m_furniture;
     QSet<QString> m_furnitureKinds;
@@ -749,9 +751,9 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     // Destinations.
     switch (kw) {
     case Kw::FontTable:
-        // One font table: the fonts of the text read so far are those of the first, and so are those of the
-        // groups kept as read once written back with it.
-        if (m_fontTableSeen) {
+        // One font table, before the text: the fonts of all the text are those of the first, and so are those
+        // of the groups kept as read once written back with it. So for the other tables.
+        if (m_fontTableSeen || m_textStarted) {
             m_st.dest = Dest::Skip;
             return;
         }
@@ -763,7 +765,7 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         m_fontName.clear();
         return;
     case Kw::ColorTable:
-        if (m_colourTableSeen) {
+        if (m_colourTableSeen || m_textStarted) {
             m_st.dest = Dest::Skip;
             return;
         }
@@ -774,12 +776,19 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         m_colour = Colour{};
         return;
     case Kw::ListTable:
-    case Kw::ListOverrideTable:
+    case Kw::ListOverrideTable: {
+        bool& seen = kw == Kw::ListTable ? m_listTableSeen : m_overrideTableSeen;
+        if (seen || m_textStarted) {
+            m_st.dest = Dest::Skip;
+            return;
+        }
+        seen = true;
         // Kept as read too: the groups kept as read name lists by their numbers.
-        if (d == Dest::Text && fresh && (kw == Kw::ListTable ? m_listTable : m_overrideTable).isEmpty())
+        if (d == Dest::Text && fresh)
             keepGroup(kw == Kw::ListTable ? Keep::ListTable : Keep::OverrideTable);
         m_st.dest = kw == Kw::ListTable ? Dest::ListTable : Dest::ListOverrideTable;
         return;
+    }
     case Kw::Pn:
         if (d == Dest::Text) {
             m_st.dest = Dest::Pn;
@@ -1338,6 +1347,7 @@ void Reader::commitColour()
 
 void Reader::startRunIfNeeded()
 {
+    m_textStarted = true;
     if (!m_chrChanged && !m_runs.empty())
         return;
     m_chrChanged = false;
@@ -1430,6 +1440,7 @@ QTextList* Reader::listFor(const ParaState& p, ListKind kind, int level)
 
 void Reader::endParagraph()
 {
+    m_textStarted = true;
     if (m_st.para.inTable) {
         if (m_paraFrame && !m_table)
             leaveParaFrame();

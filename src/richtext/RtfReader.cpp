@@ -62,14 +62,26 @@ enum class Keep : std::uint8_t {
     Document,    // kept with the document and written back before its text (a style sheet, the file's information)
     Furniture,   // a page header or footer
     Dropped,     // what the writer writes anew (list labels) or a copy of what is read elsewhere
-    FontTable,   // the font and colour tables: kept as read, so that kept groups written back keep their meaning
+    FontTable,   // the font, colour and list tables: kept as read, so that kept groups written back keep their meaning
     ColourTable,
+    ListTable,
+    OverrideTable,
     Shape,       // the shape's group, its value and its text
     ShapeValue,
     ShapeText,
 };
 
 enum class ListKind : std::uint8_t { None, Bullet, Number };
+
+// A paragraph's frame (\absw, \posx ...): consecutive paragraphs with the same one are one frame.
+struct FramePlace {
+    int width = 0, height = 0;  // twips; a negative height is exact, a positive one the least
+    int x = 0, y = 0;           // twips from the page's corner when onPageX/onPageY, else from the column or paragraph
+    bool onPageX = false, onPageY = false;
+    bool framed = false;
+
+    bool operator==(const FramePlace&) const = default;
+};
 
 struct ParaState {
     int left = 0;   // twips
@@ -82,6 +94,7 @@ struct ParaState {
     Qt::Alignment align = Qt::AlignLeft;
     bool inTable = false;    // \intbl
     bool pageBefore = false; // \pagebb
+    FramePlace frame;
 };
 
 struct GroupState {
@@ -113,6 +126,8 @@ enum class Kw : std::uint8_t {
     // table rows
     Intbl, Trowd, Trleft, Trgaph, Cellx, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, OtherBorder, BrdrW, BrdrCf, BrdrNone,
     BrdrLine, ClPadT, ClPadL, ClPadB, ClPadR, ClVmgf, ClVmrg,
+    // paragraph frames
+    Absw, Absh, Posx, Posy, Phpg, Pvpg, FrameOther,
     // shapes
     Shp, ShpInst, Sn, Sv, ShpTxt, ShpRslt, ShpLeft, ShpTop, ShpRight, ShpBottom, ShpBxPage, ShpByPage,
     Char,  // a word that stands for a character
@@ -201,6 +216,8 @@ const KeywordTable& keywords()
             {"shprslt", Kw::ShpRslt}, {"shpleft", Kw::ShpLeft}, {"shptop", Kw::ShpTop},
             {"shpright", Kw::ShpRight}, {"shpbottom", Kw::ShpBottom}, {"shpbxpage", Kw::ShpBxPage},
             {"shpbypage", Kw::ShpByPage},
+            {"absw", Kw::Absw}, {"absh", Kw::Absh}, {"posx", Kw::Posx}, {"posy", Kw::Posy}, {"phpg", Kw::Phpg},
+            {"pvpg", Kw::Pvpg},
         };
         for (const auto& [name, kw] : plain)
             t.emplace(name, KwInfo{kw});
@@ -209,6 +226,11 @@ const KeywordTable& keywords()
                                  "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash",
                                  "ululdbwave", "ulw", "ulwave"})
             t.emplace(name, KwInfo{Kw::Ul});
+        // The other words of a paragraph's frame: they make it a frame, placed by default.
+        for (const char* name : {"phmrg", "phcol", "pvmrg", "pvpara", "posxc", "posxi", "posxo", "posxr", "posxl",
+                                 "posyt", "posyil", "posyb", "posyc", "posyin", "posyout", "dxfrtext", "dfrmtxtx",
+                                 "dfrmtxty", "nowrap", "overlay", "absnoovrlp", "frmtxlrtb"})
+            t.emplace(name, KwInfo{Kw::FrameOther});
         // Every kind of border line is a line.
         for (const char* name : {"brdrs", "brdrth", "brdrsh", "brdrdb", "brdrdot", "brdrdash", "brdrhair",
                                  "brdrdashsm", "brdrdashd", "brdrdashdd", "brdrinset", "brdroutset", "brdrtriple",
@@ -340,7 +362,7 @@ public:
           m_lists(file.m_lists), m_overrides(file.m_overrides), m_formats(file.m_formats)
     {
         m_st.chr.font = m_deff;  // the frame's text starts as after \plain
-        m_fontTableSeen = m_colourTableSeen = m_deffSeen = true;
+        m_fontTableSeen = m_colourTableSeen = m_deffSeen = m_listTableSeen = m_overrideTableSeen = true;
     }
 
     void run();
@@ -376,7 +398,10 @@ private:
     void endCell();
     void endRow();
     void leaveTable();
+    void enterParaFrame(const FramePlace& place);
+    void leaveParaFrame();
     void afterFrame(QTextFrame* frame);
+    void markStructural();
     void keepDocumentProperties();
 
     // --- output
@@ -434,8 +459,11 @@ private:
     bool m_inShape = false;
 
     // What the document keeps from the file.
-    QByteArray m_fontTable, m_colourTable, m_docGroups;
+    QByteArray m_fontTable, m_colourTable, m_listTable, m_overrideTable, m_docGroups;
     bool m_fontTableSeen = false, m_colourTableSeen = false, m_deffSeen = false;
+    bool m_listTableSeen = false, m_overrideTableSeen = false;
+    bool m_textStarted = false;  // a paragraph or text read: tables after it are read past
+    int m_highestLs = 0;  // the highest \\ls of the file
     QVariantList m_furniture;
     QSet<QString> m_furnitureKinds;
     bool m_titlePage = false;
@@ -452,6 +480,8 @@ private:
     bool m_inCell = false;
     bool m_widthsSet = false;
     bool m_pageBreak = false;  // a \page read: the next paragraph starts a page
+    QTextFrame* m_paraFrame = nullptr;  // the frame of the paragraphs with a frame's place being read
+    FramePlace m_paraFramePlace;
 
     QHash<int, QString> m_fonts;
     int m_fontNumber = -1;
@@ -538,6 +568,7 @@ void Reader::openGroup()
         ++m_overflow;
         return;
     }
+    m_st.fresh = false;  // a destination word after this group names the group around it no more
     m_stack.push_back(m_st);
     m_st.starred = false;
     m_st.fresh = true;
@@ -707,6 +738,8 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
             --m_ucSkip;
         return;
     }
+    if (kw == Kw::Ls && hasParam)
+        m_highestLs = std::max(m_highestLs, param);  // in groups kept as read too: the writer's lists come after
     if (m_ucSkip > 0) {
         --m_ucSkip;
         return;
@@ -718,9 +751,9 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     // Destinations.
     switch (kw) {
     case Kw::FontTable:
-        // One font table: the fonts of the text read so far are those of the first, and so are those of the
-        // groups kept as read once written back with it.
-        if (m_fontTableSeen) {
+        // One font table, before the text: the fonts of all the text are those of the first, and so are those
+        // of the groups kept as read once written back with it. So for the other tables.
+        if (m_fontTableSeen || m_textStarted) {
             m_st.dest = Dest::Skip;
             return;
         }
@@ -732,7 +765,7 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         m_fontName.clear();
         return;
     case Kw::ColorTable:
-        if (m_colourTableSeen) {
+        if (m_colourTableSeen || m_textStarted) {
             m_st.dest = Dest::Skip;
             return;
         }
@@ -743,11 +776,19 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         m_colour = Colour{};
         return;
     case Kw::ListTable:
-        m_st.dest = Dest::ListTable;
+    case Kw::ListOverrideTable: {
+        bool& seen = kw == Kw::ListTable ? m_listTableSeen : m_overrideTableSeen;
+        if (seen || m_textStarted) {
+            m_st.dest = Dest::Skip;
+            return;
+        }
+        seen = true;
+        // Kept as read too: the groups kept as read name lists by their numbers.
+        if (d == Dest::Text && fresh)
+            keepGroup(kw == Kw::ListTable ? Keep::ListTable : Keep::OverrideTable);
+        m_st.dest = kw == Kw::ListTable ? Dest::ListTable : Dest::ListOverrideTable;
         return;
-    case Kw::ListOverrideTable:
-        m_st.dest = Dest::ListOverrideTable;
-        return;
+    }
     case Kw::Pn:
         if (d == Dest::Text) {
             m_st.dest = Dest::Pn;
@@ -1098,6 +1139,27 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     case Kw::ClVmrg:
         m_cellDef.merged = true;
         break;
+    case Kw::Absw:
+        para.frame.width = std::clamp(param, 0, kMaxTwips);
+        para.frame.framed = true;
+        break;
+    case Kw::Absh:
+        para.frame.height = clampTwips(param);
+        para.frame.framed = true;
+        break;
+    case Kw::Posx:
+    case Kw::Posy:
+        (kw == Kw::Posx ? para.frame.x : para.frame.y) = clampTwips(param);
+        para.frame.framed = true;
+        break;
+    case Kw::Phpg:
+    case Kw::Pvpg:
+        (kw == Kw::Phpg ? para.frame.onPageX : para.frame.onPageY) = true;
+        para.frame.framed = true;
+        break;
+    case Kw::FrameOther:
+        para.frame.framed = true;
+        break;
     case Kw::Char:
         textChar(found->ch);
         break;
@@ -1285,6 +1347,7 @@ void Reader::commitColour()
 
 void Reader::startRunIfNeeded()
 {
+    m_textStarted = true;
     if (!m_chrChanged && !m_runs.empty())
         return;
     m_chrChanged = false;
@@ -1347,6 +1410,8 @@ QTextList* Reader::listFor(const ParaState& p, ListKind kind, int level)
             (*it)->add(m_cursor.block());
             return *it;
         }
+        // The list knows its number and kind in the file's table, so that it is written back as that list.
+        format.setProperty(kListNumber, QVariantList{p.ls, kind == ListKind::Bullet});
         QTextList* list = m_cursor.createList(format);
         m_lsLists.insert(key, list);
         return list;
@@ -1375,10 +1440,20 @@ QTextList* Reader::listFor(const ParaState& p, ListKind kind, int level)
 
 void Reader::endParagraph()
 {
-    if (m_st.para.inTable)
+    m_textStarted = true;
+    if (m_st.para.inTable) {
+        if (m_paraFrame && !m_table)
+            leaveParaFrame();
         enterCell();
-    else if (m_table)
-        leaveTable();
+    } else {
+        if (m_table)
+            leaveTable();
+        const FramePlace& place = m_st.para.frame;
+        if (m_paraFrame && !(place.framed && place == m_paraFramePlace))
+            leaveParaFrame();
+        if (place.framed && !m_paraFrame)
+            enterParaFrame(place);
+    }
     const ParaState& para = m_st.para;
     const ListKind kind = listKindOf(para);
     const int level = para.level + 1;
@@ -1431,6 +1506,36 @@ void Reader::finish()
         endParagraph();
     if (m_table)
         leaveTable();
+    if (m_paraFrame)
+        leaveParaFrame();
+}
+
+// Paragraphs with a frame's place are a text frame, with the frame's size and, where the file places it on
+// the page, its place there.
+void Reader::enterParaFrame(const FramePlace& place)
+{
+    QTextFrameFormat ff;
+    if (place.width > 0)
+        ff.setWidth(QTextLength(QTextLength::FixedLength, place.width / kTwipsPerPixel));
+    if (place.height != 0)
+        ff.setHeight(QTextLength(QTextLength::FixedLength, std::abs(place.height) / kTwipsPerPixel));
+    if (place.onPageX)
+        ff.setProperty(FramePageX, double(place.x));
+    if (place.onPageY)
+        ff.setProperty(FramePageY, double(place.y));
+    ff.setProperty(kParaFrame, QVariantList{place.width, place.height, place.x, place.y, place.onPageX, place.onPageY});
+    markStructural();
+    m_paraFrame = m_cursor.insertFrame(ff);
+    m_paraFramePlace = place;
+    m_cursor = m_paraFrame->firstCursorPosition();
+    m_freshBlock = true;
+}
+
+void Reader::leaveParaFrame()
+{
+    QTextFrame* frame = m_paraFrame;
+    m_paraFrame = nullptr;
+    afterFrame(frame);
 }
 
 void Reader::keepGroup(Keep keep)
@@ -1479,6 +1584,12 @@ void Reader::keptGroupEnds(const GroupState& group)
         break;
     case Keep::ColourTable:
         m_colourTable = bytes;
+        break;
+    case Keep::ListTable:
+        m_listTable = bytes;
+        break;
+    case Keep::OverrideTable:
+        m_overrideTable = bytes;
         break;
     case Keep::Shape:
         endShape(bytes);
@@ -1536,6 +1647,7 @@ void Reader::endShape(const QByteArray& group)
         if (sh.pageY || sh.posrelv == 1)
             ff.setProperty(FramePageY, double(sh.top));
         ff.setProperty(kShapeGroup, group);
+        markStructural();
         QTextFrame* frame = m_cursor.insertFrame(ff);
         // The frame's text read on its own, with this file's tables (shared, not copied: a file of many frames
         // is read in a time that follows its length).
@@ -1568,6 +1680,17 @@ void Reader::endShape(const QByteArray& group)
     m_shape = Shape{};
 }
 
+// A frame or table is put after the cursor's paragraph; one that no paragraph of the file took is there for
+// the document's structure alone, and the writer leaves it out.
+void Reader::markStructural()
+{
+    if (!m_freshBlock)
+        return;
+    QTextBlockFormat bf = m_cursor.blockFormat();
+    bf.setProperty(kStructuralBlock, true);
+    m_cursor.setBlockFormat(bf);
+}
+
 // After a frame or a table the cursor goes on in the paragraph that follows it, which is still empty.
 void Reader::afterFrame(QTextFrame* frame)
 {
@@ -1586,6 +1709,7 @@ void Reader::enterCell()
         tf.setCellPadding(m_rowGap / kTwipsPerPixel);
         tf.setBorderCollapse(true);
         const int columns = std::clamp(int(m_rowDefs.size()), 1, kMaxColumns);
+        markStructural();
         m_table = m_cursor.insertTable(1, columns, tf);
         m_row = 0;
         m_cell = 0;
@@ -1708,7 +1832,7 @@ void Reader::leaveTable()
 void Reader::keepDocumentProperties()
 {
     QTextFrameFormat rf = m_doc->rootFrame()->frameFormat();
-    for (const int p : {kDocGroups, kFurniture, kTitlePage, kFontNumbers, kColourTable, kDefaultFont})
+    for (const int p : {kDocGroups, kFurniture, kTitlePage, kFontNumbers, kColourTable, kDefaultFont, kListTables})
         rf.clearProperty(p);
     if (!m_docGroups.isEmpty())
         rf.setProperty(kDocGroups, m_docGroups);
@@ -1722,6 +1846,17 @@ void Reader::keepDocumentProperties()
             numbers.append(QVariant(QVariantList{it.key(), it.value()}));
         rf.setProperty(kFontNumbers, numbers);
         rf.setProperty(kDefaultFont, m_deff);
+    }
+    if (!m_listTable.isEmpty() || !m_overrideTable.isEmpty() || m_highestLs > 0) {
+        // With the highest list numbers in use, that the lists the writer adds come after.
+        qint64 maxId = 0, maxLs = m_highestLs;
+        for (auto it = m_lists.constBegin(); it != m_lists.constEnd(); ++it)
+            maxId = std::max<qint64>(maxId, it.key());
+        for (auto it = m_overrides.constBegin(); it != m_overrides.constEnd(); ++it) {
+            maxLs = std::max<qint64>(maxLs, it.key());
+            maxId = std::max<qint64>(maxId, it.value());
+        }
+        rf.setProperty(kListTables, QVariantList{m_listTable, m_overrideTable, maxId, maxLs});
     }
     if (!m_colours.isEmpty()) {
         QVariantList colours;

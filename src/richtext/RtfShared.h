@@ -42,6 +42,9 @@ constexpr int kShapeHeight = QTextFormat::UserProperty + 0x208;
 // A text frame read from a shape holds the shape group and the frame's text as read: while its text is the
 // same, the group is written back as it came.
 constexpr int kFrameText = QTextFormat::UserProperty + 0x209;      // QString
+// A text frame read from paragraphs with a frame's place (\absw, \posx ...): the place as read,
+// QVariantList{width, height, x, y, x on the page, y on the page} (twips), written back with its paragraphs.
+constexpr int kParaFrame = QTextFormat::UserProperty + 0x20A;
 
 // What the document as a whole keeps from the file, as properties of its root frame's format (which
 // QTextDocument::clone() copies):
@@ -51,6 +54,15 @@ constexpr int kTitlePage = QTextFormat::UserProperty + 0x222;      // bool: \tit
 constexpr int kFontNumbers = QTextFormat::UserProperty + 0x224;    // QVariantList of QVariantList{number, name}: the font table
 constexpr int kColourTable = QTextFormat::UserProperty + 0x225;    // QVariantList: QRgb, or an invalid value for "auto"
 constexpr int kDefaultFont = QTextFormat::UserProperty + 0x226;    // int: \deff
+// The list tables as read, QVariantList{"{\*\listtable ...}", "{\*\listoverridetable ...}", highest \listid,
+// highest \ls}: written back, with the writer's lists after them.
+constexpr int kListTables = QTextFormat::UserProperty + 0x227;
+// A list read from a file's list table: QVariantList{its \\ls, whether it was a bullet list}. While the file's
+// table is written back and the list keeps its kind, the list is written as that \\ls.
+constexpr int kListNumber = QTextFormat::UserProperty + 0x228;
+// bool, of a paragraph's format: the empty paragraph the reader leaves before a frame or table that no paragraph
+// of the file took; not written.
+constexpr int kStructuralBlock = QTextFormat::UserProperty + 0x229;
 
 // The text of a frame, its paragraphs apart by U+2029.
 inline QString frameText(const QTextFrame* frame)

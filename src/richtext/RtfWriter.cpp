@@ -100,6 +100,7 @@ private:
 
     const QTextDocument* m_doc;
     QString m_rawText;  // the text of m_doc in one piece, indexed by document position
+    std::string m_frameWords;  // the place of the text frame whose paragraphs are being written
     Out m_body;
     bool m_needSpace = false;  // the last thing written is a control word: text must be kept apart
     RunFormat m_cur;           // the character formats in force in the body
@@ -109,6 +110,9 @@ private:
     std::vector<std::pair<int, QString>> m_fonts;  // number and name: the file's fonts, then those added
     QHash<QString, int> m_fontIndex;
     int m_nextFont = 0;
+    QByteArray m_fileListTable, m_fileOverrides;  // the entries of the file's list tables, written back first
+    qint64 m_listIdBase = 0;                      // the writer's list n is \listid base + n and \ls base + n
+    int m_lsBase = 0;
     int m_deff = 0;
     std::vector<qint64> m_colours;  // entries 1 on of the colour table; -1 for an automatic one
     QHash<QRgb, int> m_colourIndex;
@@ -151,6 +155,19 @@ void Writer::readFileTables()
         std::sort(m_fonts.begin(), m_fonts.end());
         m_deff = std::clamp(rf.intProperty(kDefaultFont), 0, 32767);
         m_cur.font = m_deff;
+    }
+    const QVariantList lists = rf.property(kListTables).toList();
+    if (lists.size() == 4) {
+        // The groups' entries: what follows the table's word, up to the closing brace.
+        const auto entries = [](const QByteArray& group, const char* word) {
+            const qsizetype at = group.indexOf(word);
+            const qsizetype length = qsizetype(qstrlen(word));
+            return at < 0 || !group.endsWith('}') ? QByteArray() : group.mid(at + length, group.size() - at - length - 1);
+        };
+        m_fileListTable = entries(lists[0].toByteArray(), "listtable");
+        m_fileOverrides = entries(lists[1].toByteArray(), "listoverridetable");
+        m_listIdBase = std::clamp<qint64>(lists[2].toLongLong(), 0, qint64(1) << 40);
+        m_lsBase = int(std::clamp<qint64>(lists[3].toLongLong(), 0, 30000));
     }
     const QVariantList colours = rf.property(kColourTable).toList();
     for (qsizetype i = 1; i < colours.size(); ++i) {
@@ -257,6 +274,10 @@ void Writer::writeParagraphStart(const QTextBlock& block)
     word("pard");
     if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         word("pagebb");
+    if (!m_frameWords.empty()) {
+        m_body += m_frameWords.c_str();
+        m_needSpace = true;
+    }
     const Qt::Alignment a = bf.alignment();
     if (a & Qt::AlignJustify)
         word("qj");
@@ -281,8 +302,13 @@ void Writer::writeParagraphStart(const QTextBlock& block)
 
     auto number = m_listNumbers.constFind(list);
     if (number == m_listNumbers.constEnd()) {
-        m_lists.push_back(list);
-        number = m_listNumbers.insert(list, int(m_lists.size()));
+        const QVariantList read = list->format().property(kListNumber).toList();
+        if (!m_fileOverrides.isEmpty() && read.size() == 2 && read[1].toBool() == isBullet(list)) {
+            number = m_listNumbers.insert(list, std::clamp(read[0].toInt(), 1, 32767) - m_lsBase);  // the file's list
+        } else {
+            m_lists.push_back(list);
+            number = m_listNumbers.insert(list, int(m_lists.size()));
+        }
     }
     if (isBullet(list)) {
         m_body += "{\\pntext\\f0\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'95}}";
@@ -292,7 +318,7 @@ void Writer::writeParagraphStart(const QTextBlock& block)
                << "\\pndec{\\pntxta.}}";
     }
     // After the {\*\pn} group, which some readers would otherwise let override it.
-    word("ls", *number);
+    word("ls", *number + m_lsBase);
     if (indent > 1)
         word("ilvl", indent - 1);
 }
@@ -447,10 +473,12 @@ void Writer::writeItems(QTextFrame::iterator it, QTextFrame::iterator end, bool 
             else
                 writeTextFrame(child, inTable);
         } else if (const QTextBlock block = it.currentBlock(); block.isValid()) {
-            // The paragraph a document puts before a frame or table at the start of its frame: empty, with no
-            // format of its own. One read from a file has its formats, and is written.
-            const bool structural = it == first && next != end && next.currentFrame() && block.length() == 1 &&
-                                    block.blockFormat().propertyCount() == 0 && block.charFormat().propertyCount() == 0;
+            // The paragraph a document holds before a frame or table at the start of its frame, or between two,
+            // that the reader left empty (a copy of the document keeps the first one, but not its mark).
+            const bool structural = block.length() == 1 &&
+                                    (block.blockFormat().boolProperty(kStructuralBlock) ||
+                                     (it == first && next != end && next.currentFrame() &&
+                                      block.blockFormat().propertyCount() == 0));
             if (!structural)
                 writeParagraph(block, endsCell && next == end ? "cell" : "par", inTable);
         }
@@ -458,7 +486,8 @@ void Writer::writeItems(QTextFrame::iterator it, QTextFrame::iterator end, bool 
     }
 }
 
-// A text frame: the shape it was read from while its text is the same, else its paragraphs.
+// A text frame: the shape it was read from while its text is the same, else its paragraphs with the frame's
+// place (as read from paragraphs, or the shape's size and place on the page).
 void Writer::writeTextFrame(const QTextFrame* frame, bool inTable)
 {
     const QTextFrameFormat ff = frame->frameFormat();
@@ -469,7 +498,36 @@ void Writer::writeTextFrame(const QTextFrame* frame, bool inTable)
         m_needSpace = false;
         return;
     }
+    const QVariantList place = ff.property(kParaFrame).toList();
+    int width = toTwips(ff.width().rawValue());
+    int height = -toTwips(ff.height().rawValue());  // exact
+    int x = int(std::clamp(ff.doubleProperty(FramePageX), double(-kMaxTwips), double(kMaxTwips)));
+    int y = int(std::clamp(ff.doubleProperty(FramePageY), double(-kMaxTwips), double(kMaxTwips)));
+    bool onPageX = ff.hasProperty(FramePageX), onPageY = ff.hasProperty(FramePageY);
+    if (place.size() == 6) {
+        width = place[0].toInt();
+        height = place[1].toInt();
+        x = place[2].toInt();
+        y = place[3].toInt();
+        onPageX = place[4].toBool();
+        onPageY = place[5].toBool();
+    }
+    Out words;
+    words << "\\absw" << std::clamp(width, 0, kMaxTwips);
+    if (height != 0)
+        words << "\\absh" << std::clamp(height, -kMaxTwips, kMaxTwips);
+    if (onPageX)
+        words << "\\phpg";
+    if (onPageX || x != 0)
+        words << "\\posx" << x;
+    if (onPageY)
+        words << "\\pvpg";
+    if (onPageY || y != 0)
+        words << "\\posy" << y;
+    const std::string outer = m_frameWords;
+    m_frameWords = words.s;
     writeItems(frame->begin(), frame->end(), inTable, false);
+    m_frameWords = outer;
 }
 
 // A table as RTF rows: each row's cells with their borders, padding and right edges, then their paragraphs.
@@ -624,14 +682,16 @@ QByteArray Writer::run()
         out.s.append(groups.constData(), size_t(groups.size()));
         out += "\r\n";
     }
-    if (!m_lists.empty()) {
-        // Each list with its levels up to its own, all of its kind: a bullet, or the level's number and a dot.
+    if (!m_lists.empty() || !m_fileListTable.isEmpty() || !m_fileOverrides.isEmpty()) {
+        // The file's lists, then each list of the writer's with its levels up to its own, all of its kind: a
+        // bullet, or the level's number and a dot.
         out += "{\\*\\listtable";
+        out.s.append(m_fileListTable.constData(), size_t(m_fileListTable.size()));
         for (size_t n = 1; n <= m_lists.size(); ++n) {
             const QTextList* list = m_lists[n - 1];
             const bool bullet = isBullet(list);
             const int levels = std::clamp(list->format().indent(), 1, kMaxListLevel);
-            out << "\r\n{\\list\\listtemplateid" << static_cast<long long>(n);
+            out << "\r\n{\\list\\listtemplateid" << static_cast<long long>(m_listIdBase + qint64(n));
             if (levels == 1)
                 out << "\\listsimple";
             for (int level = 0; level < levels; ++level) {
@@ -643,11 +703,13 @@ QByteArray Writer::run()
                     out << "{\\leveltext\\'02\\'0" << char('0' + level) << ".;}{\\levelnumbers\\'01;}";
                 out << "\\fi-" << kListHangTwips << "\\li" << (level + 1) * 2 * kListHangTwips << '}';
             }
-            out << "\\listid" << static_cast<long long>(n) << '}';
+            out << "\\listid" << static_cast<long long>(m_listIdBase + qint64(n)) << '}';
         }
         out += "}\r\n{\\*\\listoverridetable";
+        out.s.append(m_fileOverrides.constData(), size_t(m_fileOverrides.size()));
         for (size_t n = 1; n <= m_lists.size(); ++n)
-            out << "{\\listoverride\\listid" << static_cast<long long>(n) << "\\listoverridecount0\\ls" << static_cast<long long>(n) << '}';
+            out << "{\\listoverride\\listid" << static_cast<long long>(m_listIdBase + qint64(n)) << "\\listoverridecount0\\ls"
+                << static_cast<long long>(m_lsBase + qint64(n)) << '}';
         out += "}\r\n";
     }
     QByteArray rtf;

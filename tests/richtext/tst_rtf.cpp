@@ -303,6 +303,7 @@ private slots:
     void keepsPageHeaderAndFooter();
     void keepsTheFilesFontNumbers();
     void writesBackShapesAsRead();
+    void readsAndWritesParagraphFrames();
 };
 
 void TestRtf::survivesWriteAndRead_data()
@@ -1248,12 +1249,37 @@ void TestRtf::writesBackShapesAsRead()
     c.setCharFormat(smaller);
     QByteArray edited = richtext::writeRtf(&doc);
     QVERIFY2(!edited.contains("\\shp") && edited.contains("{\\pict\\pngblip") && edited.contains("Mario\\par") &&
-                 edited.contains("Milano\\par"),
+                 edited.contains("\\absw3000\\absh-1500\\phpg\\posx6000\\pvpg\\posy2000 Milano\\par"),
              edited.constData());
+    QTextDocument reread;
+    QVERIFY(richtext::readRtf(edited, &reread));
+    QCOMPARE(describeFrames(reread.rootFrame()), u"frame 200.00x100.00 at 6000,2000 \"Mario\u2029Milano\"\n"_s);
     c = doc.find(ObjectMark);
     c.removeSelectedText();
     edited = richtext::writeRtf(&doc);
     QVERIFY2(!edited.contains("\\pict") && edited.contains("ab\\par"), edited.constData());
+}
+
+// Paragraphs with a frame's place are one text frame while the place is the same, written back with it.
+void TestRtf::readsAndWritesParagraphFrames()
+{
+    const QByteArray place = "\\pard\\phpg\\posx6000\\pvpg\\posy2000\\absw3000 "_ba;
+    const QByteArray rtf = "{\\rtf1 prima\\par"_ba + place + "Mario\\par" + place + "Roma\\par"
+                           "\\pard\\posy300\\absw1500 Altra\\par\\pard dopo\\par}";
+    QTextDocument doc;
+    QVERIFY(richtext::readRtf(rtf, &doc));
+    const QString frames = u"frame 200.00x0.00 at 6000,2000 \"Mario\u2029Roma\"\nframe 100.00x0.00 \"Altra\"\n"_s;
+    QCOMPARE(describeFrames(doc.rootFrame()), frames);
+    // Between two frames, the empty paragraph a document holds there.
+    QCOMPARE(richtext::plainText(&doc), u"prima\r\nMario\r\nRoma\r\n\r\nAltra\r\ndopo"_s);
+    const QByteArray out = richtext::writeRtf(&doc);
+    QVERIFY2(out.contains("\\absw3000\\phpg\\posx6000\\pvpg\\posy2000 Roma\\par") &&
+                 out.contains("\\absw1500\\posy300 Altra\\par"),
+             out.constData());
+    QTextDocument again;
+    QVERIFY(richtext::readRtf(out, &again));
+    QCOMPARE(describeFrames(again.rootFrame()), frames);
+    QCOMPARE(testing::describe(&again), testing::describe(&doc));
 }
 
 QTEST_MAIN(TestRtf)

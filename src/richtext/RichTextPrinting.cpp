@@ -208,14 +208,15 @@ private:
             // A paragraph of which nothing is in the range gives no line; an empty one inside it gives an empty one.
             if (b.length() > 1 && std::max(from, b.position()) >= std::min(to, blockEnd))
                 continue;
-            // The empty paragraph that a document keeps before a table or a frame at the start of the text or of
-            // a cell (nobody can remove it) is not a line of the text; one read from a file has formats of its
-            // own, and is.
-            if (first && b.length() == 1 && b.blockFormat().propertyCount() == 0 &&
-                b.charFormat().propertyCount() == 0) {
+            // The empty paragraph that the reader leaves before a frame or table, and the one a document keeps
+            // before one at the start of the text or of a cell (nobody can remove it), are not lines of the text,
+            // as the writer does not write them; one read from a file has formats of its own, and is.
+            if (b.length() == 1) {
+                const QTextBlockFormat bf = b.blockFormat();
                 Iterator next = it;
                 ++next;
-                if (!(next == end) && next.currentFrame())
+                if (bf.boolProperty(detail::kStructuralBlock) ||
+                    (first && !(next == end) && next.currentFrame() && bf.propertyCount() == 0))
                     continue;
             }
             block(b, from, to);

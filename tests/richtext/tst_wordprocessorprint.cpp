@@ -259,9 +259,8 @@ private slots:
         const double cellLeft = Margin + 1500 + Padding;
         QCOMPARE(textsWith(job, u"Dentro"_s).front().x1, cellLeft + Padding);
         QCOMPARE(textsWith(job, u"Accanto"_s).front().x1, cellLeft + 1200 + Padding);
-        // Below the cell's first paragraph (empty, with the cell's format), as the editor shows it; the document's
-        // own empty paragraph before the outer table gives no line.
-        const double innerTop = Margin + Padding + Line;
+        // The document's own empty paragraphs before either table give no line.
+        const double innerTop = Margin + Padding;
         QCOMPARE(textsWith(job, u"Dentro"_s).front().y1, innerTop + Padding);
         QVERIFY(hasLine(job, cellLeft + 1200, innerTop, cellLeft + 1200, innerTop + Padding + Line + Padding));
     }

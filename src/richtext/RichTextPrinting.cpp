@@ -299,6 +299,18 @@ private:
             y = ff.doubleProperty(FramePageY);
         else if (shape.placed)
             y = (shape.fromMargin ? m_area.top : m_y) + shape.top;
+        // Paragraphs in a frame placed on the page one way only: the other way from the column or the
+        // paragraph that follows.
+        const QVariantList para = ff.property(detail::kParaFrame).toList();
+        if (para.size() == 6 && (x || y)) {
+            const auto twips = [](const QVariant& v) {
+                return std::clamp(v.toDouble(), -double(detail::kMaxTwips), double(detail::kMaxTwips));
+            };
+            if (!x)
+                x = m_area.left + twips(para[2]);
+            if (!y)
+                y = m_y + twips(para[3]);
+        }
         if (paged() && x && y) {
             // At its place, on the page of its anchor, taking no room from the text: the shape's fill, its
             // text inside its edges, its outline.

@@ -519,6 +519,20 @@ private slots:
                           "{\\sp{\\sn fLine}{\\sv 0}}")
             << QPointF(6236, 2268) << QPointF(144, 72) << qint64(-1) << qint64(-1);
     }
+    // Paragraphs in a frame placed on the page across and from the paragraph that follows down.
+    void paragraphFrameOnThePage()
+    {
+        const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 Prima\\par"
+                               "\\pard\\phpg\\posx6000\\posy500\\absw3000 Mittente\\par"
+                               "\\pard Testo\\par}";
+        QTextDocument doc;
+        QVERIFY(richtext::readRtf(rtf, &doc));
+        const auto job = print(doc);
+        const PrintedItem sender = textsWith(job, u"Mittente"_s).front();
+        QCOMPARE(QPointF(sender.x1, sender.y1), QPointF(6000, Margin + Line + 500));
+        QCOMPARE(textsWith(job, u"Testo"_s).front().y1, Margin + Line);
+    }
+
     void shapeFramesFromTheirAnchor()
     {
         QFETCH(QByteArray, properties);

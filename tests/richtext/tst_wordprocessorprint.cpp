@@ -41,6 +41,15 @@ platform::PrintedJob print(const QTextDocument& doc, int from = 0, int to = -1)
     return jobs.isEmpty() ? platform::PrintedJob{} : jobs.front();
 }
 
+// The RTF text `content` (in Arial at 10 points) read and printed; a job of no pages when it does not read.
+platform::PrintedJob printRtf(const QByteArray& content)
+{
+    QTextDocument doc;
+    if (!richtext::readRtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 " + content + "}", &doc))
+        return {};
+    return print(doc);
+}
+
 QTextTableFormat fixedColumns(std::initializer_list<double> pixels)
 {
     QTextTableFormat f;
@@ -60,6 +69,15 @@ QList<PrintedItem> textsWith(const platform::PrintedJob& job, const QString& wor
         if (i.text.contains(word))
             out << i;
     return out;
+}
+
+// The first of them; one far off the page when there is none, so that the comparisons fail.
+PrintedItem firstWith(const platform::PrintedJob& job, const QString& word)
+{
+    const auto texts = textsWith(job, word);
+    return texts.isEmpty() ? PrintedItem{PrintedItem::Text, -1, -1e6, -1e6, -1e6, -1e6, u"<missing "_s + word + u">"_s,
+                                         {}, 0, 0, platform::DrawStyle::Solid, {}}
+                           : texts.front();
 }
 
 double right(const PrintedItem& text) { return text.x1 + text.text.trimmed().size() * text.font.size * 10; }
@@ -120,9 +138,9 @@ private slots:
         QCOMPARE(middle.simplified(), texts[1]);
         QVERIFY(lowest >= top + Padding + 2 * Line);
         // The second row starts below the first one's highest cell.
-        const double secondRow = textsWith(job, u"Quattro"_s).front().y1;
+        const double secondRow = firstWith(job, u"Quattro"_s).y1;
         QVERIFY(secondRow > lowest + Line);
-        QCOMPARE(textsWith(job, u"Cinque"_s).front().y1, secondRow);
+        QCOMPARE(firstWith(job, u"Cinque"_s).y1, secondRow);
         // Borders: the columns' edges and the row's foot; the last cell's right edge has none below the first row.
         for (const double x : edges)
             QVERIFY2(hasLine(job, x, top, x, secondRow - Padding), qPrintable(QString::number(x)));
@@ -185,8 +203,8 @@ private slots:
         t->cellAt(0, 0).firstCursorPosition().insertText(u"A"_s);
         t->cellAt(0, 1).firstCursorPosition().insertText(u"B"_s);
         const auto job = print(doc);
-        QCOMPARE(textsWith(job, u"A"_s).front().x1, lefts[0] + Padding);
-        QVERIFY(qAbs(textsWith(job, u"B"_s).front().x1 - (lefts[1] + Padding)) < 1);
+        QCOMPARE(firstWith(job, u"A"_s).x1, lefts[0] + Padding);
+        QVERIFY(qAbs(firstWith(job, u"B"_s).x1 - (lefts[1] + Padding)) < 1);
     }
 
     // A row that does not fit what is left of a page goes whole to the next one, its borders with it; a row
@@ -210,7 +228,7 @@ private slots:
         t->cellAt(1, 1).firstCursorPosition().insertText(u"Breve"_s);
         const auto job = print(doc);
 
-        const auto alto = textsWith(job, u"Alto"_s).front(), accanto = textsWith(job, u"Accanto"_s).front();
+        const auto alto = firstWith(job, u"Alto"_s), accanto = firstWith(job, u"Accanto"_s);
         QCOMPARE(alto.page, 2);
         QCOMPARE(alto.y1, Margin + Padding);
         QCOMPARE(accanto.page, 2);
@@ -257,11 +275,11 @@ private slots:
         inner->cellAt(0, 1).firstCursorPosition().insertText(u"Accanto"_s);
         const auto job = print(doc);
         const double cellLeft = Margin + 1500 + Padding;
-        QCOMPARE(textsWith(job, u"Dentro"_s).front().x1, cellLeft + Padding);
-        QCOMPARE(textsWith(job, u"Accanto"_s).front().x1, cellLeft + 1200 + Padding);
+        QCOMPARE(firstWith(job, u"Dentro"_s).x1, cellLeft + Padding);
+        QCOMPARE(firstWith(job, u"Accanto"_s).x1, cellLeft + 1200 + Padding);
         // The document's own empty paragraphs before either table give no line.
         const double innerTop = Margin + Padding;
-        QCOMPARE(textsWith(job, u"Dentro"_s).front().y1, innerTop + Padding);
+        QCOMPARE(firstWith(job, u"Dentro"_s).y1, innerTop + Padding);
         QVERIFY(hasLine(job, cellLeft + 1200, innerTop, cellLeft + 1200, innerTop + Padding + Line + Padding));
     }
 
@@ -287,7 +305,7 @@ private slots:
         const auto job = print(doc);
         QCOMPARE(job.pages, 3);
         const auto at = [&](const QString& w) {
-            const PrintedItem i = textsWith(job, w).front();
+            const PrintedItem i = firstWith(job, w);
             return QPair<int, double>(i.page, i.y1);
         };
         QCOMPARE(at(u"uno"_s), (QPair<int, double>(1, Margin)));
@@ -323,11 +341,7 @@ private slots:
         QFETCH(QByteArray, furniture);
         QFETCH(QStringList, headers);
         QFETCH(QStringList, footers);
-        QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 " + furniture;
-        rtf += "Uno\\par\\page Due\\par\\page Tre\\par}";
-        QTextDocument doc;
-        QVERIFY(richtext::readRtf(rtf, &doc));
-        const auto job = print(doc);
+        const auto job = printRtf(furniture + "Uno\\par\\page Due\\par\\page Tre\\par");
         QCOMPARE(job.pages, 3);
         const QStringList body = {u"Uno"_s, u"Due"_s, u"Tre"_s};
         for (int page = 1; page <= 3; ++page) {
@@ -344,7 +358,7 @@ private slots:
             texts.sort();
             expected.sort();
             QCOMPARE(texts, expected);
-            const double bodyY = textsWith(job, body[page - 1]).front().y1;
+            const double bodyY = firstWith(job, body[page - 1]).y1;
             QVERIFY(bodyY >= Margin);
             if (!header.isEmpty()) {
                 const auto h = testing::printedItems(job, PrintedItem::Text, page).front();
@@ -365,12 +379,9 @@ private slots:
     // A footer showing the page's number and the number of pages shows them on each page.
     void pageNumbersInTheFooter()
     {
-        const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 {\\footer Pagina "
-                               "{\\field{\\*\\fldinst PAGE }{\\fldrslt 1}} di {\\field{\\*\\fldinst {\\loch NUMPAGES}}{\\fldrslt 1}}"
-                               "\\par}Uno\\par\\page Due\\par\\page Tre\\par}";
-        QTextDocument doc;
-        QVERIFY(richtext::readRtf(rtf, &doc));
-        const auto job = print(doc);
+        const auto job = printRtf("{\\footer Pagina {\\field{\\*\\fldinst PAGE }{\\fldrslt 1}} di "
+                                  "{\\field{\\*\\fldinst {\\loch NUMPAGES}}{\\fldrslt 1}}\\par}"
+                                  "Uno\\par\\page Due\\par\\page Tre\\par");
         QCOMPARE(job.pages, 3);
         for (int page = 1; page <= 3; ++page) {
             QString footer;
@@ -395,7 +406,7 @@ private slots:
     {
         QFETCH(bool, titlePage);
         QFETCH(bool, inATable);
-        QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 ";
+        QByteArray rtf;
         if (titlePage)
             rtf += "\\titlepg";
         rtf += "{\\header Intestazione\\par}{\\footer Piede\\par}";
@@ -403,10 +414,9 @@ private slots:
             rtf += "\\trowd\\cellx5000 ";
         for (int k = 0; k < 150; ++k)
             rtf += "riga " + QByteArray::number(k) + (inATable ? "\\line " : "\\par ");
-        rtf += inATable ? "\\cell\\row}" : "}";
-        QTextDocument doc;
-        QVERIFY(richtext::readRtf(rtf, &doc));
-        const auto job = print(doc);
+        if (inATable)
+            rtf += "\\cell\\row";
+        const auto job = printRtf(rtf);
         QVERIFY(job.pages >= 3);
         int seen = 0;
         for (int page = 1; page <= job.pages; ++page) {
@@ -442,11 +452,8 @@ private slots:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(image.save(&buffer, "PNG"));
-        const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 {\\header Intestazione\\par}"
-                               "{\\footer Piede\\par}{\\pict\\pngblip\\picwgoal8000\\pichgoal16000 " + png.toHex() + "}\\par}";
-        QTextDocument doc;
-        QVERIFY(richtext::readRtf(rtf, &doc));
-        const auto job = print(doc);
+        const auto job = printRtf("{\\header Intestazione\\par}{\\footer Piede\\par}"
+                                  "{\\pict\\pngblip\\picwgoal8000\\pichgoal16000 " + png.toHex() + "}\\par");
         QCOMPARE(job.pages, 1);
         const auto pictures = testing::printedItems(job, PrintedItem::Picture);
         QCOMPARE(pictures.size(), 1);
@@ -485,7 +492,7 @@ private slots:
         flow.insertText(u"Cornice stretta"_s);
         const auto job = print(doc);
         const auto at = [&](const QString& w) {
-            const PrintedItem i = textsWith(job, w).front();
+            const PrintedItem i = firstWith(job, w);
             return QPointF(i.x1, i.y1);
         };
         QCOMPARE(at(u"Mario"_s), QPointF(6236, 2268));
@@ -519,18 +526,14 @@ private slots:
                           "{\\sp{\\sn fLine}{\\sv 0}}")
             << QPointF(6236, 2268) << QPointF(144, 72) << qint64(-1) << qint64(-1);
     }
+
     // Paragraphs in a frame placed on the page across and from the paragraph that follows down.
     void paragraphFrameOnThePage()
     {
-        const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 Prima\\par"
-                               "\\pard\\phpg\\posx6000\\posy500\\absw3000 Mittente\\par"
-                               "\\pard Testo\\par}";
-        QTextDocument doc;
-        QVERIFY(richtext::readRtf(rtf, &doc));
-        const auto job = print(doc);
-        const PrintedItem sender = textsWith(job, u"Mittente"_s).front();
+        const auto job = printRtf("Prima\\par\\pard\\phpg\\posx6000\\posy500\\absw3000 Mittente\\par\\pard Testo\\par");
+        const PrintedItem sender = firstWith(job, u"Mittente"_s);
         QCOMPARE(QPointF(sender.x1, sender.y1), QPointF(6000, Margin + Line + 500));
-        QCOMPARE(textsWith(job, u"Testo"_s).front().y1, Margin + Line);
+        QCOMPARE(firstWith(job, u"Testo"_s).y1, Margin + Line);
     }
 
     void shapeFramesFromTheirAnchor()
@@ -540,18 +543,14 @@ private slots:
         QFETCH(QPointF, inset);
         QFETCH(qint64, fill);
         QFETCH(qint64, outline);
-        const QByteArray rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20 Prima\\par "
-                               "{\\shp{\\*\\shpinst\\shpleft6236\\shptop2268\\shpright10203\\shpbottom3684"
-                               "\\shpbxignore\\shpbyignore" + properties + "{\\shptxt Mario Verdi\\par Via Roma 1\\par}}}"
-                               "Seconda\\par}";
-        QTextDocument doc;
-        QVERIFY(richtext::readRtf(rtf, &doc));
-        const auto job = print(doc);
-        const PrintedItem mario = textsWith(job, u"Mario"_s).front();
+        const auto job = printRtf("Prima\\par {\\shp{\\*\\shpinst\\shpleft6236\\shptop2268\\shpright10203"
+                                  "\\shpbottom3684\\shpbxignore\\shpbyignore" + properties +
+                                  "{\\shptxt Mario Verdi\\par Via Roma 1\\par}}}Seconda\\par");
+        const PrintedItem mario = firstWith(job, u"Mario"_s);
         QCOMPARE(QPointF(mario.x1, mario.y1), corner + inset);
-        QCOMPARE(textsWith(job, u"Via"_s).front().y1, corner.y() + inset.y() + mario.font.size * 24);
-        QCOMPARE(textsWith(job, u"Prima"_s).front().y1, Margin);
-        QCOMPARE(textsWith(job, u"Seconda"_s).front().y1, Margin + Line);
+        QCOMPARE(firstWith(job, u"Via"_s).y1, corner.y() + inset.y() + mario.font.size * 24);
+        QCOMPARE(firstWith(job, u"Prima"_s).y1, Margin);
+        QCOMPARE(firstWith(job, u"Seconda"_s).y1, Margin + Line);
         const QRectF box(corner, QSizeF(10203 - 6236, 3684 - 2268));
         const auto fills = testing::printedItems(job, PrintedItem::FilledBox);
         QCOMPARE(fills.size(), fill < 0 ? 0 : 1);

@@ -777,12 +777,15 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         return;
     case Kw::ListTable:
     case Kw::ListOverrideTable: {
+        // Counted where a file has them, outside any group; one inside another table (in a damaged file) is
+        // read as it comes, and kept with the table around it.
         bool& seen = kw == Kw::ListTable ? m_listTableSeen : m_overrideTableSeen;
-        if (seen || m_textStarted) {
+        if (d == Dest::Text && (seen || m_textStarted)) {
             m_st.dest = Dest::Skip;
             return;
         }
-        seen = true;
+        if (d == Dest::Text)
+            seen = true;
         // Kept as read too: the groups kept as read name lists by their numbers.
         if (d == Dest::Text && fresh)
             keepGroup(kw == Kw::ListTable ? Keep::ListTable : Keep::OverrideTable);

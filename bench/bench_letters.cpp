@@ -4,7 +4,9 @@
 // without a printer; against the floor of the same 1,000 merged letters, built beforehand as QTextDocuments,
 // drawn one a page onto one QPdfWriter by Qt's own text layout. After the Google Benchmark runs, one line
 // gives both rates in letters per second (the best pass of each) and the ratio of the run's rate to the
-// floor's (the goal is at least 0.5).
+// floor's (the goal is at least 0.5). Then the same 1,000 letters with a 4000 x 3000 photograph in the
+// template, printed once: their PDF file against the letters' without it plus the photograph stored once (the
+// goal is at most 1.2x).
 #include <benchmark/benchmark.h>
 
 #include "BenchArchive.h"
@@ -158,6 +160,66 @@ bool makeArchive()
 
 int g_sheets = 0;
 
+// The size of the one PDF file in the folder, or -1.
+qint64 pdfSize(const QString& folder)
+{
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    return files.size() == 1 ? QFileInfo(QDir(folder).filePath(files[0])).size() : -1;
+}
+
+// The letters of `records` from the template file, with a 4000 x 3000 photograph 8 cm wide after the text
+// when `withPhoto`, printed into one PDF file in `folder`: its size, or -1.
+qint64 photoLettersPdf(const std::vector<int>& records, bool withPhoto, const QString& folder)
+{
+    QDir(folder).removeRecursively();
+    platform::Printer::setBackendFactory([folder] { return platform::makePdfFileBackend(folder); });
+    QTextDocument letterTemplate;
+    if (!richtext::loadRtfFile(mailing::LetterTemplatePath(kArchive, 1), &letterTemplate))
+        return -1;
+    if (withPhoto) {
+        static const QImage photo = [] {
+            QImage image(4000, 3000, QImage::Format_RGB32);
+            for (int y = 0; y < image.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x)
+                    line[x] = qRgb((x * 255) / 4000, (y * 255) / 3000, ((x ^ y) >> 3) & 0xFF);
+            }
+            return image;
+        }();
+        letterTemplate.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("foto")), photo);
+        QTextCursor c(&letterTemplate);
+        c.movePosition(QTextCursor::End);
+        c.insertBlock();
+        QTextImageFormat image;
+        image.setName(QStringLiteral("foto"));
+        image.setWidth(8 / 2.54 * 96);
+        image.setHeight(6 / 2.54 * 96);
+        c.insertImage(image);
+    }
+    const int printed = mailing::PrintLetterRun(letterTemplate, records, g_fields, QStringLiteral("Lettere"));
+    platform::Shell::Script::take();
+    return printed == int(records.size()) ? pdfSize(folder) : -1;
+}
+
+// The photograph's letters against the text's plus the photograph once; 1 when above 1.2x or failed.
+int photoLetters()
+{
+    const qint64 text = photoLettersPdf(g_records, false, g_folder + QStringLiteral("/text"));
+    const qint64 photo = photoLettersPdf(g_records, true, g_folder + QStringLiteral("/photo"));
+    const qint64 oneText = photoLettersPdf({g_records.front()}, false, g_folder + QStringLiteral("/one-text"));
+    const qint64 onePhoto = photoLettersPdf({g_records.front()}, true, g_folder + QStringLiteral("/one-photo"));
+    if (text <= 0 || photo <= 0 || oneText <= 0 || onePhoto <= oneText) {
+        std::printf("letters with a photograph: not printed\n");
+        return 1;
+    }
+    const double ratio = double(photo) / double(text + onePhoto - oneText);
+    std::printf("letters with a photograph: %lld bytes; without it %lld bytes, the photograph once %lld bytes: "
+                "%.2fx (goal at most 1.2x): %s\n",
+                static_cast<long long>(photo), static_cast<long long>(text),
+                static_cast<long long>(onePhoto - oneText), ratio, bench::verdict(ratio, 1.2));
+    return ratio <= 1.2 ? 0 : 1;
+}
+
 // One run: the template read from its file, every letter merged and printed into one PDF file; the number
 // of pages, or -1 (with the reason) when it failed.
 int enginePass(QString* error)
@@ -225,5 +287,6 @@ int main(int argc, char** argv)
 
     benchmark::RunSpecifiedBenchmarks();
 
-    return bench::printRates("letters", "letters", 0.5, g_engine, g_floor, kCards);
+    const int rates = bench::printRates("letters", "letters", 0.5, g_engine, g_floor, kCards);
+    return photoLetters() | rates;
 }

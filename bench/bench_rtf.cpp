@@ -4,7 +4,9 @@
 //    larger bold face, justified and left paragraphs with a few words in bold, italic, underline,
 //    strike-through, colour or another font and size, right-aligned dates, indented paragraphs, bulleted and
 //    numbered lists, tabs, accents, the euro sign, quotes and now and then a character beyond Windows-1252,
-//    and the office's logo (a PNG picture of about 10 KB) at the top, as a letter template holds it. The goal (read and write each within 5x the floor) is set on this one.
+//    and the office's logo (a PNG picture of about 10 KB) at the top, as a letter template holds it, in a
+//    shape as a word processor saves it and again in the page header; now and then a table of amounts with
+//    borders. The goal (read and write each within 5x the floor) is set on this one.
 //  - "denso": a stress case where the format changes every few words and every word is an accent, a quote
 //    or a symbol; shown for information, it bounds what a document can cost.
 // After the Google Benchmark runs, one line per document gives each figure (the best pass) and the ratios.
@@ -19,7 +21,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 
 #include <array>
@@ -28,6 +32,7 @@
 #include <functional>
 #include <memory>
 
+#include "../tests/richtext/RtfDescribe.h"
 #include "richtext/Rtf.h"
 
 namespace {
@@ -210,6 +215,31 @@ void makeLetters(QTextDocument& doc)
         } else if (part >= 16 && part <= 19) {
             startParagraph(c, bf, list, &numbers);
             sentence(c, 8 + int(dice(10)), int(dice(2)));
+        } else if (part == 20) {
+            // A table of amounts with borders, after a paragraph that introduces it.
+            startParagraph(c, bf, list, nullptr);
+            c.insertText(u"Riepilogo degli importi:"_qs, plainFormat());
+            QTextTableFormat tf;
+            tf.setBorder(0);
+            tf.setCellSpacing(0);
+            tf.setBorderCollapse(true);
+            tf.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 240),
+                                          QTextLength(QTextLength::FixedLength, 120),
+                                          QTextLength(QTextLength::FixedLength, 120)});
+            QTextTable* table = c.insertTable(4, 3, tf);
+            QTextTableCellFormat cf;
+            cf.setBorder(1);
+            cf.setBorderBrush(Qt::black);
+            cf.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            for (int r = 0; r < 4; ++r)
+                for (int col = 0; col < 3; ++col) {
+                    QTextTableCell cell = table->cellAt(r, col);
+                    cell.setFormat(cf);
+                    cell.firstCursorPosition().insertText(
+                        col == 0 ? QString::fromUtf16(words[dice(std::size(words))]) : u"%1,%2"_qs.arg(dice(5000)).arg(dice(100)),
+                        plainFormat());
+                }
+            c.setPosition(table->lastPosition() + 1);
         } else {
             bf.setAlignment(part % 3 == 0 ? Qt::AlignLeft : Qt::AlignJustify);
             if (part == 13) {
@@ -256,13 +286,28 @@ void makeDense(QTextDocument& doc)
     });
 }
 
+// The template as a word processor saves it: its logo in a shape, and again in a shape of the page header.
+void asWordProcessorSavesIt(QByteArray& rtf)
+{
+    const qsizetype at = rtf.indexOf("{\\pict");
+    const QByteArray picture = testing::groupsOf(rtf, "{\\pict").value(0);
+    const QByteArray shape = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright2268\\shpbottom756"
+                             "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv " + picture + "}}}}";
+    rtf.replace(at, picture.size(), shape);
+    rtf.insert(rtf.indexOf("\\pard"), "{\\header\\pard\\qr " + shape + " Studio Rossi & C.\\par}");
+}
+
 void prepare(Case& k, void (*make)(QTextDocument&))
 {
     QTextDocument doc;
     make(doc);
     k.rtf = richtext::writeRtf(&doc);
+    if (k.goal)
+        asWordProcessorSavesIt(k.rtf);
     k.document = std::make_unique<QTextDocument>();
     richtext::readRtf(k.rtf, k.document.get());
+    if (richtext::writeRtf(k.document.get()) != k.rtf)
+        std::fprintf(stderr, "%s: the document read does not write back as read\n", k.name);
     k.plain = richtext::plainText(k.document.get());
     k.plain.replace(u"\r\n"_qs, u"\n"_qs);
 }
@@ -332,9 +377,11 @@ int main(int argc, char** argv)
                 ++runs;
                 pictures += it.fragment().charFormat().isImageFormat() ? 1 : 0;
             }
-        std::printf("%s: %lld bytes of RTF, %lld characters, %d paragraphs, %d runs of one format, %d pictures\n",
+        std::printf("%s: %lld bytes of RTF, %lld characters, %d paragraphs, %d runs of one format, %d pictures, "
+                    "%d tables, %zu page header and footer groups\n",
                     k.name, static_cast<long long>(k.rtf.size()), static_cast<long long>(k.plain.size()),
-                    k.document->blockCount(), runs, pictures);
+                    k.document->blockCount(), runs, pictures, int(k.document->rootFrame()->childFrames().size()),
+                    richtext::pageFurniture(k.document.get()).size());
     }
 
     benchmark::RunSpecifiedBenchmarks();

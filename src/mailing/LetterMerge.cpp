@@ -81,8 +81,41 @@ QString InsertedText(const MergeValue& value)
     return platform::formatPattern(v, pattern);
 }
 
+namespace {
+
+void mergeText(QTextDocument* document, const store::CardRecord& card, const store::CardExtraRecord& extra,
+               const MergeFields& fields);
+
+}  // namespace
+
 void MergeLetter(QTextDocument* document, const store::CardRecord& card, const store::CardExtraRecord& extra,
                  const MergeFields& fields)
+{
+    mergeText(document, card, extra, fields);
+    // The page header and footer merge as the text does; one with no marker stays as it was read.
+    std::vector<richtext::PageFurniture> furniture = richtext::pageFurniture(document);
+    bool merged = false;
+    for (richtext::PageFurniture& f : furniture) {
+        if (!f.rtf.contains("$$$"))
+            continue;
+        QTextDocument part;
+        if (!richtext::readRtf(f.rtf, &part))
+            continue;
+        const QString before = richtext::plainText(&part);
+        mergeText(&part, card, extra, fields);
+        if (richtext::plainText(&part) == before)
+            continue;
+        f.rtf = richtext::writeRtf(&part);
+        merged = true;
+    }
+    if (merged)
+        richtext::setPageFurniture(document, furniture);
+}
+
+namespace {
+
+void mergeText(QTextDocument* document, const store::CardRecord& card, const store::CardExtraRecord& extra,
+               const MergeFields& fields)
 {
     // The plain text is kept in step with the document, one code at a time: a value holds no line break, so
     // a marker and the text put in its place are as long in both.
@@ -124,5 +157,7 @@ void MergeLetter(QTextDocument* document, const store::CardRecord& card, const s
         plain = std::move(next);
     }
 }
+
+}  // namespace
 
 }  // namespace mailing

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHashFunctions>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -16,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Clock.h"
@@ -581,11 +583,102 @@ void Printer::FilledBox(double x1, double y1, double x2, double y2, qint64 colou
 
 namespace {
 
+// A digest of a picture's pixels (its size and format with them): two pictures with the same digest are the
+// same picture. The padding at the end of a scan line is left out.
+struct PictureDigest {
+    quint64 a = 0, b = 0;
+    bool operator==(const PictureDigest&) const = default;
+};
+PictureDigest digestOf(const QImage& picture)
+{
+    PictureDigest d{qHashMulti(0, picture.width(), picture.height(), int(picture.format())),
+                    qHashMulti(1, picture.width(), picture.height(), int(picture.format()))};
+    const qsizetype lineBytes = (qsizetype(picture.width()) * picture.depth() + 7) / 8;
+    for (int y = 0; y < picture.height(); ++y) {
+        const QByteArrayView line(reinterpret_cast<const char*>(picture.constScanLine(y)), lineBytes);
+        d.a = qHash(line, d.a);
+        d.b = qHash(line, d.b ^ 0x9E3779B97F4A7C15ULL);
+    }
+    return d;
+}
+
+// The pictures as they went to the backends, one image for one picture shown at one size: a PDF file stores
+// an image once for each image it is handed (by its cache key), so a logo or a photograph printed on every
+// page of a run of letters is stored once when every page hands it the same image. Keyed by the picture's
+// digest, the part of it shown and the pixels it is sent at; bounded by the bytes it holds.
+class PictureCache {
+public:
+    template <typename Make>
+    QImage shown(const QImage& picture, const QRect& kept, const QSize& size, Make make)
+    {
+        const Key key{digest(picture), kept, size};
+        ++m_clock;
+        for (Entry& e : m_entries)
+            if (e.key == key) {
+                e.used = m_clock;
+                return e.image;
+            }
+        Entry e{key, make(), m_clock};
+        const qsizetype bytes = e.image.sizeInBytes();
+        if (bytes > MaxBytes)
+            return e.image;
+        while (!m_entries.empty() && (m_bytes + bytes > MaxBytes || m_entries.size() >= MaxEntries)) {
+            const auto oldest = std::min_element(m_entries.begin(), m_entries.end(),
+                                                 [](const Entry& x, const Entry& y) { return x.used < y.used; });
+            m_bytes -= oldest->image.sizeInBytes();
+            m_entries.erase(oldest);
+        }
+        m_bytes += bytes;
+        m_entries.push_back(e);
+        return e.image;
+    }
+
+private:
+    static constexpr qsizetype MaxBytes = 64 * 1024 * 1024;
+    static constexpr size_t MaxEntries = 64;
+
+    struct Key {
+        PictureDigest digest;
+        QRect kept;
+        QSize size;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        QImage image;
+        quint64 used = 0;
+    };
+
+    // The digest of a picture, computed once for each image (by its cache key, which no other image takes).
+    PictureDigest digest(const QImage& picture)
+    {
+        const qint64 cacheKey = picture.cacheKey();
+        for (const auto& [k, d] : m_digests)
+            if (k == cacheKey)
+                return d;
+        if (m_digests.size() >= MaxEntries)
+            m_digests.erase(m_digests.begin());
+        m_digests.emplace_back(cacheKey, digestOf(picture));
+        return m_digests.back().second;
+    }
+
+    std::vector<Entry> m_entries;
+    std::vector<std::pair<qint64, PictureDigest>> m_digests;
+    qsizetype m_bytes = 0;
+    quint64 m_clock = 0;
+};
+
+PictureCache& pictureCache()
+{
+    static PictureCache cache;
+    return cache;
+}
+
 // What of a picture stretched over `at` (twips) shows on a sheet of `sheet` twips, at no more pixels than
 // PictureDotsPerInch asks for: its pixels beyond the sheet's edges left out (whole pixels, so that what is
 // left stands exactly where it stood), then, when it holds more pixels than its printed size needs, scaled
-// down smoothly to that. A picture that needs neither keeps its pixels as they are. Null when none of it
-// shows.
+// down smoothly to that. A picture that needs neither keeps its pixels as they are. The same picture shown
+// the same way comes back as the same image (see PictureCache). Null when none of it shows.
 struct PictureOnSheet {
     QImage image;
     QRectF at;
@@ -605,18 +698,22 @@ PictureOnSheet pictureOnSheet(const QImage& picture, const QRectF& at, const QSi
     if (!(c0 < c1 && r0 < r1))
         return {};
     const QRect kept(int(c0), int(r0), int(c1 - c0), int(r1 - r0));
-    PictureOnSheet out{kept.size() == picture.size() ? picture : picture.copy(kept),
-                       QRectF(at.x() + c0 * pw, at.y() + r0 * ph, kept.width() * pw, kept.height() * ph)};
-    const int needW = std::max(1, int(std::ceil(out.at.width() / 1440 * PictureDotsPerInch - Edge)));
-    const int needH = std::max(1, int(std::ceil(out.at.height() / 1440 * PictureDotsPerInch - Edge)));
-    if (out.image.width() > needW || out.image.height() > needH) {
+    const QRectF shownAt(at.x() + c0 * pw, at.y() + r0 * ph, kept.width() * pw, kept.height() * ph);
+    const int needW = std::max(1, int(std::ceil(shownAt.width() / 1440 * PictureDotsPerInch - Edge)));
+    const int needH = std::max(1, int(std::ceil(shownAt.height() / 1440 * PictureDotsPerInch - Edge)));
+    const QSize size = kept.width() > needW || kept.height() > needH
+                           ? QSize(std::min(kept.width(), needW), std::min(kept.height(), needH))
+                           : kept.size();
+    const QImage image = pictureCache().shown(picture, kept, size, [&] {
+        QImage out = kept.size() == picture.size() ? picture : picture.copy(kept);
+        if (size == kept.size())
+            return out;
         // Scaled with its transparency premultiplied, so that no colour of a transparent pixel bleeds in.
-        QImage source = out.image.hasAlphaChannel() ? out.image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                                                    : out.image;
-        out.image = source.scaled(std::min(out.image.width(), needW), std::min(out.image.height(), needH),
-                                  Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
-    return out;
+        if (out.hasAlphaChannel())
+            out = out.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        return out.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    });
+    return {image, shownAt};
 }
 
 }  // namespace

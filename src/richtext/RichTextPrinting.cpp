@@ -1,11 +1,19 @@
 #include "RichTextPrinting.h"
 
+#include <QHash>
+#include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "RichTextEditing.h"
@@ -20,6 +28,10 @@ constexpr double Margin = 1134;  // 2 cm
 constexpr double TabStep = 720;  // a tab stop every half inch
 constexpr double PixelTwips = 15;
 constexpr double BulletGap = 360;
+// Between a table cell's borders and its text where the table does not say (a tenth of a centimetre).
+constexpr double DefaultCellPadding = 57;
+// A table border this wide or wider (a point) is drawn as wide as it is.
+constexpr double ThickBorder = 20;
 
 struct Piece {
     enum Kind { Word, Tab, Break, Picture } kind = Word;
@@ -54,15 +66,85 @@ platform::PrintFont printFont(const QTextCharFormat& f, const QTextDocument* doc
     return p;
 }
 
+// Between the page header and the text, and between the text and the footer (half a centimetre).
+constexpr double FurnitureGap = 283;
+
+// The printed area a layout fills: from `left` to `right`, and from `top` down to `bottom` on each page; an
+// area without a bottom is one page as long as its text (a table cell, a frame), which never breaks.
+struct Area {
+    double left = Margin, right = Margin, top = Margin;
+    double bottom = std::numeric_limits<double>::infinity();
+};
+
+// A page header or footer laid out from the top of its area, once for every page that shows it; one that
+// shows the page's number (or the number of pages) is laid out again for each page with its number.
+struct LaidFurniture {
+    QList<RichTextPrintOp> ops;
+    double height = 0;
+    QByteArray numberedRtf;  // the RTF of one that shows page numbers, else empty
+    bool countsPages = false;  // it shows the number of pages
+};
+
+// The page header and footer of a document, as the word processor gave them: the first page takes the
+// "f" forms when the document has a title page, left (even) and right (odd) pages their "l" and "r" forms
+// where given, every other page the plain ones.
+class Furniture {
+public:
+    // `pages`: the number of pages the document prints on, for a header or footer that shows it.
+    Furniture(const QTextDocument* doc, const Area& area, double pageHeight, int pages);
+    const LaidFurniture* header(int page) const { return pick(u"header", page); }
+    const LaidFurniture* footer(int page) const { return pick(u"footer", page); }
+    bool empty() const { return m_laid.empty(); }
+    bool countsPages() const;
+    // What page `page` shows of the header or footer: its page numbers put in.
+    QList<RichTextPrintOp> opsFor(const LaidFurniture& laid, int page) const;
+
+private:
+    const LaidFurniture* pick(QStringView kind, int page) const;
+    std::vector<std::pair<QString, LaidFurniture>> m_laid;
+    bool m_titlePage = false;
+    Area m_area;
+    double m_pageHeight = 0;
+    int m_pages = 0;
+};
+
 class Layout {
 public:
-    explicit Layout(const QTextDocument* doc) : m_doc(doc), m_printer(platform::Printer::instance())
+    // A layout of the page's body: the page less the margins, and less the header and footer where the
+    // document has them.
+    explicit Layout(const QTextDocument* doc, int pages = 0) : m_doc(doc), m_printer(platform::Printer::instance())
     {
         m_printer.setScaleMode(platform::ScaleMode::Twips);
-        m_right = m_printer.ScaleWidth() - Margin;
-        m_bottom = m_printer.ScaleHeight() - Margin;
-        m_y = Margin;
+        m_pageWidth = m_printer.ScaleWidth();
+        m_pageBottom = m_printer.ScaleHeight() - Margin;
+        m_area = {Margin, m_pageWidth - Margin, Margin, m_pageBottom};
+        m_pageHeight = m_area.bottom - m_area.top;
+        m_furniture = std::make_unique<Furniture>(doc, m_area, m_pageHeight, pages);
+        if (m_furniture->empty())
+            m_furniture.reset();
+        // No picture higher than the body of any page (the first, a left and a right one).
+        for (const int page : {1, 2, 3}) {
+            const Body b = bodyOf(page);
+            m_pageHeight = std::min(m_pageHeight, b.bottom - b.top);
+        }
+        startPage();
     }
+    // A layout of a part of a page (a cell, a frame) on pages whose body is `pageHeight` high.
+    Layout(const QTextDocument* doc, const Area& area, double pageHeight)
+        : m_doc(doc), m_printer(platform::Printer::instance()), m_area(area), m_pageHeight(pageHeight)
+    {
+        m_printer.setScaleMode(platform::ScaleMode::Twips);
+        m_y = m_area.top;
+    }
+
+    // The frame's paragraphs, tables and frames in the order of the text, as far as they hold text from
+    // `from` to `to`.
+    void frame(const QTextFrame* f, int from, int to) { content(f->begin(), f->end(), from, to); }
+
+    double y() const { return m_y; }
+    int pages() const { return m_page; }
+    // Whether a header or footer shows the number of pages.
+    bool countsPages() const { return m_furniture && m_furniture->countsPages(); }
 
     void block(const QTextBlock& b, int from, int to)
     {
@@ -70,8 +152,11 @@ public:
         const QTextList* list = b.textList();
         const double indentWidth = m_doc->indentWidth() * PixelTwips;
         const double indent = (list ? list->format().indent() : bf.indent()) * indentWidth;
-        m_lineStart = std::min(m_right - 720, Margin + bf.leftMargin() * PixelTwips + indent);
-        m_firstLineStart = std::clamp(m_lineStart + bf.textIndent() * PixelTwips, Margin, m_right - 720);
+        if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            pageBreak();
+        const double left = m_area.left, right = std::max(left, m_area.right - 720);
+        m_lineStart = std::clamp(left + bf.leftMargin() * PixelTwips + indent, left, right);
+        m_firstLineStart = std::clamp(m_lineStart + bf.textIndent() * PixelTwips, left, right);
         m_alignment = AlignmentCode(bf.alignment());
         m_emptyHeight = measureHeight(printFont(b.charFormat(), m_doc));
         m_first = true;
@@ -96,11 +181,478 @@ public:
             split(f.text().mid(s - f.position(), e - s), f.charFormat());
         }
         flush();
+        if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)
+            m_breakPending = true;
     }
 
     QList<RichTextPrintOp> take() { return std::move(m_ops); }
 
 private:
+    template <typename Iterator>
+    void content(Iterator it, Iterator end, int from, int to)
+    {
+        for (bool first = true; !(it == end); ++it, first = false) {
+            if (const QTextFrame* child = it.currentFrame()) {
+                if (child->lastPosition() < from || child->firstPosition() > to)
+                    continue;
+                if (const auto* t = qobject_cast<const QTextTable*>(child))
+                    table(t, from, to);
+                else
+                    textFrame(child, from, to);
+                continue;
+            }
+            const QTextBlock b = it.currentBlock();
+            const int blockEnd = b.position() + b.length() - 1;
+            if (!b.isValid() || blockEnd < from || b.position() > to)
+                continue;
+            // A paragraph of which nothing is in the range gives no line; an empty one inside it gives an empty one.
+            if (b.length() > 1 && std::max(from, b.position()) >= std::min(to, blockEnd))
+                continue;
+            // The empty paragraph that the reader leaves before a frame or table, and the one a document keeps
+            // before one at the start of the text or of a cell (nobody can remove it), are not lines of the text,
+            // as the writer does not write them; one read from a file has formats of its own, and is.
+            if (b.length() == 1) {
+                const QTextBlockFormat bf = b.blockFormat();
+                Iterator next = it;
+                ++next;
+                if (bf.boolProperty(detail::kStructuralBlock) ||
+                    (first && !(next == end) && next.currentFrame() && bf.propertyCount() == 0))
+                    continue;
+            }
+            block(b, from, to);
+        }
+    }
+
+    bool paged() const { return std::isfinite(m_area.bottom); }
+
+    // A new page where something was printed on this one; none in a part of a page.
+    void pageBreak()
+    {
+        m_breakPending = false;
+        if (paged() && m_y > m_area.top)
+            newPage();
+    }
+
+    void newPage()
+    {
+        m_ops.append({RichTextPrintOp::NewPage, 0, 0, 0, 0, {}, {}, 0, {}});
+        ++m_page;
+        startPage();
+    }
+
+    // The page's header at the top margin and its footer down to the bottom one, the body between them.
+    void startPage()
+    {
+        if (m_furniture) {
+            const Body body = bodyOf(m_page);
+            if (const LaidFurniture* h = m_furniture->header(m_page))
+                place(m_furniture->opsFor(*h, m_page), Margin);
+            if (const LaidFurniture* f = m_furniture->footer(m_page))
+                place(m_furniture->opsFor(*f, m_page), body.footerTop);
+            m_area.top = body.top;
+            m_area.bottom = body.bottom;
+        }
+        m_y = m_area.top;
+    }
+
+    // Where page `page` (from 1) holds the text, and its footer's top.
+    struct Body {
+        double top, bottom, footerTop;
+    };
+    Body bodyOf(int pageNumber) const
+    {
+        if (!m_furniture || !paged())
+            return {m_area.top, m_area.bottom, m_area.bottom};
+        // However high the header and footer, the text keeps a quarter of the page at least.
+        const double page = m_pageBottom - Margin;
+        Body b{Margin, m_pageBottom, m_pageBottom};
+        if (const LaidFurniture* h = m_furniture->header(pageNumber))
+            b.top = std::min(Margin + h->height + FurnitureGap, m_pageBottom - page / 2);
+        if (const LaidFurniture* f = m_furniture->footer(pageNumber)) {
+            b.footerTop = std::max(b.top, m_pageBottom - f->height);
+            b.bottom = std::max(b.top + page / 4, b.footerTop - FurnitureGap);
+        }
+        return b;
+    }
+
+    // Operations laid out from 0 down, from `top` on this page.
+    void place(const QList<RichTextPrintOp>& ops, double top)
+    {
+        for (RichTextPrintOp op : ops) {
+            op.y += top;
+            op.y2 += top;
+            m_ops.append(op);
+        }
+    }
+
+    // A frame that is not a table: its text in the flow, as wide as the frame where it says.
+    void textFrame(const QTextFrame* f, int from, int to)
+    {
+        const QTextFrameFormat ff = f->frameFormat();
+        const Shape shape = shapeOf(ff);
+        std::optional<double> x, y;
+        if (ff.hasProperty(FramePageX))
+            x = ff.doubleProperty(FramePageX);
+        else if (shape.placed)
+            x = m_area.left + shape.left;
+        if (ff.hasProperty(FramePageY))
+            y = ff.doubleProperty(FramePageY);
+        else if (shape.placed)
+            y = (shape.fromMargin ? m_area.top : m_y) + shape.top;
+        // Paragraphs in a frame placed on the page one way only: the other way from the column or the
+        // paragraph that follows.
+        const QVariantList para = ff.property(detail::kParaFrame).toList();
+        if (para.size() == 6 && (x || y)) {
+            const auto twips = [](const QVariant& v) {
+                return std::clamp(v.toDouble(), -double(detail::kMaxTwips), double(detail::kMaxTwips));
+            };
+            if (!x)
+                x = m_area.left + twips(para[2]);
+            if (!y)
+                y = m_y + twips(para[3]);
+        }
+        if (paged() && x && y) {
+            // At its place, on the page of its anchor, taking no room from the text: the shape's fill, its
+            // text inside its edges, its outline.
+            const double left = std::clamp(*x, 0.0, m_pageWidth - 360);
+            const double top = std::clamp(*y, 0.0, m_pageBottom);
+            double right = m_pageWidth;
+            if (ff.width().type() == QTextLength::FixedLength && ff.width().rawValue() > 0)
+                right = std::min(right, left + ff.width().rawValue() * PixelTwips);
+            Area at;
+            at.left = std::min(left + shape.insetLeft, right - 1);
+            at.right = std::max(at.left + 1, right - shape.insetRight);
+            at.top = top + shape.insetTop;
+            Layout inner(m_doc, at, m_pageHeight);
+            inner.frame(f, from, to);
+            double bottom = inner.y() + shape.insetBottom;
+            if (ff.height().type() == QTextLength::FixedLength && ff.height().rawValue() > 0)
+                bottom = std::max(bottom, top + std::min(ff.height().rawValue() * PixelTwips, m_pageHeight));
+            if (shape.fill)
+                m_ops.append({RichTextPrintOp::Fill, left, top, right, bottom, {}, {}, *shape.fill, {}});
+            m_ops.append(inner.take());
+            if (shape.outline) {
+                const qint64 c = *shape.outline;
+                m_ops.append({RichTextPrintOp::Line, left, top, right, top, {}, {}, c, {}});
+                m_ops.append({RichTextPrintOp::Line, right, top, right, bottom, {}, {}, c, {}});
+                m_ops.append({RichTextPrintOp::Line, right, bottom, left, bottom, {}, {}, c, {}});
+                m_ops.append({RichTextPrintOp::Line, left, bottom, left, top, {}, {}, c, {}});
+            }
+            return;
+        }
+        const Area outer = m_area;
+        if (ff.width().type() == QTextLength::FixedLength && ff.width().rawValue() > 0)
+            m_area.right = std::max(m_area.left + 1, std::min(m_area.right, m_area.left + ff.width().rawValue() * PixelTwips));
+        frame(f, from, to);
+        m_area.left = outer.left;
+        m_area.right = outer.right;
+    }
+
+    // A text frame the file gave as a shape, as the shape group kept with it says: where it stands (its
+    // offsets in twips, from the anchor's paragraph and the text's left edge unless they count from the
+    // margins), its fill and outline, and the room between its edges and its text.
+    struct Shape {
+        bool placed = false;
+        double left = 0, top = 0;
+        bool fromMargin = false;
+        std::optional<qint64> fill, outline;  // legacy colour numbers
+        double insetLeft = 0, insetTop = 0, insetRight = 0, insetBottom = 0;
+    };
+    static Shape shapeOf(const QTextFrameFormat& ff)
+    {
+        const QByteArray group = ff.property(detail::kShapeGroup).toByteArray();
+        Shape out;
+        if (group.isEmpty())
+            return out;
+        // Only the shape's own words, before its text.
+        const qsizetype textAt = group.indexOf("\\shptxt");
+        const QString head = QString::fromLatin1(textAt < 0 ? group : group.left(textAt));
+        static const QRegularExpression place(QStringLiteral(R"(\\shp(left|top)(-?\d{1,10}))"));
+        static const QRegularExpression numbers(QStringLiteral(R"(\{\\sn\s*(\w{1,40})\s*\}\s*\{\\sv\s*(-?\d{1,10}))"));
+        std::optional<double> left, top;
+        for (auto it = place.globalMatch(head); it.hasNext();) {
+            const auto m = it.next();
+            std::optional<double>& v = m.captured(1) == QLatin1String("left") ? left : top;
+            if (!v)
+                v = m.captured(2).toDouble();
+        }
+        QHash<QString, double> properties;
+        for (auto it = numbers.globalMatch(head); it.hasNext();) {
+            const auto m = it.next();
+            properties.insert(m.captured(1), m.captured(2).toDouble());
+        }
+        const auto property = [&properties](const char* name, double otherwise) {
+            return properties.value(QLatin1String(name), otherwise);
+        };
+        const auto twips = [](double v) { return std::clamp(v, -double(detail::kMaxTwips), double(detail::kMaxTwips)); };
+        if (left && top) {
+            out.placed = true;
+            out.left = twips(*left);
+            out.top = twips(*top);
+            const double posrelv = property("posrelv", -1);
+            out.fromMargin = posrelv >= 0 ? posrelv == 0 : head.contains(QLatin1String("\\shpbymargin"));
+        }
+        // Colours are R + 256 G + 65536 B, as the legacy numbers; lengths in EMU, 635 to a twip.
+        if (property("fFilled", 1) != 0)
+            out.fill = qint64(property("fillColor", 0xFFFFFF)) & 0xFFFFFF;
+        if (property("fLine", 1) != 0)
+            out.outline = qint64(property("lineColor", 0)) & 0xFFFFFF;
+        constexpr double EmuPerTwip = 635;
+        out.insetLeft = twips(std::max(0.0, property("dxTextLeft", 91440) / EmuPerTwip));
+        out.insetRight = twips(std::max(0.0, property("dxTextRight", 91440) / EmuPerTwip));
+        out.insetTop = twips(std::max(0.0, property("dyTextTop", 45720) / EmuPerTwip));
+        out.insetBottom = twips(std::max(0.0, property("dyTextBottom", 45720) / EmuPerTwip));
+        return out;
+    }
+
+    // The left edges of the table's columns and, last, its right edge: the widths the table gives (fixed
+    // lengths and shares of the room), columns without one sharing what is left, all made narrower in
+    // proportion when together they are wider than the room.
+    std::vector<double> columnEdges(const QTextTable* t) const
+    {
+        const QTextTableFormat tf = t->format();
+        const int columns = t->columns();
+        const double room = std::max(1.0, m_area.right - m_area.left);
+        const QList<QTextLength> given = tf.columnWidthConstraints();
+        std::vector<double> widths(size_t(columns), 0.0);
+        double used = 0;
+        int open = 0;
+        for (int c = 0; c < columns; ++c) {
+            const QTextLength l = c < given.size() ? given[c] : QTextLength();
+            double& w = widths[size_t(c)];
+            if (l.type() == QTextLength::FixedLength && l.rawValue() > 0)
+                w = std::min(l.rawValue() * PixelTwips, double(detail::kMaxTwips));
+            else if (l.type() == QTextLength::PercentageLength && l.rawValue() > 0)
+                w = room * std::min(l.rawValue(), 100.0) / 100;
+            else
+                ++open;
+            used += w;
+        }
+        if (open > 0) {
+            const double share = std::max(360.0, (room - used) / open);
+            for (double& w : widths)
+                if (w == 0)
+                    w = share;
+            used += share * open;
+        }
+        const double scale = used > room ? room / used : 1.0;
+        const double spare = room - used * scale;
+        double x = m_area.left + std::clamp(tf.leftMargin() * PixelTwips, 0.0, spare);
+        if (tf.alignment() & Qt::AlignHCenter)
+            x = m_area.left + spare / 2;
+        else if (tf.alignment() & Qt::AlignRight)
+            x = m_area.left + spare;
+        std::vector<double> edges{x};
+        for (const double w : widths)
+            edges.push_back(edges.back() + w * scale);
+        return edges;
+    }
+
+    struct CellBorder {
+        double width = 0;  // twips; 0 for none
+        qint64 colour = 0;
+    };
+    // The cell's borders (top, right, bottom, left): the cell's own where it gives them, else the table's.
+    static std::array<CellBorder, 4> cellBorders(const QTextTableCellFormat& cf, const QTextTableFormat& tf)
+    {
+        const double tableBorder =
+            tf.borderStyle() == QTextFrameFormat::BorderStyle_None ? 0 : std::max(0.0, tf.border());
+        const auto colourOf = [](const QBrush& b) {
+            return b.style() == Qt::NoBrush ? 0 : platform::legacyColourNumber(b.color());
+        };
+        static constexpr int Sides[4][3] = {
+            {QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderBrush,
+             QTextFormat::TableCellTopBorderStyle},
+            {QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderBrush,
+             QTextFormat::TableCellRightBorderStyle},
+            {QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderBrush,
+             QTextFormat::TableCellBottomBorderStyle},
+            {QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderBrush,
+             QTextFormat::TableCellLeftBorderStyle}};
+        std::array<CellBorder, 4> out;
+        for (size_t k = 0; k < 4; ++k) {
+            if (!cf.hasProperty(Sides[k][0])) {
+                out[k] = {tableBorder * PixelTwips, colourOf(tf.borderBrush())};
+                continue;
+            }
+            const bool none = cf.hasProperty(Sides[k][2]) &&
+                              cf.intProperty(Sides[k][2]) == QTextFrameFormat::BorderStyle_None;
+            out[k] = {none ? 0 : std::max(0.0, cf.doubleProperty(Sides[k][0])) * PixelTwips,
+                      colourOf(cf.brushProperty(Sides[k][1]))};
+        }
+        return out;
+    }
+
+    static double cellPadding(const QTextTableCellFormat& cf, const QTextTableFormat& tf, int property)
+    {
+        if (cf.hasProperty(property))
+            return std::clamp(cf.doubleProperty(property) * PixelTwips, 0.0, double(detail::kMaxTwips));
+        if (tf.hasProperty(QTextFormat::TableCellPadding))
+            return std::clamp(tf.cellPadding() * PixelTwips, 0.0, double(detail::kMaxTwips));
+        return DefaultCellPadding;
+    }
+
+    // A cell laid out on its own, from the top of its first row.
+    struct LaidCell {
+        int row = 0, lastRow = 0;
+        double left = 0, right = 0;
+        QList<RichTextPrintOp> ops;
+        double height = 0;  // to the foot of its text, paddings included
+        std::array<CellBorder, 4> borders;
+    };
+
+    LaidCell layCell(const QTextTable* t, const QTextTableCell& cell, const std::vector<double>& edges, int from,
+                     int to)
+    {
+        const QTextTableFormat tf = t->format();
+        const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+        LaidCell out;
+        out.row = cell.row();
+        out.lastRow = std::min(t->rows() - 1, cell.row() + std::max(1, cell.rowSpan()) - 1);
+        const int last = int(edges.size()) - 1;
+        const int c = std::clamp(cell.column(), 0, last - 1);
+        out.left = edges[size_t(c)];
+        out.right = edges[size_t(std::clamp(c + std::max(1, cell.columnSpan()), c + 1, last))];
+        out.borders = cellBorders(cf, tf);
+        Area area;
+        area.left = out.left + cellPadding(cf, tf, QTextFormat::TableCellLeftPadding);
+        area.right = std::max(area.left + 1, out.right - cellPadding(cf, tf, QTextFormat::TableCellRightPadding));
+        area.top = cellPadding(cf, tf, QTextFormat::TableCellTopPadding);
+        Layout inner(m_doc, area, m_pageHeight);
+        inner.content(cell.begin(), cell.end(), from, to);
+        out.height = inner.y() + cellPadding(cf, tf, QTextFormat::TableCellBottomPadding);
+        out.ops = inner.take();
+        return out;
+    }
+
+    // A table as the word processor prints it: each cell's text wrapped in its column and its borders drawn,
+    // a row (with the rows its cells reach down over) on one page where it fits one.
+    void table(const QTextTable* t, int from, int to)
+    {
+        const QTextTableFormat tf = t->format();
+        const int rows = t->rows(), columns = t->columns();
+        if (rows <= 0 || columns <= 0)
+            return;
+        if (m_breakPending || (tf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore))
+            pageBreak();
+        const std::vector<double> edges = columnEdges(t);
+        for (int r = 0; r < rows;) {
+            std::vector<LaidCell> cells;
+            int last = r;
+            bool inRange = false;  // a part of the text printed: only the rows that hold some of it
+            for (int k = r; k <= last; ++k)
+                for (int c = 0; c < columns; ++c) {
+                    const QTextTableCell cell = t->cellAt(k, c);
+                    if (!cell.isValid() || cell.row() != k || cell.column() != c)
+                        continue;
+                    inRange = inRange || (cell.lastPosition() >= from && cell.firstPosition() <= to);
+                    cells.push_back(layCell(t, cell, edges, from, to));
+                    last = std::max(last, cells.back().lastRow);
+                }
+            // Each row as high as its highest cell, a cell reaching over rows making the last of them higher
+            // where they are not high enough for it.
+            std::vector<double> heights(size_t(last - r + 1), 0.0);
+            for (const LaidCell& cell : cells)
+                if (cell.row == cell.lastRow)
+                    heights[size_t(cell.row - r)] = std::max(heights[size_t(cell.row - r)], cell.height);
+            for (const LaidCell& cell : cells) {
+                double above = 0;
+                for (int k = cell.row; k < cell.lastRow; ++k)
+                    above += heights[size_t(k - r)];
+                double& h = heights[size_t(cell.lastRow - r)];
+                h = std::max(h, cell.height - above);
+            }
+            std::vector<double> tops{0};
+            for (const double h : heights)
+                tops.push_back(tops.back() + h);
+            if (inRange)
+                placeRows(cells, tops, r);
+            r = last + 1;
+        }
+        if (tf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)
+            m_breakPending = true;
+    }
+
+    // The cells of rows `first` on (`tops`: each row's top from the first one's, and last their foot) at the
+    // current place: on this page where they fit what is left of it, else at the top of the next; rows higher
+    // than a page go on over pages, each line of a cell that would cross a page's foot moved to the next one.
+    void placeRows(const std::vector<LaidCell>& cells, const std::vector<double>& tops, int first)
+    {
+        const double height = tops.back();
+        if (paged() && m_y + height > m_area.bottom && m_y > m_area.top)
+            newPage();
+        const double startY = m_y;
+        std::vector<QList<RichTextPrintOp>> placed(1);  // by the page (0: this one) they land on
+        std::vector<std::pair<int, double>> ends;              // each cell's last page and foot on it
+        int lastPage = 0;
+        // The bodies of the pages the rows reach over (0: this one).
+        std::vector<Body> bodies{{m_area.top, m_area.bottom, m_area.bottom}};
+        const auto body = [&](int page) -> const Body& {
+            while (size_t(page) >= bodies.size())
+                bodies.push_back(bodyOf(m_page + int(bodies.size())));
+            return bodies[size_t(page)];
+        };
+        for (const LaidCell& cell : cells) {
+            int page = 0;
+            double shift = startY + tops[size_t(cell.row - first)];
+            double pageTop = shift;
+            for (RichTextPrintOp op : cell.ops) {
+                if (paged() && shift + std::max(op.y, op.y2) > body(page).bottom && shift + op.y > pageTop + 0.5) {
+                    ++page;
+                    shift = body(page).top - op.y;
+                    pageTop = body(page).top;
+                }
+                op.y += shift;
+                op.y2 += shift;
+                if (size_t(page) >= placed.size())
+                    placed.resize(size_t(page) + 1);
+                placed[size_t(page)].append(op);
+            }
+            lastPage = std::max(lastPage, page);
+            ends.emplace_back(page, shift + cell.height);
+        }
+        // The foot of the rows on their last page: that of the deepest cell there.
+        double foot = lastPage == 0 ? startY + height : body(lastPage).top;
+        for (const auto& [page, end] : ends)
+            if (page == lastPage)
+                foot = std::max(foot, end);
+        for (int page = 0; page <= lastPage; ++page) {
+            if (page > 0)
+                newPage();
+            if (size_t(page) < placed.size())
+                m_ops.append(placed[size_t(page)]);
+            for (const LaidCell& cell : cells) {
+                const double top = page == 0 ? startY + tops[size_t(cell.row - first)] : body(page).top;
+                const double bottom = page < lastPage ? body(page).bottom
+                                      : lastPage == 0 ? startY + tops[size_t(cell.lastRow - first + 1)]
+                                                      : foot;
+                borders(cell, top, bottom, page == 0, page == lastPage);
+            }
+        }
+        m_y = foot;
+    }
+
+    void borders(const LaidCell& cell, double top, double bottom, bool first, bool last)
+    {
+        // A border of a point or more is as wide as it says, centred on the cell's edge; a thinner one is
+        // the printer's thinnest line.
+        const auto line = [this](const CellBorder& b, double x1, double y1, double x2, double y2) {
+            if (b.width >= ThickBorder) {
+                const double half = std::min(b.width, double(detail::kMaxTwips) / 100) / 2;
+                m_ops.append({RichTextPrintOp::Fill, std::min(x1, x2) - half, std::min(y1, y2) - half,
+                              std::max(x1, x2) + half, std::max(y1, y2) + half, {}, {}, b.colour, {}});
+            } else if (b.width > 0) {
+                m_ops.append({RichTextPrintOp::Line, x1, y1, x2, y2, {}, {}, b.colour, {}});
+            }
+        };
+        if (first)
+            line(cell.borders[0], cell.left, top, cell.right, top);
+        line(cell.borders[1], cell.right, top, cell.right, bottom);
+        if (last)
+            line(cell.borders[2], cell.left, bottom, cell.right, bottom);
+        line(cell.borders[3], cell.left, top, cell.left, bottom);
+    }
+
     // A text's width as the sum of its characters' widths (the printer keeps those of a font once measured):
     // shaping every word of a letter again costs more than all the rest of its layout.
     double measure(QStringView text, const platform::PrintFont& font)
@@ -185,11 +737,11 @@ private:
             return;
         }
         if (p.kind == Piece::Picture) {
-            if (m_x + p.width > m_right && !m_line.empty())
+            if (m_x + p.width > m_area.right && !m_line.empty())
                 flush();
             // Within the line and the page, its sides in proportion.
-            const double scale = std::min({1.0, std::max(m_right - start(), 1.0) / p.width,
-                                           std::max(m_bottom - Margin, 1.0) / p.height});
+            const double scale = std::min({1.0, std::max(m_area.right - start(), 1.0) / p.width,
+                                           std::max(m_pageHeight, 1.0) / p.height});
             p.width = p.wordWidth = p.width * scale;
             p.height *= scale;
             m_line.push_back(p);
@@ -199,22 +751,22 @@ private:
         if (p.kind == Piece::Tab) {
             const double at = m_x - start();
             p.width = (std::floor(at / TabStep) + 1) * TabStep - at;
-            if (m_x + p.width > m_right && !m_line.empty())
+            if (m_x + p.width > m_area.right && !m_line.empty())
                 flush();
             m_line.push_back(p);
             m_x += p.width;
             return;
         }
-        if (m_x + p.wordWidth > m_right && !m_line.empty())
+        if (m_x + p.wordWidth > m_area.right && !m_line.empty())
             flush();
-        if (m_x + p.wordWidth > m_right) {
+        if (m_x + p.wordWidth > m_area.right) {
             // A word wider than a whole line: cut where the line ends, measuring each character once.
             const QString word = p.text;
             qsizetype from = 0;
             double width = 0;
             for (qsizetype i = 0; i < word.size(); ++i) {
                 const double w = measure(QStringView(word).mid(i, 1), p.font);
-                if (m_x + width + w > m_right && i > from) {
+                if (m_x + width + w > m_area.right && i > from) {
                     Piece part = p;
                     part.text = word.mid(from, i - from);
                     part.width = part.wordWidth = width;
@@ -238,21 +790,21 @@ private:
         double height = m_line.empty() ? m_emptyHeight : 0;
         for (const Piece& p : m_line)
             height = std::max(height, p.height);
-        if (m_y + height > m_bottom && m_y > Margin) {
-            m_ops.append({RichTextPrintOp::NewPage, 0, 0, 0, 0, {}, {}, 0, {}});
-            m_y = Margin;
-        }
+        if (m_breakPending)
+            pageBreak();
+        if (paged() && m_y + height > m_area.bottom && m_y > m_area.top)
+            newPage();
         const double lineStart = start();
         double used = 0;
         for (const Piece& p : m_line)
             used += p.width;
         if (!m_line.empty())
             used -= m_line.back().width - m_line.back().wordWidth;
-        const double room = std::max(0.0, m_right - lineStart - used);
+        const double room = std::max(0.0, m_area.right - lineStart - used);
         double x = lineStart + (m_alignment == 2 ? room / 2 : m_alignment == 1 ? room : 0);
         if (m_first && !m_label.empty()) {
             const Piece& l = m_label.front();
-            const double lx = std::max(Margin, lineStart - BulletGap);
+            const double lx = std::max(m_area.left, lineStart - BulletGap);
             text(l, lx, m_y + height - l.height);
             lines(l, lx, m_y + height - l.height, l.wordWidth);
         }
@@ -276,8 +828,10 @@ private:
                 run = -1;
             } else {
                 RichTextPrintOp* open = run >= 0 ? &m_ops[run] : nullptr;
-                if (open && open->y == y && open->colour == p.colour && open->font == p.font)
+                if (open && open->y == y && open->colour == p.colour && open->font == p.font) {
                     open->text += p.text;
+                    open->x2 = x + p.wordWidth;
+                }
                 else
                     run = isBlank(p.text) ? -1 : text(p, x, y);
                 if (!isBlank(p.text))
@@ -303,6 +857,8 @@ private:
         op.kind = RichTextPrintOp::Text;
         op.x = x;
         op.y = y;
+        op.x2 = x + p.wordWidth;
+        op.y2 = y + p.height;
         op.text = p.text;
         op.font = p.font;
         op.colour = p.colour;
@@ -336,11 +892,149 @@ private:
     QList<RichTextPrintOp> m_ops;
     std::vector<Piece> m_line;
     std::vector<Piece> m_label;
-    double m_right = 0, m_bottom = 0, m_y = 0, m_x = 0;
+    Area m_area;
+    double m_pageHeight = 0;  // the height of a page's body: no picture is higher
+    double m_y = 0, m_x = 0;
     double m_lineStart = Margin, m_firstLineStart = Margin, m_emptyHeight = 0;
+    bool m_breakPending = false;  // a paragraph asked for a new page after it
+    std::unique_ptr<Furniture> m_furniture;  // the page header and footer, on the page's body only
+    int m_page = 1;
+    double m_pageWidth = 0, m_pageBottom = 0;  // the sheet's width; the foot of its body without a footer
     int m_alignment = 0;
     bool m_first = true;
 };
+
+// The fields of a header or footer that show the page's number or the number of pages: where their text
+// (the digits after the field's mark) stands.
+struct PageField {
+    int at = 0, length = 0;
+    bool pages = false;  // the number of pages, else the page's
+};
+std::vector<PageField> pageFields(const QTextDocument& doc)
+{
+    static const QRegularExpression words(QStringLiteral(R"(\\\*|\\[A-Za-z]{1,32}-?\d{0,10} ?|[{}])"));
+    static const QRegularExpression kind(QStringLiteral(R"(^\s*(PAGE|NUMPAGES)\b)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    std::vector<PageField> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QByteArray kept = keptRtfGroup(f.charFormat());
+            if (!kept.startsWith("{\\*\\fldinst"))
+                continue;
+            const auto m = kind.match(QString::fromLatin1(kept.mid(11, 200)).remove(words));
+            if (!m.hasMatch())
+                continue;
+            const int start = f.position() + f.length() - b.position();
+            int end = start;
+            while (end < text.size() && text[end].isDigit() && end - start < 9)
+                ++end;
+            out.push_back({b.position() + start, end - start, m.captured(1).compare(u"NUMPAGES", Qt::CaseInsensitive) == 0});
+        }
+    }
+    return out;
+}
+
+LaidFurniture layFurniture(const QTextDocument& doc, const Area& area, double pageHeight)
+{
+    Area unbounded = area;
+    unbounded.top = 0;
+    unbounded.bottom = std::numeric_limits<double>::infinity();
+    Layout layout(&doc, unbounded, pageHeight);
+    layout.frame(doc.rootFrame(), 0, std::max(0, doc.characterCount() - 1));
+    LaidFurniture laid;
+    laid.height = layout.y();
+    laid.ops = layout.take();
+    return laid;
+}
+
+// The documents of page headers and footers as read, by their RTF: a run of letters reads each one once, so
+// that its pictures stay the same images from letter to letter (and are stored once in a PDF file).
+std::shared_ptr<const LaidFurniture> laidFurniture(const QByteArray& rtf, const Area& area, double pageHeight)
+{
+    struct Entry {
+        QByteArray rtf;
+        double left, right, pageHeight, metrics;
+        std::shared_ptr<const LaidFurniture> laid;
+    };
+    static std::vector<Entry> cache;
+    // The printer's metrics, so that a layout measured on another printer is not taken.
+    platform::Printer& printer = platform::Printer::instance();
+    printer.Font = platform::PrintFont();
+    const double metrics = printer.TextWidth(QStringLiteral("Mm")) * 1000 + printer.TextHeight();
+    for (const Entry& e : cache)
+        if (e.left == area.left && e.right == area.right && e.pageHeight == pageHeight && e.metrics == metrics &&
+            e.rtf == rtf)
+            return e.laid;
+    QTextDocument doc;
+    auto laid = std::make_shared<LaidFurniture>();
+    if (readRtf(rtf, &doc)) {
+        *laid = layFurniture(doc, area, pageHeight);
+        const std::vector<PageField> fields = pageFields(doc);
+        if (!fields.empty())
+            laid->numberedRtf = rtf;
+        laid->countsPages = std::any_of(fields.begin(), fields.end(), [](const PageField& f) { return f.pages; });
+    }
+    constexpr size_t Kept = 16;
+    if (cache.size() >= Kept)
+        cache.erase(cache.begin());
+    cache.push_back({rtf, area.left, area.right, pageHeight, metrics, laid});
+    return laid;
+}
+
+Furniture::Furniture(const QTextDocument* doc, const Area& area, double pageHeight, int pages)
+    : m_titlePage(hasTitlePage(doc)), m_area(area), m_pageHeight(pageHeight), m_pages(pages)
+{
+    for (const PageFurniture& f : pageFurniture(doc)) {
+        const auto laid = laidFurniture(f.rtf, area, pageHeight);
+        if (!laid->ops.isEmpty())
+            m_laid.emplace_back(f.kind, *laid);
+    }
+}
+
+bool Furniture::countsPages() const
+{
+    return std::any_of(m_laid.begin(), m_laid.end(), [](const auto& l) { return l.second.countsPages; });
+}
+
+QList<RichTextPrintOp> Furniture::opsFor(const LaidFurniture& laid, int page) const
+{
+    if (laid.numberedRtf.isEmpty())
+        return laid.ops;
+    QTextDocument doc;
+    if (!readRtf(laid.numberedRtf, &doc))
+        return laid.ops;
+    const std::vector<PageField> fields = pageFields(doc);
+    // From the last to the first, so that the places before each stay where they were.
+    for (auto f = fields.rbegin(); f != fields.rend(); ++f) {
+        const int number = f->pages ? m_pages : page;
+        if (f->pages && m_pages <= 0)
+            continue;  // not known yet
+        QTextCursor c(&doc);
+        c.setPosition(f->at + (f->length > 0 ? 1 : 0));
+        const QTextCharFormat format = f->length > 0 ? c.charFormat() : doc.findBlock(f->at).charFormat();
+        c.setPosition(f->at);
+        c.setPosition(f->at + f->length, QTextCursor::KeepAnchor);
+        c.insertText(QString::number(number), format);
+    }
+    return layFurniture(doc, m_area, m_pageHeight).ops;
+}
+
+const LaidFurniture* Furniture::pick(QStringView kind, int page) const
+{
+    const auto find = [this, kind](QStringView form) -> const LaidFurniture* {
+        for (const auto& [k, laid] : m_laid)
+            if (k.size() == kind.size() + form.size() && k.startsWith(kind) && k.endsWith(form))
+                return &laid;
+        return nullptr;
+    };
+    if (m_titlePage && page == 1)
+        return find(u"f");
+    if (const LaidFurniture* sided = find(page % 2 == 0 ? u"l" : u"r"))
+        return sided;
+    return find(u"");
+}
 
 }  // namespace
 
@@ -351,14 +1045,13 @@ QList<RichTextPrintOp> LayoutRichText(const QTextDocument* document, int from, i
         to = last;
     from = std::clamp(from, 0, to);
     Layout layout(document);
-    for (QTextBlock b = document->findBlock(from); b.isValid() && b.position() <= to; b = b.next()) {
-        const int blockEnd = b.position() + b.length() - 1;
-        // A paragraph of which nothing is in the range gives no line; an empty one inside it gives an empty one.
-        if (b.length() > 1 && std::max(from, b.position()) >= std::min(to, blockEnd))
-            continue;
-        layout.block(b, from, to);
-    }
-    return layout.take();
+    layout.frame(document->rootFrame(), from, to);
+    if (!layout.countsPages())
+        return layout.take();
+    // A header or footer shows the number of pages: once more, now that it is known.
+    Layout again(document, layout.pages());
+    again.frame(document->rootFrame(), from, to);
+    return again.take();
 }
 
 void DrawRichText(const QList<RichTextPrintOp>& ops)
@@ -382,6 +1075,9 @@ void DrawRichText(const QList<RichTextPrintOp>& ops)
             break;
         case RichTextPrintOp::Picture:
             p.PaintPicture(op.picture, op.x, op.y, op.x2 - op.x, op.y2 - op.y);
+            break;
+        case RichTextPrintOp::Fill:
+            p.FilledBox(op.x, op.y, op.x2, op.y2, op.colour);
             break;
         }
     }

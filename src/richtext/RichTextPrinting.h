@@ -13,19 +13,22 @@ namespace richtext {
 
 // One drawing operation of a printed document, in twips on its page.
 struct RichTextPrintOp {
-    enum Kind { Text, Line, NewPage, Picture } kind = Text;
+    enum Kind { Text, Line, NewPage, Picture, Fill } kind = Text;
     double x = 0, y = 0, x2 = 0, y2 = 0;
     QString text;
     platform::PrintFont font;
     qint64 colour = 0;
-    QImage picture;  // a Picture, drawn from (x, y) to (x2, y2)
+    QImage picture;  // a Picture, drawn from (x, y) to (x2, y2); a Text's box and a Fill end there too
 };
 
 // Lays out the document's text from position `from` to `to` (the whole document when `to` is below 0) on
 // pages of the printer's size with 2 cm margins: words wrapped to the width, paragraphs aligned and indented,
 // bullets and numbers before list paragraphs, underline and strike-through as lines, pictures at their size
-// (made smaller where a line or a page is too small for them; one the document cannot show takes no room). Measures with the
-// printer's metrics; draws nothing.
+// (made smaller where a line or a page is too small for them; one the document cannot show takes no room);
+// tables with their columns' widths, each cell's text wrapped in its column and its borders drawn, a row on
+// one page where it fits one; page breaks; the page header and footer on every page (the header from the top
+// margin and the text below it, the footer down to the bottom margin); text frames at their place on the page
+// where the document gives one, else at their anchor. Measures with the printer's metrics; draws nothing.
 QList<RichTextPrintOp> LayoutRichText(const QTextDocument* document, int from = 0, int to = -1);
 // Draws the operations on the printer (the document's end is the caller's).
 void DrawRichText(const QList<RichTextPrintOp>& ops);

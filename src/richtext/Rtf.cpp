@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextImageFormat>
 #include <QUrl>
 
@@ -74,6 +75,49 @@ QByteArray keptRtfGroup(const QTextFormat& format)
     if (format.objectType() != detail::kKeptGroupObject)
         return {};
     return format.property(detail::kKeptGroup).toByteArray();
+}
+
+std::vector<PageFurniture> pageFurniture(const QTextDocument* document)
+{
+    std::vector<PageFurniture> out;
+    const QVariantList kept = document->rootFrame()->frameFormat().property(detail::kFurniture).toList();
+    for (const QVariant& item : kept) {
+        const QVariantList f = item.toList();
+        if (f.size() == 4)
+            out.push_back(PageFurniture{f[0].toString(), f[1].toByteArray()});
+    }
+    return out;
+}
+
+void setPageFurniture(QTextDocument* document, const std::vector<PageFurniture>& furniture)
+{
+    QTextFrameFormat rf = document->rootFrame()->frameFormat();
+    const QVariantList old = rf.property(detail::kFurniture).toList();
+    QVariantList kept;
+    for (const PageFurniture& f : furniture) {
+        // A header or footer read from the file keeps the group it was read from, written back while its rtf
+        // is the same; a new one has none.
+        QByteArray group, read;
+        for (const QVariant& item : old) {
+            const QVariantList o = item.toList();
+            if (o.size() == 4 && o[0].toString() == f.kind) {
+                group = o[2].toByteArray();
+                read = o[3].toByteArray();
+                break;
+            }
+        }
+        kept.append(QVariant(QVariantList{f.kind, f.rtf, group, read}));
+    }
+    if (kept.isEmpty())
+        rf.clearProperty(detail::kFurniture);
+    else
+        rf.setProperty(detail::kFurniture, kept);
+    document->rootFrame()->setFrameFormat(rf);
+}
+
+bool hasTitlePage(const QTextDocument* document)
+{
+    return document->rootFrame()->frameFormat().boolProperty(detail::kTitlePage);
 }
 
 bool loadRtfFile(const QString& path, QTextDocument* document, QString* error)

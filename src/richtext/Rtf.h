@@ -4,11 +4,11 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <QTextFormat>
 
 #include <vector>
 
 class QTextDocument;
-class QTextFormat;
 
 namespace richtext {
 
@@ -25,6 +25,26 @@ QByteArray writeRtf(const QTextDocument* document);
 QByteArray pictureFileBytes(const QTextFormat& format);
 QImage pictureImage(const QTextDocument* document, const QTextFormat& format);
 QByteArray keptRtfGroup(const QTextFormat& format);
+
+// Text frames read from RTF (a shape with text, a paragraph with a frame's position) are child frames of the
+// document at their anchor; where the file places one on the page, these properties of its QTextFrameFormat
+// give the frame's top-left corner in twips from the page's top-left corner (double; absent otherwise).
+constexpr int FramePageX = QTextFormat::UserProperty + 0x230;
+constexpr int FramePageY = QTextFormat::UserProperty + 0x231;
+
+// The page header and footer of a document read from RTF. kind is the group's word as in the file
+// ("header", "headerf", "headerl", "headerr", "footer", "footerf", "footerl", "footerr"); rtf is the group's
+// content as an RTF document of its own (the file's font and colour tables, then the content) that readRtf
+// reads. They are kept with the document (QTextDocument::clone() copies them) and writeRtf writes them back:
+// as read while they are unchanged, else from their rtf.
+struct PageFurniture {
+    QString kind;
+    QByteArray rtf;
+};
+std::vector<PageFurniture> pageFurniture(const QTextDocument* document);
+void setPageFurniture(QTextDocument* document, const std::vector<PageFurniture>& furniture);
+// \titlepg: the first page takes the "f" forms.
+bool hasTitlePage(const QTextDocument* document);
 
 // The file versions. A file that cannot be read gives false and `error` says why; a file is saved through a
 // temporary file and a rename, so a failed save leaves the old file whole.

@@ -10,11 +10,15 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
+#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,9 +50,38 @@ enum class Dest : std::uint8_t {
     Pn,                 // the paragraph numbering of the old lists: {\*\pn ...}
     Pict,               // a picture: {\pict ...}, its words and its data in hexadecimal
     NestProps,          // the properties of a nested table row, {\*\nesttableprops ...}: only its \nestrow
+    Shape,              // a shape, {\shp ...}: its place, its size, its picture or its text
+    ShapeName,          // {\sn ...} in a shape: the name of a property
+    ShapeValue,         // {\sv ...} in a shape: its value
+};
+
+// What becomes of a group the reader does not turn into text, once it ends.
+enum class Keep : std::uint8_t {
+    None,
+    Text,        // kept at its place in the text and written back there
+    Document,    // kept with the document and written back before its text (a style sheet, the file's information)
+    Furniture,   // a page header or footer
+    Dropped,     // what the writer writes anew (list labels) or a copy of what is read elsewhere
+    FontTable,   // the font, colour and list tables: kept as read, so that kept groups written back keep their meaning
+    ColourTable,
+    ListTable,
+    OverrideTable,
+    Shape,       // the shape's group, its value and its text
+    ShapeValue,
+    ShapeText,
 };
 
 enum class ListKind : std::uint8_t { None, Bullet, Number };
+
+// A paragraph's frame (\absw, \posx ...): consecutive paragraphs with the same one are one frame.
+struct FramePlace {
+    int width = 0, height = 0;  // twips; a negative height is exact, a positive one the least
+    int x = 0, y = 0;           // twips from the page's corner when onPageX/onPageY, else from the column or paragraph
+    bool onPageX = false, onPageY = false;
+    bool framed = false;
+
+    bool operator==(const FramePlace&) const = default;
+};
 
 struct ParaState {
     int left = 0;   // twips
@@ -59,6 +92,9 @@ struct ParaState {
     int pnStart = 1;
     ListKind pn = ListKind::None;
     Qt::Alignment align = Qt::AlignLeft;
+    bool inTable = false;    // \intbl
+    bool pageBefore = false; // \pagebb
+    FramePlace frame;
 };
 
 struct GroupState {
@@ -67,6 +103,10 @@ struct GroupState {
     Dest dest = Dest::Text;
     std::uint8_t uc = 1;    // fallback characters after \uN
     bool starred = false;   // \* seen, and no control word yet
+    bool fresh = false;     // nothing but \* read in the group yet: a destination word here names the whole group
+    Keep keep = Keep::None;
+    const char* start = nullptr;    // the group's opening brace
+    const char* content = nullptr;  // after the destination word of a kept group
 };
 
 enum class Kw : std::uint8_t {
@@ -82,13 +122,21 @@ enum class Kw : std::uint8_t {
     Plain, F, Fs, B, I, Ul, UlNone, Strike, Cf,
     // paragraphs
     Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi,
-    Par, Line, Tab, Cell, Row,
+    Par, Line, Tab, Cell, Row, NestCell, NestRow, Page, PageBb, TitlePg,
+    // table rows
+    Intbl, Trowd, Trleft, Trgaph, Cellx, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, OtherBorder, BrdrW, BrdrCf, BrdrNone,
+    BrdrLine, ClPadT, ClPadL, ClPadB, ClPadR, ClVmgf, ClVmrg,
+    // paragraph frames
+    Absw, Absh, Posx, Posy, Phpg, Pvpg, FrameOther,
+    // shapes
+    Shp, ShpInst, Sn, Sv, ShpTxt, ShpRslt, ShpLeft, ShpTop, ShpRight, ShpBottom, ShpBxPage, ShpByPage,
     Char,  // a word that stands for a character
 };
 
 struct KwInfo {
     Kw kw;
     char16_t ch = 0;
+    Keep keep = Keep::Text;  // for a group read past
 };
 
 // The control words this reader knows, in a small open-addressing table: a word is looked up for every
@@ -152,8 +200,24 @@ const KeywordTable& keywords()
             {"ulnone", Kw::UlNone}, {"strike", Kw::Strike}, {"striked", Kw::Strike}, {"cf", Kw::Cf},
             {"pard", Kw::Pard}, {"ql", Kw::Ql}, {"qc", Kw::Qc}, {"qr", Kw::Qr}, {"qj", Kw::Qj},
             {"qd", Kw::Qj}, {"li", Kw::Li}, {"ri", Kw::Ri}, {"fi", Kw::Fi},
-            {"par", Kw::Par}, {"page", Kw::Par}, {"sect", Kw::Par}, {"row", Kw::Row}, {"nestrow", Kw::Row},
-            {"line", Kw::Line}, {"tab", Kw::Tab}, {"cell", Kw::Cell}, {"nestcell", Kw::Cell},
+            {"par", Kw::Par}, {"page", Kw::Page}, {"pagebb", Kw::PageBb}, {"sect", Kw::Par}, {"row", Kw::Row},
+            {"nestrow", Kw::NestRow}, {"line", Kw::Line}, {"tab", Kw::Tab}, {"cell", Kw::Cell},
+            {"nestcell", Kw::NestCell}, {"titlepg", Kw::TitlePg},
+            {"intbl", Kw::Intbl}, {"trowd", Kw::Trowd}, {"trleft", Kw::Trleft}, {"trgaph", Kw::Trgaph},
+            {"cellx", Kw::Cellx}, {"clbrdrt", Kw::ClBrdrT}, {"clbrdrl", Kw::ClBrdrL}, {"clbrdrb", Kw::ClBrdrB},
+            {"clbrdrr", Kw::ClBrdrR}, {"trbrdrt", Kw::OtherBorder}, {"trbrdrl", Kw::OtherBorder},
+            {"trbrdrb", Kw::OtherBorder}, {"trbrdrr", Kw::OtherBorder}, {"trbrdrh", Kw::OtherBorder},
+            {"trbrdrv", Kw::OtherBorder}, {"brdrt", Kw::OtherBorder}, {"brdrl", Kw::OtherBorder},
+            {"brdrb", Kw::OtherBorder}, {"brdrr", Kw::OtherBorder}, {"box", Kw::OtherBorder},
+            {"brdrw", Kw::BrdrW}, {"brdrcf", Kw::BrdrCf}, {"brdrnone", Kw::BrdrNone}, {"brdrnil", Kw::BrdrNone},
+            {"clpadl", Kw::ClPadL}, {"clpadt", Kw::ClPadT}, {"clpadb", Kw::ClPadB}, {"clpadr", Kw::ClPadR},
+            {"clvmgf", Kw::ClVmgf}, {"clvmrg", Kw::ClVmrg},
+            {"shp", Kw::Shp}, {"shpinst", Kw::ShpInst}, {"sn", Kw::Sn}, {"sv", Kw::Sv}, {"shptxt", Kw::ShpTxt},
+            {"shprslt", Kw::ShpRslt}, {"shpleft", Kw::ShpLeft}, {"shptop", Kw::ShpTop},
+            {"shpright", Kw::ShpRight}, {"shpbottom", Kw::ShpBottom}, {"shpbxpage", Kw::ShpBxPage},
+            {"shpbypage", Kw::ShpByPage},
+            {"absw", Kw::Absw}, {"absh", Kw::Absh}, {"posx", Kw::Posx}, {"posy", Kw::Posy}, {"phpg", Kw::Phpg},
+            {"pvpg", Kw::Pvpg},
         };
         for (const auto& [name, kw] : plain)
             t.emplace(name, KwInfo{kw});
@@ -162,21 +226,39 @@ const KeywordTable& keywords()
                                  "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash",
                                  "ululdbwave", "ulw", "ulwave"})
             t.emplace(name, KwInfo{Kw::Ul});
-        // Groups whose content is not text, written with or without \*.
+        // The other words of a paragraph's frame: they make it a frame, placed by default.
+        for (const char* name : {"phmrg", "phcol", "pvmrg", "pvpara", "posxc", "posxi", "posxo", "posxr", "posxl",
+                                 "posyt", "posyil", "posyb", "posyc", "posyin", "posyout", "dxfrtext", "dfrmtxtx",
+                                 "dfrmtxty", "nowrap", "overlay", "absnoovrlp", "frmtxlrtb"})
+            t.emplace(name, KwInfo{Kw::FrameOther});
+        // Every kind of border line is a line.
+        for (const char* name : {"brdrs", "brdrth", "brdrsh", "brdrdb", "brdrdot", "brdrdash", "brdrhair",
+                                 "brdrdashsm", "brdrdashd", "brdrdashdd", "brdrinset", "brdroutset", "brdrtriple",
+                                 "brdrwavy", "brdrengrave", "brdremboss", "brdrframe"})
+            t.emplace(name, KwInfo{Kw::BrdrLine});
+        // Groups whose content is not text, written with or without \*: kept at their place in the text and
+        // written back there.
         for (const char* name :
-             {"stylesheet", "info", "fldinst", "object", "footnote", "header", "headerl", "headerr", "headerf",
-              "footer", "footerl", "footerr", "footerf", "pntext", "listtext", "pntxta", "pntxtb",
-              "filetbl", "revtbl", "rsidtbl", "xe", "tc", "txe", "rxe", "template", "author", "operator",
-              "title", "subject", "keywords", "comment", "doccomm", "company", "nonshppict",
-              "objdata", "objclass", "objname", "ftnsep", "ftnsepc", "ftncn", "aftnsep", "aftnsepc", "aftncn",
-              "leveltext", "levelnumbers", "listname", "annotation", "atnid", "atnauthor", "atnref",
-              "atntime", "atndate", "datafield", "formfield", "shp", "shpinst", "shptxt", "sp", "sn", "sv",
-              "do", "generator", "userprops", "docvar", "private", "fchars", "lchars", "themedata",
-              "colorschememapping", "latentstyles", "datastore", "xmlnstbl", "listpicture", "pgdsctbl",
-              "bkmkstart", "bkmkend", "upr",
-              // The copy of a nested table's rows for readers that know no nested tables: this one reads them.
-              "nonesttables"})
-            t.emplace(name, KwInfo{Kw::SkipDest});
+             {"fldinst", "object", "footnote", "xe", "tc", "txe", "rxe", "objdata", "objclass", "objname",
+              "annotation", "atnid", "atnauthor", "atnref", "atntime", "atndate", "datafield", "formfield", "do",
+              "bkmkstart", "bkmkend", "upr", "pntxta", "pntxtb", "leveltext", "levelnumbers", "listname",
+              "author", "operator", "title", "subject", "keywords", "comment", "doccomm", "company"})
+            t.emplace(name, KwInfo{Kw::SkipDest, 0, Keep::Text});
+        // Groups that belong to the document as a whole: kept and written back before its text.
+        for (const char* name :
+             {"stylesheet", "info", "filetbl", "revtbl", "rsidtbl", "template", "generator", "userprops",
+              "docvar", "private", "fchars", "lchars", "themedata", "colorschememapping", "latentstyles",
+              "datastore", "xmlnstbl", "listpicture", "pgdsctbl", "ftnsep", "ftnsepc", "ftncn", "aftnsep",
+              "aftnsepc", "aftncn", "defchp", "defpap", "mmathPr", "pgptbl", "protusertbl", "wgrffmtfilter", "pnseclvl",
+              "pgdscno"})
+            t.emplace(name, KwInfo{Kw::SkipDest, 0, Keep::Document});
+        for (const char* name : {"header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf"})
+            t.emplace(name, KwInfo{Kw::SkipDest, 0, Keep::Furniture});
+        // What is read in another form: the labels of list paragraphs (the writer writes its own), a
+        // picture's copy for readers that know no shapes, the copy of a nested table's rows for readers that
+        // know no nested tables.
+        for (const char* name : {"pntext", "listtext", "nonshppict", "nonesttables"})
+            t.emplace(name, KwInfo{Kw::SkipDest, 0, Keep::Dropped});
         const std::pair<const char*, char16_t> chars[] = {
             {"lquote", 0x2018}, {"rquote", 0x2019}, {"ldblquote", 0x201C}, {"rdblquote", 0x201D},
             {"bullet", 0x2022}, {"endash", 0x2013}, {"emdash", 0x2014}, {"emspace", 0x2003},
@@ -244,11 +326,43 @@ const std::array<std::int8_t, 256>& hexDigits()
     return table;
 }
 
+// A table's column count is brought into this range: no word processor makes wider tables.
+constexpr int kMaxColumns = 63;
+// Text frames inside text frames are read to this depth; deeper ones are kept as read.
+constexpr int kMaxFrameNesting = 2;
+// The names and values of a shape's properties that the reader looks at are short; longer ones are cut.
+constexpr qsizetype kMaxShapeWord = 64;
+
+// A cell border as the row's definition gives it: its width in twips (0 for none) and its colour.
+struct CellBorder {
+    int width = 0;
+    int colour = 0;
+};
+
+// A cell as the row's definition gives it: its right edge, its borders (top, left, bottom, right), its
+// padding in twips (-1: none given) and whether it goes on a merge of cells above it.
+struct CellDef {
+    int right = 0;
+    std::array<CellBorder, 4> borders{};
+    std::array<int, 4> padding{-1, -1, -1, -1};
+    bool merged = false;
+};
+
 class Reader {
 public:
     Reader(const char* begin, const char* end, QTextDocument* document)
-        : m_p(begin), m_end(end), m_doc(document), m_cursor(document)
+        : m_p(begin), m_end(end), m_doc(document), m_cursor(document), m_pictures(&m_ownPictures)
     {
+    }
+    // A reader of a text frame's content, which is put at the cursor (inside the frame), with the tables of
+    // the file it is part of.
+    Reader(const char* begin, const char* end, const QTextCursor& cursor, const Reader& file)
+        : m_p(begin), m_end(end), m_doc(file.m_doc), m_cursor(cursor), m_deff(file.m_deff),
+          m_pictures(file.m_pictures), m_nesting(file.m_nesting + 1), m_fonts(file.m_fonts), m_colours(file.m_colours),
+          m_lists(file.m_lists), m_overrides(file.m_overrides), m_formats(file.m_formats)
+    {
+        m_st.chr.font = m_deff;  // the frame's text starts as after \plain
+        m_fontTableSeen = m_colourTableSeen = m_deffSeen = m_listTableSeen = m_overrideTableSeen = true;
     }
 
     void run();
@@ -272,6 +386,23 @@ private:
     void pictureData(const char* from, const char* to);
     void endPicture(const char* end, int closingBraces);
     void insertObject(const QTextCharFormat& format);
+
+    // --- kept groups, shapes, tables
+    void keepGroup(Keep keep);
+    void keptGroupEnds(const GroupState& group);
+    void insertKeptGroup(const QByteArray& group);
+    void endShape(const QByteArray& group);
+    QByteArray ownDocument(const char* from, const char* to) const;
+    void startCellBorder(int side);
+    void enterCell();
+    void endCell();
+    void endRow();
+    void leaveTable();
+    void enterParaFrame(const FramePlace& place);
+    void leaveParaFrame();
+    void afterFrame(QTextFrame* frame);
+    void markStructural();
+    void keepDocumentProperties();
 
     // --- output
     void startRunIfNeeded();
@@ -308,7 +439,49 @@ private:
     };
     Picture m_pict;
     bool m_inPicture = false;
-    int m_pictures = 0;  // pictures put into the document, for their names
+    bool m_pictureOfShape = false;  // the picture being read is a shape's: it goes to m_shape
+    int m_ownPictures = 0;
+    int* m_pictures;     // pictures put into the document, for their names (shared with frames' readers)
+    int m_nesting = 0;   // 0 for the document, 1 for a text frame's content, ...
+
+    // The shape being read.
+    struct Shape {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        bool pageX = false, pageY = false;
+        int posrelh = -1, posrelv = -1;
+        QByteArray name, value;
+        const char* textFrom = nullptr;
+        const char* textTo = nullptr;
+        bool hasPicture = false;
+        QTextImageFormat picture;
+    };
+    Shape m_shape;
+    bool m_inShape = false;
+
+    // What the document keeps from the file.
+    QByteArray m_fontTable, m_colourTable, m_listTable, m_overrideTable, m_docGroups;
+    bool m_fontTableSeen = false, m_colourTableSeen = false, m_deffSeen = false;
+    bool m_listTableSeen = false, m_overrideTableSeen = false;
+    bool m_textStarted = false;  // a paragraph or text read: tables after it are read past
+    int m_highestLs = 0;  // the highest \\ls of the file
+    QVariantList m_furniture;
+    QSet<QString> m_furnitureKinds;
+    bool m_titlePage = false;
+
+    // Tables: the row definition being read, the table being filled, and where in it.
+    std::vector<CellDef> m_rowDefs;
+    CellDef m_cellDef;
+    int m_borderSide = -1;  // the cell border the \brdr words describe, -1 for another border
+    int m_rowLeft = 0;
+    int m_rowGap = 0;
+    QTextTable* m_table = nullptr;
+    int m_row = 0;
+    int m_cell = 0;
+    bool m_inCell = false;
+    bool m_widthsSet = false;
+    bool m_pageBreak = false;  // a \page read: the next paragraph starts a page
+    QTextFrame* m_paraFrame = nullptr;  // the frame of the paragraphs with a frame's place being read
+    FramePlace m_paraFramePlace;
 
     QHash<int, QString> m_fonts;
     int m_fontNumber = -1;
@@ -318,7 +491,7 @@ private:
         int r = 0, g = 0, b = 0;
         bool set = false;
     };
-    std::vector<Colour> m_colours;
+    QList<Colour> m_colours;  // shared with the readers of text frames, as the other tables
     Colour m_colour;
 
     QHash<int, std::array<std::uint8_t, kMaxListLevel>> m_lists;  // \listid -> \levelnfc of each level
@@ -339,7 +512,7 @@ private:
     };
     std::vector<Run> m_runs;
     std::vector<QTextCharFormat> m_objects;
-    bool m_firstBlock = true;
+    bool m_freshBlock = true;  // the cursor's paragraph is empty and not yet used: the next paragraph takes it
 
     QHash<RunFormat, QTextCharFormat> m_formats;
     QHash<qint64, QTextList*> m_lsLists;                      // (\ls, level) -> its list
@@ -350,7 +523,8 @@ private:
 void Reader::run()
 {
     // One edit for the whole document: the document's users hear of it once, at the end.
-    m_cursor.beginEditBlock();
+    if (m_nesting == 0)
+        m_cursor.beginEditBlock();
     // The caller has checked for "{\rtf": the first brace opens the document's own group.
     ++m_p;
     const char* stop = m_end;
@@ -380,7 +554,10 @@ void Reader::run()
         endPicture(stop, int(std::max<qsizetype>(open, 0)) + 1);
     }
     finish();
-    m_cursor.endEditBlock();
+    if (m_nesting == 0) {
+        keepDocumentProperties();
+        m_cursor.endEditBlock();
+    }
 }
 
 void Reader::openGroup()
@@ -391,8 +568,13 @@ void Reader::openGroup()
         ++m_overflow;
         return;
     }
+    m_st.fresh = false;  // a destination word after this group names the group around it no more
     m_stack.push_back(m_st);
     m_st.starred = false;
+    m_st.fresh = true;
+    m_st.keep = Keep::None;
+    m_st.start = m_p - 1;
+    m_st.content = nullptr;
     if (m_st.dest == Dest::Pict)
         m_st.dest = Dest::Skip;  // the groups inside a picture say things about it, never its data
 }
@@ -408,6 +590,7 @@ bool Reader::closeGroup()
     if (m_stack.empty())
         return false;
     const bool pictureEnds = m_inPicture && m_stack.size() == m_pict.depth;
+    const GroupState inner = m_st;
     GroupState outer = m_stack.back();
     m_stack.pop_back();
     if (m_st.dest == Dest::FontTable)
@@ -420,6 +603,8 @@ bool Reader::closeGroup()
     m_st = outer;
     if (pictureEnds)
         endPicture(m_p, 0);
+    if (inner.keep != Keep::None)
+        keptGroupEnds(inner);
     return true;
 }
 
@@ -526,10 +711,18 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
 {
     const KwInfo* found = keywords().find(word);
     const bool starred = m_st.starred;
+    const bool fresh = m_st.fresh;
     m_st.starred = false;
+    m_st.fresh = false;
+    // A group read past; one that is the text's is kept at its place.
+    const auto skipGroup = [&](Dest in, Keep keep) {
+        m_st.dest = Dest::Skip;
+        if (in == Dest::Text && fresh && m_ucSkip == 0)
+            keepGroup(keep);
+    };
     if (!found) {
         if (starred)
-            m_st.dest = Dest::Skip;  // a destination this reader does not know
+            skipGroup(dest(), Keep::Text);  // a destination this reader does not know
         else if (m_ucSkip > 0)
             --m_ucSkip;
         return;
@@ -545,6 +738,8 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
             --m_ucSkip;
         return;
     }
+    if (kw == Kw::Ls && hasParam)
+        m_highestLs = std::max(m_highestLs, param);  // in groups kept as read too: the writer's lists come after
     if (m_ucSkip > 0) {
         --m_ucSkip;
         return;
@@ -556,20 +751,47 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     // Destinations.
     switch (kw) {
     case Kw::FontTable:
+        // One font table, before the text: the fonts of all the text are those of the first, and so are those
+        // of the groups kept as read once written back with it. So for the other tables.
+        if (m_fontTableSeen || m_textStarted) {
+            m_st.dest = Dest::Skip;
+            return;
+        }
+        m_fontTableSeen = true;
+        if (d == Dest::Text && fresh)
+            keepGroup(Keep::FontTable);
         m_st.dest = Dest::FontTable;
         m_fontNumber = -1;
         m_fontName.clear();
         return;
     case Kw::ColorTable:
+        if (m_colourTableSeen || m_textStarted) {
+            m_st.dest = Dest::Skip;
+            return;
+        }
+        m_colourTableSeen = true;
+        if (d == Dest::Text && fresh)
+            keepGroup(Keep::ColourTable);
         m_st.dest = Dest::ColorTable;
         m_colour = Colour{};
         return;
     case Kw::ListTable:
-        m_st.dest = Dest::ListTable;
+    case Kw::ListOverrideTable: {
+        // Counted where a file has them, outside any group; one inside another table (in a damaged file) is
+        // read as it comes, and kept with the table around it.
+        bool& seen = kw == Kw::ListTable ? m_listTableSeen : m_overrideTableSeen;
+        if (d == Dest::Text && (seen || m_textStarted)) {
+            m_st.dest = Dest::Skip;
+            return;
+        }
+        if (d == Dest::Text)
+            seen = true;
+        // Kept as read too: the groups kept as read name lists by their numbers.
+        if (d == Dest::Text && fresh)
+            keepGroup(kw == Kw::ListTable ? Keep::ListTable : Keep::OverrideTable);
+        m_st.dest = kw == Kw::ListTable ? Dest::ListTable : Dest::ListOverrideTable;
         return;
-    case Kw::ListOverrideTable:
-        m_st.dest = Dest::ListOverrideTable;
-        return;
+    }
     case Kw::Pn:
         if (d == Dest::Text) {
             m_st.dest = Dest::Pn;
@@ -580,12 +802,49 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         }
         return;
     case Kw::SkipDest:
-        m_st.dest = Dest::Skip;
+        skipGroup(d, found->keep);
+        return;
+    case Kw::Shp:
+        if (d == Dest::Text && fresh && !m_inShape) {
+            m_st.dest = Dest::Shape;
+            m_st.keep = Keep::Shape;
+            m_shape = Shape{};
+            m_inShape = true;
+        } else {
+            skipGroup(d, Keep::Text);
+        }
+        return;
+    case Kw::ShpInst:
+        if (d != Dest::Shape)
+            skipGroup(d, Keep::Text);
+        return;
+    case Kw::Sn:
+    case Kw::Sv:
+        if (d == Dest::Shape) {
+            m_st.dest = kw == Kw::Sn ? Dest::ShapeName : Dest::ShapeValue;
+            (kw == Kw::Sn ? m_shape.name : m_shape.value).clear();
+            if (kw == Kw::Sv)
+                m_st.keep = Keep::ShapeValue;
+        } else {
+            skipGroup(d, Keep::Text);
+        }
+        return;
+    case Kw::ShpTxt:
+    case Kw::ShpRslt:
+        if (d == Dest::Shape) {
+            m_st.dest = Dest::Skip;
+            if (kw == Kw::ShpTxt)
+                keepGroup(Keep::ShapeText);
+        } else {
+            skipGroup(d, Keep::Text);
+        }
         return;
     case Kw::TextDest:
         return;  // a field's result is text, as around it
     case Kw::Pict:
-        if (d == Dest::Text) {
+        if (d == Dest::Text ||
+            (d == Dest::ShapeValue && m_shape.name == "pib" && !m_shape.hasPicture && !m_inPicture)) {
+            m_pictureOfShape = d == Dest::ShapeValue;
             m_st.dest = Dest::Pict;
             m_pict = Picture{};
             m_pict.start = m_wordStart;
@@ -602,7 +861,7 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         break;
     }
     if (starred) {
-        m_st.dest = Dest::Skip;  // a word this reader knows, but not as a destination
+        skipGroup(d, Keep::Text);  // a word this reader knows, but not as a destination
         return;
     }
     if (kw == Kw::Uc) {
@@ -693,8 +952,35 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         return;
     case Dest::NestProps:
         // A nested table's row ends here; the rest describes the row.
-        if (kw == Kw::Row)
+        if (kw == Kw::NestRow)
             endParagraph();
+        return;
+    case Dest::Shape:
+        switch (kw) {
+        case Kw::ShpLeft:
+            m_shape.left = clampTwips(param);
+            break;
+        case Kw::ShpTop:
+            m_shape.top = clampTwips(param);
+            break;
+        case Kw::ShpRight:
+            m_shape.right = clampTwips(param);
+            break;
+        case Kw::ShpBottom:
+            m_shape.bottom = clampTwips(param);
+            break;
+        case Kw::ShpBxPage:
+            m_shape.pageX = true;
+            break;
+        case Kw::ShpByPage:
+            m_shape.pageY = true;
+            break;
+        default:
+            break;
+        }
+        return;
+    case Dest::ShapeName:
+    case Dest::ShapeValue:
         return;
     case Dest::Text:
         break;
@@ -707,8 +993,13 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     m_chrChanged = true;
     switch (kw) {
     case Kw::Deff:
-        m_deff = param;
-        chr.font = param;
+        // The file's default font is given once, at its start; a later \deff (in a damaged file) would give
+        // the text before and after it two meanings.
+        if (!m_deffSeen) {
+            m_deffSeen = true;
+            m_deff = param;
+            chr.font = param;
+        }
         break;
     case Kw::Plain:
         chr = RunFormat{};
@@ -769,15 +1060,108 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         para.level = std::clamp(param, 0, kMaxListLevel - 1);
         break;
     case Kw::Par:
-    case Kw::Row:
+    case Kw::NestRow:
         endParagraph();
+        break;
+    case Kw::Page:
+        // A page break: the paragraph ends, and the next one starts a page.
+        if (!m_text.empty())
+            endParagraph();
+        m_pageBreak = true;
+        break;
+    case Kw::PageBb:
+        para.pageBefore = on;
+        break;
+    case Kw::TitlePg:
+        m_titlePage = true;
         break;
     case Kw::Line:
         textChar(0x2028);
         break;
     case Kw::Tab:
-    case Kw::Cell:
+    case Kw::NestCell:
         textChar(u'\t');
+        break;
+    case Kw::Intbl:
+        para.inTable = on;
+        break;
+    case Kw::Cell:
+        endCell();
+        break;
+    case Kw::Row:
+        endRow();
+        break;
+    case Kw::Trowd:
+        m_rowDefs.clear();
+        m_cellDef = CellDef{};
+        m_borderSide = -1;
+        m_rowLeft = 0;
+        m_rowGap = 0;
+        break;
+    case Kw::Trleft:
+        m_rowLeft = clampTwips(param);
+        break;
+    case Kw::Trgaph:
+        m_rowGap = std::clamp(param, 0, kMaxTwips);
+        break;
+    case Kw::Cellx:
+        m_cellDef.right = clampTwips(param);
+        if (m_rowDefs.size() < size_t(kMaxColumns))
+            m_rowDefs.push_back(m_cellDef);
+        m_cellDef = CellDef{};
+        m_borderSide = -1;
+        break;
+    case Kw::ClBrdrT:
+    case Kw::ClBrdrL:
+    case Kw::ClBrdrB:
+    case Kw::ClBrdrR:
+        m_borderSide = int(kw) - int(Kw::ClBrdrT);
+        m_cellDef.borders[size_t(m_borderSide)] = CellBorder{kDefaultBorderTwips, 0};
+        break;
+    case Kw::OtherBorder:
+        m_borderSide = -1;
+        break;
+    case Kw::BrdrW:
+        if (m_borderSide >= 0)
+            m_cellDef.borders[size_t(m_borderSide)].width = std::clamp(param, 0, 1440);
+        break;
+    case Kw::BrdrCf:
+        if (m_borderSide >= 0)
+            m_cellDef.borders[size_t(m_borderSide)].colour = param;
+        break;
+    case Kw::BrdrNone:
+        if (m_borderSide >= 0)
+            m_cellDef.borders[size_t(m_borderSide)].width = 0;
+        break;
+    case Kw::ClPadT:
+    case Kw::ClPadL:
+    case Kw::ClPadB:
+    case Kw::ClPadR:
+        m_cellDef.padding[size_t(int(kw) - int(Kw::ClPadT))] = std::clamp(param, 0, kMaxTwips);
+        break;
+    case Kw::ClVmrg:
+        m_cellDef.merged = true;
+        break;
+    case Kw::Absw:
+        para.frame.width = std::clamp(param, 0, kMaxTwips);
+        para.frame.framed = true;
+        break;
+    case Kw::Absh:
+        para.frame.height = clampTwips(param);
+        para.frame.framed = true;
+        break;
+    case Kw::Posx:
+    case Kw::Posy:
+        (kw == Kw::Posx ? para.frame.x : para.frame.y) = clampTwips(param);
+        para.frame.framed = true;
+        break;
+    case Kw::Phpg:
+    case Kw::Pvpg:
+        (kw == Kw::Phpg ? para.frame.onPageX : para.frame.onPageY) = true;
+        para.frame.framed = true;
+        break;
+    case Kw::FrameOther:
+        para.frame.framed = true;
         break;
     case Kw::Char:
         textChar(found->ch);
@@ -831,7 +1215,12 @@ void Reader::textSpan()
             textByte(static_cast<unsigned char>(*s));
     } else if (d == Dest::Pict) {
         pictureData(s, m_p);
+    } else if (d == Dest::ShapeName || d == Dest::ShapeValue) {
+        QByteArray& to = d == Dest::ShapeName ? m_shape.name : m_shape.value;
+        to.append(s, std::min<qsizetype>(m_p - s, std::max<qsizetype>(kMaxShapeWord - to.size(), 0)));
     }
+    if (start < m_p)
+        m_st.fresh = false;
 }
 
 void Reader::pictureData(const char* from, const char* to)
@@ -859,10 +1248,12 @@ void Reader::endPicture(const char* end, int closingBraces)
     QImage image;
     if (p.kind != PictureNone && !p.bin && !p.damaged && !p.half && !p.data.isEmpty())
         image = decodePicture(p.data, p.kind);
+    const bool ofShape = m_pictureOfShape;
+    m_pictureOfShape = false;
     if (!image.isNull()) {
         QTextImageFormat f;
         f.merge(charFormat(m_st.chr));
-        const QString name = QStringLiteral("%1:%2").arg(QLatin1String(kPictureScheme)).arg(++m_pictures);
+        const QString name = QStringLiteral("%1:%2").arg(QLatin1String(kPictureScheme)).arg(++*m_pictures);
         f.setName(name);
         f.setWidth(pictureTwips(p.goalWidth, p.scaleX, image.width()) / kTwipsPerPixel);
         f.setHeight(pictureTwips(p.goalHeight, p.scaleY, image.height()) / kTwipsPerPixel);
@@ -871,8 +1262,13 @@ void Reader::endPicture(const char* end, int closingBraces)
         f.setProperty(kPicturePixelWidth, image.width());
         f.setProperty(kPicturePixelHeight, image.height());
         m_doc->addResource(QTextDocument::ImageResource, QUrl(name), image);
-        insertObject(f);
-    } else if (!(p.bin && closingBraces > 0)) {
+        if (ofShape) {
+            m_shape.picture = f;
+            m_shape.hasPicture = true;
+        } else {
+            insertObject(f);
+        }
+    } else if (!ofShape && !(p.bin && closingBraces > 0)) {
         // Kept as the file has it. A group the file's end cut off is closed; one whose \bin bytes it cut off
         // would swallow what follows it once written, and is left out.
         QByteArray group("{");
@@ -912,6 +1308,7 @@ void Reader::textChar(char16_t c)
         --m_ucSkip;
         return;
     }
+    m_st.fresh = false;
     switch (dest()) {
     case Dest::Text:
         if (!isDroppedChar(c)) {
@@ -953,6 +1350,7 @@ void Reader::commitColour()
 
 void Reader::startRunIfNeeded()
 {
+    m_textStarted = true;
     if (!m_chrChanged && !m_runs.empty())
         return;
     m_chrChanged = false;
@@ -979,8 +1377,8 @@ const QTextCharFormat& Reader::charFormat(const RunFormat& c)
     f.setFontUnderline(c.underline);
     f.setFontStrikeOut(c.strike);
     // Entry 0 is the automatic colour, unless the table gives it a value (as old writers do).
-    if (c.colour >= 0 && size_t(c.colour) < m_colours.size() && m_colours[size_t(c.colour)].set) {
-        const Colour& k = m_colours[size_t(c.colour)];
+    if (c.colour >= 0 && c.colour < m_colours.size() && m_colours[c.colour].set) {
+        const Colour& k = m_colours[c.colour];
         f.setForeground(QColor(k.r, k.g, k.b));
     }
     return *m_formats.insert(c, f);
@@ -1015,6 +1413,8 @@ QTextList* Reader::listFor(const ParaState& p, ListKind kind, int level)
             (*it)->add(m_cursor.block());
             return *it;
         }
+        // The list knows its number and kind in the file's table, so that it is written back as that list.
+        format.setProperty(kListNumber, QVariantList{p.ls, kind == ListKind::Bullet});
         QTextList* list = m_cursor.createList(format);
         m_lsLists.insert(key, list);
         return list;
@@ -1043,6 +1443,20 @@ QTextList* Reader::listFor(const ParaState& p, ListKind kind, int level)
 
 void Reader::endParagraph()
 {
+    m_textStarted = true;
+    if (m_st.para.inTable) {
+        if (m_paraFrame && !m_table)
+            leaveParaFrame();
+        enterCell();
+    } else {
+        if (m_table)
+            leaveTable();
+        const FramePlace& place = m_st.para.frame;
+        if (m_paraFrame && !(place.framed && place == m_paraFramePlace))
+            leaveParaFrame();
+        if (place.framed && !m_paraFrame)
+            enterParaFrame(place);
+    }
     const ParaState& para = m_st.para;
     const ListKind kind = listKindOf(para);
     const int level = para.level + 1;
@@ -1058,12 +1472,15 @@ void Reader::endParagraph()
     block.setLeftMargin(left);
     block.setRightMargin(para.right / kTwipsPerPixel);
     block.setTextIndent(first);
+    if (m_pageBreak || para.pageBefore)
+        block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    m_pageBreak = false;
 
     const QTextCharFormat& blockChar = charFormat(m_runs.empty() ? m_st.chr : m_runs.front().chr);
-    if (m_firstBlock) {
+    if (m_freshBlock) {
         m_cursor.setBlockFormat(block);
         m_cursor.setBlockCharFormat(blockChar);
-        m_firstBlock = false;
+        m_freshBlock = false;
     } else {
         m_cursor.insertBlock(block, blockChar);
     }
@@ -1090,6 +1507,367 @@ void Reader::finish()
     // Text after the last paragraph end is a paragraph of its own; an end with nothing after it is not.
     if (!m_text.empty())
         endParagraph();
+    if (m_table)
+        leaveTable();
+    if (m_paraFrame)
+        leaveParaFrame();
+}
+
+// Paragraphs with a frame's place are a text frame, with the frame's size and, where the file places it on
+// the page, its place there.
+void Reader::enterParaFrame(const FramePlace& place)
+{
+    QTextFrameFormat ff;
+    if (place.width > 0)
+        ff.setWidth(QTextLength(QTextLength::FixedLength, place.width / kTwipsPerPixel));
+    if (place.height != 0)
+        ff.setHeight(QTextLength(QTextLength::FixedLength, std::abs(place.height) / kTwipsPerPixel));
+    if (place.onPageX)
+        ff.setProperty(FramePageX, double(place.x));
+    if (place.onPageY)
+        ff.setProperty(FramePageY, double(place.y));
+    ff.setProperty(kParaFrame, QVariantList{place.width, place.height, place.x, place.y, place.onPageX, place.onPageY});
+    markStructural();
+    m_paraFrame = m_cursor.insertFrame(ff);
+    m_paraFramePlace = place;
+    m_cursor = m_paraFrame->firstCursorPosition();
+    m_freshBlock = true;
+}
+
+void Reader::leaveParaFrame()
+{
+    QTextFrame* frame = m_paraFrame;
+    m_paraFrame = nullptr;
+    afterFrame(frame);
+}
+
+void Reader::keepGroup(Keep keep)
+{
+    m_st.keep = keep;
+    m_st.content = m_p;
+}
+
+// The word that names a kept group: "header" for "{\*\header ...".
+QString groupWord(const QByteArray& group)
+{
+    qsizetype i = 1;
+    while (i < group.size() && (group[i] == '\\' || group[i] == '*' || group[i] == ' '))
+        ++i;
+    qsizetype end = i;
+    while (end < group.size() && end - i < kMaxWordLength && std::isalpha(static_cast<unsigned char>(group[end])))
+        ++end;
+    return QString::fromLatin1(group.mid(i, end - i));
+}
+
+void Reader::keptGroupEnds(const GroupState& group)
+{
+    const QByteArray bytes(group.start, m_p - group.start);
+    switch (group.keep) {
+    case Keep::Text:
+        insertKeptGroup(bytes);
+        break;
+    case Keep::Document:
+        m_docGroups += bytes;
+        break;
+    case Keep::Furniture: {
+        // The first header or footer of each kind is the document's; a later one (of a later section) is kept
+        // at its place.
+        const QString kind = groupWord(bytes);
+        if (m_nesting > 0 || m_furnitureKinds.contains(kind)) {
+            insertKeptGroup(bytes);
+            break;
+        }
+        m_furnitureKinds.insert(kind);
+        const QByteArray rtf = ownDocument(group.content, m_p - 1);
+        m_furniture.append(QVariant(QVariantList{kind, rtf, bytes, rtf}));
+        break;
+    }
+    case Keep::FontTable:
+        m_fontTable = bytes;
+        break;
+    case Keep::ColourTable:
+        m_colourTable = bytes;
+        break;
+    case Keep::ListTable:
+        m_listTable = bytes;
+        break;
+    case Keep::OverrideTable:
+        m_overrideTable = bytes;
+        break;
+    case Keep::Shape:
+        endShape(bytes);
+        break;
+    case Keep::ShapeValue:
+        if (m_shape.name == "posrelh" || m_shape.name == "posrelv")
+            (m_shape.name == "posrelh" ? m_shape.posrelh : m_shape.posrelv) = m_shape.value.trimmed().toInt();
+        break;
+    case Keep::ShapeText:
+        m_shape.textFrom = group.content;
+        m_shape.textTo = m_p - 1;
+        break;
+    case Keep::Dropped:
+    case Keep::None:
+        break;
+    }
+}
+
+void Reader::insertKeptGroup(const QByteArray& group)
+{
+    QTextCharFormat f = charFormat(m_st.chr);
+    f.setObjectType(kKeptGroupObject);
+    f.setProperty(kKeptGroup, group);
+    insertObject(f);
+}
+
+// Part of the file as an RTF document of its own: the file's font and colour tables, then the part.
+QByteArray Reader::ownDocument(const char* from, const char* to) const
+{
+    QByteArray rtf = "{\\rtf1\\ansi\\deff" + QByteArray::number(m_deff) + ' ';
+    rtf += m_fontTable;
+    rtf += m_colourTable;
+    if (from < to)
+        rtf.append(from, to - from);
+    rtf += '}';
+    return rtf;
+}
+
+// A shape ends. One with text is a text frame at its place; one with a picture an image, sized as the shape;
+// anything else is kept as read.
+void Reader::endShape(const QByteArray& group)
+{
+    m_inShape = false;
+    const Shape& sh = m_shape;
+    const int width = std::clamp(sh.right - sh.left, 0, kMaxTwips);
+    const int height = std::clamp(sh.bottom - sh.top, 0, kMaxTwips);
+    if (sh.textFrom && sh.textTo && sh.textFrom <= sh.textTo && m_nesting < kMaxFrameNesting) {
+        QTextFrameFormat ff;
+        if (width > 0)
+            ff.setWidth(QTextLength(QTextLength::FixedLength, width / kTwipsPerPixel));
+        if (height > 0)
+            ff.setHeight(QTextLength(QTextLength::FixedLength, height / kTwipsPerPixel));
+        if (sh.pageX || sh.posrelh == 1)
+            ff.setProperty(FramePageX, double(sh.left));
+        if (sh.pageY || sh.posrelv == 1)
+            ff.setProperty(FramePageY, double(sh.top));
+        ff.setProperty(kShapeGroup, group);
+        markStructural();
+        QTextFrame* frame = m_cursor.insertFrame(ff);
+        // The frame's text read on its own, with this file's tables (shared, not copied: a file of many frames
+        // is read in a time that follows its length).
+        QByteArray own = "{\\rtf1 ";
+        own.append(sh.textFrom, sh.textTo - sh.textFrom);
+        own += '}';
+        {
+            Reader inner(own.constData(), own.constData() + own.size(), frame->firstCursorPosition(), *this);
+            inner.run();
+        }
+        ff = frame->frameFormat();
+        ff.setProperty(kFrameText, frameText(frame));
+        frame->setFrameFormat(ff);
+        afterFrame(frame);
+    } else if (sh.hasPicture) {
+        QTextImageFormat f = sh.picture;
+        f.merge(charFormat(m_st.chr));
+        f.setName(sh.picture.name());
+        if (width > 0)
+            f.setWidth(width / kTwipsPerPixel);
+        if (height > 0)
+            f.setHeight(height / kTwipsPerPixel);
+        f.setProperty(kShapeGroup, group);
+        f.setProperty(kShapeWidth, f.width());
+        f.setProperty(kShapeHeight, f.height());
+        insertObject(f);
+    } else {
+        insertKeptGroup(group);
+    }
+    m_shape = Shape{};
+}
+
+// A frame or table is put after the cursor's paragraph; one that no paragraph of the file took is there for
+// the document's structure alone, and the writer leaves it out.
+void Reader::markStructural()
+{
+    if (!m_freshBlock)
+        return;
+    QTextBlockFormat bf = m_cursor.blockFormat();
+    bf.setProperty(kStructuralBlock, true);
+    m_cursor.setBlockFormat(bf);
+}
+
+// After a frame or a table the cursor goes on in the paragraph that follows it, which is still empty.
+void Reader::afterFrame(QTextFrame* frame)
+{
+    m_cursor.setPosition(frame->lastPosition() + 1);
+    m_freshBlock = true;
+}
+
+// A cell of the table being read takes the paragraph that ends: the table is made at its first cell, with
+// the columns of its first row, and grows as later rows need.
+void Reader::enterCell()
+{
+    if (!m_table) {
+        QTextTableFormat tf;
+        tf.setBorder(0);
+        tf.setCellSpacing(0);
+        tf.setCellPadding(m_rowGap / kTwipsPerPixel);
+        tf.setBorderCollapse(true);
+        const int columns = std::clamp(int(m_rowDefs.size()), 1, kMaxColumns);
+        markStructural();
+        m_table = m_cursor.insertTable(1, columns, tf);
+        m_row = 0;
+        m_cell = 0;
+        m_inCell = false;
+        m_widthsSet = false;
+    }
+    if (m_inCell)
+        return;
+    if (m_row >= m_table->rows())
+        m_table->appendRows(1);
+    bool fresh = true;
+    if (m_cell >= m_table->columns()) {
+        if (m_table->columns() < kMaxColumns) {
+            m_table->appendColumns(m_cell - m_table->columns() + 1);
+        } else {
+            m_cell = m_table->columns() - 1;  // cells beyond the last column go on in it
+            fresh = false;
+        }
+    }
+    const QTextTableCell cell = m_table->cellAt(m_row, m_cell);
+    m_cursor = fresh ? cell.firstCursorPosition() : cell.lastCursorPosition();
+    m_freshBlock = fresh;
+    m_inCell = true;
+}
+
+void Reader::endCell()
+{
+    m_st.para.inTable = true;
+    endParagraph();
+    m_inCell = false;
+    ++m_cell;
+}
+
+// A row ends: its cells take the borders and padding its definition gives, and the table the widths of its
+// first row so described.
+void Reader::endRow()
+{
+    if (!m_table || m_row >= m_table->rows()) {
+        m_st.para.inTable = false;
+        return;  // no cell of a row read
+    }
+    if (!m_text.empty())
+        endCell();
+    const int columns = m_table->columns();
+    const int described = std::min(columns, int(m_rowDefs.size()));
+    if (!m_widthsSet && described > 0) {
+        QList<QTextLength> widths;
+        int left = m_rowLeft;
+        for (int c = 0; c < columns; ++c) {
+            if (c < described) {
+                const int right = m_rowDefs[size_t(c)].right;
+                widths.append(QTextLength(QTextLength::FixedLength, std::max(right - left, 1) / kTwipsPerPixel));
+                left = right;
+            } else {
+                widths.append(QTextLength());
+            }
+        }
+        QTextTableFormat tf = m_table->format();
+        tf.setColumnWidthConstraints(widths);
+        m_table->setFormat(tf);
+        m_widthsSet = true;
+    }
+    for (int c = 0; c < described; ++c) {
+        const CellDef& def = m_rowDefs[size_t(c)];
+        QTextTableCell cell = m_table->cellAt(m_row, c);
+        if (cell.row() != m_row || cell.column() != c)
+            continue;
+        QTextTableCellFormat f = cell.format().toTableCellFormat();
+        const auto colour = [&](int index) {
+            if (index > 0 && index < m_colours.size() && m_colours[index].set) {
+                const Colour& k = m_colours[index];
+                return QBrush(QColor(k.r, k.g, k.b));
+            }
+            return QBrush(Qt::black);
+        };
+        const std::array<CellBorder, 4>& b = def.borders;
+        f.setTopBorder(b[0].width / kTwipsPerPixel);
+        f.setLeftBorder(b[1].width / kTwipsPerPixel);
+        f.setBottomBorder(b[2].width / kTwipsPerPixel);
+        f.setRightBorder(b[3].width / kTwipsPerPixel);
+        f.setTopBorderBrush(colour(b[0].colour));
+        f.setLeftBorderBrush(colour(b[1].colour));
+        f.setBottomBorderBrush(colour(b[2].colour));
+        f.setRightBorderBrush(colour(b[3].colour));
+        for (const auto style : {&QTextTableCellFormat::setTopBorderStyle, &QTextTableCellFormat::setLeftBorderStyle,
+                                 &QTextTableCellFormat::setBottomBorderStyle, &QTextTableCellFormat::setRightBorderStyle})
+            (f.*style)(QTextFrameFormat::BorderStyle_Solid);
+        if (def.padding[0] >= 0)
+            f.setTopPadding(def.padding[0] / kTwipsPerPixel);
+        if (def.padding[1] >= 0)
+            f.setLeftPadding(def.padding[1] / kTwipsPerPixel);
+        if (def.padding[2] >= 0)
+            f.setBottomPadding(def.padding[2] / kTwipsPerPixel);
+        if (def.padding[3] >= 0)
+            f.setRightPadding(def.padding[3] / kTwipsPerPixel);
+        cell.setFormat(f);
+        if (def.merged && m_row > 0) {
+            // The cell goes on a merge of the cells above it.
+            const QTextTableCell above = m_table->cellAt(m_row - 1, c);
+            if (above.column() == c)
+                m_table->mergeCells(above.row(), c, m_row - above.row() + 1, above.columnSpan());
+        }
+    }
+    ++m_row;
+    m_cell = 0;
+    m_inCell = false;
+    m_st.para.inTable = false;  // what follows the row is not in the table unless it says so again
+}
+
+void Reader::leaveTable()
+{
+    QTextTable* table = m_table;
+    m_table = nullptr;
+    m_inCell = false;
+    afterFrame(table);
+}
+
+// What the document keeps from the file for the writer: its groups before the text, its page header and
+// footer, its font and colour tables.
+void Reader::keepDocumentProperties()
+{
+    QTextFrameFormat rf = m_doc->rootFrame()->frameFormat();
+    for (const int p : {kDocGroups, kFurniture, kTitlePage, kFontNumbers, kColourTable, kDefaultFont, kListTables})
+        rf.clearProperty(p);
+    if (!m_docGroups.isEmpty())
+        rf.setProperty(kDocGroups, m_docGroups);
+    if (!m_furniture.isEmpty())
+        rf.setProperty(kFurniture, m_furniture);
+    if (m_titlePage)
+        rf.setProperty(kTitlePage, true);
+    if (!m_fonts.isEmpty()) {
+        QVariantList numbers;
+        for (auto it = m_fonts.constBegin(); it != m_fonts.constEnd(); ++it)
+            numbers.append(QVariant(QVariantList{it.key(), it.value()}));
+        rf.setProperty(kFontNumbers, numbers);
+        rf.setProperty(kDefaultFont, m_deff);
+    }
+    if (!m_listTable.isEmpty() || !m_overrideTable.isEmpty() || m_highestLs > 0) {
+        // With the highest list numbers in use, that the lists the writer adds come after.
+        qint64 maxId = 0, maxLs = m_highestLs;
+        for (auto it = m_lists.constBegin(); it != m_lists.constEnd(); ++it)
+            maxId = std::max<qint64>(maxId, it.key());
+        for (auto it = m_overrides.constBegin(); it != m_overrides.constEnd(); ++it) {
+            maxLs = std::max<qint64>(maxLs, it.key());
+            maxId = std::max<qint64>(maxId, it.value());
+        }
+        rf.setProperty(kListTables, QVariantList{m_listTable, m_overrideTable, maxId, maxLs});
+    }
+    if (!m_colours.isEmpty()) {
+        QVariantList colours;
+        for (const Colour& c : m_colours)
+            colours.append(c.set ? QVariant(uint(qRgb(c.r, c.g, c.b))) : QVariant());
+        rf.setProperty(kColourTable, colours);
+    }
+    m_doc->rootFrame()->setFrameFormat(rf);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // What the RTF reader and writer agree on, so that a document written and read again comes back as it was.
 #include <QChar>
 #include <QHashFunctions>
+#include <QTextCursor>
 #include <QTextFormat>
+#include <QTextFrame>
 
 namespace richtext::detail {
 
@@ -32,6 +34,48 @@ constexpr int kPicturePixelWidth = QTextFormat::UserProperty + 0x203;   // int: 
 constexpr int kPicturePixelHeight = QTextFormat::UserProperty + 0x204;
 constexpr int kKeptGroup = QTextFormat::UserProperty + 0x205;      // QByteArray: "{\pict ...}" as read
 constexpr int kKeptGroupObject = QTextFormat::UserObject + 0x52;
+// A picture the file gave as a shape ({\shp ... {\sp{\sn pib}{\sv {\pict ...}}}}) holds the whole shape group
+// as read and the size it was read with: while the picture keeps that size, the group is written back as it came.
+constexpr int kShapeGroup = QTextFormat::UserProperty + 0x206;     // QByteArray: "{\shp ...}" as read
+constexpr int kShapeWidth = QTextFormat::UserProperty + 0x207;     // double: the image's width as read
+constexpr int kShapeHeight = QTextFormat::UserProperty + 0x208;
+// A text frame read from a shape holds the shape group and the frame's text as read: while its text is the
+// same, the group is written back as it came.
+constexpr int kFrameText = QTextFormat::UserProperty + 0x209;      // QString
+// A text frame read from paragraphs with a frame's place (\absw, \posx ...): the place as read,
+// QVariantList{width, height, x, y, x on the page, y on the page} (twips), written back with its paragraphs.
+constexpr int kParaFrame = QTextFormat::UserProperty + 0x20A;
+
+// What the document as a whole keeps from the file, as properties of its root frame's format (which
+// QTextDocument::clone() copies):
+constexpr int kDocGroups = QTextFormat::UserProperty + 0x220;      // QByteArray: the file's groups before its text
+constexpr int kFurniture = QTextFormat::UserProperty + 0x221;      // QVariantList of QVariantList{kind, rtf, group, rtf as read}
+constexpr int kTitlePage = QTextFormat::UserProperty + 0x222;      // bool: \titlepg
+constexpr int kFontNumbers = QTextFormat::UserProperty + 0x224;    // QVariantList of QVariantList{number, name}: the font table
+constexpr int kColourTable = QTextFormat::UserProperty + 0x225;    // QVariantList: QRgb, or an invalid value for "auto"
+constexpr int kDefaultFont = QTextFormat::UserProperty + 0x226;    // int: \deff
+// The list tables as read, QVariantList{"{\*\listtable ...}", "{\*\listoverridetable ...}", highest \listid,
+// highest \ls}: written back, with the writer's lists after them.
+constexpr int kListTables = QTextFormat::UserProperty + 0x227;
+// A list read from a file's list table: QVariantList{its \\ls, whether it was a bullet list}. While the file's
+// table is written back and the list keeps its kind, the list is written as that \\ls.
+constexpr int kListNumber = QTextFormat::UserProperty + 0x228;
+// bool, of a paragraph's format: the empty paragraph the reader leaves before a frame or table that no paragraph
+// of the file took; not written.
+constexpr int kStructuralBlock = QTextFormat::UserProperty + 0x229;
+
+// The text of a frame, its paragraphs apart by U+2029.
+inline QString frameText(const QTextFrame* frame)
+{
+    QTextCursor c(frame->document());
+    c.setPosition(frame->firstPosition());
+    c.setPosition(frame->lastPosition(), QTextCursor::KeepAnchor);
+    return c.selectedText();
+}
+
+// Tables: the padding of a cell and the width of a border a file gives none for, in twips.
+constexpr int kDefaultBorderTwips = 10;
+
 // The name under which a picture's image is a resource of the document.
 constexpr const char* kPictureScheme = "brivola-picture";
 

@@ -7,15 +7,19 @@
 
 #include <QBuffer>
 #include <QHash>
+#include <QSet>
 #include <QImage>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +84,14 @@ private:
     int fontIndex(const QString& family);
     void writeFormat(const RunFormat& f);
     void writeParagraphStart(const QTextBlock& block);
+    void writeParagraph(const QTextBlock& block, const char* end, bool inTable);
+    void writeItems(QTextFrame::iterator it, QTextFrame::iterator end, bool inTable, bool endsCell);
+    void writeTextFrame(const QTextFrame* frame, bool inTable);
+    void writeTable(const QTextTable* table);
+    void writeFurniture();
+    void writeDocumentBody(const QTextDocument* document);
+    void readFileTables();
+    int colourIndex(QRgb rgb);
     void word(const char* w);
     void word(const char* w, int n);
     void text(QStringView s);
@@ -87,16 +99,24 @@ private:
     static void escape(Out& out, QStringView s, bool& needSpace);
 
     const QTextDocument* m_doc;
+    QString m_rawText;  // the text of m_doc in one piece, indexed by document position
+    std::string m_frameWords;  // the place of the text frame whose paragraphs are being written
     Out m_body;
     bool m_needSpace = false;  // the last thing written is a control word: text must be kept apart
     RunFormat m_cur;           // the character formats in force in the body
 
     QString m_defaultFamily;
     QFont m_defaultFont;
-    QStringList m_fonts;
+    std::vector<std::pair<int, QString>> m_fonts;  // number and name: the file's fonts, then those added
     QHash<QString, int> m_fontIndex;
-    std::vector<QRgb> m_colours;
+    int m_nextFont = 0;
+    QByteArray m_fileListTable, m_fileOverrides;  // the entries of the file's list tables, written back first
+    qint64 m_listIdBase = 0;                      // the writer's list n is \listid base + n and \ls base + n
+    int m_lsBase = 0;
+    int m_deff = 0;
+    std::vector<qint64> m_colours;  // entries 1 on of the colour table; -1 for an automatic one
     QHash<QRgb, int> m_colourIndex;
+    std::vector<std::unique_ptr<QTextDocument>> m_furnitureDocuments;  // kept to the end: lists are known by address
     QHash<int, RunFormat> m_formats;  // by the document's format index
     QHash<const QTextList*, int> m_listCounts;
     std::vector<const QTextList*> m_lists;  // in the order met: list n is \lsN
@@ -107,7 +127,59 @@ Writer::Writer(const QTextDocument* document)
     : m_doc(document), m_defaultFont(document->defaultFont())
 {
     m_defaultFamily = m_defaultFont.families().value(0, m_defaultFont.family());
-    fontIndex(m_defaultFamily);  // font 0, the default
+    readFileTables();
+    if (m_fonts.empty())
+        fontIndex(m_defaultFamily);  // font 0, the default; a file's table keeps its own
+}
+
+// A document read from a file keeps the file's font and colour tables: they are written back with their
+// numbers, so that the groups kept as read keep their fonts and colours.
+void Writer::readFileTables()
+{
+    const QTextFrameFormat rf = m_doc->rootFrame()->frameFormat();
+    if (rf.hasProperty(kFontNumbers)) {
+        QSet<int> numbers;
+        for (const QVariant& item : rf.property(kFontNumbers).toList()) {
+            const QVariantList f = item.toList();
+            if (f.size() != 2)
+                continue;
+            const int number = std::clamp(f[0].toInt(), 0, 32767);
+            if (numbers.contains(number))
+                continue;
+            numbers.insert(number);
+            m_fonts.emplace_back(number, f[1].toString());
+            if (!m_fontIndex.contains(f[1].toString()))
+                m_fontIndex.insert(f[1].toString(), number);
+            m_nextFont = std::max(m_nextFont, number + 1);
+        }
+        std::sort(m_fonts.begin(), m_fonts.end());
+        m_deff = std::clamp(rf.intProperty(kDefaultFont), 0, 32767);
+        m_cur.font = m_deff;
+    }
+    const QVariantList lists = rf.property(kListTables).toList();
+    if (lists.size() == 4) {
+        // The groups' entries: what follows the table's word, up to the closing brace.
+        const auto entries = [](const QByteArray& group, const char* word) {
+            const qsizetype at = group.indexOf(word);
+            const qsizetype length = qsizetype(qstrlen(word));
+            return at < 0 || !group.endsWith('}') ? QByteArray() : group.mid(at + length, group.size() - at - length - 1);
+        };
+        m_fileListTable = entries(lists[0].toByteArray(), "listtable");
+        m_fileOverrides = entries(lists[1].toByteArray(), "listoverridetable");
+        m_listIdBase = std::clamp<qint64>(lists[2].toLongLong(), 0, qint64(1) << 40);
+        m_lsBase = int(std::clamp<qint64>(lists[3].toLongLong(), 0, 30000));
+    }
+    const QVariantList colours = rf.property(kColourTable).toList();
+    for (qsizetype i = 1; i < colours.size(); ++i) {
+        if (!colours[i].isValid()) {
+            m_colours.push_back(-1);
+            continue;
+        }
+        const QRgb rgb = QRgb(colours[i].toUInt()) & 0xFFFFFF;
+        m_colours.push_back(qint64(rgb));
+        if (!m_colourIndex.contains(rgb))
+            m_colourIndex.insert(rgb, int(i));
+    }
 }
 
 int Writer::fontIndex(const QString& family)
@@ -115,10 +187,21 @@ int Writer::fontIndex(const QString& family)
     const auto it = m_fontIndex.constFind(family);
     if (it != m_fontIndex.constEnd())
         return *it;
-    const int n = int(m_fonts.size());
-    m_fonts.append(family);
+    const int n = m_nextFont++;
+    m_fonts.emplace_back(n, family);
     m_fontIndex.insert(family, n);
     return n;
+}
+
+int Writer::colourIndex(QRgb rgb)
+{
+    rgb &= 0xFFFFFF;
+    auto c = m_colourIndex.constFind(rgb);
+    if (c == m_colourIndex.constEnd()) {
+        m_colours.push_back(qint64(rgb));
+        c = m_colourIndex.insert(rgb, int(m_colours.size()));  // entry 0 is the automatic colour
+    }
+    return *c;
 }
 
 // The formats of a fragment or an empty paragraph, worked out once for each format of the document.
@@ -148,15 +231,8 @@ RunFormat Writer::makeFormat(const QTextCharFormat& format)
                       ? format.fontUnderline()
                       : m_defaultFont.underline();
     f.strike = format.hasProperty(QTextFormat::FontStrikeOut) ? format.fontStrikeOut() : m_defaultFont.strikeOut();
-    if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush) {
-        const QRgb rgb = format.foreground().color().rgb() & 0xFFFFFF;
-        auto c = m_colourIndex.constFind(rgb);
-        if (c == m_colourIndex.constEnd()) {
-            m_colours.push_back(rgb);
-            c = m_colourIndex.insert(rgb, int(m_colours.size()));  // entry 0 is the automatic colour
-        }
-        f.colour = *c;
-    }
+    if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
+        f.colour = colourIndex(format.foreground().color().rgb());
     return f;
 }
 
@@ -196,6 +272,12 @@ void Writer::writeParagraphStart(const QTextBlock& block)
 {
     const QTextBlockFormat bf = block.blockFormat();
     word("pard");
+    if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        word("pagebb");
+    if (!m_frameWords.empty()) {
+        m_body += m_frameWords.c_str();
+        m_needSpace = true;
+    }
     const Qt::Alignment a = bf.alignment();
     if (a & Qt::AlignJustify)
         word("qj");
@@ -220,8 +302,14 @@ void Writer::writeParagraphStart(const QTextBlock& block)
 
     auto number = m_listNumbers.constFind(list);
     if (number == m_listNumbers.constEnd()) {
-        m_lists.push_back(list);
-        number = m_listNumbers.insert(list, int(m_lists.size()));
+        const QVariantList read = list->format().property(kListNumber).toList();
+        if (!m_fileListTable.isEmpty() && !m_fileOverrides.isEmpty() && read.size() == 2 &&
+            read[1].toBool() == isBullet(list)) {
+            number = m_listNumbers.insert(list, std::clamp(read[0].toInt(), 1, 32767) - m_lsBase);  // the file's list
+        } else {
+            m_lists.push_back(list);
+            number = m_listNumbers.insert(list, int(m_lists.size()));
+        }
     }
     if (isBullet(list)) {
         m_body += "{\\pntext\\f0\\'95\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb\\'95}}";
@@ -231,7 +319,7 @@ void Writer::writeParagraphStart(const QTextBlock& block)
                << "\\pndec{\\pntxta.}}";
     }
     // After the {\*\pn} group, which some readers would otherwise let override it.
-    word("ls", *number);
+    word("ls", *number + m_lsBase);
     if (indent > 1)
         word("ilvl", indent - 1);
 }
@@ -292,6 +380,14 @@ void Writer::picture(const QTextCharFormat& format)
     if (!format.isImageFormat())
         return;
     const QTextImageFormat image = format.toImageFormat();
+    // A shape's picture at the size it was read with: the shape as it came.
+    const QByteArray shape = format.property(kShapeGroup).toByteArray();
+    if (!shape.isEmpty() && qFuzzyCompare(image.width() + 1, format.doubleProperty(kShapeWidth) + 1) &&
+        qFuzzyCompare(image.height() + 1, format.doubleProperty(kShapeHeight) + 1)) {
+        m_body.s.append(shape.constData(), size_t(shape.size()));
+        m_needSpace = false;
+        return;
+    }
     QByteArray bytes = pictureFileBytes(format);
     bool jpeg = format.intProperty(kPictureKind) == PictureJpeg;
     int pixelWidth = format.intProperty(kPicturePixelWidth);
@@ -328,61 +424,275 @@ void Writer::picture(const QTextCharFormat& format)
     m_needSpace = false;
 }
 
-QByteArray Writer::run()
+void Writer::writeParagraph(const QTextBlock& block, const char* end, bool inTable)
 {
     // The document's text in one piece, indexed by document position, so that no fragment is copied out.
-    const QString raw = m_doc->toRawText();
+    const QString& raw = m_rawText;
     const QStringView all(raw);
-    m_body.s.reserve(size_t(raw.size()) + size_t(raw.size()) / 4 + 256);
-    for (QTextBlock block = m_doc->begin(); block.isValid(); block = block.next()) {
-        writeParagraphStart(block);
-        bool any = false;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid())
-                continue;
-            writeFormat(formatOf(fragment));
-            const QTextCharFormat cf = fragment.charFormat();
-            if (cf.isImageFormat() || cf.objectType() == kKeptGroupObject) {
-                // One picture for each object mark: pictures of one format side by side share a fragment.
-                for (const QChar c : all.mid(fragment.position(), fragment.length()))
-                    if (c == QChar::ObjectReplacementCharacter)
-                        picture(cf);
-                any = true;
-                continue;
-            }
-            text(all.mid(fragment.position(), fragment.length()));
+    writeParagraphStart(block);
+    if (inTable)
+        word("intbl");
+    bool any = false;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid())
+            continue;
+        writeFormat(formatOf(fragment));
+        const QTextCharFormat cf = fragment.charFormat();
+        if (cf.isImageFormat() || cf.objectType() == kKeptGroupObject) {
+            // One picture for each object mark: pictures of one format side by side share a fragment.
+            for (const QChar c : all.mid(fragment.position(), fragment.length()))
+                if (c == QChar::ObjectReplacementCharacter)
+                    picture(cf);
             any = true;
+            continue;
         }
-        if (!any)
-            writeFormat(formatOf(block));
-        word("par");
+        text(all.mid(fragment.position(), fragment.length()));
+        any = true;
+    }
+    if (!any)
+        writeFormat(formatOf(block));
+    word(end);
+    m_body += "\r\n";
+    m_needSpace = false;
+}
+
+// The paragraphs, tables and frames from `it` to `end` in their order, in a table's cell when inTable (the last
+// paragraph ending the cell when endsCell). A table in a cell is written as the cell's paragraphs.
+void Writer::writeItems(QTextFrame::iterator it, QTextFrame::iterator end, bool inTable, bool endsCell)
+{
+    const QTextFrame::iterator first = it;
+    while (it != end) {
+        QTextFrame::iterator next = it;
+        ++next;
+        if (const QTextFrame* child = it.currentFrame()) {
+            const auto* table = qobject_cast<const QTextTable*>(child);
+            if (table && !inTable)
+                writeTable(table);
+            else if (table)
+                writeItems(child->begin(), child->end(), true, false);
+            else
+                writeTextFrame(child, inTable);
+        } else if (const QTextBlock block = it.currentBlock(); block.isValid()) {
+            // The paragraph a document holds before a frame or table at the start of its frame, or between two,
+            // that the reader left empty (a copy of the document keeps the first one, but not its mark).
+            const bool structural = block.length() == 1 &&
+                                    (block.blockFormat().boolProperty(kStructuralBlock) ||
+                                     (it == first && next != end && next.currentFrame() &&
+                                      block.blockFormat().propertyCount() == 0));
+            if (!structural)
+                writeParagraph(block, endsCell && next == end ? "cell" : "par", inTable);
+        }
+        it = next;
+    }
+}
+
+// A text frame: the shape it was read from while its text is the same, else its paragraphs with the frame's
+// place (as read from paragraphs, or the shape's size and place on the page).
+void Writer::writeTextFrame(const QTextFrame* frame, bool inTable)
+{
+    const QTextFrameFormat ff = frame->frameFormat();
+    const QByteArray shape = ff.property(kShapeGroup).toByteArray();
+    if (!shape.isEmpty() && ff.property(kFrameText).toString() == frameText(frame)) {
+        m_body.s.append(shape.constData(), size_t(shape.size()));
         m_body += "\r\n";
         m_needSpace = false;
+        return;
     }
+    const QVariantList place = ff.property(kParaFrame).toList();
+    int width = toTwips(ff.width().rawValue());
+    int height = -toTwips(ff.height().rawValue());  // exact
+    int x = int(std::clamp(ff.doubleProperty(FramePageX), double(-kMaxTwips), double(kMaxTwips)));
+    int y = int(std::clamp(ff.doubleProperty(FramePageY), double(-kMaxTwips), double(kMaxTwips)));
+    bool onPageX = ff.hasProperty(FramePageX), onPageY = ff.hasProperty(FramePageY);
+    if (place.size() == 6) {
+        width = place[0].toInt();
+        height = place[1].toInt();
+        x = place[2].toInt();
+        y = place[3].toInt();
+        onPageX = place[4].toBool();
+        onPageY = place[5].toBool();
+    }
+    Out words;
+    words << "\\absw" << std::clamp(width, 0, kMaxTwips);
+    if (height != 0)
+        words << "\\absh" << std::clamp(height, -kMaxTwips, kMaxTwips);
+    if (onPageX)
+        words << "\\phpg";
+    if (onPageX || x != 0)
+        words << "\\posx" << x;
+    if (onPageY)
+        words << "\\pvpg";
+    if (onPageY || y != 0)
+        words << "\\posy" << y;
+    const std::string outer = m_frameWords;
+    m_frameWords = words.s;
+    writeItems(frame->begin(), frame->end(), inTable, false);
+    m_frameWords = outer;
+}
+
+// A table as RTF rows: each row's cells with their borders, padding and right edges, then their paragraphs.
+void Writer::writeTable(const QTextTable* table)
+{
+    const QTextTableFormat tf = table->format();
+    const int columns = table->columns();
+    const QList<QTextLength> constraints = tf.columnWidthConstraints();
+    // The text's width on an A4 page with margins of 2 cm, for the columns that have no fixed width.
+    constexpr double kTextTwips = 9638;
+    std::vector<int> right(size_t(columns) + 1, 0);
+    double fixed = 0;
+    int loose = 0;
+    for (int c = 0; c < columns; ++c) {
+        const QTextLength l = constraints.value(c);
+        if (l.type() == QTextLength::FixedLength)
+            fixed += l.rawValue() * kTwipsPerPixel;
+        else if (l.type() == QTextLength::PercentageLength)
+            fixed += l.rawValue() * kTextTwips / 100;
+        else
+            ++loose;
+    }
+    const double looseTwips = loose > 0 ? std::max(kTextTwips - fixed, 720.0 * loose) / loose : 0;
+    double edge = 0;
+    for (int c = 0; c < columns; ++c) {
+        const QTextLength l = constraints.value(c);
+        edge += l.type() == QTextLength::FixedLength        ? l.rawValue() * kTwipsPerPixel
+                : l.type() == QTextLength::PercentageLength ? l.rawValue() * kTextTwips / 100
+                                                            : looseTwips;
+        right[size_t(c) + 1] = int(std::clamp(std::round(edge), 1.0, double(kMaxTwips)));
+    }
+    const int gap = toTwips(tf.cellPadding());
+    for (int r = 0; r < table->rows(); ++r) {
+        m_body << "\\trowd\\trgaph" << gap;
+        std::vector<QTextTableCell> cells;
+        for (int c = 0; c < columns;) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            const int span = std::max(cell.columnSpan(), 1);
+            const QTextTableCellFormat f = cell.format().toTableCellFormat();
+            if (cell.rowSpan() > 1 || cell.row() != r)
+                m_body << (cell.row() == r ? "\\clvmgf" : "\\clvmrg");
+            const double widths[4] = {f.topBorder(), f.leftBorder(), f.bottomBorder(), f.rightBorder()};
+            const QBrush brushes[4] = {f.topBorderBrush(), f.leftBorderBrush(), f.bottomBorderBrush(), f.rightBorderBrush()};
+            const char* sides[4] = {"\\clbrdrt", "\\clbrdrl", "\\clbrdrb", "\\clbrdrr"};
+            for (int side = 0; side < 4; ++side) {
+                if (widths[side] <= 0)
+                    continue;
+                m_body << sides[side] << "\\brdrs\\brdrw" << std::clamp(toTwips(widths[side]), 1, 1440);
+                if (brushes[side].style() != Qt::NoBrush)
+                    m_body << "\\brdrcf" << colourIndex(brushes[side].color().rgb());
+            }
+            const int padProperty[4] = {QTextFormat::TableCellTopPadding, QTextFormat::TableCellLeftPadding,
+                                        QTextFormat::TableCellBottomPadding, QTextFormat::TableCellRightPadding};
+            const char* pads[4] = {"\\clpadft3\\clpadt", "\\clpadfl3\\clpadl", "\\clpadfb3\\clpadb", "\\clpadfr3\\clpadr"};
+            for (int side = 0; side < 4; ++side)
+                if (f.hasProperty(padProperty[side]))
+                    m_body << pads[side] << std::clamp(toTwips(f.doubleProperty(padProperty[side])), 0, kMaxTwips);
+            c = std::min(c + span, columns);
+            m_body << "\\cellx" << right[size_t(c)];
+            cells.push_back(cell);
+        }
+        m_body += "\r\n";
+        m_needSpace = false;
+        for (const QTextTableCell& cell : cells) {
+            if (cell.row() != r) {
+                // The part of a merged cell below its first row: empty.
+                m_body += "\\pard\\intbl\\cell\r\n";
+                continue;
+            }
+            writeItems(cell.begin(), cell.end(), true, true);
+        }
+        m_body += "\\row\r\n";
+    }
+}
+
+// The page header and footer: as read while unchanged, else written from their own documents.
+void Writer::writeFurniture()
+{
+    const QTextFrameFormat rf = m_doc->rootFrame()->frameFormat();
+    if (rf.boolProperty(kTitlePage))
+        word("titlepg");
+    for (const QVariant& item : rf.property(kFurniture).toList()) {
+        const QVariantList f = item.toList();
+        if (f.size() != 4)
+            continue;
+        const QByteArray rtf = f[1].toByteArray();
+        const QByteArray group = f[2].toByteArray();
+        if (!group.isEmpty() && rtf == f[3].toByteArray()) {
+            m_body.s.append(group.constData(), size_t(group.size()));
+            m_needSpace = false;
+            continue;
+        }
+        QString kind = f[0].toString();
+        kind.removeIf([](QChar c) { return c < u'a' || c > u'z'; });
+        if (kind.isEmpty())
+            continue;
+        auto document = std::make_unique<QTextDocument>();
+        if (!readRtf(rtf, document.get()))
+            continue;
+        m_body << "{\\" << kind.toLatin1().constData();
+        m_needSpace = true;
+        writeDocumentBody(document.get());
+        m_body += "}\r\n";
+        m_needSpace = false;
+        m_furnitureDocuments.push_back(std::move(document));
+    }
+}
+
+// Another document's paragraphs, with this document's tables, in a group of their own.
+void Writer::writeDocumentBody(const QTextDocument* document)
+{
+    const QTextDocument* own = m_doc;
+    const QString ownText = m_rawText;
+    const QHash<int, RunFormat> ownFormats = m_formats;
+    const RunFormat ownCurrent = m_cur;
+    m_doc = document;
+    m_rawText = document->toRawText();
+    m_formats.clear();
+    writeItems(document->rootFrame()->begin(), document->rootFrame()->end(), false, false);
+    m_doc = own;
+    m_rawText = ownText;
+    m_formats = ownFormats;
+    m_cur = ownCurrent;
+}
+
+QByteArray Writer::run()
+{
+    m_rawText = m_doc->toRawText();
+    m_body.s.reserve(size_t(m_rawText.size()) + size_t(m_rawText.size()) / 4 + 256);
+    writeFurniture();
+    writeItems(m_doc->rootFrame()->begin(), m_doc->rootFrame()->end(), false, false);
 
     Out out;
-    out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl";
-    for (int i = 0; i < m_fonts.size(); ++i) {
-        out << "{\\f" << i << "\\fnil\\fcharset0 ";
-        QString name = m_fonts[i];
+    out << "{\\rtf1\\ansi\\ansicpg1252\\deff" << m_deff << "\\uc1{\\fonttbl";
+    for (const auto& [number, family] : m_fonts) {
+        out << "{\\f" << number << "\\fnil\\fcharset0 ";
+        QString name = family;
         name.remove(u';');
         bool needSpace = false;
         escape(out, name, needSpace);
         out += ";}";
     }
     out += "}\r\n{\\colortbl ;";
-    for (const QRgb c : m_colours)
-        out << "\\red" << qRed(c) << "\\green" << qGreen(c) << "\\blue" << qBlue(c) << ';';
+    for (const qint64 c : m_colours) {
+        if (c >= 0)
+            out << "\\red" << qRed(QRgb(c)) << "\\green" << qGreen(QRgb(c)) << "\\blue" << qBlue(QRgb(c));
+        out << ';';
+    }
     out += "}\r\n";
-    if (!m_lists.empty()) {
-        // Each list with its levels up to its own, all of its kind: a bullet, or the level's number and a dot.
+    const QByteArray groups = m_doc->rootFrame()->frameFormat().property(kDocGroups).toByteArray();
+    if (!groups.isEmpty()) {
+        out.s.append(groups.constData(), size_t(groups.size()));
+        out += "\r\n";
+    }
+    if (!m_lists.empty() || !m_fileListTable.isEmpty() || !m_fileOverrides.isEmpty()) {
+        // The file's lists, then each list of the writer's with its levels up to its own, all of its kind: a
+        // bullet, or the level's number and a dot.
         out += "{\\*\\listtable";
+        out.s.append(m_fileListTable.constData(), size_t(m_fileListTable.size()));
         for (size_t n = 1; n <= m_lists.size(); ++n) {
             const QTextList* list = m_lists[n - 1];
             const bool bullet = isBullet(list);
             const int levels = std::clamp(list->format().indent(), 1, kMaxListLevel);
-            out << "\r\n{\\list\\listtemplateid" << static_cast<long long>(n);
+            out << "\r\n{\\list\\listtemplateid" << static_cast<long long>(m_listIdBase + qint64(n));
             if (levels == 1)
                 out << "\\listsimple";
             for (int level = 0; level < levels; ++level) {
@@ -394,11 +704,13 @@ QByteArray Writer::run()
                     out << "{\\leveltext\\'02\\'0" << char('0' + level) << ".;}{\\levelnumbers\\'01;}";
                 out << "\\fi-" << kListHangTwips << "\\li" << (level + 1) * 2 * kListHangTwips << '}';
             }
-            out << "\\listid" << static_cast<long long>(n) << '}';
+            out << "\\listid" << static_cast<long long>(m_listIdBase + qint64(n)) << '}';
         }
         out += "}\r\n{\\*\\listoverridetable";
+        out.s.append(m_fileOverrides.constData(), size_t(m_fileOverrides.size()));
         for (size_t n = 1; n <= m_lists.size(); ++n)
-            out << "{\\listoverride\\listid" << static_cast<long long>(n) << "\\listoverridecount0\\ls" << static_cast<long long>(n) << '}';
+            out << "{\\listoverride\\listid" << static_cast<long long>(m_listIdBase + qint64(n)) << "\\listoverridecount0\\ls"
+                << static_cast<long long>(m_lsBase + qint64(n)) << '}';
         out += "}\r\n";
     }
     QByteArray rtf;

@@ -23,6 +23,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
 #include "richtext/Rtf.h"
+#include "../richtext/RtfDescribe.h"
 #include "store/StoreWindows.h"
 
 using namespace cardtest;
@@ -758,6 +759,68 @@ private slots:
         QTextCursor c(&back);
         c.setPosition(8);
         QCOMPARE(richtext::pictureFileBytes(c.charFormat()), png);
+    }
+
+    // Notes written in a word processor print as it prints them: the page header and footer on every page,
+    // the page break starting the second page, the table's cells side by side.
+    void wordProcessorNotesPrintWithHeaderTableAndPages()
+    {
+        testing::TestDrive drive;
+        drive.write(QStringLiteral("brv001.001"),
+                    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\fs20{\\header Studio Alfa\\par}"
+                    "{\\footer Pagina\\par}Prima pagina\\par\\trowd\\cellx2000\\cellx5000 Voce\\cell Importo\\cell\\row"
+                    "\\pard\\page Seconda pagina\\par}");
+        brvnote* n = nullptr;
+        openAlfaNotes(n);
+        QVERIFY(n);
+        platform::MessageScript::answer(Answer::Yes);
+        click(n, QStringLiteral("copi(1)"));
+        take();
+        const auto jobs = platform::PrintRecording::take();
+        QCOMPARE(jobs.size(), 1);
+        QCOMPARE(jobs[0].pages, 2);
+        QList<QStringList> pages(2);
+        double voce = -1, importo = -1, voceY = -1, importoY = -1;
+        for (const auto& item : jobs[0].items) {
+            if (item.kind != platform::PrintedItem::Text)
+                continue;
+            pages[item.page - 1] << item.text.trimmed();
+            if (item.text.startsWith(QLatin1String("Voce"))) {
+                voce = item.x1;
+                voceY = item.y1;
+            }
+            if (item.text.startsWith(QLatin1String("Importo"))) {
+                importo = item.x1;
+                importoY = item.y1;
+            }
+        }
+        QCOMPARE(pages[0], (QStringList{"Studio Alfa", "Pagina", "Prima pagina", "Voce", "Importo"}));
+        QCOMPARE(pages[1], (QStringList{"Studio Alfa", "Pagina", "Seconda pagina"}));
+        QCOMPARE(voceY, importoY);
+        QVERIFY(qAbs(importo - voce - 2000) < 1);
+    }
+
+    // Notes written in a word processor, left with "Sì" and no edit: nothing is lost.
+    void leavingWithoutEditKeepsAWordProcessorsDocument_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* name : {"carta-intestata", "mittente-cornice", "tabella-importi", "due-pagine"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void leavingWithoutEditKeepsAWordProcessorsDocument()
+    {
+        QFETCH(QString, file);
+        const QByteArray original = testing::wordProcessorLetter(file);
+        QVERIFY(!original.isEmpty());
+        testing::TestDrive drive;
+        drive.write(QStringLiteral("brv001.001"), original);
+        QPointer<brvnote> n;
+        openAlfaNotes(n);
+        QVERIFY(n);
+        platform::MessageScript::answer(Answer::Yes);
+        click(n, QStringLiteral("copi(0)"));
+        QTRY_VERIFY(!n);
+        QCOMPARE(testing::lostOnSave(original, drive.bytes(QStringLiteral("brv001.001"))), QString());
     }
 
     void impostaSetsTheOrientation()

@@ -6,6 +6,7 @@
 #include <QTextDocument>
 
 #include <cstring>
+#include <memory>
 
 #include "mailing/LetterMerge.h"
 #include "richtext/Rtf.h"
@@ -223,6 +224,40 @@ private slots:
         QCOMPARE(richtext::plainText(&back), richtext::plainText(&doc));
         QCOMPARE(richtext::plainText(&back),
                  QStringLiteral("Caro Rossi Mario,\r\nCittà \\ {perché} € 5 e A $$$002$$$ e $$$002$$$ Bianchi"));
+    }
+
+    // A template from a word processor: the markers in a table's cell and in the page header merge; a
+    // footer with none stays as read, and the template the letter was copied from keeps its markers.
+    void mergesTablesAndPageHeader()
+    {
+        const QByteArray footer = "{\\footer\\pard Via Roma 1\\par}";
+        const QByteArray rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\header\\pard\\b Spett. $$$002$$$\\par}" + footer +
+                               "\\trowd\\cellx2000\\cellx4000\\pard\\intbl Cliente\\cell $$$002$$$\\cell\\row"
+                               "\\pard Fine\\par}";
+        QTextDocument letterTemplate;
+        QVERIFY(richtext::readRtf(rtf, &letterTemplate));
+        std::unique_ptr<QTextDocument> letter(letterTemplate.clone());
+        MergeLetter(letter.get(), sampleCard(), sampleExtra(), fieldsOf({}));
+
+        QCOMPARE(richtext::plainText(letter.get()), QStringLiteral("\r\nCliente\r\nRossi Mario\r\nFine"));
+        const auto headerText = [](const QTextDocument* doc) {
+            for (const richtext::PageFurniture& f : richtext::pageFurniture(doc))
+                if (f.kind == QStringLiteral("header")) {
+                    QTextDocument part;
+                    richtext::readRtf(f.rtf, &part);
+                    return richtext::plainText(&part);
+                }
+            return QString();
+        };
+        QCOMPARE(headerText(letter.get()), QStringLiteral("Spett. Rossi Mario"));
+        QCOMPARE(headerText(&letterTemplate), QStringLiteral("Spett. $$$002$$$"));
+
+        const QByteArray written = richtext::writeRtf(letter.get());
+        QVERIFY2(written.contains(footer), written.constData());
+        QTextDocument back;
+        QVERIFY(richtext::readRtf(written, &back));
+        QCOMPARE(headerText(&back), QStringLiteral("Spett. Rossi Mario"));
+        QCOMPARE(richtext::plainText(&back), richtext::plainText(letter.get()));
     }
 };
 

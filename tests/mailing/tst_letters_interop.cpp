@@ -3,6 +3,7 @@
 // letters printed to PDF reads back with pdftotext, a letter a page.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -82,6 +83,7 @@ private slots:
     void libreOfficeTemplateMergesRight();
     void lettersToPdfReadBack();
     void lettersWithLogoToPdf();
+    void photoStoredOnceInThePdf();
 
 private:
     testing::SofficeFolder m_dir;  // what the tests hand to LibreOffice
@@ -234,6 +236,48 @@ void TestLettersInterop::lettersWithLogoToPdf()
     QVERIFY(read);
     QCOMPARE(read->split(u'\f', Qt::SkipEmptyParts).size(), 2);
     QVERIFY(read->contains(u"Gentile Verdi Lucia"_s));
+}
+
+// A photograph with more pixels than its printed size needs, on every letter of a run: the PDF file stores it
+// once, so four letters take hardly more room than one.
+void TestLettersInterop::photoStoredOnceInThePdf()
+{
+    testing::TestDrive drive;
+    testing::openSelectionArchive();
+    testing::writeCards({testing::Card{u"Rossi Mario"_s}, testing::Card{u"Verdi Lucia"_s},
+                         testing::Card{u"Bianchi Anna"_s}, testing::Card{u"Neri Paolo"_s}});
+    QImage photo(1200, 900, QImage::Format_RGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            photo.setPixel(x, y, seed >> 8);
+        }
+    QTextDocument letterTemplate;
+    letterTemplate.addResource(QTextDocument::ImageResource, QUrl(u"foto"_s), photo);
+    QTextCursor c(&letterTemplate);
+    c.insertText(u"Gentile $$$002$$$"_s);
+    c.insertBlock();
+    QTextImageFormat image;
+    image.setName(u"foto"_s);
+    image.setWidth(300);  // 7.9 cm: 938 of its 1200 pixels across are sent, scaled down
+    image.setHeight(225);
+    c.insertImage(image);
+    const auto pdfSize = [&](const std::vector<int>& records, const QString& name) -> qint64 {
+        const QString folder = m_dir.filePath(name);
+        platform::Printer::setBackendFactory([folder] { return platform::makePdfFileBackend(folder); });
+        const int printed = mailing::PrintLetterRun(letterTemplate, records, fields(), u"Lettere"_s);
+        platform::PrintRecording::install();
+        platform::Shell::Script::take();
+        const QStringList files = QDir(folder).entryList({u"*.pdf"_s}, QDir::Files);
+        if (printed != int(records.size()) || files.size() != 1)
+            return -1;
+        return QFileInfo(QDir(folder).filePath(files[0])).size();
+    };
+    const qint64 one = pdfSize({1}, u"foto-1"_s);
+    const qint64 four = pdfSize({1, 2, 3, 4}, u"foto-4"_s);
+    QVERIFY(one > 500000);
+    QVERIFY2(four < one * 12 / 10, qPrintable(u"%1 / %2"_s.arg(four).arg(one)));
 }
 
 QTEST_MAIN(TestLettersInterop)

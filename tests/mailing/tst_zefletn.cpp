@@ -16,6 +16,7 @@
 #include "mailing/MailingWindows.h"
 #include "platform/Dialogs.h"
 #include "richtext/RichTextEditing.h"
+#include "../richtext/RtfDescribe.h"
 
 using namespace lettertest;
 using platform::Answer;
@@ -202,6 +203,32 @@ private slots:
 
     // A template whose file is missing opens empty with its name and "Elimina"; one that does not read is
     // not replaced unasked.
+    // "Memorizza" with no edit keeps all that a word processor's template holds: pictures in shapes, page
+    // header and footer, a text frame, a table.
+    void memorizzaKeepsAWordProcessorsTemplate_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* name : {"carta-intestata", "logo-paragrafo", "mittente-cornice", "tabella-importi"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void memorizzaKeepsAWordProcessorsTemplate()
+    {
+        QFETCH(QString, file);
+        const QByteArray original = testing::wordProcessorLetter(file);
+        QVERIFY(!original.isEmpty());
+        testing::TestDrive drive;
+        zeflet* w = archiveWithTemplates(drive);
+        QVERIFY(w);
+        drive.write(QStringLiteral("brv001l.004"), original);
+        zefletn* e = openEditor(w, QStringLiteral("004"));
+        QVERIFY(e);
+        QVERIFY(take().isEmpty());
+        testing::clickCopi(e, 1);
+        QTRY_VERIFY(!editorWindow());
+        QVERIFY(take().isEmpty());
+        QCOMPARE(testing::lostOnSave(original, drive.bytes(QStringLiteral("brv001l.004"))), QString());
+    }
+
     void missingOrUnreadableFile()
     {
         testing::TestDrive drive;

@@ -4,13 +4,17 @@
 // character format too), per picture its size and a digest of its bytes (a picture kept as read: of its
 // group). Two documents that describe alike hold the same thing.
 #include <QCryptographicHash>
+#include <QFile>
 #include <QFont>
+#include <QList>
 #include <QString>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
 
 #include "richtext/Rtf.h"
 
@@ -76,6 +80,16 @@ inline QString describeBlock(const QTextDocument* doc, const QTextBlock& b)
         if (!bullet)
             s += QStringLiteral(" #%1").arg(list->itemNumber(b) + 1);
     }
+    if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        s += QStringLiteral(" page");
+    // Where the paragraph is: in a table's cell (row, column) or in a text frame.
+    const QTextFrame* frame = doc->frameAt(b.position());
+    if (const auto* table = qobject_cast<const QTextTable*>(frame)) {
+        const QTextTableCell cell = table->cellAt(b.position());
+        s += QStringLiteral(" cell %1,%2").arg(cell.row()).arg(cell.column());
+    } else if (frame && frame != doc->rootFrame()) {
+        s += QStringLiteral(" frame");
+    }
     s += QLatin1Char('}');
     if (b.length() <= 1)
         return s + describeFormat(doc, b.charFormat());
@@ -98,6 +112,62 @@ inline QString describe(const QTextDocument* doc)
         s += describeBlock(doc, b) + QLatin1Char('\n');
     return s;
 }
+
+// The groups of an RTF file that start with `start` ("{\\shp{" ...), each up to its closing brace.
+inline QList<QByteArray> groupsOf(const QByteArray& rtf, const QByteArray& start)
+{
+    QList<QByteArray> out;
+    for (qsizetype at = rtf.indexOf(start); at >= 0; at = rtf.indexOf(start, at + 1)) {
+        int depth = 0;
+        for (qsizetype i = at; i < rtf.size(); ++i) {
+            if (rtf[i] == '\\') {
+                ++i;
+                continue;
+            }
+            depth += rtf[i] == '{' ? 1 : rtf[i] == '}' ? -1 : 0;
+            if (depth == 0) {
+                out.append(rtf.mid(at, i + 1 - at));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// The groups of `original` that a save with no edit keeps as read (shapes, page headers and footers, the style
+// sheet) and `written` lacks.
+inline QList<QByteArray> groupsLost(const QByteArray& original, const QByteArray& written)
+{
+    QList<QByteArray> lost;
+    for (const char* start : {"{\\shp{", "{\\header", "{\\footer", "{\\stylesheet"})
+        for (const QByteArray& group : groupsOf(original, start))
+            if (!written.contains(group))
+                lost.append(group.left(120));
+    return lost;
+}
+
+// What a save with no edit of `original` lost in `stored`: the groups it keeps as read, or the document as read
+// (empty when nothing).
+inline QString lostOnSave(const QByteArray& original, const QByteArray& stored)
+{
+    const QList<QByteArray> lost = groupsLost(original, stored);
+    if (!lost.isEmpty())
+        return QString::fromLatin1(lost.front());
+    QTextDocument read, back;
+    if (!richtext::readRtf(original, &read) || !richtext::readRtf(stored, &back))
+        return QStringLiteral("not RTF");
+    const QString before = describe(&read), after = describe(&back);
+    return before == after ? QString() : before + QStringLiteral("\n---\n") + after;
+}
+
+#ifdef BRIVOLA_RTF_FIXTURES
+// A letter of the word processor's in tests/fixtures/rtf/wordprocessor, by its name without ".rtf".
+inline QByteArray wordProcessorLetter(const QString& name)
+{
+    QFile f(QStringLiteral(BRIVOLA_RTF_FIXTURES "/wordprocessor/") + name + QStringLiteral(".rtf"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+#endif
 
 // A cursor just inside the first occurrence of `word`: its character and block formats are the word's.
 inline QTextCursor insideWord(QTextDocument& doc, const QString& word)

@@ -13,7 +13,9 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextList>
+#include <QTextTable>
 
 #include <functional>
 
@@ -183,9 +185,92 @@ QByteArray hugePng()
     return "\x89PNG\r\n\x1a\n"_ba + ihdr + pngChunk("IDAT", qCompress(raw, 9).mid(4)) + pngChunk("IEND", {});
 }
 
+
+// The pictures of a document (those in its tables and frames among them), in their order.
+std::vector<QTextImageFormat> imagesOf(const QTextDocument& doc)
+{
+    std::vector<QTextImageFormat> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                for (int i = 0; i < it.fragment().length(); ++i)
+                    out.push_back(it.fragment().charFormat().toImageFormat());
+    return out;
+}
+
+// The tables and text frames of a document: a table's size, column widths and cell borders (top, left,
+// bottom, right) and spans; a frame's size, its place on the page and its text.
+QString describeFrames(const QTextFrame* frame)
+{
+    QString s;
+    for (const QTextFrame* child : frame->childFrames()) {
+        if (const auto* t = qobject_cast<const QTextTable*>(child)) {
+            s += u"table %1x%2 w="_s.arg(t->rows()).arg(t->columns());
+            for (const QTextLength& l : t->format().columnWidthConstraints())
+                s += u"%1 "_s.arg(l.rawValue(), 0, 'f', 2);
+            for (int r = 0; r < t->rows(); ++r)
+                for (int c = 0; c < t->columns(); ++c) {
+                    const QTextTableCell cell = t->cellAt(r, c);
+                    if (cell.row() != r || cell.column() != c)
+                        continue;
+                    const QTextTableCellFormat f = cell.format().toTableCellFormat();
+                    s += u"(%1,%2 %3/%4/%5/%6 %7 span %8x%9)"_s.arg(r).arg(c)
+                             .arg(f.topBorder(), 0, 'f', 2).arg(f.leftBorder(), 0, 'f', 2)
+                             .arg(f.bottomBorder(), 0, 'f', 2).arg(f.rightBorder(), 0, 'f', 2)
+                             .arg(f.topBorderBrush().color().name()).arg(cell.rowSpan()).arg(cell.columnSpan());
+                }
+        } else {
+            const QTextFrameFormat f = child->frameFormat();
+            QTextCursor c(child->document());
+            c.setPosition(child->firstPosition());
+            c.setPosition(child->lastPosition(), QTextCursor::KeepAnchor);
+            s += u"frame %1x%2"_s.arg(f.width().rawValue(), 0, 'f', 2).arg(f.height().rawValue(), 0, 'f', 2);
+            if (f.hasProperty(richtext::FramePageX) || f.hasProperty(richtext::FramePageY))
+                s += u" at %1,%2"_s.arg(f.doubleProperty(richtext::FramePageX)).arg(f.doubleProperty(richtext::FramePageY));
+            s += u" \""_s + c.selectedText() + u"\""_s;
+        }
+        s += u"\n"_s + describeFrames(child);
+    }
+    return s;
+}
+
+// A header's or footer's text, read from its own document.
+QString furnitureText(const QTextDocument& doc, const QString& kind)
+{
+    for (const richtext::PageFurniture& f : richtext::pageFurniture(&doc))
+        if (f.kind == kind) {
+            QTextDocument part;
+            if (!richtext::readRtf(f.rtf, &part))
+                return u"(illeggibile)"_s;
+            return richtext::plainText(&part);
+        }
+    return {};
+}
+
+QStringList furnitureKinds(const QTextDocument& doc)
+{
+    QStringList kinds;
+    for (const richtext::PageFurniture& f : richtext::pageFurniture(&doc))
+        kinds.append(f.kind);
+    return kinds;
+}
+
+using Check = std::function<void(const QTextDocument&)>;
+
+// The document holds one picture, of these pixels, as large on the page as the shape it came in.
+void checkOnePicture(const QTextDocument& doc, QSize pixels, int widthTwips, int heightTwips)
+{
+    const auto pictures = imagesOf(doc);
+    QCOMPARE(pictures.size(), size_t(1));
+    QCOMPARE(richtext::pictureImage(&doc, pictures.front()).size(), pixels);
+    QCOMPARE(pictures.front().width(), widthTwips / 15.0);
+    QCOMPARE(pictures.front().height(), heightTwips / 15.0);
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Build)
+Q_DECLARE_METATYPE(Check)
 
 class TestRtf : public QObject {
     Q_OBJECT
@@ -209,6 +294,16 @@ private slots:
     void readsAndWritesPictures();
     void keepsPicturesItCannotShow_data();
     void keepsPicturesItCannotShow();
+    void readsLettersOfAWordProcessor_data();
+    void readsLettersOfAWordProcessor();
+    void readsAndWritesTables_data();
+    void readsAndWritesTables();
+    void readsAndWritesPageBreaks_data();
+    void readsAndWritesPageBreaks();
+    void keepsPageHeaderAndFooter();
+    void keepsTheFilesFontNumbers();
+    void writesBackShapesAsRead();
+    void readsAndWritesParagraphFrames();
 };
 
 void TestRtf::survivesWriteAndRead_data()
@@ -384,27 +479,28 @@ void TestRtf::readsTextAsWordProcessorsWriteIt_data()
         << u"‘x’“y”•–—"_s;
     QTest::newRow("tab e riga") << "{\\rtf1 a\\tab b\\line c}"_ba << u"a\tb\r\nc"_s;  // a line break: CR LF in the plain text too
     QTest::newRow("pagina e sezione") << "{\\rtf1 a\\page b\\sect c}"_ba << u"a\r\nb\r\nc"_s;
+    // A table: its cells are paragraphs, after the paragraph that a document holds before a table.
     QTest::newRow("tabella") << "{\\rtf1\\trowd\\cellx1000\\cellx2000\\intbl a\\cell b\\cell\\row c}"_ba
-                             << u"a\tb\t\r\nc"_s;
+                             << u"\r\na\r\nb\r\nc"_s;
     // A table in a cell: its cells and its row end once, not again from the copy for readers that know no
     // nested tables.
     QTest::newRow("tabella annidata")
         << "{\\rtf1\\trowd\\cellx3000\\cellx6000\\pard\\intbl Esterna\\cell\\pard\\intbl\\itap2 Interna 1\\nestcell "
            "Interna 2\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
            "{\\nonesttables Interna 1\\tab Interna 2\\par}Dopo\\cell\\row Fine}"_ba
-        << u"Esterna\tInterna 1\tInterna 2\t\r\nDopo\t\r\nFine"_s;
+        << u"\r\nEsterna\r\nInterna 1\tInterna 2\t\r\nDopo\r\nFine"_s;
     // The fuzzer's seed: a shape's logo and its copy, two pictures kept as read, a nested table.
     QTest::newRow("immagini e tabelle") << fixtureBytes(u"immagini-e-tabelle.rtf"_s)
-                                        << u"\uFFFC\r\nLogo e tabella\uFFFC\uFFFC\r\nA\tB1\tB2\t\r\n\t\r\nFine"_s;
+                                        << u"\uFFFC\r\nLogo e tabella\uFFFC\uFFFC\r\nA\r\nB1\tB2\t\r\n\r\nFine"_s;
     QTest::newRow("campi") << "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}} e "
                               "{\\field{\\fldinst PAGE}{\\fldrslt 3}}}"_ba
-                           << u"link e 3"_s;
+                           << ObjectMark + u"link e "_s + ObjectMark + u"3"_s;  // the instructions kept as read
     QTest::newRow("destinazione con asterisco") << "{\\rtf1{\\*\\sconosciuta segreto{x}}visibile}"_ba
-                                                << u"visibile"_s;
+                                                << ObjectMark + u"visibile"_s;
     QTest::newRow("destinazioni senza asterisco")
         << "{\\rtf1{\\stylesheet{\\s0 Normal;}}{\\info{\\title T}{\\author A}}a{\\footnote nota}{\\header h}"
            "{\\footerf f}{\\object{\\objdata 0102}{\\result r}}{\\pict\\wmetafile8 0a0b}b}"_ba
-        << u"a"_s + ObjectMark + u"b"_s;  // the picture is kept, as an object
+        << u"a"_s + ObjectMark + ObjectMark + ObjectMark + u"b"_s;  // footnote, object and picture kept at their places
     QTest::newRow("bin") << "{\\rtf1 a{\\pict\\bin5 }}}}}}b}"_ba << u"a"_s + ObjectMark + u"b"_s;
     QTest::newRow("etichette degli elenchi") << "{\\rtf1{\\pntext 1.\\tab}uno\\par{\\listtext\\'95\\tab}due}"_ba
                                              << u"uno\r\ndue"_s;
@@ -506,16 +602,18 @@ void TestRtf::readsFixturesOfWordProcessors_data()
     QTest::newRow("Word") << u"word.rtf"_s
         << u""
            "{c li=0.00 ri=0.00 fi=0.00}[Calibri 16 b]Spett.le Ditta\n"
-           "{j li=0.00 ri=0.00 fi=0.00}[Calibri 11]Con la presente Le comunichiamo che la fornitura [Calibri 11 i]è pronta[Calibri 11]: il prezzo è di €\u00A01.200,00’IVA esclusa’.\n"
+           // A bookmark, a field's instruction and a footnote: kept as read, at their places.
+           "{j li=0.00 ri=0.00 fi=0.00}[Calibri 11]Con la presente Le comunichiamo che la fornitura [Calibri 11 i]è pronta[Calibri 11]: il prezzo è di €\u00A01.200,00’IVA esclusa’.[Calibri 11 kept e29ed2c64ff6]\uFFFC[Calibri 11 kept 24bcad6eb9d1]\uFFFC[Calibri 11 u #0563c1 kept 029123ecb5f4]\uFFFC\n"
            "{l li=48.00 ri=0.00 fi=0.00 bullet/1}[Calibri 11]consegna entro marzo\n"
            "{l li=48.00 ri=0.00 fi=0.00 bullet/1}[Calibri 11 s]pagamento anticipato\n"
            "{l li=48.00 ri=0.00 fi=0.00 number/1 #1}[Calibri 11]primo punto\n"
            "{l li=48.00 ri=0.00 fi=0.00 number/1 #2}[Calibri 11 #ff0000]secondo punto\n"
-           "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11]Visitate [Calibri 11 u #0563c1]il sito[Calibri 11].\n"
-           "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11]Articolo\tPrezzo\t\n"
-           // The logo: the shape's PNG, not its copy as a metafile.
+           "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11]Visitate [Calibri 11 kept 7d94bb941792]\uFFFC[Calibri 11 u #0563c1]il sito[Calibri 11].\n"
+           "{l li=0.00 ri=0.00 fi=0.00 cell 0,0}[Calibri 11]Articolo\n"
+           "{l li=0.00 ri=0.00 fi=0.00 cell 0,1}[Calibri 11]Prezzo\n"
+           // The logo: the shape's PNG, not its copy as a metafile; then a page break.
            "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11 picture 10.00x10.00 of 1x1 c2d8058e553c]\uFFFC[Calibri 11]Distinti saluti,\n"
-           "{r li=0.00 ri=37.80 fi=0.00}[Calibri 10]Il Direttore – Ω\uF0B7\n"_s;
+           "{r li=0.00 ri=37.80 fi=0.00 page}[Calibri 10]Il Direttore – Ω\uF0B7\n"_s;
     QTest::newRow("controllo di testo formattato") << u"controllo-legacy.rtf"_s
         << u""
            "{l li=0.00 ri=0.00 fi=0.00}[Arial 8 #000000]Nota del [Arial 8 b #000000]12/03/1999[Arial 8 #000000] - cliente [Arial 8 u #000000]puntuale\n"
@@ -536,9 +634,11 @@ void TestRtf::readsFixturesOfWordProcessors_data()
            "{l li=47.27 ri=0.00 fi=5.13 number/1 #1}[Liberation Serif 12]primo\n"
            "{l li=47.27 ri=0.00 fi=5.13 number/1 #2}[Liberation Serif 12]secondo\n"
            "{l li=47.27 ri=0.00 fi=5.13 number/1 #3}[Liberation Serif 12]terzo\n"
-           "{l li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]A1\tB1\t\n"
-           "{l li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]A2\tB2\t\n"
-           "{l li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]Un [Liberation Serif 12 u #000080]collegamento[Liberation Serif 12] e {graffe} \\barre\\.\n"_s;
+           "{l li=0.00 ri=0.00 fi=0.00 cell 0,0}[Liberation Serif 12]A1\n"
+           "{l li=0.00 ri=0.00 fi=0.00 cell 0,1}[Liberation Serif 12]B1\n"
+           "{l li=0.00 ri=0.00 fi=0.00 cell 1,0}[Liberation Serif 12]A2\n"
+           "{l li=0.00 ri=0.00 fi=0.00 cell 1,1}[Liberation Serif 12]B2\n"
+           "{l li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]Un [Liberation Serif 12 kept 2e3648a00307]\uFFFC[Liberation Serif 12 u #000080]collegamento[Liberation Serif 12] e {graffe} \\barre\\.\n"_s;
     // Our own document, opened and saved again by LibreOffice, reads back as our writing of it does.
     QTextDocument ours;
     QVERIFY(richtext::readRtf(fixtureBytes(u"libreoffice/riscritto-origine.rtf"_s), &ours));
@@ -837,6 +937,15 @@ void TestRtf::keepsPicturesItCannotShow_data()
                                        << "{\\pict\\jpegblip "_ba + encoded(logo(), "PNG").toHex() + "}" << ab;
     const QByteArray huge = "{\\pict\\pngblip "_ba + hugePng().toHex() + "}";
     QTest::newRow("png che chiede troppi punti") << "{\\rtf1 a"_ba + huge + "b}" << huge << ab;
+    // Groups that are not pictures, kept the same way.
+    QTest::newRow("segnalibro") << "{\\rtf1 a{\\*\\bkmkstart x}b}"_ba << "{\\*\\bkmkstart x}"_ba << ab;
+    QTest::newRow("destinazione sconosciuta") << "{\\rtf1 a{\\*\\ignota {x}\\'e8\\}}b}"_ba
+                                              << "{\\*\\ignota {x}\\'e8\\}}"_ba << ab;
+    QTest::newRow("istruzioni di un campo") << "{\\rtf1 a{\\field{\\*\\fldinst PAGE}{\\fldrslt }}b}"_ba
+                                            << "{\\*\\fldinst PAGE}"_ba << ab;
+    const QByteArray wmfShape = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1500\\shpbottom750"
+                                "{\\sp{\\sn pib}{\\sv {\\pict\\wmetafile8 0102}}}}}"_ba;
+    QTest::newRow("forma con un metafile") << "{\\rtf1 a"_ba + wmfShape + "b}" << wmfShape << ab;
     QTest::newRow("troncato dalla fine del file") << "{\\rtf1 a{\\pict\\wmetafile8 0102{\\*\\blipuid 12\\"_ba
                                                   << "{\\pict\\wmetafile8 0102{\\*\\blipuid 12}}"_ba
                                                   << u"a"_s + ObjectMark;
@@ -861,6 +970,316 @@ void TestRtf::keepsPicturesItCannotShow()
     QVERIFY(richtext::readRtf(out, &again));
     QCOMPARE(testing::describe(&again), testing::describe(&doc));
     QCOMPARE(richtext::writeRtf(&again), out);
+}
+
+// Letters written by a word processor (LibreOffice, from the flat ODT beside each): what each holds is read
+// into the document, and a save with no edit writes back every shape, header and footer byte for byte.
+void TestRtf::readsLettersOfAWordProcessor_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Check>("check");
+
+    QTest::newRow("carta intestata") << u"carta-intestata.rtf"_s << Check([](const QTextDocument& doc) {
+        QCOMPARE(furnitureKinds(doc), (QStringList{u"header"_s, u"footer"_s}));
+        QCOMPARE(furnitureText(doc, u"header"_s), ObjectMark + ObjectMark + u"Studio Rossi e Associati\r\nConsulenza del lavoro"_s);
+        QCOMPARE(furnitureText(doc, u"footer"_s), u"Via Roma 1, 00100 Roma – P. IVA 01234567890"_s);
+        QTextDocument header;
+        QVERIFY(richtext::readRtf(richtext::pageFurniture(&doc).front().rtf, &header));
+        checkOnePicture(header, QSize(160, 64), 2266, 906);
+        QVERIFY(doc.toPlainText().startsWith(u"Gentile $$$002$$$,"_s));
+    });
+    QTest::newRow("logo nel paragrafo") << u"logo-paragrafo.rtf"_s << Check([](const QTextDocument& doc) {
+        checkOnePicture(doc, QSize(160, 64), 2266, 906);
+        QCOMPARE(doc.begin().text(), ObjectMark + ObjectMark + u"Ferramenta Bianchi"_s);  // the field's instruction, the logo
+    });
+    QTest::newRow("mittente in una cornice") << u"mittente-cornice.rtf"_s << Check([](const QTextDocument& doc) {
+        // Placed by the paragraph it is anchored to, not on the page.
+        QCOMPARE(describeFrames(doc.rootFrame()),
+                 u"frame %1x%2 \"Mario Verdi\u2029Via Garibaldi 12\u202920100 Milano\"\n"_s
+                     .arg((10203 - 6236) / 15.0, 0, 'f', 2).arg((3684 - 2268) / 15.0, 0, 'f', 2));
+        QVERIFY(doc.toPlainText().contains(u"Milano, 3 marzo 2026"_s));
+    });
+    QTest::newRow("tabella di importi") << u"tabella-importi.rtf"_s << Check([](const QTextDocument& doc) {
+        QString expected = u"table 4x2 w=264.27 189.27 "_s;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 2; ++c)
+                expected += u"(%1,%2 0.67/0.67/0.67/0.67 #000000 span 1x1)"_s.arg(r).arg(c);
+        QCOMPARE(describeFrames(doc.rootFrame()), expected + u"\n"_s);
+        const auto* table = qobject_cast<QTextTable*>(doc.rootFrame()->childFrames().value(0));
+        QVERIFY(table);
+        QTextCursor c = table->cellAt(3, 1).firstCursorPosition();
+        c.setPosition(table->cellAt(3, 1).lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        QCOMPARE(c.selectedText(), u"$$$003$$$"_s);
+        QCOMPARE(table->cellAt(1, 1).firstCursorPosition().block().text(), u"1.200,00"_s);
+    });
+    QTest::newRow("due pagine") << u"due-pagine.rtf"_s << Check([](const QTextDocument& doc) {
+        QStringList starts;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            if (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                starts.append(b.text());
+        QCOMPARE(starts, QStringList{u"Seconda pagina: condizioni generali."_s});
+    });
+    QTest::newRow("foto") << u"foto.rtf"_s << Check([](const QTextDocument& doc) {
+        checkOnePicture(doc, QSize(1200, 900), 6802, 5101);
+    });
+}
+
+void TestRtf::readsLettersOfAWordProcessor()
+{
+    QFETCH(QString, file);
+    QFETCH(Check, check);
+    const QByteArray bytes = fixtureBytes(u"wordprocessor/"_s + file);
+    QTextDocument doc;
+    QVERIFY(richtext::readRtf(bytes, &doc));
+    check(doc);
+    if (QTest::currentTestFailed())
+        return;
+
+    const QByteArray out = richtext::writeRtf(&doc);
+    QCOMPARE(testing::groupsLost(bytes, out), QList<QByteArray>());
+    QTextDocument again;
+    QVERIFY(richtext::readRtf(out, &again));
+    check(again);
+    QCOMPARE(testing::describe(&again), testing::describe(&doc));
+    QCOMPARE(describeFrames(again.rootFrame()), describeFrames(doc.rootFrame()));
+    QCOMPARE(richtext::writeRtf(&again), out);
+    // A copy, as a letter is merged in one, keeps it all.
+    std::unique_ptr<QTextDocument> copy(doc.clone());
+    QCOMPARE(richtext::writeRtf(copy.get()), out);
+}
+
+void TestRtf::readsAndWritesTables_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QString>("text");    // described
+    QTest::addColumn<QString>("tables");  // described
+
+    const QByteArray colours = "{\\colortbl;\\red255\\green0\\blue0;}"_ba;
+    QTest::newRow("bordi e larghezze")
+        << "{\\rtf1"_ba + colours +
+               "\\trowd\\trleft300\\clbrdrt\\brdrs\\brdrw30\\brdrcf1\\clbrdrl\\brdrdb\\clbrdrb\\brdrnone\\cellx1800"
+               "\\clbrdrr\\brdrs\\brdrw15\\cellx4800\\pard\\intbl a\\cell b\\cell\\row\\pard dopo\\par}"
+        << u"{l li=0.00 ri=0.00 fi=0.00}[Sans Serif 9]\n{l li=0.00 ri=0.00 fi=0.00 cell 0,0}[Sans Serif 12]a\n"
+           "{l li=0.00 ri=0.00 fi=0.00 cell 0,1}[Sans Serif 12]b\n{l li=0.00 ri=0.00 fi=0.00}[Sans Serif 12]dopo\n"_s
+        << u"table 1x2 w=100.00 200.00 (0,0 2.00/0.67/0.00/0.00 #ff0000 span 1x1)(0,1 0.00/0.00/0.00/1.00 #000000 span 1x1)\n"_s;
+    // A column a later row adds takes the width of the one before it.
+    QTest::newRow("paragrafi in una cella, righe diverse")
+        << "{\\rtf1 prima\\par\\trowd\\cellx1500\\cellx3000\\pard\\intbl uno\\par due\\cell tre\\cell\\row"
+           "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl x\\cell y\\cell z\\cell\\row}"_ba
+        << u"{l li=0.00 ri=0.00 fi=0.00}[Sans Serif 12]prima\n"
+           "{l li=0.00 ri=0.00 fi=0.00 cell 0,0}[Sans Serif 12]uno\n{l li=0.00 ri=0.00 fi=0.00 cell 0,0}[Sans Serif 12]due\n"
+           "{l li=0.00 ri=0.00 fi=0.00 cell 0,1}[Sans Serif 12]tre\n{l li=0.00 ri=0.00 fi=0.00 cell 0,2}[Sans Serif 12]\n"
+           "{l li=0.00 ri=0.00 fi=0.00 cell 1,0}[Sans Serif 12]x\n{l li=0.00 ri=0.00 fi=0.00 cell 1,1}[Sans Serif 12]y\n"
+           "{l li=0.00 ri=0.00 fi=0.00 cell 1,2}[Sans Serif 12]z\n{l li=0.00 ri=0.00 fi=0.00}[Sans Serif 9]\n"_s
+        << u"table 2x3 w=100.00 100.00 100.00 (0,0 0.00/0.00/0.00/0.00 #000000 span 1x1)(0,1 0.00/0.00/0.00/0.00 #000000 span 1x1)"
+           "(0,2 0.00/0.00/0.00/0.00 #000000 span 1x1)(1,0 0.00/0.00/0.00/0.00 #000000 span 1x1)"
+           "(1,1 0.00/0.00/0.00/0.00 #000000 span 1x1)(1,2 0.00/0.00/0.00/0.00 #000000 span 1x1)\n"_s;
+    // As one word processor writes rows: the row's definition again before its end.
+    QTest::newRow("celle unite in verticale")
+        << "{\\rtf1\\trowd\\clvmgf\\cellx1500\\cellx3000\\pard\\intbl alto\\cell a\\cell\\trowd\\clvmgf\\cellx1500\\cellx3000\\row"
+           "\\trowd\\clvmrg\\cellx1500\\cellx3000\\pard\\intbl\\cell b\\cell\\row\\pard fine}"_ba
+        << u"{l li=0.00 ri=0.00 fi=0.00}[Sans Serif 9]\n{l li=0.00 ri=0.00 fi=0.00 cell 0,0}[Sans Serif 12]alto\n"
+           "{l li=0.00 ri=0.00 fi=0.00 cell 0,1}[Sans Serif 12]a\n{l li=0.00 ri=0.00 fi=0.00 cell 1,1}[Sans Serif 12]b\n"
+           "{l li=0.00 ri=0.00 fi=0.00}[Sans Serif 12]fine\n"_s
+        << u"table 2x2 w=100.00 100.00 (0,0 0.00/0.00/0.00/0.00 #000000 span 2x1)(0,1 0.00/0.00/0.00/0.00 #000000 span 1x1)"
+           "(1,1 0.00/0.00/0.00/0.00 #000000 span 1x1)\n"_s;
+}
+
+void TestRtf::readsAndWritesTables()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QString, text);
+    QFETCH(QString, tables);
+    QTextDocument doc;
+    QVERIFY(richtext::readRtf(rtf, &doc));
+    QCOMPARE(testing::describe(&doc), text);
+    QCOMPARE(describeFrames(doc.rootFrame()), tables);
+
+    const QByteArray out = richtext::writeRtf(&doc);
+    QVERIFY2(out.contains("\\trowd") && out.contains("\\intbl") && out.contains("\\cell\r\n\\row"), out.constData());
+    QTextDocument again;
+    QVERIFY(richtext::readRtf(out, &again));
+    QCOMPARE(testing::describe(&again), text);
+    QCOMPARE(describeFrames(again.rootFrame()), tables);
+}
+
+void TestRtf::readsAndWritesPageBreaks_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QStringList>("pages");  // the paragraphs that start a page
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("page") << "{\\rtf1 a\\page b\\par c}"_ba << QStringList{u"b"_s} << u"a\r\nb\r\nc"_s;
+    QTest::newRow("page dopo la fine del paragrafo") << "{\\rtf1 a\\par\\page b}"_ba << QStringList{u"b"_s}
+                                                     << u"a\r\nb"_s;
+    QTest::newRow("pagebb") << "{\\rtf1 a\\par\\pard\\pagebb b\\par\\pard c\\par\\pagebb d}"_ba
+                            << QStringList{u"b"_s, u"d"_s} << u"a\r\nb\r\nc\r\nd"_s;
+    QTest::newRow("sezione senza interruzione") << "{\\rtf1 a\\sect b}"_ba << QStringList{} << u"a\r\nb"_s;
+}
+
+void TestRtf::readsAndWritesPageBreaks()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QStringList, pages);
+    QFETCH(QString, text);
+    QTextDocument doc;
+    QVERIFY(richtext::readRtf(rtf, &doc));
+    const auto startsOfPages = [](const QTextDocument& d) {
+        QStringList out;
+        for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+            if (b.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+                out.append(b.text());
+        return out;
+    };
+    QCOMPARE(startsOfPages(doc), pages);
+    QCOMPARE(richtext::plainText(&doc), text);
+    const QByteArray out = richtext::writeRtf(&doc);
+    QCOMPARE(out.count("\\pagebb"), pages.size());
+    QTextDocument again;
+    QVERIFY(richtext::readRtf(out, &again));
+    QCOMPARE(startsOfPages(again), pages);
+}
+
+void TestRtf::keepsPageHeaderAndFooter()
+{
+    const QByteArray headerF = "{\\headerf\\pard\\f1 Prima\\par}"_ba;
+    const QByteArray header = "{\\header\\pard Intestazione $$$002$$$\\par}"_ba;
+    const QByteArray footer = "{\\footer\\pard Pi\\'e8 di pagina\\par}"_ba;
+    const QByteArray rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}\\titlepg"_ba + headerF + header + footer +
+                           "\\pard testo\\par}";
+    QTextDocument doc;
+    QVERIFY(richtext::readRtf(rtf, &doc));
+    QCOMPARE(doc.toPlainText(), u"testo"_s);
+    QVERIFY(richtext::hasTitlePage(&doc));
+    QCOMPARE(furnitureKinds(doc), (QStringList{u"headerf"_s, u"header"_s, u"footer"_s}));
+    QCOMPARE(furnitureText(doc, u"header"_s), u"Intestazione $$$002$$$"_s);
+    QCOMPARE(furnitureText(doc, u"footer"_s), u"Piè di pagina"_s);
+    {
+        // Each one's own document has the file's fonts.
+        QTextDocument first;
+        QVERIFY(richtext::readRtf(richtext::pageFurniture(&doc).front().rtf, &first));
+        QCOMPARE(first.begin().begin().fragment().charFormat().fontFamilies().toStringList(), QStringList{u"Courier New"_s});
+    }
+    // A copy keeps them, and a save writes them back as read.
+    std::unique_ptr<QTextDocument> copy(doc.clone());
+    QCOMPARE(furnitureKinds(*copy), furnitureKinds(doc));
+    QVERIFY(richtext::hasTitlePage(copy.get()));
+    const QByteArray out = richtext::writeRtf(copy.get());
+    for (const QByteArray& group : {headerF, header, footer})
+        QVERIFY2(out.contains(group), out.constData());
+    QVERIFY(out.contains("\\titlepg"));
+    QVERIFY(out.indexOf(footer) < out.indexOf("testo"));
+
+    // A header put in its place (as a merge does) is written from its own document; the others stay as read.
+    std::vector<richtext::PageFurniture> furniture = richtext::pageFurniture(&doc);
+    furniture[1].rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}\\pard\\b Intestazione \\f1 Rossi\\par}"_ba;
+    richtext::setPageFurniture(&doc, furniture);
+    const QByteArray merged = richtext::writeRtf(&doc);
+    QVERIFY2(!merged.contains(header) && merged.contains(headerF) && merged.contains(footer), merged.constData());
+    QTextDocument again;
+    QVERIFY(richtext::readRtf(merged, &again));
+    QCOMPARE(furnitureKinds(again), furnitureKinds(doc));
+    QCOMPARE(furnitureText(again, u"header"_s), u"Intestazione Rossi"_s);
+    QTextDocument part;
+    QVERIFY(richtext::readRtf(richtext::pageFurniture(&again)[1].rtf, &part));
+    QCOMPARE(testing::describe(&part), u"{l li=0.00 ri=0.00 fi=0.00}[Arial 12 b]Intestazione [Courier New 12 b]Rossi\n"_s);
+
+    // A document with none has none; a header given to it is written.
+    QTextDocument plain;
+    QVERIFY(richtext::readRtf("{\\rtf1 testo}"_ba, &plain));
+    QVERIFY(richtext::pageFurniture(&plain).empty());
+    QVERIFY(!richtext::hasTitlePage(&plain));
+    richtext::setPageFurniture(&plain, {{u"footer"_s, "{\\rtf1 Nuovo\\par}"_ba}});
+    QTextDocument withFooter;
+    QVERIFY(richtext::readRtf(richtext::writeRtf(&plain), &withFooter));
+    QCOMPARE(furnitureText(withFooter, u"footer"_s), u"Nuovo"_s);
+    QCOMPARE(withFooter.toPlainText(), u"testo"_s);
+}
+
+// The groups kept as read name fonts and colours by their numbers in the file's tables: the written file
+// keeps those numbers.
+void TestRtf::keepsTheFilesFontNumbers()
+{
+    const QByteArray kept = "{\\*\\ignota\\f5\\cf2 x}"_ba;
+    const QByteArray rtf = "{\\rtf1\\deff2{\\fonttbl{\\f2\\fswiss Arial;}{\\f5\\fmodern Courier New;}}"
+                           "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"_ba + kept +
+                           "\\f5\\cf2 testo\\par}";
+    QTextDocument doc;
+    QVERIFY(richtext::readRtf(rtf, &doc));
+    QTextCursor c(&doc);
+    c.movePosition(QTextCursor::End);
+    c.insertText(u" nuovo"_s, family(u"Liberation Mono"_s));
+    const QByteArray out = richtext::writeRtf(&doc);
+    QVERIFY2(out.contains("{\\f2\\fnil\\fcharset0 Arial;}{\\f5\\fnil\\fcharset0 Courier New;}{\\f6\\fnil\\fcharset0 Liberation Mono;}"),
+             out.constData());
+    QVERIFY2(out.contains("{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"), out.constData());
+    QVERIFY(out.contains(kept));
+    QTextDocument again;
+    QVERIFY(richtext::readRtf(out, &again));
+    QCOMPARE(testing::describe(&again), testing::describe(&doc));
+}
+
+void TestRtf::writesBackShapesAsRead()
+{
+    const QByteArray png = encoded(logo(), "PNG");
+    const QByteArray shape = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1500\\shpbottom750{\\sp{\\sn shapeType}{\\sv 75}}"
+                             "{\\sp{\\sn pib}{\\sv {\\pict\\pngblip "_ba + png.toHex() + "}}}}}";
+    const QByteArray frame = "{\\shp{\\*\\shpinst\\shpleft6000\\shptop2000\\shpright9000\\shpbottom3500\\shpbxpage\\shpbypage"
+                             "{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt \\pard Mario\\par\\pard Roma\\par}}}"_ba;
+    const QByteArray rtf = "{\\rtf1 prima\\par "_ba + frame + "a" + shape + "b\\par}";
+    QTextDocument doc;
+    QVERIFY(richtext::readRtf(rtf, &doc));
+    QCOMPARE(describeFrames(doc.rootFrame()), u"frame 200.00x100.00 at 6000,2000 \"Mario\u2029Roma\"\n"_s);
+    const auto pictures = imagesOf(doc);
+    QCOMPARE(pictures.size(), size_t(1));
+    QCOMPARE(pictures.front().width(), 100.0);
+    QCOMPARE(pictures.front().height(), 50.0);
+    QCOMPARE(richtext::pictureImage(&doc, pictures.front()), logo().convertToFormat(richtext::pictureImage(&doc, pictures.front()).format()));
+    const QByteArray out = richtext::writeRtf(&doc);
+    QVERIFY2(out.contains(shape) && out.contains(frame), out.constData());
+    QVERIFY(out.indexOf(frame) < out.indexOf("a"_ba + shape + "b"));
+
+    // Edited: a resized picture is written as a picture, an edited frame as its paragraphs; a deleted
+    // picture is gone.
+    QTextCursor c = doc.find(u"Roma"_s);
+    c.insertText(u"Milano"_s);
+    c = doc.find(ObjectMark);
+    QTextImageFormat smaller = pictures.front();
+    smaller.setWidth(50);
+    c.setCharFormat(smaller);
+    QByteArray edited = richtext::writeRtf(&doc);
+    QVERIFY2(!edited.contains("\\shp") && edited.contains("{\\pict\\pngblip") && edited.contains("Mario\\par") &&
+                 edited.contains("\\absw3000\\absh-1500\\phpg\\posx6000\\pvpg\\posy2000 Milano\\par"),
+             edited.constData());
+    QTextDocument reread;
+    QVERIFY(richtext::readRtf(edited, &reread));
+    QCOMPARE(describeFrames(reread.rootFrame()), u"frame 200.00x100.00 at 6000,2000 \"Mario\u2029Milano\"\n"_s);
+    c = doc.find(ObjectMark);
+    c.removeSelectedText();
+    edited = richtext::writeRtf(&doc);
+    QVERIFY2(!edited.contains("\\pict") && edited.contains("ab\\par"), edited.constData());
+}
+
+// Paragraphs with a frame's place are one text frame while the place is the same, written back with it.
+void TestRtf::readsAndWritesParagraphFrames()
+{
+    const QByteArray place = "\\pard\\phpg\\posx6000\\pvpg\\posy2000\\absw3000 "_ba;
+    const QByteArray rtf = "{\\rtf1 prima\\par"_ba + place + "Mario\\par" + place + "Roma\\par"
+                           "\\pard\\posy300\\absw1500 Altra\\par\\pard dopo\\par}";
+    QTextDocument doc;
+    QVERIFY(richtext::readRtf(rtf, &doc));
+    const QString frames = u"frame 200.00x0.00 at 6000,2000 \"Mario\u2029Roma\"\nframe 100.00x0.00 \"Altra\"\n"_s;
+    QCOMPARE(describeFrames(doc.rootFrame()), frames);
+    // Between two frames, the empty paragraph a document holds there.
+    QCOMPARE(richtext::plainText(&doc), u"prima\r\nMario\r\nRoma\r\n\r\nAltra\r\ndopo"_s);
+    const QByteArray out = richtext::writeRtf(&doc);
+    QVERIFY2(out.contains("\\absw3000\\phpg\\posx6000\\pvpg\\posy2000 Roma\\par") &&
+                 out.contains("\\absw1500\\posy300 Altra\\par"),
+             out.constData());
+    QTextDocument again;
+    QVERIFY(richtext::readRtf(out, &again));
+    QCOMPARE(describeFrames(again.rootFrame()), frames);
+    QCOMPARE(testing::describe(&again), testing::describe(&doc));
 }
 
 QTEST_MAIN(TestRtf)

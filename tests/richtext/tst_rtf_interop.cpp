@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextList>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include "RtfDescribe.h"
 #include "richtext/Rtf.h"
@@ -116,6 +117,73 @@ QByteArray letterWithLogo()
            png.toHex() + "}\\par\\pard Testo sotto il logo.\\par}";
 }
 
+// What LibreOffice shows of a document it opened, from the flat ODT it saves: the number of pictures and of
+// page breaks, and the text of the page header and footer, of the text frames and of the table cells.
+struct Shown {
+    int pictures = 0;
+    int pageBreaks = 0;
+    QStringList header, footer, frames, cells;
+
+    bool operator==(const Shown&) const = default;
+};
+
+char* toString(const Shown& s)
+{
+    return QTest::toString(u"%1 pictures, %2 page breaks, header %3, footer %4, frames %5, cells %6"_s.arg(s.pictures)
+                               .arg(s.pageBreaks)
+                               .arg(s.header.join(u'|'), s.footer.join(u'|'), s.frames.join(u'|'), s.cells.join(u'|')));
+}
+
+Shown shownIn(const QByteArray& fodt)
+{
+    Shown s;
+    QXmlStreamReader xml(fodt);
+    QStringList context;  // the element each paragraph is in: "header", "footer", "frame", "cell"
+    QStringList paragraphs;  // the text of each paragraph open: a frame's paragraphs are in the one it is anchored to
+    bool data = false;  // in a picture's data
+    while (!xml.atEnd()) {
+        xml.readNext();
+        const QStringView name = xml.qualifiedName();
+        if (xml.isStartElement()) {
+            if (name == u"draw:image")
+                ++s.pictures;
+            else if (name == u"office:binary-data")
+                data = true;
+            else if (name == u"style:header")
+                context.append(u"header"_s);
+            else if (name == u"style:footer")
+                context.append(u"footer"_s);
+            else if (name == u"draw:text-box")
+                context.append(u"frame"_s);
+            else if (name == u"table:table-cell")
+                context.append(u"cell"_s);
+            else if (name == u"text:p" || name == u"text:h")
+                paragraphs.append(QString());
+            else if (name == u"style:paragraph-properties" &&
+                     xml.attributes().value(u"fo:break-before"_s) == u"page")
+                ++s.pageBreaks;
+        } else if (xml.isCharacters() && !xml.isWhitespace() && !paragraphs.isEmpty() && !data) {
+            paragraphs.last() += xml.text();
+        } else if (xml.isEndElement()) {
+            if (name == u"office:binary-data")
+                data = false;
+            else if (name == u"style:header" || name == u"style:footer" || name == u"draw:text-box" || name == u"table:table-cell")
+                context.removeLast();
+            else if ((name == u"text:p" || name == u"text:h") && !paragraphs.isEmpty()) {
+                const QString paragraph = paragraphs.takeLast();
+                if (context.isEmpty())
+                    continue;
+                QStringList& to = context.last() == u"header"_s ? s.header
+                                  : context.last() == u"footer"_s ? s.footer
+                                  : context.last() == u"frame"_s  ? s.frames
+                                                                   : s.cells;
+                to.append(paragraph);
+            }
+        }
+    }
+    return s;
+}
+
 }  // namespace
 
 class TestRtfInterop : public QObject {
@@ -127,6 +195,7 @@ private slots:
     void ourRtfComesBackFromLibreOfficeAsItWas();
     void libreOfficeRtfReadsWithItsFormatting();
     void pictureGoesBothWays();
+    void wordProcessorLettersSurviveOurSave();
 
 private:
     QByteArray bytes(const QString& path);
@@ -286,6 +355,43 @@ void TestRtfInterop::pictureGoesBothWays()
     QVERIFY2(qAbs(f.width() - 1134 / 15.0) < 1 && qAbs(f.height() - 851 / 15.0) < 1,
              qPrintable(u"%1 x %2"_s.arg(f.width()).arg(f.height())));
     QCOMPARE(richtext::pictureImage(&back, f).convertToFormat(QImage::Format_RGB32), logo());
+}
+
+// The letters of a word processor, read and saved by us with no edit, open in it as its own files do: the
+// same pictures, page header and footer, frames, table cells and page breaks.
+void TestRtfInterop::wordProcessorLettersSurviveOurSave()
+{
+    const QStringList letters{u"carta-intestata"_s, u"logo-paragrafo"_s, u"mittente-cornice"_s,
+                              u"tabella-importi"_s, u"due-pagine"_s,      u"foto"_s};
+    const QString fixtures = QStringLiteral(BRIVOLA_RTF_FIXTURES "/wordprocessor/");
+    QStringList originals, ours;
+    for (const QString& name : letters) {
+        QTextDocument doc;
+        QString error;
+        QVERIFY2(richtext::loadRtfFile(fixtures + name + u".rtf"_s, &doc, &error), qPrintable(error));
+        ours << m_dir.filePath(u"nostri/"_s + name + u".rtf"_s);
+        QVERIFY(QDir().mkpath(m_dir.filePath(u"nostri"_s)));
+        QVERIFY(richtext::saveRtfFile(ours.last(), &doc, &error));
+        originals << fixtures + name + u".rtf"_s;
+    }
+    QVERIFY(m_dir.convert(originals, u"fodt"_s, m_dir.filePath(u"loro"_s)));
+    QVERIFY(m_dir.convert(ours, u"fodt"_s, m_dir.filePath(u"dai-nostri"_s)));
+    for (const QString& name : letters) {
+        const Shown theirs = shownIn(bytes(m_dir.filePath(u"loro/"_s + name + u".fodt"_s)));
+        const Shown back = shownIn(bytes(m_dir.filePath(u"dai-nostri/"_s + name + u".fodt"_s)));
+        QCOMPARE(back, theirs);
+    }
+    // What each holds, so that the comparison is not between two empty letters.
+    const auto shown = [&](const QString& name) { return shownIn(bytes(m_dir.filePath(u"dai-nostri/"_s + name + u".fodt"_s))); };
+    QCOMPARE(shown(u"carta-intestata"_s).pictures, 1);
+    QCOMPARE(shown(u"carta-intestata"_s).header, (QStringList{u"Studio Rossi e Associati"_s, u"Consulenza del lavoro"_s}));
+    QCOMPARE(shown(u"carta-intestata"_s).footer, QStringList{u"Via Roma 1, 00100 Roma – P. IVA 01234567890"_s});
+    QCOMPARE(shown(u"logo-paragrafo"_s).pictures, 1);
+    QCOMPARE(shown(u"mittente-cornice"_s).frames, (QStringList{u"Mario Verdi"_s, u"Via Garibaldi 12"_s, u"20100 Milano"_s}));
+    QCOMPARE(shown(u"tabella-importi"_s).cells, (QStringList{u"Voce"_s, u"Importo"_s, u"Canone annuo"_s, u"1.200,00"_s,
+                                                             u"Assistenza"_s, u"350,50"_s, u"Cliente"_s, u"$$$003$$$"_s}));
+    QCOMPARE(shown(u"due-pagine"_s).pageBreaks, 1);
+    QCOMPARE(shown(u"foto"_s).pictures, 1);
 }
 
 QTEST_MAIN(TestRtfInterop)

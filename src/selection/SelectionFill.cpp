@@ -91,10 +91,10 @@ int sendFlagValue(const CardExtraRecord& extra)
 
 }  // namespace
 
-std::vector<SelectionGridRow> FillSelection(int cardCount, const SelectionFilter& filter, const FillOptions& options,
-                                            const QStringList& categoryNames)
+SelectionRows FillSelection(int cardCount, const SelectionFilter& filter, const FillOptions& options,
+                            const QStringList& categoryNames)
 {
-    std::vector<SelectionGridRow> rows;
+    SelectionRows rows;
     const int count = std::clamp(cardCount, 0, store::MaxCards);
     if (count == 0)
         return rows;
@@ -134,11 +134,21 @@ std::vector<SelectionGridRow> FillSelection(int cardCount, const SelectionFilter
             last = std::max(last, int(entry.RecordNumber));
 
     // The card files are read in record order, a block at a time through one buffer (the entries name their
-    // records in any order, and reading them so would touch the files all over); the rows of the cards that
-    // pass are made in record order, and then follow the index, one for every entry naming the card.
-    std::vector<SelectionGridRow> made;
-    made.reserve(size_t(last));
-    std::vector<int> rowOf(size_t(last) + 1, -1);  // the row made for record r, -1 when its card is not listed
+    // records in any order, and reading them so would touch the files all over); what a passing card shows is
+    // kept in record order, and the rows then follow the index, one for every entry naming the card.
+    static_assert(sizeof(CardRecord::Field[0]) == SelectionRows::StoredWidth);
+    static_assert(sizeof(CardExtraRecord::Email) == SelectionRows::StoredWidth);
+    struct Shown {
+        int name = SelectionRows::NoText;  // NoText while the card is not listed
+        int column1 = SelectionRows::NoText;
+        bool sendFlagged = false;  // its send flag is 1
+    };
+    std::vector<Shown> shown(size_t(last) + 1);
+    rows.m_stored.reserve(size_t(last) * SelectionRows::StoredWidth * (options.column1 == Column1::Email ? 2 : 1));
+    // The category names as strings 0 to 98 at most: string k is category k.
+    const qsizetype categories = std::min<qsizetype>(store::CategoryCount, categoryNames.size());
+    for (qsizetype c = 0; c < categories; ++c)
+        rows.addString(categoryNames[c]);
     constexpr int Block = int(platform::RecordSnapshot::BlockBytes / sizeof(CardRecord));
     std::vector<CardRecord> cards(size_t(std::min(Block, last)));
     std::vector<CardExtraRecord> extras(needExtra ? cards.size() : 0);
@@ -178,37 +188,27 @@ std::vector<SelectionGridRow> FillSelection(int cardCount, const SelectionFilter
                     continue;
             }
 
-            const int r = first + i;
-            rowOf[size_t(r)] = int(made.size());
-            SelectionGridRow& row = made.emplace_back();
-            row.name = card.Field[0].text();
+            Shown& s = shown[size_t(first + i)];
+            s.name = rows.addStored(card.Field[0].b);
             if (options.column1 == Column1::Email)
-                row.column1 = extra->Email.text();
-            else if (category >= 0 && category < std::min<qsizetype>(store::CategoryCount, categoryNames.size()))
-                row.column1 = categoryNames[category];
-            if (options.markFromSendFlag)
-                row.mark = sendFlagValue(*extra) == 1 ? QStringLiteral("SI") : QStringLiteral("NO");
-            else
-                row.mark = options.mark;
-            row.record = r;
+                s.column1 = rows.addStored(extra->Email.b);
+            else if (category >= 0 && category < categories)
+                s.column1 = SelectionRows::stringRef(category);
+            s.sendFlagged = options.markFromSendFlag && sendFlagValue(*extra) == 1;
         }
     }
     snapshot.release();
-    // A row moves to the first entry that names its card; a damaged index that names a card twice gets a copy.
-    rows.reserve(made.size());
-    std::vector<int> placed(made.size(), -1);  // where in `rows` each made row went
+    // A damaged index that names a card twice lists it twice.
+    rows.m_rows.reserve(entries.size());
     for (const SortIndexRecord& entry : entries) {
         const int r = entry.RecordNumber;
-        const int k = r >= 1 && r <= last ? rowOf[size_t(r)] : -1;
-        if (k < 0)
+        if (r < 1 || r > last || shown[size_t(r)].name == SelectionRows::NoText)
             continue;
-        if (placed[size_t(k)] < 0) {
-            placed[size_t(k)] = int(rows.size());
-            rows.push_back(std::move(made[size_t(k)]));
-        } else {
-            SelectionGridRow copy = rows[size_t(placed[size_t(k)])];
-            rows.push_back(std::move(copy));
-        }
+        const Shown& s = shown[size_t(r)];
+        QString mark = options.mark;
+        if (options.markFromSendFlag)
+            mark = s.sendFlagged ? QStringLiteral("SI") : QStringLiteral("NO");
+        rows.m_rows.push_back({r, s.name, s.column1, std::move(mark)});
     }
     return rows;
 }
@@ -257,20 +257,19 @@ struct SortKey {
     size_t row = 0;
 };
 
-}  // namespace
-
-void SortSelectionRows(std::vector<SelectionGridRow>& rows, int column)
+// The order of n rows sorted by their cells, cell(i) giving row i's: numbers before texts, numbers by value,
+// texts by the code points of their upper-cased text, equal cells in their order.
+template <typename Cell>
+std::vector<size_t> sortedOrder(size_t n, Cell cell)
 {
-    if (column != 0 && column != 1)
-        return;
-    std::vector<SortKey> keys(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const QString& cell = column == 0 ? rows[i].name : rows[i].column1;
+    std::vector<SortKey> keys(n);
+    for (size_t i = 0; i < n; ++i) {
+        const QString text = cell(i);
         SortKey& k = keys[i];
         k.row = i;
-        k.numeric = readsAsNumber(cell, &k.value);
+        k.numeric = readsAsNumber(text, &k.value);
         if (!k.numeric)
-            k.text = cp1252::upper(cell);
+            k.text = cp1252::upper(text);
     }
     // A strict weak order: numbers before texts, numbers by value, texts by code point.
     std::stable_sort(keys.begin(), keys.end(), [](const SortKey& a, const SortKey& b) {
@@ -280,11 +279,78 @@ void SortSelectionRows(std::vector<SelectionGridRow>& rows, int column)
             return a.value < b.value;
         return QStringView(a.text).compare(QStringView(b.text), Qt::CaseSensitive) < 0;
     });
-    std::vector<SelectionGridRow> sorted;
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = keys[i].row;
+    return order;
+}
+
+// The rows taken in `order`.
+template <typename Row>
+void reorder(std::vector<Row>& rows, const std::vector<size_t>& order)
+{
+    std::vector<Row> sorted;
     sorted.reserve(rows.size());
-    for (const SortKey& k : keys)
-        sorted.push_back(std::move(rows[k.row]));
+    for (size_t i : order)
+        sorted.push_back(std::move(rows[i]));
     rows = std::move(sorted);
+}
+
+}  // namespace
+
+void SortSelectionRows(std::vector<SelectionGridRow>& rows, int column)
+{
+    if (column != 0 && column != 1)
+        return;
+    reorder(rows, sortedOrder(rows.size(), [&](size_t i) { return column == 0 ? rows[i].name : rows[i].column1; }));
+}
+
+SelectionRows::SelectionRows(const std::vector<SelectionGridRow>& rows)
+{
+    m_rows.reserve(rows.size());
+    for (const SelectionGridRow& r : rows)
+        m_rows.push_back({r.record, addString(r.name), addString(r.column1), r.mark});
+}
+
+SelectionGridRow SelectionRows::operator[](size_t i) const
+{
+    const Row& r = m_rows[i];
+    return {text(r.name), text(r.column1), r.mark, r.record};
+}
+
+QString SelectionRows::text(int ref) const
+{
+    if (ref >= 0)
+        return cp1252::decode(QByteArrayView(m_stored.data() + size_t(ref) * StoredWidth, StoredWidth));
+    if (ref == NoText)
+        return {};
+    return m_strings[-2 - ref];
+}
+
+int SelectionRows::addStored(const char* bytes)
+{
+    const int ref = int(m_stored.size() / StoredWidth);
+    m_stored.insert(m_stored.end(), bytes, bytes + StoredWidth);
+    return ref;
+}
+
+int SelectionRows::addString(const QString& s)
+{
+    m_strings.append(s);
+    return stringRef(int(m_strings.size()) - 1);
+}
+
+void SelectionRows::sortFirst(size_t count, int column)
+{
+    count = std::min(count, m_rows.size());
+    if (column == 0 || column == 1) {
+        std::vector<Row> listed(std::make_move_iterator(m_rows.begin()),
+                                std::make_move_iterator(m_rows.begin() + std::ptrdiff_t(count)));
+        reorder(listed, sortedOrder(count, [&](size_t i) { return text(column == 0 ? listed[i].name : listed[i].column1); }));
+        std::move(listed.begin(), listed.end(), m_rows.begin());
+    }
+    for (size_t i = count; i < m_rows.size(); ++i)
+        m_rows[i] = Row{};
 }
 
 }  // namespace selection

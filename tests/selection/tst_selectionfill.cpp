@@ -56,7 +56,7 @@ void writeFillArchive()
     testing::writeCards(fillCards(), order, int(order.size()) + 2);
 }
 
-QStringList names(const std::vector<SelectionGridRow>& rows)
+QStringList names(const SelectionRows& rows)
 {
     QStringList out;
     for (const SelectionGridRow& r : rows)
@@ -64,7 +64,7 @@ QStringList names(const std::vector<SelectionGridRow>& rows)
     return out;
 }
 
-std::vector<SelectionGridRow> fill(const SelectionFilter& f, const FillOptions& o = {})
+SelectionRows fill(const SelectionFilter& f, const FillOptions& o = {})
 {
     return FillSelection(23 + 2, f, o, store::LoadCategoryList(QStringLiteral("001")));
 }
@@ -267,19 +267,19 @@ private slots:
                 rows.push_back({QStringLiteral("Nome %1").arg(n - i), QString(), QStringLiteral("SI"), i + 1});
             return rows;
         };
-        m.setRows(rowsOf(3));
+        m.setRows(SelectionRows(rowsOf(3)));
         QCOMPARE(m.rowCount(), 25);
         QCOMPARE(m.listed(), 3);
         QCOMPARE(m.data(m.index(0, 4)).toString(), QStringLiteral("1"));
         QCOMPARE(m.data(m.index(3, 2)).toString(), QString());
-        m.setRows(rowsOf(0));
+        m.setRows(SelectionRows(rowsOf(0)));
         QCOMPARE(m.rowCount(), 25);
-        m.setRows(rowsOf(30));
+        m.setRows(SelectionRows(rowsOf(30)));
         QCOMPARE(m.rowCount(), 30);
         QCOMPARE(resets.count(), 3);
         QCOMPARE(changes.count(), 0);
 
-        m.setRows(rowsOf(3));
+        m.setRows(SelectionRows(rowsOf(3)));
         m.setAllMarks(QStringLiteral("NO"));
         QCOMPARE(changes.count(), 1);
         m.setMark(10, QStringLiteral("1"));  // a filler row may hold a count

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/Cp1252.h"
 #include "platform/Numbers.h"
@@ -44,6 +46,15 @@ Trimmed trimmed(const platform::FixedText<N>& text)
     int s = 0, e = N;
     while (s < e && p[s] == ' ')
         ++s;
+    // Most of a stored text is the blanks after it: passed eight at a time.
+    constexpr std::uint64_t Blanks = 0x2020202020202020u;
+    while (e - s >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + e - 8, 8);
+        if (word != Blanks)
+            break;
+        e -= 8;
+    }
     while (e > s && p[e - 1] == ' ')
         --e;
     return {p + s, e - s};
@@ -123,29 +134,38 @@ SelectionRows FillSelection(int cardCount, const SelectionFilter& filter, const 
 
     // The index and the cards read under the archive's shared lock, in large blocks.
     platform::RecordSnapshot snapshot(store::HeaderChannel);
-    bool ok = false;
-    const auto entries = snapshot.range<SortIndexRecord>(store::SortIndexChannel, 1, count, &ok);
-    if (!ok)
-        return rows;  // without the index no card can be told from another
+    // Of the index only the record numbers are kept, in index order.
+    std::vector<int> named(static_cast<size_t>(count));
+    {
+        constexpr int IndexBlock = int(platform::RecordSnapshot::BlockBytes / sizeof(SortIndexRecord));
+        std::vector<SortIndexRecord> block(size_t(std::min(IndexBlock, count)));
+        for (int first = 1; first <= count; first += IndexBlock) {
+            const int n = std::min(IndexBlock, count - first + 1);
+            if (!snapshot.readInto(store::SortIndexChannel, first, n, block.data()))
+                return rows;  // without the index no card can be told from another
+            for (int i = 0; i < n; ++i)
+                named[size_t(first - 1 + i)] = block[size_t(i)].RecordNumber;
+        }
+    }
     const qint64 cardsInFile = platform::RecordChannels::recordCount(store::CardChannel);
     int last = 0;  // the highest record an entry names within the card file
-    for (const SortIndexRecord& entry : entries)
-        if (entry.RecordNumber >= 1 && entry.RecordNumber <= cardsInFile)
-            last = std::max(last, int(entry.RecordNumber));
+    for (const int r : named)
+        if (r >= 1 && r <= cardsInFile)
+            last = std::max(last, r);
 
     // The card files are read in record order, a block at a time through one buffer (the entries name their
     // records in any order, and reading them so would touch the files all over); what a passing card shows is
     // kept in record order, and the rows then follow the index, one for every entry naming the card.
     static_assert(sizeof(CardRecord::Field[0]) == SelectionRows::StoredWidth);
     static_assert(sizeof(CardExtraRecord::Email) == SelectionRows::StoredWidth);
-    struct Shown {
-        int name = SelectionRows::NoText;  // NoText while the card is not listed
-        int column1 = SelectionRows::NoText;
-        bool sendFlagged = false;  // its send flag is 1
-    };
-    std::vector<Shown> shown(size_t(last) + 1);
+    // For each record: the name of its card when listed (NoText when not), and beside it its category in
+    // the low bits (CategoryNone outside the list) and SendFlagged when its send flag is 1; small, as the
+    // index reaches them at random.
+    constexpr unsigned char CategoryNone = 0x7F, SendFlagged = 0x80;
+    static_assert(store::CategoryCount <= CategoryNone);
+    std::vector<int> nameOf(size_t(last) + 1, SelectionRows::NoText);
+    std::vector<unsigned char> extraOf(size_t(last) + 1, 0);
     rows.m_stored.reserve(size_t(last) * SelectionRows::StoredWidth * (options.column1 == Column1::Email ? 2 : 1));
-    // The category names as strings 0 to 98 at most: string k is category k.
     const qsizetype categories = std::min<qsizetype>(store::CategoryCount, categoryNames.size());
     for (qsizetype c = 0; c < categories; ++c)
         rows.addString(categoryNames[c]);
@@ -188,27 +208,34 @@ SelectionRows FillSelection(int cardCount, const SelectionFilter& filter, const 
                     continue;
             }
 
-            Shown& s = shown[size_t(first + i)];
-            s.name = rows.addStored(card.Field[0].b);
+            // The e-mail address is stored right after the name.
+            const size_t r = size_t(first + i);
+            nameOf[r] = rows.addStored(card.Field[0].b);
             if (options.column1 == Column1::Email)
-                s.column1 = rows.addStored(extra->Email.b);
-            else if (category >= 0 && category < categories)
-                s.column1 = SelectionRows::stringRef(category);
-            s.sendFlagged = options.markFromSendFlag && sendFlagValue(*extra) == 1;
+                rows.addStored(extra->Email.b);
+            unsigned char e = category >= 0 && category < categories ? static_cast<unsigned char>(category) : CategoryNone;
+            if (options.markFromSendFlag && sendFlagValue(*extra) == 1)
+                e |= SendFlagged;
+            extraOf[r] = e;
         }
     }
     snapshot.release();
     // A damaged index that names a card twice lists it twice.
-    rows.m_rows.reserve(entries.size());
-    for (const SortIndexRecord& entry : entries) {
-        const int r = entry.RecordNumber;
-        if (r < 1 || r > last || shown[size_t(r)].name == SelectionRows::NoText)
+    rows.m_rows.reserve(named.size());
+    for (const int r : named) {
+        if (r < 1 || r > last || nameOf[size_t(r)] == SelectionRows::NoText)
             continue;
-        const Shown& s = shown[size_t(r)];
+        const int name = nameOf[size_t(r)];
+        const unsigned char extra = extraOf[size_t(r)];
+        int column1 = SelectionRows::NoText;
+        if (options.column1 == Column1::Email)
+            column1 = name + 1;
+        else if ((extra & CategoryNone) != CategoryNone)
+            column1 = SelectionRows::stringRef(extra & CategoryNone);
         QString mark = options.mark;
         if (options.markFromSendFlag)
-            mark = s.sendFlagged ? QStringLiteral("SI") : QStringLiteral("NO");
-        rows.m_rows.push_back({r, s.name, s.column1, std::move(mark)});
+            mark = (extra & SendFlagged) ? QStringLiteral("SI") : QStringLiteral("NO");
+        rows.m_rows.push_back({r, name, column1, std::move(mark)});
     }
     return rows;
 }

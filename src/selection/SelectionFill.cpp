@@ -61,9 +61,8 @@ Trimmed trimmed(const platform::FixedText<N>& text)
 }
 
 // Compares the upper-cased stored text with an upper-cased text by code point, a prefix first: <0, 0, >0.
-int compareUpper(Trimmed a, const std::u16string& b)
+int compareUpper(const std::array<char16_t, 256>& up, Trimmed a, const std::u16string& b)
 {
-    const auto& up = upperCodes();
     const size_t n = std::min(size_t(a.n), b.size());
     for (size_t i = 0; i < n; ++i) {
         const char16_t x = up[a.p[i]];
@@ -76,11 +75,10 @@ int compareUpper(Trimmed a, const std::u16string& b)
 }
 
 // Whether the upper-cased stored text begins with the upper-cased prefix.
-bool startsWithUpper(Trimmed a, const std::u16string& prefix)
+bool startsWithUpper(const std::array<char16_t, 256>& up, Trimmed a, const std::u16string& prefix)
 {
     if (size_t(a.n) < prefix.size())
         return false;
-    const auto& up = upperCodes();
     for (size_t i = 0; i < prefix.size(); ++i)
         if (up[a.p[i]] != prefix[i])
             return false;
@@ -169,6 +167,7 @@ SelectionRows FillSelection(int cardCount, const SelectionFilter& filter, const 
     const qsizetype categories = std::min<qsizetype>(store::CategoryCount, categoryNames.size());
     for (qsizetype c = 0; c < categories; ++c)
         rows.addString(categoryNames[c]);
+    const auto& up = upperCodes();
     constexpr int Block = int(platform::RecordSnapshot::BlockBytes / sizeof(CardRecord));
     std::vector<CardRecord> cards(size_t(std::min(Block, last)));
     std::vector<CardExtraRecord> extras(needExtra ? cards.size() : 0);
@@ -181,7 +180,7 @@ SelectionRows FillSelection(int cardCount, const SelectionFilter& filter, const 
         for (int i = 0; i < n; ++i) {
             const CardRecord& card = cards[size_t(i)];
             const Trimmed name = trimmed(card.Field[0]);
-            if (compareUpper(name, from) < 0 || compareUpper(name, to) > 0)
+            if (compareUpper(up, name, from) < 0 || compareUpper(up, name, to) > 0)
                 continue;
             if (card.Deleted != 0)
                 continue;
@@ -190,7 +189,7 @@ SelectionRows FillSelection(int cardCount, const SelectionFilter& filter, const 
                 continue;
             bool pass = true;
             for (const Prefix& p : prefixes)
-                if (p.field < 15 && !startsWithUpper(trimmed(card.Field[p.field]), p.text)) {
+                if (p.field < 15 && !startsWithUpper(up, trimmed(card.Field[p.field]), p.text)) {
                     pass = false;
                     break;
                 }
@@ -200,7 +199,7 @@ SelectionRows FillSelection(int cardCount, const SelectionFilter& filter, const 
             const CardExtraRecord* extra = needExtra ? &extras[size_t(i)] : nullptr;
             if (extra) {
                 for (const Prefix& p : prefixes)
-                    if (p.field >= 15 && !startsWithUpper(trimmed(extra->Field[p.field - 15]), p.text)) {
+                    if (p.field >= 15 && !startsWithUpper(up, trimmed(extra->Field[p.field - 15]), p.text)) {
                         pass = false;
                         break;
                     }
@@ -352,13 +351,6 @@ QString SelectionRows::text(int ref) const
     if (ref == NoText)
         return {};
     return m_strings[-2 - ref];
-}
-
-int SelectionRows::addStored(const char* bytes)
-{
-    const int ref = int(m_stored.size() / StoredWidth);
-    m_stored.insert(m_stored.end(), bytes, bytes + StoredWidth);
-    return ref;
 }
 
 int SelectionRows::addString(const QString& s)

@@ -90,7 +90,12 @@ private:
     // A text reference: NoText, a stored text k >= 0 at bytes 60k, or string k as -2 - k.
     QString text(int ref) const;
     static int stringRef(int k) { return -2 - k; }
-    int addStored(const char* bytes);
+    int addStored(const char* bytes)
+    {
+        const int ref = int(m_stored.size() / StoredWidth);
+        m_stored.insert(m_stored.end(), bytes, bytes + StoredWidth);
+        return ref;
+    }
     int addString(const QString& s);
 
     struct Row {

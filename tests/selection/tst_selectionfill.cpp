@@ -293,6 +293,48 @@ private slots:
         m.setAllMarks(QStringLiteral("SI"));
         QCOMPARE(changes.count(), 0);
     }
+
+    // The grid sorts the rows of a fill, whose names and addresses stay stored bytes, exactly as the rows
+    // given whole: by name and by column 1, category names and e-mail addresses alike.
+    void modelSortsFilledRows()
+    {
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        QList<Card> cards = fillCards();
+        const QStringList emails = {"zeta@x.it", "", "Àlfa@x.it", "10", "b@x.it", "", "", "€@x.it", "9.5"};
+        for (int i = 0; i < cards.size(); ++i)
+            cards[i].email = emails.value(i % emails.size());
+        testing::writeCards(cards, {20, 3, 1, 18, 2, 1, 8, 9, 12, 13, 15, 16, 17, 19, 4});
+        SelectionFilter f;
+        f.to = QStringLiteral("ÿ");  // names beyond Þ too
+        FillOptions email;
+        email.column1 = Column1::Email;
+        for (const FillOptions& options : {FillOptions{}, email})
+            for (int column : {0, 1}) {
+                const SelectionRows filled = FillSelection(15, f, options, store::LoadCategoryList("001"));
+                std::vector<SelectionGridRow> whole;
+                for (const SelectionGridRow& r : filled)
+                    whole.push_back(r);
+                QCOMPARE(whole.size(), size_t(15));
+                for (const SelectionGridRow& r : whole) {
+                    const Card& card = cards[r.record - 1];
+                    QCOMPARE(r.name.trimmed(), card.name.trimmed());
+                    const bool named = card.category >= 0 && card.category <= 98;
+                    QCOMPARE(r.column1.trimmed(), options.column1 == Column1::Email ? card.email
+                                                  : named ? QStringLiteral("Categoria %1").arg(card.category)
+                                                          : QString());
+                }
+                SortSelectionRows(whole, column);
+                SelectionModel m;
+                m.setRows(filled);
+                m.sortListed(column);
+                for (int i = 0; i < 15; ++i) {
+                    QCOMPARE(m.data(m.index(i, 0)).toString(), whole[size_t(i)].name);
+                    QCOMPARE(m.data(m.index(i, 1)).toString(), whole[size_t(i)].column1);
+                    QCOMPARE(m.record(i), whole[size_t(i)].record);
+                }
+            }
+    }
 };
 
 QTEST_MAIN(TestSelectionFill)

@@ -33,7 +33,8 @@ const std::array<char16_t, 256>& upperCodes()
     return table;
 }
 
-// A stored text without the blanks at both ends.
+// A stored text after the blanks it begins with, its blanks at the end still there: n bytes from p. Where
+// the text ends is looked for only when a comparison reaches it (most stop at the first character).
 struct Trimmed {
     const unsigned char* p;
     int n;
@@ -43,35 +44,45 @@ template <int N>
 Trimmed trimmed(const platform::FixedText<N>& text)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(text.b);
-    int s = 0, e = N;
-    while (s < e && p[s] == ' ')
+    int s = 0;
+    while (s < N && p[s] == ' ')
         ++s;
-    // Most of a stored text is the blanks after it: passed eight at a time.
+    return {p + s, N - s};
+}
+
+// Whether the n bytes from p are all blanks.
+bool allBlank(const unsigned char* p, int n)
+{
     constexpr std::uint64_t Blanks = 0x2020202020202020u;
-    while (e - s >= 8) {
+    for (; n >= 8; p += 8, n -= 8) {
         std::uint64_t word;
-        std::memcpy(&word, p + e - 8, 8);
+        std::memcpy(&word, p, 8);
         if (word != Blanks)
-            break;
-        e -= 8;
+            return false;
     }
-    while (e > s && p[e - 1] == ' ')
-        --e;
-    return {p + s, e - s};
+    for (; n > 0; ++p, --n)
+        if (*p != ' ')
+            return false;
+    return true;
+}
+
+// Whether the text ends before byte i (only blanks from there on).
+bool endsBefore(Trimmed a, size_t i)
+{
+    return i >= size_t(a.n) || (a.p[i] == ' ' && allBlank(a.p + i, a.n - int(i)));
 }
 
 // Compares the upper-cased stored text with an upper-cased text by code point, a prefix first: <0, 0, >0.
 int compareUpper(const std::array<char16_t, 256>& up, Trimmed a, const std::u16string& b)
 {
-    const size_t n = std::min(size_t(a.n), b.size());
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < b.size(); ++i) {
+        if (endsBefore(a, i))
+            return -1;
         const char16_t x = up[a.p[i]];
         if (x != b[i])
             return x < b[i] ? -1 : 1;
     }
-    if (size_t(a.n) == b.size())
-        return 0;
-    return size_t(a.n) < b.size() ? -1 : 1;
+    return endsBefore(a, b.size()) ? 0 : 1;
 }
 
 // Whether the upper-cased stored text begins with the upper-cased prefix.
@@ -82,7 +93,8 @@ bool startsWithUpper(const std::array<char16_t, 256>& up, Trimmed a, const std::
     for (size_t i = 0; i < prefix.size(); ++i)
         if (up[a.p[i]] != prefix[i])
             return false;
-    return true;
+    // A prefix that ends in a blank (none does once trimmed) reaches past the text when only blanks follow.
+    return prefix.empty() || a.p[prefix.size() - 1] != ' ' || !endsBefore(a, prefix.size() - 1);
 }
 
 std::u16string upperTrimmed(const QString& typed)

@@ -92,6 +92,10 @@ private slots:
         QTest::newRow("to, whole name") << "" << "C" << 0 << QStringList() << "bianchi anna,C,Alfa,Bruno";
         QTest::newRow("to, lower case") << "" << "c" << 0 << QStringList() << "bianchi anna,C,Alfa,Bruno";
         QTest::newRow("to, prefix of names") << "" << "carl" << 0 << QStringList() << "bianchi anna,C,Alfa,Bruno";
+        QTest::newRow("to, a whole name with a blank inside") << "" << "rossi mario" << 0 << QStringList()
+                                                         << "Rossi Mario,bianchi anna,CARLO,C,Alfa,Bruno";
+        QTest::newRow("to, the first word of a name") << "" << "rossi" << 0 << QStringList()
+                                                  << "bianchi anna,CARLO,C,Alfa,Bruno";
         QTest::newRow("range") << " b " << "carlo" << 0 << QStringList() << "bianchi anna,CARLO,C,Bruno";
         QTest::newRow("to above Þ") << "" << "ÿ" << 0 << QStringList()
                                     << "Rossi Mario,bianchi anna,CARLO,C,ßeta,÷x,Œdipo,Šaro,Þ,þ,Þor,Zeta,Alfa,Bruno";

@@ -173,9 +173,19 @@ SelectionRows FillSelection(int cardCount, const SelectionFilter& filter, const 
     // index reaches them at random.
     constexpr unsigned char CategoryNone = 0x7F, SendFlagged = 0x80;
     static_assert(store::CategoryCount <= CategoryNone);
-    std::vector<int> nameOf(size_t(last) + 1, SelectionRows::NoText);
+    // A record no entry names is passed over (Unnamed), so that a damaged index costs no more than one card
+    // per entry.
+    constexpr int Unnamed = SelectionRows::NoText - 1;
+    std::vector<int> nameOf(size_t(last) + 1, Unnamed);
+    int namedRecords = 0;
+    for (const int r : named)
+        if (r >= 1 && r <= last && nameOf[size_t(r)] == Unnamed) {
+            nameOf[size_t(r)] = SelectionRows::NoText;
+            ++namedRecords;
+        }
     std::vector<unsigned char> extraOf(size_t(last) + 1, 0);
-    rows.m_stored.reserve(size_t(last) * SelectionRows::StoredWidth * (options.column1 == Column1::Email ? 2 : 1));
+    rows.m_stored.reserve(size_t(namedRecords) * SelectionRows::StoredWidth *
+                          (options.column1 == Column1::Email ? 2 : 1));
     const qsizetype categories = std::min<qsizetype>(store::CategoryCount, categoryNames.size());
     for (qsizetype c = 0; c < categories; ++c)
         rows.addString(categoryNames[c]);
@@ -190,6 +200,8 @@ SelectionRows FillSelection(int cardCount, const SelectionFilter& filter, const 
         if (needExtra && !snapshot.readInto(store::CardExtraChannel, first, n, extras.data()))
             continue;
         for (int i = 0; i < n; ++i) {
+            if (nameOf[size_t(first + i)] == Unnamed)
+                continue;
             const CardRecord& card = cards[size_t(i)];
             const Trimmed name = trimmed(card.Field[0]);
             if (compareUpper(up, name, from) < 0 || compareUpper(up, name, to) > 0)
@@ -234,8 +246,8 @@ SelectionRows FillSelection(int cardCount, const SelectionFilter& filter, const 
     // A damaged index that names a card twice lists it twice.
     rows.m_rows.reserve(named.size());
     for (const int r : named) {
-        if (r < 1 || r > last || nameOf[size_t(r)] == SelectionRows::NoText)
-            continue;
+        if (r < 1 || r > last || nameOf[size_t(r)] < 0)
+            continue;  // names no card of the file, or one not listed
         const int name = nameOf[size_t(r)];
         const unsigned char extra = extraOf[size_t(r)];
         int column1 = SelectionRows::NoText;

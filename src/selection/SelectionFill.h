@@ -41,14 +41,82 @@ struct FillOptions {
     bool markFromSendFlag = false;        // ... or "SI" when its send flag is 1 and "NO" otherwise
 };
 
+// The rows of a fill, kept compact: each row holds its record, its mark and where its two texts are. A card's
+// name and e-mail address stay the 60 bytes read from the card files and are decoded only when a cell is
+// asked for; the category names, and the texts of rows given whole, are held once as strings.
+class SelectionRows {
+public:
+    SelectionRows() = default;
+    // Rows whose texts are given whole.
+    explicit SelectionRows(const std::vector<SelectionGridRow>& rows);
+
+    size_t size() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+    // Row i with its texts decoded.
+    SelectionGridRow operator[](size_t i) const;
+    QString name(size_t i) const { return text(m_rows[i].name); }
+    QString column1(size_t i) const { return text(m_rows[i].column1); }
+    const QString& mark(size_t i) const { return m_rows[i].mark; }
+    void setMark(size_t i, const QString& mark) { m_rows[i].mark = mark; }
+    int record(size_t i) const { return m_rows[i].record; }
+
+    // Fewer rows, or empty rows (record 0, no texts, no mark) added up to n.
+    void resize(size_t n) { m_rows.resize(n); }
+    // Rows 0 to count - 1 sorted as SortSelectionRows sorts; the rows after them are emptied.
+    void sortFirst(size_t count, int column);
+
+    // The rows decoded one by one, for range-for.
+    class const_iterator {
+    public:
+        const_iterator(const SelectionRows* rows, size_t i) : m_of(rows), m_i(i) {}
+        SelectionGridRow operator*() const { return (*m_of)[m_i]; }
+        const_iterator& operator++() { ++m_i; return *this; }
+        bool operator==(const const_iterator& o) const { return m_i == o.m_i; }
+        bool operator!=(const const_iterator& o) const { return m_i != o.m_i; }
+
+    private:
+        const SelectionRows* m_of;
+        size_t m_i;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, m_rows.size()}; }
+
+private:
+    friend SelectionRows FillSelection(int, const SelectionFilter&, const FillOptions&,
+                                       const QStringList&);
+
+    static constexpr int StoredWidth = 60;  // a stored name or e-mail address
+    static constexpr int NoText = -1;
+    // A text reference: NoText, a stored text k >= 0 at bytes 60k, or string k as -2 - k.
+    QString text(int ref) const;
+    static int stringRef(int k) { return -2 - k; }
+    int addStored(const char* bytes)
+    {
+        const int ref = int(m_stored.size() / StoredWidth);
+        m_stored.insert(m_stored.end(), bytes, bytes + StoredWidth);
+        return ref;
+    }
+    int addString(const QString& s);
+
+    struct Row {
+        int record = 0;
+        int name = NoText;
+        int column1 = NoText;
+        QString mark;
+    };
+    std::vector<Row> m_rows;
+    std::vector<char> m_stored;
+    QStringList m_strings;
+};
+
 // Walks sort-index positions 1 to cardCount (brought within 0 to 32767) of the current archive in order and
 // returns a row for every card that passes the filters. Records are read through the record channels of
 // the current archive; a card's extra record is read only when a search box of fields 16 to 20 or a column
 // needs it. An index entry that names no record of the card file, or whose card (or needed extra record)
 // cannot be read, lists nothing. `categoryNames` holds the archive's category names, index = stored
 // category; a category outside 0 to 98 shows an empty name.
-std::vector<SelectionGridRow> FillSelection(int cardCount, const SelectionFilter& filter, const FillOptions& options,
-                                            const QStringList& categoryNames);
+SelectionRows FillSelection(int cardCount, const SelectionFilter& filter, const FillOptions& options,
+                            const QStringList& categoryNames);
 
 // Sorts the rows ascending by column 0 or 1, whole rows moving: cells that read as numbers come first, in
 // the order of their values, then the others by the code points of their upper-cased text; rows whose

@@ -12,14 +12,14 @@ QVariant SelectionModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= int(m_rows.size()))
         return {};
-    const SelectionGridRow& r = m_rows[size_t(index.row())];
+    const size_t row = size_t(index.row());
     switch (role) {
     case Qt::DisplayRole:
         switch (index.column()) {
-        case 0: return r.name;
-        case 1: return r.column1;
-        case 2: return r.mark;
-        case 4: return r.record > 0 ? QString::number(r.record) : QString();
+        case 0: return m_rows.name(row);
+        case 1: return m_rows.column1(row);
+        case 2: return m_rows.mark(row);
+        case 4: return m_rows.record(row) > 0 ? QString::number(m_rows.record(row)) : QString();
         default: return QString();
         }
     case Qt::TextAlignmentRole:
@@ -52,7 +52,7 @@ void SelectionModel::appendFillers()
         m_rows.resize(size_t(GridRows - 1));
 }
 
-void SelectionModel::setRows(std::vector<SelectionGridRow> listed)
+void SelectionModel::setRows(SelectionRows listed)
 {
     beginResetModel();
     m_rows = std::move(listed);
@@ -65,7 +65,7 @@ void SelectionModel::setMark(int i, const QString& mark)
 {
     if (i < 0 || i >= int(m_rows.size()))
         return;
-    m_rows[size_t(i)].mark = mark;
+    m_rows.setMark(size_t(i), mark);
     const QModelIndex at = index(i, 2);
     emit dataChanged(at, at, {Qt::DisplayRole});
 }
@@ -75,18 +75,13 @@ void SelectionModel::setAllMarks(const QString& mark)
     if (m_listed == 0)
         return;
     for (int i = 0; i < m_listed; ++i)
-        m_rows[size_t(i)].mark = mark;
+        m_rows.setMark(size_t(i), mark);
     emit dataChanged(index(0, 2), index(m_listed - 1, 2), {Qt::DisplayRole});
 }
 
 void SelectionModel::sortListed(int column)
 {
-    std::vector<SelectionGridRow> listed(std::make_move_iterator(m_rows.begin()),
-                                         std::make_move_iterator(m_rows.begin() + m_listed));
-    SortSelectionRows(listed, column);
-    std::move(listed.begin(), listed.end(), m_rows.begin());
-    for (size_t i = size_t(m_listed); i < m_rows.size(); ++i)
-        m_rows[i] = SelectionGridRow{};
+    m_rows.sortFirst(size_t(m_listed), column);
     if (!m_rows.empty())
         emit dataChanged(index(0, 0), index(int(m_rows.size()) - 1, Columns - 1), {Qt::DisplayRole});
 }

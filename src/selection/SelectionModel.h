@@ -26,13 +26,14 @@ public:
     void setHeadings(const QStringList& headings);
 
     // The listed cards, in place of every row there was, filler rows after them.
-    void setRows(std::vector<SelectionGridRow> listed);
+    void setRows(SelectionRows listed);
 
     // Number of listed cards (grid rows 1 to listed()).
     int listed() const { return m_listed; }
-    // Model row i is grid row i + 1.
-    const SelectionGridRow& row(int i) const { return m_rows[size_t(i)]; }
-    QString mark(int i) const { return m_rows[size_t(i)].mark; }
+    // Model row i is grid row i + 1, its texts decoded.
+    SelectionGridRow row(int i) const { return m_rows[size_t(i)]; }
+    int record(int i) const { return m_rows.record(size_t(i)); }
+    QString mark(int i) const { return m_rows.mark(size_t(i)); }
     void setMark(int i, const QString& mark);
     // The same mark for every listed card.
     void setAllMarks(const QString& mark);
@@ -42,7 +43,7 @@ public:
 private:
     void appendFillers();
 
-    std::vector<SelectionGridRow> m_rows;
+    SelectionRows m_rows;
     int m_listed = 0;
     QStringList m_headings;
 };

@@ -541,9 +541,8 @@ std::vector<int> SelectionWindow::markedRecords() const
 {
     std::vector<int> records;
     for (int i = 0; i < m_model->listed(); ++i) {
-        const SelectionGridRow& r = m_model->row(i);
-        if (r.mark == QLatin1String("SI") && r.record > 0)
-            records.push_back(r.record);
+        if (m_model->record(i) > 0 && m_model->mark(i) == QLatin1String("SI"))
+            records.push_back(m_model->record(i));
     }
     return records;
 }

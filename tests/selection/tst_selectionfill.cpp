@@ -56,7 +56,7 @@ void writeFillArchive()
     testing::writeCards(fillCards(), order, int(order.size()) + 2);
 }
 
-QStringList names(const std::vector<SelectionGridRow>& rows)
+QStringList names(const SelectionRows& rows)
 {
     QStringList out;
     for (const SelectionGridRow& r : rows)
@@ -64,7 +64,7 @@ QStringList names(const std::vector<SelectionGridRow>& rows)
     return out;
 }
 
-std::vector<SelectionGridRow> fill(const SelectionFilter& f, const FillOptions& o = {})
+SelectionRows fill(const SelectionFilter& f, const FillOptions& o = {})
 {
     return FillSelection(23 + 2, f, o, store::LoadCategoryList(QStringLiteral("001")));
 }
@@ -92,6 +92,10 @@ private slots:
         QTest::newRow("to, whole name") << "" << "C" << 0 << QStringList() << "bianchi anna,C,Alfa,Bruno";
         QTest::newRow("to, lower case") << "" << "c" << 0 << QStringList() << "bianchi anna,C,Alfa,Bruno";
         QTest::newRow("to, prefix of names") << "" << "carl" << 0 << QStringList() << "bianchi anna,C,Alfa,Bruno";
+        QTest::newRow("to, a whole name with a blank inside") << "" << "rossi mario" << 0 << QStringList()
+                                                         << "Rossi Mario,bianchi anna,CARLO,C,Alfa,Bruno";
+        QTest::newRow("to, the first word of a name") << "" << "rossi" << 0 << QStringList()
+                                                  << "bianchi anna,CARLO,C,Alfa,Bruno";
         QTest::newRow("range") << " b " << "carlo" << 0 << QStringList() << "bianchi anna,CARLO,C,Bruno";
         QTest::newRow("to above Þ") << "" << "ÿ" << 0 << QStringList()
                                     << "Rossi Mario,bianchi anna,CARLO,C,ßeta,÷x,Œdipo,Šaro,Þ,þ,Þor,Zeta,Alfa,Bruno";
@@ -267,19 +271,19 @@ private slots:
                 rows.push_back({QStringLiteral("Nome %1").arg(n - i), QString(), QStringLiteral("SI"), i + 1});
             return rows;
         };
-        m.setRows(rowsOf(3));
+        m.setRows(SelectionRows(rowsOf(3)));
         QCOMPARE(m.rowCount(), 25);
         QCOMPARE(m.listed(), 3);
         QCOMPARE(m.data(m.index(0, 4)).toString(), QStringLiteral("1"));
         QCOMPARE(m.data(m.index(3, 2)).toString(), QString());
-        m.setRows(rowsOf(0));
+        m.setRows(SelectionRows(rowsOf(0)));
         QCOMPARE(m.rowCount(), 25);
-        m.setRows(rowsOf(30));
+        m.setRows(SelectionRows(rowsOf(30)));
         QCOMPARE(m.rowCount(), 30);
         QCOMPARE(resets.count(), 3);
         QCOMPARE(changes.count(), 0);
 
-        m.setRows(rowsOf(3));
+        m.setRows(SelectionRows(rowsOf(3)));
         m.setAllMarks(QStringLiteral("NO"));
         QCOMPARE(changes.count(), 1);
         m.setMark(10, QStringLiteral("1"));  // a filler row may hold a count
@@ -292,6 +296,48 @@ private slots:
         changes.clear();
         m.setAllMarks(QStringLiteral("SI"));
         QCOMPARE(changes.count(), 0);
+    }
+
+    // The grid sorts the rows of a fill, whose names and addresses stay stored bytes, exactly as the rows
+    // given whole: by name and by column 1, category names and e-mail addresses alike.
+    void modelSortsFilledRows()
+    {
+        testing::TestDrive drive;
+        testing::openSelectionArchive();
+        QList<Card> cards = fillCards();
+        const QStringList emails = {"zeta@x.it", "", "Àlfa@x.it", "10", "b@x.it", "", "", "€@x.it", "9.5"};
+        for (int i = 0; i < cards.size(); ++i)
+            cards[i].email = emails.value(i % emails.size());
+        testing::writeCards(cards, {20, 3, 1, 18, 2, 1, 8, 9, 12, 13, 15, 16, 17, 19, 4});
+        SelectionFilter f;
+        f.to = QStringLiteral("ÿ");  // names beyond Þ too
+        FillOptions email;
+        email.column1 = Column1::Email;
+        for (const FillOptions& options : {FillOptions{}, email})
+            for (int column : {0, 1}) {
+                const SelectionRows filled = FillSelection(15, f, options, store::LoadCategoryList("001"));
+                std::vector<SelectionGridRow> whole;
+                for (const SelectionGridRow& r : filled)
+                    whole.push_back(r);
+                QCOMPARE(whole.size(), size_t(15));
+                for (const SelectionGridRow& r : whole) {
+                    const Card& card = cards[r.record - 1];
+                    QCOMPARE(r.name.trimmed(), card.name.trimmed());
+                    const bool named = card.category >= 0 && card.category <= 98;
+                    QCOMPARE(r.column1.trimmed(), options.column1 == Column1::Email ? card.email
+                                                  : named ? QStringLiteral("Categoria %1").arg(card.category)
+                                                          : QString());
+                }
+                SortSelectionRows(whole, column);
+                SelectionModel m;
+                m.setRows(filled);
+                m.sortListed(column);
+                for (int i = 0; i < 15; ++i) {
+                    QCOMPARE(m.data(m.index(i, 0)).toString(), whole[size_t(i)].name);
+                    QCOMPARE(m.data(m.index(i, 1)).toString(), whole[size_t(i)].column1);
+                    QCOMPARE(m.record(i), whole[size_t(i)].record);
+                }
+            }
     }
 };
 

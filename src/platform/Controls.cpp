@@ -495,14 +495,22 @@ public:
         int last = rows - 1;
         while (last >= 0 && empty(last))
             --last;
-        int y = 0;
-        for (int r = 0; r <= last; ++r) {
-            if (m_grid->isRowHidden(r))
-                m_grid->setRowHidden(r, false);
-            y += m_grid->rowHeight(r);
-        }
-        const int step = std::max(1, m_grid->verticalHeader()->defaultSectionSize());
+        // The listed rows are all shown; the walk over them is needed only when some of the hidden rows are
+        // not among the empty rows after them.
+        const QHeaderView* header = m_grid->verticalHeader();
+        int hiddenAfter = 0;
+        for (int r = last + 1; r < rows; ++r)
+            hiddenAfter += m_grid->isRowHidden(r) ? 1 : 0;
+        if (header->hiddenSectionCount() > hiddenAfter)
+            for (int r = 0; r <= last; ++r)
+                if (m_grid->isRowHidden(r))
+                    m_grid->setRowHidden(r, false);
+        // Their height counts only as far as the foot: past it no filler row fits.
         const int room = m_grid->viewport()->height();
+        int y = 0;
+        for (int r = 0; r <= last && y <= room; ++r)
+            y += m_grid->rowHeight(r);
+        const int step = std::max(1, header->defaultSectionSize());
         for (int r = last + 1; r < rows; ++r) {
             const bool fits = y + step <= room;
             if (m_grid->isRowHidden(r) == fits)

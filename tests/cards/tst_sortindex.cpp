@@ -1,11 +1,13 @@
 // The sort index: key order and upper-casing, the Shell sort and the rebuild against a literal transcription
-// of their passes through the record layer, the name search, the free slot and failing reads and writes.
+// of their passes, the name search, the free slot and failing reads and writes.
 #include <QTest>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "cards/SortIndex.h"
 #include "platform/Cp1252.h"
@@ -84,13 +86,27 @@ void writeArchive(const testing::TestDrive& drive, const QList<Card>& cards, con
     CurrentArchive::instance().finishOpening(kArchive);
 }
 
-// The sort as its steps are worded, one entry read or written at a time through the record layer, positions
-// from 1, keys compared as text by code point.
-void transcribedSort()
+// The records of a file's bytes, as the record layer reads them one at a time.
+template <typename R>
+std::vector<R> recordsOf(const QByteArray& bytes)
 {
-    using platform::getRecord, platform::putRecord;
-    auto header = getRecord<ArchiveHeader>(HeaderChannel, 1);
-    const int n = header.CardCount;
+    std::vector<R> out(std::size_t(bytes.size()) / sizeof(R));
+    std::memcpy(out.data(), bytes.constData(), out.size() * sizeof(R));
+    return out;
+}
+
+// The sort as its steps are worded, on the n entries of `index`, positions from 1, keys compared as text by
+// code point; each key is read as text once, before the passes, since the passes only move entries. Returns
+// the sorted index's bytes.
+QByteArray transcribedSort(const QByteArray& index, int n)
+{
+    std::vector<SortIndexRecord> entries = recordsOf<SortIndexRecord>(index);
+    std::vector<QString> keys;
+    for (const SortIndexRecord& e : entries)
+        keys.push_back(e.Key.text());
+    std::vector<int> at(entries.size() + 1);  // at[position] = the entry there, positions from 1
+    for (std::size_t p = 1; p < at.size(); ++p)
+        at[p] = int(p - 1);
     const int passes = int(std::floor(std::log2(double(n))));
     int gap = n;
     for (int pass = 1; pass <= passes; ++pass) {
@@ -98,12 +114,12 @@ void transcribedSort()
         for (int j = 1; j <= n - gap; ++j) {
             int i = j;
             for (;;) {
-                const auto a = getRecord<SortIndexRecord>(SortIndexChannel, i);
-                const auto b = getRecord<SortIndexRecord>(SortIndexChannel, i + gap);
-                if (!(a.Key.text() > b.Key.text()))
+                const int a = at[i];
+                const int b = at[i + gap];
+                if (!(keys[a] > keys[b]))
                     break;
-                putRecord(SortIndexChannel, i, b);
-                putRecord(SortIndexChannel, i + gap, a);
+                at[i] = b;
+                at[i + gap] = a;
                 if (i > gap)
                     i = i - gap;
                 else
@@ -111,22 +127,25 @@ void transcribedSort()
             }
         }
     }
-    header.NeedsSort = 0;
-    putRecord(HeaderChannel, 1, header);
+    QByteArray out;
+    for (std::size_t p = 1; p < at.size(); ++p)
+        out += bytesOf(entries[std::size_t(at[p])]);
+    return out;
 }
 
-// The rebuild as worded: every entry written from its card record, then the sort.
-void transcribedRebuild()
+// The rebuild as worded: every entry written from its card record (the bytes of the card file), then the
+// sort.
+QByteArray transcribedRebuild(const QByteArray& cardFile, int n)
 {
-    const int n = platform::getRecord<ArchiveHeader>(HeaderChannel, 1).CardCount;
+    const std::vector<CardRecord> records = recordsOf<CardRecord>(cardFile);
+    QByteArray index;
     for (int r = 1; r <= n; ++r) {
-        const auto card = platform::getRecord<CardRecord>(CardChannel, r);
         SortIndexRecord e;
-        e.Key.set(cp1252::upper(card.Field[0].text()));
+        e.Key.set(cp1252::upper(records[std::size_t(r - 1)].Field[0].text()));
         e.RecordNumber = std::int16_t(r);
-        platform::putRecord(SortIndexChannel, r, e);
+        index += bytesOf(e);
     }
-    transcribedSort();
+    return transcribedSort(index, n);
 }
 
 // Names from a small pool, each in a different case, so that many keys are equal and their order comes
@@ -245,10 +264,7 @@ private slots:
         const QByteArray index = indexBytes(cards, order);
         const QByteArray header = headerBytes(n, 1);
 
-        writeArchive(drive, cards, index, header);
-        transcribedSort();
-        const QByteArray sorted = drive.bytes("brv001.srt");
-        QCOMPARE(drive.bytes("brv001.tot"), headerBytes(n, 0));
+        const QByteArray sorted = transcribedSort(index, n);
         if (n >= 1000) {
             // The data has ties that the passes leave out of their first order: a stable sort differs.
             QList<int> stable = order;
@@ -264,8 +280,7 @@ private slots:
 
         // The rebuild, from an index whose keys are stale (deleted keys still begin with the marker).
         writeArchive(drive, cards, index, headerBytes(n, 0));
-        transcribedRebuild();
-        const QByteArray rebuilt = drive.bytes("brv001.srt");
+        const QByteArray rebuilt = transcribedRebuild(drive.bytes("brv001.dat"), n);
         writeArchive(drive, cards, index, headerBytes(n, 0));
         QVERIFY(cards::RebuildIndex().ok);
         QCOMPARE(firstDifference(drive.bytes("brv001.srt"), rebuilt), -1);

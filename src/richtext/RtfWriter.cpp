@@ -684,10 +684,10 @@ QByteArray Writer::run()
         out += "\r\n";
     }
     if (!m_lists.empty() || !m_fileListTable.isEmpty() || !m_fileOverrides.isEmpty()) {
-        // The file's lists, then each list of the writer's with its levels up to its own, all of its kind: a
-        // bullet, or the level's number and a dot.
+        // Each list of the writer's with its levels up to its own, all of its kind: a bullet, or the level's
+        // number and a dot; then the file's lists, as read (after the writer's, which whatever they hold
+        // cannot hide).
         out += "{\\*\\listtable";
-        out.s.append(m_fileListTable.constData(), size_t(m_fileListTable.size()));
         for (size_t n = 1; n <= m_lists.size(); ++n) {
             const QTextList* list = m_lists[n - 1];
             const bool bullet = isBullet(list);
@@ -706,11 +706,12 @@ QByteArray Writer::run()
             }
             out << "\\listid" << static_cast<long long>(m_listIdBase + qint64(n)) << '}';
         }
+        out.s.append(m_fileListTable.constData(), size_t(m_fileListTable.size()));
         out += "}\r\n{\\*\\listoverridetable";
-        out.s.append(m_fileOverrides.constData(), size_t(m_fileOverrides.size()));
         for (size_t n = 1; n <= m_lists.size(); ++n)
             out << "{\\listoverride\\listid" << static_cast<long long>(m_listIdBase + qint64(n)) << "\\listoverridecount0\\ls"
                 << static_cast<long long>(m_lsBase + qint64(n)) << '}';
+        out.s.append(m_fileOverrides.constData(), size_t(m_fileOverrides.size()));
         out += "}\r\n";
     }
     QByteArray rtf;

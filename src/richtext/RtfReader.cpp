@@ -569,6 +569,8 @@ void Reader::openGroup()
         return;
     }
     m_st.fresh = false;  // a destination word after this group names the group around it no more
+    if (m_st.dest == Dest::ListOverrideTable)
+        m_overrideList = 0;  // each entry of the table names its own list: one that names none has none
     m_stack.push_back(m_st);
     m_st.starred = false;
     m_st.fresh = true;

@@ -569,6 +569,8 @@ void Reader::openGroup()
         return;
     }
     m_st.fresh = false;  // a destination word after this group names the group around it no more
+    if (m_st.dest == Dest::ListOverrideTable)
+        m_overrideList = 0;  // each entry of the table names its own list: one that names none has none
     m_stack.push_back(m_st);
     m_st.starred = false;
     m_st.fresh = true;
@@ -732,7 +734,7 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         // Raw bytes follow: read past them, whatever the group.
         const qsizetype n = hasParam && param > 0 ? std::min<qsizetype>(param, m_end - m_p) : 0;
         m_p += n;
-        if (dest() == Dest::Pict)
+        if (m_inPicture)  // in the picture's own group or one inside it
             m_pict.bin = true;
         if (m_ucSkip > 0)
             --m_ucSkip;
@@ -1780,7 +1782,8 @@ void Reader::endRow()
         QTextTableCell cell = m_table->cellAt(m_row, c);
         if (cell.row() != m_row || cell.column() != c)
             continue;
-        QTextTableCellFormat f = cell.format().toTableCellFormat();
+        const QTextCharFormat was = cell.format();
+        QTextTableCellFormat f = was.toTableCellFormat();
         const auto colour = [&](int index) {
             if (index > 0 && index < m_colours.size() && m_colours[index].set) {
                 const Colour& k = m_colours[index];
@@ -1808,7 +1811,8 @@ void Reader::endRow()
             f.setBottomPadding(def.padding[2] / kTwipsPerPixel);
         if (def.padding[3] >= 0)
             f.setRightPadding(def.padding[3] / kTwipsPerPixel);
-        cell.setFormat(f);
+        if (f != was)  // a row added after another has its cells' formats already
+            cell.setFormat(f);
         if (def.merged && m_row > 0) {
             // The cell goes on a merge of the cells above it.
             const QTextTableCell above = m_table->cellAt(m_row - 1, c);

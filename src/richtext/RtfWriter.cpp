@@ -115,6 +115,8 @@ private:
     int m_lsBase = 0;
     int m_deff = 0;
     std::vector<qint64> m_colours;  // entries 1 on of the colour table; -1 for an automatic one
+    qint64 m_colourZero = -1;       // entry 0, -1 for the automatic colour
+    int m_automaticColour = 0;      // the entry that text with no colour names
     QHash<QRgb, int> m_colourIndex;
     std::vector<std::unique_ptr<QTextDocument>> m_furnitureDocuments;  // kept to the end: lists are known by address
     QHash<int, RunFormat> m_formats;  // by the document's format index
@@ -180,6 +182,22 @@ void Writer::readFileTables()
         if (!m_colourIndex.contains(rgb))
             m_colourIndex.insert(rgb, int(i));
     }
+    // Entry 0 is the automatic colour, unless the file gave it a value (as old writers do): then it keeps it,
+    // which the text and the groups kept as read that name no colour have.
+    if (!colours.isEmpty() && colours[0].isValid()) {
+        m_colourZero = qint64(QRgb(colours[0].toUInt()) & 0xFFFFFF);
+        m_colourIndex.insert(QRgb(m_colourZero), 0);
+    }
+    // Text with no colour of its own then names an automatic entry: the file's first, or one added.
+    if (m_colourZero >= 0) {
+        const auto automatic = std::find(m_colours.begin(), m_colours.end(), -1);
+        if (automatic != m_colours.end()) {
+            m_automaticColour = int(automatic - m_colours.begin()) + 1;
+        } else {
+            m_colours.push_back(-1);
+            m_automaticColour = int(m_colours.size());
+        }
+    }
 }
 
 int Writer::fontIndex(const QString& family)
@@ -233,6 +251,8 @@ RunFormat Writer::makeFormat(const QTextCharFormat& format)
     f.strike = format.hasProperty(QTextFormat::FontStrikeOut) ? format.fontStrikeOut() : m_defaultFont.strikeOut();
     if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
         f.colour = colourIndex(format.foreground().color().rgb());
+    else
+        f.colour = m_automaticColour;
     return f;
 }
 
@@ -671,7 +691,10 @@ QByteArray Writer::run()
         escape(out, name, needSpace);
         out += ";}";
     }
-    out += "}\r\n{\\colortbl ;";
+    out += "}\r\n{\\colortbl ";
+    if (m_colourZero >= 0)
+        out << "\\red" << qRed(QRgb(m_colourZero)) << "\\green" << qGreen(QRgb(m_colourZero)) << "\\blue" << qBlue(QRgb(m_colourZero));
+    out << ';';
     for (const qint64 c : m_colours) {
         if (c >= 0)
             out << "\\red" << qRed(QRgb(c)) << "\\green" << qGreen(QRgb(c)) << "\\blue" << qBlue(QRgb(c));
@@ -684,10 +707,10 @@ QByteArray Writer::run()
         out += "\r\n";
     }
     if (!m_lists.empty() || !m_fileListTable.isEmpty() || !m_fileOverrides.isEmpty()) {
-        // The file's lists, then each list of the writer's with its levels up to its own, all of its kind: a
-        // bullet, or the level's number and a dot.
+        // Each list of the writer's with its levels up to its own, all of its kind: a bullet, or the level's
+        // number and a dot; then the file's lists, as read (after the writer's, which whatever they hold
+        // cannot hide).
         out += "{\\*\\listtable";
-        out.s.append(m_fileListTable.constData(), size_t(m_fileListTable.size()));
         for (size_t n = 1; n <= m_lists.size(); ++n) {
             const QTextList* list = m_lists[n - 1];
             const bool bullet = isBullet(list);
@@ -706,11 +729,12 @@ QByteArray Writer::run()
             }
             out << "\\listid" << static_cast<long long>(m_listIdBase + qint64(n)) << '}';
         }
+        out.s.append(m_fileListTable.constData(), size_t(m_fileListTable.size()));
         out += "}\r\n{\\*\\listoverridetable";
-        out.s.append(m_fileOverrides.constData(), size_t(m_fileOverrides.size()));
         for (size_t n = 1; n <= m_lists.size(); ++n)
             out << "{\\listoverride\\listid" << static_cast<long long>(m_listIdBase + qint64(n)) << "\\listoverridecount0\\ls"
                 << static_cast<long long>(m_lsBase + qint64(n)) << '}';
+        out.s.append(m_fileOverrides.constData(), size_t(m_fileOverrides.size()));
         out += "}\r\n";
     }
     QByteArray rtf;

@@ -15,6 +15,7 @@
 #include <QTextTable>
 #include <QSet>
 #include <QUrl>
+#include <QtGui/private/qtextdocument_p.h>
 
 #include <algorithm>
 #include <array>
@@ -96,6 +97,20 @@ struct ParaState {
     bool pageBefore = false; // \pagebb
     FramePlace frame;
 };
+
+// What a paragraph's format is made of, in the document's units.
+struct BlockKey {
+    double left = 0, right = 0, first = 0;
+    int align = 0;
+    bool pageBreak = false;
+
+    bool operator==(const BlockKey&) const = default;
+};
+
+size_t qHash(const BlockKey& k, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, k.left, k.right, k.first, k.align, k.pageBreak);
+}
 
 struct GroupState {
     RunFormat chr;
@@ -348,6 +363,23 @@ struct CellDef {
     bool merged = false;
 };
 
+// A cell's format as a row's definition makes it from the format its mark has: that format's number in the
+// document, and the borders and padding of the definition.
+struct CellKey {
+    int was = -1;
+    std::array<int, 4> widths{}, colours{}, padding{};
+
+    bool operator==(const CellKey&) const = default;
+};
+
+size_t qHash(const CellKey& k, size_t seed = 0) noexcept
+{
+    seed = qHashMulti(seed, k.was);
+    for (size_t i = 0; i < 4; ++i)
+        seed = qHashMulti(seed, k.widths[i], k.colours[i], k.padding[i]);
+    return seed;
+}
+
 class Reader {
 public:
     Reader(const char* begin, const char* end, QTextDocument* document)
@@ -359,7 +391,8 @@ public:
     Reader(const char* begin, const char* end, const QTextCursor& cursor, const Reader& file)
         : m_p(begin), m_end(end), m_doc(file.m_doc), m_cursor(cursor), m_deff(file.m_deff),
           m_pictures(file.m_pictures), m_nesting(file.m_nesting + 1), m_fonts(file.m_fonts), m_colours(file.m_colours),
-          m_lists(file.m_lists), m_overrides(file.m_overrides), m_formats(file.m_formats)
+          m_lists(file.m_lists), m_overrides(file.m_overrides), m_formats(file.m_formats),
+          m_formatIndices(file.m_formatIndices)
     {
         m_st.chr.font = m_deff;  // the frame's text starts as after \plain
         m_fontTableSeen = m_colourTableSeen = m_deffSeen = m_listTableSeen = m_overrideTableSeen = true;
@@ -398,6 +431,8 @@ private:
     void endCell();
     void endRow();
     void leaveTable();
+    struct KnownCell;
+    KnownCell cellFormat(const CellDef& def, const QTextCharFormat& stored) const;
     void enterParaFrame(const FramePlace& place);
     void leaveParaFrame();
     void afterFrame(QTextFrame* frame);
@@ -409,6 +444,7 @@ private:
     void endParagraph();
     void finish();
     const QTextCharFormat& charFormat(const RunFormat& c);
+    int formatIndex(const RunFormat& c);
     ListKind listKindOf(const ParaState& p) const;
     QTextList* listFor(const ParaState& p, ListKind kind, int level);
 
@@ -515,6 +551,17 @@ private:
     bool m_freshBlock = true;  // the cursor's paragraph is empty and not yet used: the next paragraph takes it
 
     QHash<RunFormat, QTextCharFormat> m_formats;
+    QHash<RunFormat, int> m_formatIndices;  // where the document keeps each of m_formats
+    struct KnownBlock {
+        QTextBlockFormat format;
+        int index;  // where the document keeps it
+    };
+    QHash<BlockKey, KnownBlock> m_blockFormats;
+    struct KnownCell {
+        QTextCharFormat format;  // as the cell's mark keeps it, its object's number and spans included
+        bool same;               // the definition changes nothing of the mark's format
+    };
+    QHash<CellKey, KnownCell> m_cellFormats;
     QHash<qint64, QTextList*> m_lsLists;                      // (\ls, level) -> its list
     std::array<QTextList*, kMaxListLevel + 1> m_openPn{};    // the old lists still running, by level
     std::array<QTextList*, kMaxListLevel + 1> m_lastNumbered{};
@@ -1182,9 +1229,11 @@ void Reader::textSpan()
             t[static_cast<unsigned char>(c)] = true;
         return t;
     }();
-    const char* start = m_p;
-    while (m_p < m_end && !ends[static_cast<unsigned char>(*m_p)])
-        ++m_p;
+    const char* const start = m_p;
+    const char* p = m_p;  // a local, so that the loop keeps it in a register
+    while (p < m_end && !ends[static_cast<unsigned char>(*p)])
+        ++p;
+    m_p = p;
     const char* s = start;
     while (m_ucSkip > 0 && s < m_p) {
         ++s;
@@ -1200,15 +1249,24 @@ void Reader::textSpan()
             }
             return t;
         }();
-        if (s < m_p) {
+        if (s < p) {
             startRunIfNeeded();
             const size_t old = m_text.size();
-            m_text.resize(old + size_t(m_p - s));
+            m_text.resize(old + size_t(p - s));
             char16_t* out = m_text.data() + old;
-            for (; s < m_p; ++s) {
-                const char16_t c = decoded[static_cast<unsigned char>(*s)];
-                *out = c;
-                out += c != 0;
+            // Printable ASCII (most of a text) is widened as it is; the rest goes through the code page.
+            bool ascii = true;
+            for (const char* q = s; q < p; ++q)
+                ascii &= static_cast<unsigned char>(*q) - 0x20u < 0x60u;
+            if (ascii) {
+                for (const char* q = s; q < p; ++q)
+                    *out++ = char16_t(static_cast<unsigned char>(*q));
+            } else {
+                for (; s < p; ++s) {
+                    const char16_t c = decoded[static_cast<unsigned char>(*s)];
+                    *out = c;
+                    out += c != 0;
+                }
             }
             m_text.resize(size_t(out - m_text.data()));
         }
@@ -1374,16 +1432,31 @@ const QTextCharFormat& Reader::charFormat(const RunFormat& c)
     if (font != m_fonts.constEnd())
         f.setFontFamilies(QStringList(*font));
     f.setFontPointSize(c.halfPoints / 2.0);
-    f.setFontWeight(c.bold ? QFont::Bold : QFont::Normal);
-    f.setFontItalic(c.italic);
-    f.setFontUnderline(c.underline);
-    f.setFontStrikeOut(c.strike);
+    // What the document's own font already gives is left unsaid: a format of few properties is found again in
+    // the document's table of formats at a fraction of the cost, and reads and prints the same.
+    const QFont& base = m_doc->defaultFont();
+    if (c.bold != (base.weight() >= QFont::DemiBold))
+        f.setFontWeight(c.bold ? QFont::Bold : QFont::Normal);
+    if (c.italic != base.italic())
+        f.setFontItalic(c.italic);
+    if (c.underline != base.underline())
+        f.setFontUnderline(c.underline);
+    if (c.strike != base.strikeOut())
+        f.setFontStrikeOut(c.strike);
     // Entry 0 is the automatic colour, unless the table gives it a value (as old writers do).
     if (c.colour >= 0 && c.colour < m_colours.size() && m_colours[c.colour].set) {
         const Colour& k = m_colours[c.colour];
         f.setForeground(QColor(k.r, k.g, k.b));
     }
     return *m_formats.insert(c, f);
+}
+
+int Reader::formatIndex(const RunFormat& c)
+{
+    auto it = m_formatIndices.constFind(c);
+    if (it == m_formatIndices.constEnd())
+        it = m_formatIndices.insert(c, QTextDocumentPrivate::get(m_doc)->formatCollection()->indexForFormat(charFormat(c)));
+    return *it;
 }
 
 ListKind Reader::listKindOf(const ParaState& p) const
@@ -1416,7 +1489,7 @@ QTextList* Reader::listFor(const ParaState& p, ListKind kind, int level)
             return *it;
         }
         // The list knows its number and kind in the file's table, so that it is written back as that list.
-        format.setProperty(kListNumber, QVariantList{p.ls, kind == ListKind::Bullet});
+        format.setProperty(kListNumber, listNumberProperty(p.ls, kind == ListKind::Bullet));
         QTextList* list = m_cursor.createList(format);
         m_lsLists.insert(key, list);
         return list;
@@ -1463,28 +1536,43 @@ void Reader::endParagraph()
     const ListKind kind = listKindOf(para);
     const int level = para.level + 1;
 
-    QTextBlockFormat block;
-    block.setAlignment(para.align);
     double left = para.left / kTwipsPerPixel;
     double first = para.first / kTwipsPerPixel;
     if (kind != ListKind::None) {
         left -= level * m_doc->indentWidth();
         first = (para.first + kListHangTwips) / kTwipsPerPixel;
     }
-    block.setLeftMargin(left);
-    block.setRightMargin(para.right / kTwipsPerPixel);
-    block.setTextIndent(first);
-    if (m_pageBreak || para.pageBefore)
-        block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    const BlockKey key{left, para.right / kTwipsPerPixel, first, int(para.align), m_pageBreak || para.pageBefore};
     m_pageBreak = false;
+    // Each kind of paragraph and each run's format is looked up in the document's table of formats once, and
+    // the paragraphs and runs go into the document by that number: no copy of a format for each of them.
+    QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
+    auto known = m_blockFormats.constFind(key);
+    if (known == m_blockFormats.constEnd()) {
+        // Margins and indent of 0 are left unsaid; the alignment is always said, so that a paragraph read from
+        // the file is never taken for one the reader left before a table (which has no property).
+        QTextBlockFormat made;
+        made.setAlignment(para.align);
+        if (key.left != 0)
+            made.setLeftMargin(key.left);
+        if (key.right != 0)
+            made.setRightMargin(key.right);
+        if (key.first != 0)
+            made.setTextIndent(key.first);
+        if (key.pageBreak)
+            made.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        known = m_blockFormats.insert(key, KnownBlock{made, priv->formatCollection()->indexForFormat(made)});
+    }
+    const QTextBlockFormat& block = known->format;
 
-    const QTextCharFormat& blockChar = charFormat(m_runs.empty() ? m_st.chr : m_runs.front().chr);
+    const RunFormat& blockChar = m_runs.empty() ? m_st.chr : m_runs.front().chr;
     if (m_freshBlock) {
         m_cursor.setBlockFormat(block);
-        m_cursor.setBlockCharFormat(blockChar);
+        m_cursor.setBlockCharFormat(charFormat(blockChar));
         m_freshBlock = false;
     } else {
-        m_cursor.insertBlock(block, blockChar);
+        // The cursor is at the insertion and moves on with what is inserted, as with QTextCursor::insertBlock.
+        priv->insertBlock(m_cursor.position(), known->index, formatIndex(blockChar));
     }
     if (kind != ListKind::None)
         listFor(para, kind, level);
@@ -1495,9 +1583,12 @@ void Reader::endParagraph()
     for (size_t i = 0; i < m_runs.size(); ++i) {
         const qsizetype from = m_runs[i].start;
         const qsizetype to = i + 1 < m_runs.size() ? m_runs[i + 1].start : qsizetype(m_text.size());
-        if (to > from)
-            m_cursor.insertText(QString::fromRawData(text + from, to - from),
-                                m_runs[i].object >= 0 ? m_objects[size_t(m_runs[i].object)] : charFormat(m_runs[i].chr));
+        if (to <= from)
+            continue;
+        if (m_runs[i].object >= 0)
+            m_cursor.insertText(QString::fromRawData(text + from, to - from), m_objects[size_t(m_runs[i].object)]);
+        else  // the text holds no paragraph or frame marks (the reader drops them)
+            priv->insert(m_cursor.position(), QString::fromRawData(text + from, to - from), formatIndex(m_runs[i].chr));
     }
     m_text.clear();  // keeps its room for the next paragraph
     m_runs.clear();
@@ -1777,42 +1868,26 @@ void Reader::endRow()
         m_table->setFormat(tf);
         m_widthsSet = true;
     }
+    QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
     for (int c = 0; c < described; ++c) {
         const CellDef& def = m_rowDefs[size_t(c)];
         QTextTableCell cell = m_table->cellAt(m_row, c);
         if (cell.row() != m_row || cell.column() != c)
             continue;
-        const QTextCharFormat was = cell.format();
-        QTextTableCellFormat f = was.toTableCellFormat();
-        const auto colour = [&](int index) {
-            if (index > 0 && index < m_colours.size() && m_colours[index].set) {
-                const Colour& k = m_colours[index];
-                return QBrush(QColor(k.r, k.g, k.b));
-            }
-            return QBrush(Qt::black);
-        };
-        const std::array<CellBorder, 4>& b = def.borders;
-        f.setTopBorder(b[0].width / kTwipsPerPixel);
-        f.setLeftBorder(b[1].width / kTwipsPerPixel);
-        f.setBottomBorder(b[2].width / kTwipsPerPixel);
-        f.setRightBorder(b[3].width / kTwipsPerPixel);
-        f.setTopBorderBrush(colour(b[0].colour));
-        f.setLeftBorderBrush(colour(b[1].colour));
-        f.setBottomBorderBrush(colour(b[2].colour));
-        f.setRightBorderBrush(colour(b[3].colour));
-        for (const auto style : {&QTextTableCellFormat::setTopBorderStyle, &QTextTableCellFormat::setLeftBorderStyle,
-                                 &QTextTableCellFormat::setBottomBorderStyle, &QTextTableCellFormat::setRightBorderStyle})
-            (f.*style)(QTextFrameFormat::BorderStyle_Solid);
-        if (def.padding[0] >= 0)
-            f.setTopPadding(def.padding[0] / kTwipsPerPixel);
-        if (def.padding[1] >= 0)
-            f.setLeftPadding(def.padding[1] / kTwipsPerPixel);
-        if (def.padding[2] >= 0)
-            f.setBottomPadding(def.padding[2] / kTwipsPerPixel);
-        if (def.padding[3] >= 0)
-            f.setRightPadding(def.padding[3] / kTwipsPerPixel);
-        if (f != was)  // a row added after another has its cells' formats already
-            cell.setFormat(f);
+        // The cell's mark: its format, made once for each format a mark has and each definition.
+        const int mark = cell.firstPosition() - 1;
+        CellKey key;
+        key.was = priv->find(mark)->format;
+        for (size_t side = 0; side < 4; ++side) {
+            key.widths[side] = def.borders[side].width;
+            key.colours[side] = def.borders[side].colour;
+            key.padding[side] = def.padding[side];
+        }
+        auto known = m_cellFormats.constFind(key);
+        if (known == m_cellFormats.constEnd())
+            known = m_cellFormats.insert(key, cellFormat(def, priv->formatCollection()->charFormat(key.was)));
+        if (!known->same)  // a row added after another has its cells' formats already
+            priv->setCharFormat(mark, 1, known->format, QTextDocumentPrivate::SetFormat);
         if (def.merged && m_row > 0) {
             // The cell goes on a merge of the cells above it.
             const QTextTableCell above = m_table->cellAt(m_row - 1, c);
@@ -1824,6 +1899,51 @@ void Reader::endRow()
     m_cell = 0;
     m_inCell = false;
     m_st.para.inTable = false;  // what follows the row is not in the table unless it says so again
+}
+
+// The format a cell's mark takes from a row's definition: the borders and padding it gives over the format the
+// mark has (`stored`, as the document keeps it), as QTextTableCell::setFormat would make it.
+Reader::KnownCell Reader::cellFormat(const CellDef& def, const QTextCharFormat& stored) const
+{
+    QTextCharFormat was = stored;
+    was.setObjectType(QTextFormat::TableCellObject);
+    QTextTableCellFormat f = was.toTableCellFormat();
+    const auto colour = [&](int index) {
+        if (index > 0 && index < m_colours.size() && m_colours[index].set) {
+            const Colour& k = m_colours[index];
+            return QBrush(QColor(k.r, k.g, k.b));
+        }
+        return QBrush(Qt::black);
+    };
+    const std::array<CellBorder, 4>& b = def.borders;
+    f.setTopBorder(b[0].width / kTwipsPerPixel);
+    f.setLeftBorder(b[1].width / kTwipsPerPixel);
+    f.setBottomBorder(b[2].width / kTwipsPerPixel);
+    f.setRightBorder(b[3].width / kTwipsPerPixel);
+    f.setTopBorderBrush(colour(b[0].colour));
+    f.setLeftBorderBrush(colour(b[1].colour));
+    f.setBottomBorderBrush(colour(b[2].colour));
+    f.setRightBorderBrush(colour(b[3].colour));
+    for (const auto style : {&QTextTableCellFormat::setTopBorderStyle, &QTextTableCellFormat::setLeftBorderStyle,
+                             &QTextTableCellFormat::setBottomBorderStyle, &QTextTableCellFormat::setRightBorderStyle})
+        (f.*style)(QTextFrameFormat::BorderStyle_Solid);
+    if (def.padding[0] >= 0)
+        f.setTopPadding(def.padding[0] / kTwipsPerPixel);
+    if (def.padding[1] >= 0)
+        f.setLeftPadding(def.padding[1] / kTwipsPerPixel);
+    if (def.padding[2] >= 0)
+        f.setBottomPadding(def.padding[2] / kTwipsPerPixel);
+    if (def.padding[3] >= 0)
+        f.setRightPadding(def.padding[3] / kTwipsPerPixel);
+    if (f == was)
+        return KnownCell{stored, true};
+    QTextCharFormat mark = f;
+    mark.clearProperty(QTextFormat::ObjectIndex);
+    mark.setObjectType(QTextFormat::TableCellObject);
+    mark.setTableCellRowSpan(stored.tableCellRowSpan());
+    mark.setTableCellColumnSpan(stored.tableCellColumnSpan());
+    mark.setObjectIndex(stored.objectIndex());
+    return KnownCell{mark, false};
 }
 
 void Reader::leaveTable()

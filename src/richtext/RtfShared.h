@@ -6,6 +6,8 @@
 #include <QTextFormat>
 #include <QTextFrame>
 
+#include <algorithm>
+
 namespace richtext::detail {
 
 // Lengths in RTF are twips; in the document they are logical pixels, 15 twips to a pixel.
@@ -57,9 +59,11 @@ constexpr int kDefaultFont = QTextFormat::UserProperty + 0x226;    // int: \deff
 // The list tables as read, QVariantList{"{\*\listtable ...}", "{\*\listoverridetable ...}", highest \listid,
 // highest \ls}: written back, with the writer's lists after them.
 constexpr int kListTables = QTextFormat::UserProperty + 0x227;
-// A list read from a file's list table: QVariantList{its \\ls, whether it was a bullet list}. While the file's
-// table is written back and the list keeps its kind, the list is written as that \\ls.
+// A list read from a file's list table: an int, its \\ls times two plus one when it was a bullet list. While the
+// file's table is written back and the list keeps its kind, the list is written as that \\ls. (A plain int, so that
+// the lists' formats differ in their hash: the document's table of formats finds each one at once.)
 constexpr int kListNumber = QTextFormat::UserProperty + 0x228;
+inline int listNumberProperty(int ls, bool bullet) { return std::clamp(ls, 0, 32767) * 2 + (bullet ? 1 : 0); }
 // bool, of a paragraph's format: the empty paragraph the reader leaves before a frame or table that no paragraph
 // of the file took; not written.
 constexpr int kStructuralBlock = QTextFormat::UserProperty + 0x229;

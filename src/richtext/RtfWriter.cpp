@@ -322,10 +322,11 @@ void Writer::writeParagraphStart(const QTextBlock& block)
 
     auto number = m_listNumbers.constFind(list);
     if (number == m_listNumbers.constEnd()) {
-        const QVariantList read = list->format().property(kListNumber).toList();
-        if (!m_fileListTable.isEmpty() && !m_fileOverrides.isEmpty() && read.size() == 2 &&
-            read[1].toBool() == isBullet(list)) {
-            number = m_listNumbers.insert(list, std::clamp(read[0].toInt(), 1, 32767) - m_lsBase);  // the file's list
+        const QVariant read = list->format().property(kListNumber);
+        const int ls = read.toInt() / 2;
+        if (!m_fileListTable.isEmpty() && !m_fileOverrides.isEmpty() && read.typeId() == QMetaType::Int && ls > 0 &&
+            (read.toInt() % 2 == 1) == isBullet(list)) {
+            number = m_listNumbers.insert(list, std::clamp(ls, 1, 32767) - m_lsBase);  // the file's list
         } else {
             m_lists.push_back(list);
             number = m_listNumbers.insert(list, int(m_lists.size()));

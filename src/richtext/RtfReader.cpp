@@ -391,8 +391,7 @@ public:
     Reader(const char* begin, const char* end, const QTextCursor& cursor, const Reader& file)
         : m_p(begin), m_end(end), m_doc(file.m_doc), m_cursor(cursor), m_deff(file.m_deff),
           m_pictures(file.m_pictures), m_nesting(file.m_nesting + 1), m_fonts(file.m_fonts), m_colours(file.m_colours),
-          m_lists(file.m_lists), m_overrides(file.m_overrides), m_formats(file.m_formats),
-          m_formatIndices(file.m_formatIndices)
+          m_lists(file.m_lists), m_overrides(file.m_overrides), m_formats(file.m_formats)
     {
         m_st.chr.font = m_deff;  // the frame's text starts as after \plain
         m_fontTableSeen = m_colourTableSeen = m_deffSeen = m_listTableSeen = m_overrideTableSeen = true;
@@ -550,8 +549,12 @@ private:
     std::vector<QTextCharFormat> m_objects;
     bool m_freshBlock = true;  // the cursor's paragraph is empty and not yet used: the next paragraph takes it
 
-    QHash<RunFormat, QTextCharFormat> m_formats;
-    QHash<RunFormat, int> m_formatIndices;  // where the document keeps each of m_formats
+    struct KnownFormat {
+        QTextCharFormat format;
+        int index = -1;  // where the document keeps it, once looked up
+    };
+    QHash<RunFormat, KnownFormat> m_formats;
+    KnownFormat& knownFormat(const RunFormat& c);
     struct KnownBlock {
         QTextBlockFormat format;
         int index;  // where the document keeps it
@@ -1422,7 +1425,17 @@ void Reader::startRunIfNeeded()
     }
 }
 
-const QTextCharFormat& Reader::charFormat(const RunFormat& c)
+const QTextCharFormat& Reader::charFormat(const RunFormat& c) { return knownFormat(c).format; }
+
+int Reader::formatIndex(const RunFormat& c)
+{
+    KnownFormat& known = knownFormat(c);
+    if (known.index < 0)
+        known.index = QTextDocumentPrivate::get(m_doc)->formatCollection()->indexForFormat(known.format);
+    return known.index;
+}
+
+Reader::KnownFormat& Reader::knownFormat(const RunFormat& c)
 {
     auto it = m_formats.find(c);
     if (it != m_formats.end())
@@ -1448,15 +1461,7 @@ const QTextCharFormat& Reader::charFormat(const RunFormat& c)
         const Colour& k = m_colours[c.colour];
         f.setForeground(QColor(k.r, k.g, k.b));
     }
-    return *m_formats.insert(c, f);
-}
-
-int Reader::formatIndex(const RunFormat& c)
-{
-    auto it = m_formatIndices.constFind(c);
-    if (it == m_formatIndices.constEnd())
-        it = m_formatIndices.insert(c, QTextDocumentPrivate::get(m_doc)->formatCollection()->indexForFormat(charFormat(c)));
-    return *it;
+    return *m_formats.insert(c, KnownFormat{f});
 }
 
 ListKind Reader::listKindOf(const ParaState& p) const

@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QValidator>
 
@@ -372,8 +373,68 @@ QLabel* addCaption(QWidget* parent, const QString& text, QWidget* buddy, int lef
     return l;
 }
 
+namespace {
+
+// A list grid's cell: its text on one line without the blanks a stored text ends with, over the selection
+// and under the focus frame as the style draws them. The text is laid out once, and measured only when it
+// may not fit, to be cut with an ellipsis; a cell with a picture or a check box is drawn the usual way.
+class ListGridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        if (opt.features & (QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget* widget = opt.widget;
+        const QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+        qsizetype end = opt.text.size();
+        while (end > 0 && opt.text.at(end - 1) == u' ')
+            --end;
+        QString text = opt.text.left(end);
+        if (!text.isEmpty() && textRect.width() > 0) {
+            const QFontMetrics metrics(opt.font);
+            if (text.size() * qsizetype(metrics.maxWidth()) > textRect.width())
+                text = metrics.elidedText(text, opt.textElideMode, textRect.width());
+            const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                               : (opt.state & QStyle::State_Active)  ? QPalette::Normal
+                                                                                     : QPalette::Inactive;
+            painter->setPen(opt.palette.color(
+                group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+            painter->setFont(opt.font);
+            int flags = int(QStyle::visualAlignment(opt.direction, opt.displayAlignment)) | Qt::TextSingleLine;
+            if (metrics.height() <= textRect.height())
+                flags |= Qt::TextDontClip;  // it fits: no clip to set up
+            painter->drawText(textRect, flags, text);
+        }
+
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.rect = textRect;
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            const QPalette::ColorGroup group =
+                (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+            focus.backgroundColor = opt.palette.color(
+                group, (opt.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+    }
+};
+
+}  // namespace
+
 void setupListGrid(QTableView* grid, int rowHeight)
 {
+    grid->setItemDelegate(new ListGridDelegate(grid));
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setTabKeyNavigation(false);  // Tab leaves the grid; the arrow keys move inside it
     grid->setWordWrap(false);

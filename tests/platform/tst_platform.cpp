@@ -264,6 +264,7 @@ private slots:
     void pictureButton();
     void captionNamesItsBox();
     void gridRowsEndAboveTheScrollBar();
+    void gridCellsKeepTheirTextInside();
     void notesBoxKeepsLineBreaksOnly_data();
     void notesBoxKeepsLineBreaksOnly();
     void notesBoxCountsLineBreaksTwice();
@@ -2037,6 +2038,44 @@ void tst_platform::gridRowsEndAboveTheScrollBar()
         QVERIFY(visible(cut - 1));
         QCOMPARE_NE(grid->childAt(grid->viewport()->mapTo(grid, inCut)), grid->viewport());
     }
+}
+
+// A list grid's cell: a stored text's closing blanks move nothing (a centred "SI   " stands where "SI" does),
+// and a text wider than its column is cut inside its cell, the cell beside it left blank.
+void tst_platform::gridCellsKeepTheirTextInside()
+{
+    QWidget window;
+    window.resize(400, 200);
+    auto* grid = new QTableWidget(3, 2, &window);
+    setupListGrid(grid, 255);
+    grid->setGeometry(0, 0, 300, 150);
+    grid->setColumnWidth(0, 60);
+    grid->setColumnWidth(1, 120);
+    auto put = [grid](int row, const QString& text, Qt::Alignment alignment) {
+        auto* item = new QTableWidgetItem(text);
+        item->setTextAlignment(alignment);
+        grid->setItem(row, 0, item);
+    };
+    put(0, u"SI          "_s, Qt::AlignCenter);
+    put(1, u"SI"_s, Qt::AlignCenter);
+    put(2, QString(100, u'W'), Qt::AlignLeft | Qt::AlignVCenter);
+    grid->setCurrentIndex({});  // no cell with the focus frame
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto cell = [grid](int row, int column) {
+        return grid->viewport()->grab(grid->visualRect(grid->model()->index(row, column))).toImage();
+    };
+    QCOMPARE(cell(0, 0), cell(1, 0));
+    const QImage cut = cell(2, 0), beside = cell(2, 1);
+    const QColor blank = grid->palette().color(QPalette::Base);
+    bool drawn = false;
+    for (int y = 2; y < cut.height() - 2; ++y)
+        for (int x = 2; x < cut.width() - 2; ++x)
+            drawn = drawn || cut.pixelColor(x, y) != blank;
+    QVERIFY(drawn);
+    for (int y = 2; y < beside.height() - 2; ++y)
+        for (int x = 0; x < beside.width() - 2; ++x)
+            QVERIFY2(beside.pixelColor(x, y) == blank, qPrintable(u"%1,%2"_s.arg(x).arg(y)));
 }
 
 void tst_platform::captionNamesItsBox()

@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -68,20 +70,44 @@ void EffectiveDate(const AppointmentRecord& r, const char* yyyy, const char* mm,
 
 void SortMonthIndex(MonthIndex& index)
 {
+    // The passes move small keys, each naming its entry; the entries are put in their places once at the end.
+    // A date and a start read as big-endian numbers compare as their bytes do.
+    struct Key {
+        std::uint64_t date;
+        std::uint32_t start;
+        std::uint32_t entry;
+    };
     const auto n = qint64(index.size());
-    auto greater = [&index](qint64 a, qint64 b) { return std::memcmp(index[size_t(a)].Date, index[size_t(b)].Date, 12) > 0; };
+    std::vector<Key> keys(index.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        std::uint64_t date;
+        std::uint32_t start;
+        std::memcpy(&date, index[i].Date, sizeof date);
+        std::memcpy(&start, index[i].Start, sizeof start);
+        keys[i] = {qFromBigEndian(date), qFromBigEndian(start), std::uint32_t(i)};
+    }
+    auto greater = [&keys](qint64 a, qint64 b) {
+        const Key& x = keys[size_t(a)];
+        const Key& y = keys[size_t(b)];
+        return x.date != y.date ? x.date > y.date : x.start > y.start;
+    };
     // floor(log2 n) passes, the gap halved before each: n / 2, n / 4, ... 1.
     for (qint64 gap = n / 2; gap >= 1; gap /= 2) {
         for (qint64 i = 0; i < n - gap; ++i) {
             qint64 j = i;
             while (greater(j, j + gap)) {
-                std::swap(index[size_t(j)], index[size_t(j + gap)]);
+                std::swap(keys[size_t(j)], keys[size_t(j + gap)]);
                 if (j < gap)
                     break;
                 j -= gap;
             }
         }
     }
+    MonthIndex sorted;
+    sorted.reserve(index.size());
+    for (const Key& k : keys)
+        sorted.push_back(index[k.entry]);
+    index = std::move(sorted);
 }
 
 AgendaFile::AgendaFile(int channel) : m_channel(channel) {}
@@ -237,6 +263,14 @@ MonthIndex AgendaFile::buildMonthIndex(int year, int month) const
     std::memcpy(last, ym.constData(), 6);
     std::memcpy(last + 6, "31", 2);
 
+    // The dates compared as big-endian numbers, which order as their bytes do.
+    auto dateKey = [](const char* date) {
+        std::uint64_t key;
+        std::memcpy(&key, date, sizeof key);
+        return qFromBigEndian(key);
+    };
+    const std::uint64_t from = dateKey(first), to = dateKey(last);
+
     // One pass over the records, a block at a time through one buffer.
     platform::RecordSnapshot snapshot(m_channel);
     snapshot.scan<AppointmentRecord>(m_channel, 2, n, [&](qint64 record, const AppointmentRecord& r) {
@@ -244,7 +278,8 @@ MonthIndex AgendaFile::buildMonthIndex(int year, int month) const
             return;
         MonthIndexEntry e;
         EffectiveDate(r, ym.constData(), ym.constData() + 4, e.Date);
-        if (std::memcmp(e.Date, first, 8) < 0 || std::memcmp(e.Date, last, 8) > 0)
+        const std::uint64_t date = dateKey(e.Date);
+        if (date < from || date > to)
             return;
         std::memcpy(e.Start, r.Start.b, 4);
         std::memcpy(e.End, r.End.b, 4);

@@ -97,15 +97,22 @@ std::vector<ListRow> ListRows(const MonthIndex& index, const QString& shownDate)
 {
     std::vector<ListRow> rows;
     rows.reserve(index.size());
+    // The rows of one day follow one another: the day's text with its weekday is made once and shared.
+    const char* day = nullptr;
+    QString dayText;
     for (const MonthIndexEntry& e : index) {
         ListRow row;
         // "dd/mm/yyyy" and "hh:mm - hh:mm" straight from the entry's bytes.
         const char* d = e.Date;
-        const char date[10] = {d[6], d[7], '/', d[4], d[5], '/', d[0], d[1], d[2], d[3]};
-        row.date = cp1252::decode(QByteArrayView(date, 10));
-        const QString weekday = DayNameOf(row.date);
-        if (!weekday.isEmpty())
-            row.date.append(QLatin1Char(' ')).append(weekday);
+        if (!day || std::memcmp(day, d, sizeof e.Date) != 0) {
+            const char date[10] = {d[6], d[7], '/', d[4], d[5], '/', d[0], d[1], d[2], d[3]};
+            dayText = cp1252::decode(QByteArrayView(date, 10));
+            const QString weekday = DayNameOf(dayText);
+            if (!weekday.isEmpty())
+                dayText.append(QLatin1Char(' ')).append(weekday);
+            day = d;
+        }
+        row.date = dayText;
         const char times[13] = {e.Start[0], e.Start[1], ':', e.Start[2], e.Start[3], ' ', '-',
                                 ' ',        e.End[0],   e.End[1], ':', e.End[2],   e.End[3]};
         row.times = cp1252::decode(QByteArrayView(times, 13));

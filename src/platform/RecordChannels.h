@@ -155,8 +155,8 @@ public:
     // Reads records first to first + count - 1 in blocks of about BlockBytes through one buffer and hands
     // each to visit(n, record) in record order; the record is valid during the call only. Records past the
     // end of the file are not visited (one cut short by it is, with zeros for its missing bytes). False when a read failed (the records of that block are not visited).
-    template <FixedRecord R>
-    bool scan(int channel, qint64 first, qint64 count, const std::function<void(qint64, const R&)>& visit) const
+    template <FixedRecord R, typename Visit>
+    bool scan(int channel, qint64 first, qint64 count, Visit&& visit) const
     {
         if (count <= 0)
             return true;

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -73,19 +72,14 @@ void SortMonthIndex(MonthIndex& index)
     // The passes move small keys, each naming its entry; the entries are put in their places once at the end.
     // A date and a start read as big-endian numbers compare as their bytes do.
     struct Key {
-        std::uint64_t date;
-        std::uint32_t start;
-        std::uint32_t entry;
+        quint64 date;
+        quint32 start;
+        quint32 entry;
     };
     const auto n = qint64(index.size());
     std::vector<Key> keys(index.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
-        std::uint64_t date;
-        std::uint32_t start;
-        std::memcpy(&date, index[i].Date, sizeof date);
-        std::memcpy(&start, index[i].Start, sizeof start);
-        keys[i] = {qFromBigEndian(date), qFromBigEndian(start), std::uint32_t(i)};
-    }
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = {qFromBigEndian<quint64>(index[i].Date), qFromBigEndian<quint32>(index[i].Start), quint32(i)};
     auto greater = [&keys](qint64 a, qint64 b) {
         const Key& x = keys[size_t(a)];
         const Key& y = keys[size_t(b)];
@@ -264,12 +258,7 @@ MonthIndex AgendaFile::buildMonthIndex(int year, int month) const
     std::memcpy(last + 6, "31", 2);
 
     // The dates compared as big-endian numbers, which order as their bytes do.
-    auto dateKey = [](const char* date) {
-        std::uint64_t key;
-        std::memcpy(&key, date, sizeof key);
-        return qFromBigEndian(key);
-    };
-    const std::uint64_t from = dateKey(first), to = dateKey(last);
+    const quint64 from = qFromBigEndian<quint64>(first), to = qFromBigEndian<quint64>(last);
 
     // One pass over the records, a block at a time through one buffer.
     platform::RecordSnapshot snapshot(m_channel);
@@ -278,7 +267,7 @@ MonthIndex AgendaFile::buildMonthIndex(int year, int month) const
             return;
         MonthIndexEntry e;
         EffectiveDate(r, ym.constData(), ym.constData() + 4, e.Date);
-        const std::uint64_t date = dateKey(e.Date);
+        const quint64 date = qFromBigEndian<quint64>(e.Date);
         if (date < from || date > to)
             return;
         std::memcpy(e.Start, r.Start.b, 4);

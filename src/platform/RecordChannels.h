@@ -18,7 +18,6 @@
 #include "FixedRecord.h"
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 namespace platform {

@@ -1940,15 +1940,8 @@ Reader::KnownCell Reader::cellFormat(const CellDef& def, const QTextCharFormat& 
         f.setBottomPadding(def.padding[2] / kTwipsPerPixel);
     if (def.padding[3] >= 0)
         f.setRightPadding(def.padding[3] / kTwipsPerPixel);
-    if (f == was)
-        return KnownCell{stored, true};
-    QTextCharFormat mark = f;
-    mark.clearProperty(QTextFormat::ObjectIndex);
-    mark.setObjectType(QTextFormat::TableCellObject);
-    mark.setTableCellRowSpan(stored.tableCellRowSpan());
-    mark.setTableCellColumnSpan(stored.tableCellColumnSpan());
-    mark.setObjectIndex(stored.objectIndex());
-    return KnownCell{mark, false};
+    // The mark's object number and spans come with `was`.
+    return f == was ? KnownCell{stored, true} : KnownCell{f, false};
 }
 
 void Reader::leaveTable()

@@ -209,7 +209,7 @@ QStringList clients(int from, int to)
 void addCards(const QStringList& names)
 {
     for (const QString& n : names)
-        QVERIFY(AppendCard(cardNamed(n), extraFor(n)));
+        QVERIFY(testing::AppendCard(cardNamed(n), extraFor(n)));
     QVERIFY(cards::SortIndexIfDirty().ok);
 }
 
@@ -889,3 +889,4 @@ int main(int argc, char** argv)
 }
 
 #include "tst_sharedarchive.moc"
+#include "support/CardAppend.h"

@@ -38,6 +38,7 @@
 #include "store/ArchiveMaintenance.h"
 #include "store/ArchiveStore.h"
 #include "store/StoreWindows.h"
+#include "support/CardAppend.h"
 #include "support/SecondCopy.h"
 #include "support/TestSupport.h"
 
@@ -889,4 +890,3 @@ int main(int argc, char** argv)
 }
 
 #include "tst_sharedarchive.moc"
-#include "support/CardAppend.h"

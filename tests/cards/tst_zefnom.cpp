@@ -27,6 +27,7 @@
 #include "platform/Form.h"
 #include "platform/WindowRegistry.h"
 #include "store/StoreWindows.h"
+#include "support/CardAppend.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixtures.h"
 
@@ -1258,4 +1259,3 @@ private slots:
 
 QTEST_MAIN(TestCardWindow)
 #include "tst_zefnom.moc"
-#include "support/CardAppend.h"

@@ -18,7 +18,10 @@ namespace store {
 
 ArchiveListTurn::ArchiveListTurn(int waitMs)
 {
+    m_failedPath = DirectoryPath(DirectoryFileName);
     if (!RecordChannels::isOpen(DirectoryChannel) || !RecordChannels::isOpen(DirectoryExtChannel)) {
+        if (RecordChannels::isOpen(DirectoryChannel))
+            m_failedPath = DirectoryPath(DirectoryExtFileName);
         m_refusal = Refusal::NotOpen;
         return;
     }
@@ -28,8 +31,6 @@ ArchiveListTurn::ArchiveListTurn(int waitMs)
         m_refusal = Refusal::Locked;
     }
 }
-
-QString ArchiveListTurn::failedPath() const { return DirectoryPath(DirectoryFileName); }
 
 QString ArchiveListTurn::message() const
 {

@@ -36,8 +36,8 @@ public:
 
     bool open() const { return m_refusal == Refusal::None; }
     Refusal refusal() const { return m_refusal; }
-    // The directory file's path, for the message.
-    QString failedPath() const;
+    // The directory file's path, for the message (the extension file's when only that one is not open).
+    QString failedPath() const { return m_failedPath; }
     // The user's message for a turn that is not open (empty when it is).
     QString message() const;
     // Lets the turn go before the end of its scope.
@@ -46,6 +46,7 @@ public:
 private:
     std::optional<platform::RecordLock> m_lock;
     Refusal m_refusal = Refusal::None;
+    QString m_failedPath;
 };
 
 QString ArchiveListLockedMessage(const QString& path);

@@ -15,6 +15,8 @@
 #include <iostream>
 #include <string>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -387,6 +389,7 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--copy-b") == 0)
         return runCopyB(argc, argv);
     QApplication app(argc, argv);
+    ::signal(SIGPIPE, SIG_IGN);  // a held file whose reader went gives a failed write, not the end of the test
     TestSharedList test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -1,8 +1,6 @@
 #include "ArchiveHeading.h"
 
-#include "ArchiveDoor.h"
 #include "ArchiveStore.h"
-#include "CurrentArchive.h"
 #include "ListDoor.h"
 #include "platform/Numbers.h"
 #include "platform/RecordChannels.h"
@@ -46,8 +44,10 @@ bool SaveArchiveHeading(int n, const ArchiveHeading& heading, QString* failedPat
     // In the list's turn the slot is read again: it must still hold an archive, and when it is the archive
     // open, the one opened (not one another copy deleted and created again in its slot).
     const ArchiveListTurn list;
-    if (!list.open())
+    if (list.refusal() == ArchiveListTurn::Refusal::Locked)
         return refused(list.message());
+    if (!list.open())
+        return failed(list.failedPath() == DirectoryPath(DirectoryFileName) ? DirectoryFileName : DirectoryExtFileName);
     bool defRead = false, extRead = false;
     const auto oldDef = platform::getRecord<ArchiveDefinition>(DirectoryChannel, n, &defRead);
     auto ext = platform::getRecord<ArchiveDefinitionExt>(DirectoryExtChannel, n, &extRead);
@@ -55,15 +55,8 @@ bool SaveArchiveHeading(int n, const ArchiveHeading& heading, QString* failedPat
         return failed(DirectoryFileName);
     if (!extRead)
         return failed(DirectoryExtFileName);
-    if (!oldDef.inUse() || ClaimOf(oldDef))
-        return refused(SlotChangedMessage(ArchiveNumber(n)));
-    if (n == ArchiveNumberValue(CurrentArchive::instance().openNumber()) &&
-        platform::RecordChannels::isOpen(HeaderChannel)) {
-        const ArchiveTurn archive;
-        if (!archive.open())
-            return refused(archive.refusal() == ArchiveTurn::Refusal::Locked ? archive.message()
-                                                                             : SlotChangedMessage(ArchiveNumber(n)));
-    }
+    if (const QString why = SlotRefusal(n); !why.isEmpty())
+        return refused(why);
 
     ArchiveDefinition def = oldDef;
     def.Name.set(heading.name);

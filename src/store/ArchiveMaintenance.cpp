@@ -46,20 +46,11 @@ MaintenanceOutcome DeleteArchive(int n)
         out.failedPath = DirectoryPath(DirectoryFileName);
         return out;
     }
-    if (!oldDef.inUse() || ClaimOf(oldDef)) {
-        out.failedPath = DirectoryPath(DirectoryFileName);
-        out.message = SlotChangedMessage(nnn);
-        return out;
-    }
     std::optional<ArchiveTurn> archive;
-    if (n == ArchiveNumberValue(CurrentArchive::instance().openNumber()) && RecordChannels::isOpen(HeaderChannel)) {
-        archive.emplace();
-        if (!archive->open()) {
-            out.failedPath = archive->failedPath();
-            out.message = archive->refusal() == ArchiveTurn::Refusal::Locked ? archive->message()
-                                                                            : SlotChangedMessage(nnn);
-            return out;
-        }
+    if (const QString why = SlotRefusal(n, &archive); !why.isEmpty()) {
+        out.failedPath = DirectoryPath(DirectoryFileName);
+        out.message = why;
+        return out;
     }
     if (!platform::putRecord(DirectoryChannel, n, ArchiveDefinition::blank())) {
         out.failedPath = DirectoryPath(DirectoryFileName);

@@ -10,7 +10,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "ArchiveDoor.h"
 #include "ArchiveStore.h"
+#include "CurrentArchive.h"
 
 using platform::RecordChannels;
 
@@ -68,6 +70,29 @@ QString SlotChangedMessage(const QString& nnn)
                           "apertura.\nL'operazione non è stata eseguita e nulla è stato scritto: selezionare di "
                           "nuovo lo schedario.")
         .arg(nnn);
+}
+
+QString SlotRefusal(int n, std::optional<ArchiveTurn>* archive, bool freeRefused)
+{
+    const QString nnn = ArchiveNumber(n);
+    bool read = false;
+    const auto def = platform::getRecord<ArchiveDefinition>(DirectoryChannel, n, &read);
+    if (!read)
+        return QStringLiteral("Impossibile leggere il file %1.\nL'operazione non è stata eseguita: verificare i "
+                              "permessi del file.")
+            .arg(QDir::toNativeSeparators(DirectoryPath(DirectoryFileName)));
+    if ((freeRefused && !def.inUse()) || ClaimOf(def))
+        return SlotChangedMessage(nnn);
+    if (n != ArchiveNumberValue(CurrentArchive::instance().openNumber()) || !RecordChannels::isOpen(HeaderChannel))
+        return {};
+    std::optional<ArchiveTurn> local;
+    std::optional<ArchiveTurn>& turn = archive ? *archive : local;
+    turn.emplace();
+    if (turn->open())
+        return {};
+    const QString why = turn->refusal() == ArchiveTurn::Refusal::Locked ? turn->message() : SlotChangedMessage(nnn);
+    turn.reset();
+    return why;
 }
 
 namespace {

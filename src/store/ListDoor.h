@@ -55,6 +55,13 @@ QString ClaimLostMessage(const QString& nnn);
 // Slot nnn no longer holds the archive opened (deleted, or deleted and created again, by another copy).
 QString SlotChangedMessage(const QString& nnn);
 
+// Read under the caller's list turn: why slot n must not be written as the archive this copy knows there (the
+// slot is free or claimed; or, when n is the archive open, the archive's turn is refused: its files are no
+// longer those opened, or another copy holds it); empty when it may. `archive`, when given, receives the
+// archive's turn held open, so that the caller writes while no other copy is midway through a write into it.
+// With `freeRefused` false a free slot that is not the archive open may be written (only a claim refuses).
+QString SlotRefusal(int n, std::optional<class ArchiveTurn>* archive = nullptr, bool freeRefused = true);
+
 // ---- Claims
 
 struct SlotClaim {

@@ -105,10 +105,10 @@ CreateOutcome CreateArchive(const NewArchive& input)
 
     const int n = *slot;
     const QString nnn = ArchiveNumber(n);
-    const auto freeRecord = platform::getRecord<ArchiveDefinition>(DirectoryChannel, n);
-    ArchiveDefinition def = freeRecord;
-    def.nulToBlank();  // a slot past the end of a short directory reads as zero bytes: it is written blank
-    def = WithoutClaim(def);
+    // A slot past the end of a short directory reads as zero bytes: it is written blank (and put back blank).
+    ArchiveDefinition freeRecord = platform::getRecord<ArchiveDefinition>(DirectoryChannel, n);
+    freeRecord.nulToBlank();
+    ArchiveDefinition def = WithoutClaim(freeRecord);
     def.Name.set(input.name);
     def.Field[0].Label.set(QStringLiteral("Schedario non impostato"));
     def.Field[0].Type = FieldAlphanumeric;
@@ -150,6 +150,7 @@ CreateOutcome CreateArchive(const NewArchive& input)
     turn.emplace();
     if (!turn->open()) {
         // The claim stays until the directory check finds it stale; the files made serve no archive.
+        ForgetClaim(*claim);
         out.result = CreateResult::Refused;
         out.failedPath = turn->failedPath();
         out.message = turn->message();

@@ -300,12 +300,14 @@ DuplicateOutcome DuplicateArchive(const DuplicateRequest& request)
     ext.Marker = ArchiveDefinitionExt::Initialised;
 
     bool read = false, readExt = false;
-    const auto oldDef = platform::getRecord<ArchiveDefinition>(DirectoryChannel, m, &read);
-    const auto oldExt = platform::getRecord<ArchiveDefinitionExt>(DirectoryExtChannel, m, &readExt);
+    auto oldDef = platform::getRecord<ArchiveDefinition>(DirectoryChannel, m, &read);
+    auto oldExt = platform::getRecord<ArchiveDefinitionExt>(DirectoryExtChannel, m, &readExt);
     if (!read || !readExt) {
         out.failedPath = DirectoryPath(read ? DirectoryExtFileName : DirectoryFileName);
         return out;
     }
+    oldDef.nulToBlank();  // what a failure puts back: never NUL text
+    oldExt.nulToBlank();
     const std::optional<ArchiveDefinition> claim = WriteClaim(m, def);
     if (!claim) {
         out.failedPath = DirectoryPath(DirectoryFileName);

@@ -907,6 +907,10 @@ void kartix::t_eli_Click()
         outcome = store::DeleteArchive(n);
     }
     if (!outcome.done) {
+        if (!outcome.message.isEmpty()) {
+            msgBox(outcome.message, Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
+            return;
+        }
         msgBox(QStringLiteral("Impossibile eliminare lo schedario %1: errore di scrittura del file\n%2\n\n"
                               "Lo schedario non è stato eliminato.")
                    .arg(current.number(), QDir::toNativeSeparators(outcome.failedPath)),
@@ -926,6 +930,10 @@ void kartix::x_ver_Click()
     {
         WaitCursor hourglass;
         outcome = store::VerifyArchiveDirectory();
+    }
+    if (!outcome.message.isEmpty()) {
+        msgBox(outcome.message, Buttons::Ok, Icon::Critical, QStringLiteral("Verifica lista archivi"));
+        return;
     }
     if (!outcome.failedPath.isEmpty()) {
         msgBox(QStringLiteral("Verifica interrotta: impossibile leggere o scrivere il file\n%1")

@@ -193,6 +193,33 @@ QString GuardedFile::busyMessage(const QString& path)
 
 GuardedFile::Stored GuardedFile::store(const QByteArray& bytes, const QString& title, QString* error)
 {
+    return storeWith(
+        [&](FileTurn& turn, std::optional<QByteArray>& written) {
+            if (!turn.write(bytes, error))
+                return false;
+            written = bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(bytes);
+            return true;
+        },
+        title);
+}
+
+GuardedFile::Stored GuardedFile::storeBy(const std::function<bool()>& write, const QString& title)
+{
+    return storeWith(
+        [&](FileTurn&, std::optional<QByteArray>& written) {
+            if (!write())
+                return false;
+            // Read back before the turn is let go: a copy that waited for it finds the file as written.
+            FileTurn now(m_path, 0);
+            written = now.current();
+            return true;
+        },
+        title);
+}
+
+GuardedFile::Stored GuardedFile::storeWith(const std::function<bool(FileTurn&, std::optional<QByteArray>&)>& write,
+                                           const QString& title)
+{
     // The file the user agreed to write over: at first what the window read.
     std::optional<QByteArray> expected = m_seen;
     for (;;) {
@@ -206,9 +233,10 @@ GuardedFile::Stored GuardedFile::store(const QByteArray& bytes, const QString& t
             bool unreadable = false;
             now = turn.current(&unreadable);
             if (!unreadable && same(now, expected)) {
-                if (!turn.write(bytes, error))
+                std::optional<QByteArray> written;
+                if (!write(turn, written))
                     return Stored::Failed;
-                m_seen = bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(bytes);
+                m_seen = written;
                 return Stored::Written;
             }
         }

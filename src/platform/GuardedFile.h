@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -67,6 +68,10 @@ public:
     // user chooses (the box titled `title`). A write keeps the bytes as read, a choice of the other's file
     // keeps the file's.
     Stored store(const QByteArray& bytes, const QString& title, QString* error = nullptr);
+    // The same with the window's own writer, which replaces the whole file (through a temporary file and a
+    // rename) and gives false when it failed; it runs under the file's turn. What it wrote is read back as
+    // what the window now shows.
+    Stored storeBy(const std::function<bool()>& write, const QString& title);
 
     // The two bytes contents the same for the check: an absent file and an empty one alike.
     static bool same(const std::optional<QByteArray>& a, const std::optional<QByteArray>& b);
@@ -77,6 +82,9 @@ public:
     static QString busyMessage(const QString& path);
 
 private:
+    // write: writes under the turn and gives what the file now holds, or false.
+    Stored storeWith(const std::function<bool(FileTurn&, std::optional<QByteArray>&)>& write, const QString& title);
+
     QString m_path;
     std::optional<QByteArray> m_seen;
     int m_waitMs = 15000;

@@ -9,6 +9,7 @@
 
 #include "platform/GuardedFile.h"
 #include "platform/Messages.h"
+#include "platform/TextFile.h"
 #include "support/TestSupport.h"
 
 using platform::Answer;
@@ -99,6 +100,36 @@ private slots:
             QCOMPARE(g.store("mine", QStringLiteral("Annotazioni")), GuardedFile::Stored::Cancelled);
             QCOMPARE(MessageScript::take().size(), 1);
         }
+    }
+
+    // The window's own writer runs under the turn only when the file is still what was read, or the user
+    // chose to write over; what it wrote is what the next store compares with.
+    void ownWriterRunsOnlyWhenAllowed()
+    {
+        testing::TestDrive drive;
+        const QString path = drive.data(QStringLiteral("brvsch.int"));
+        drive.write(QStringLiteral("brvsch.int"), "old");
+        GuardedFile g(path);
+        g.readNow();
+        int runs = 0;
+        const auto writer = [&] {
+            ++runs;
+            return platform::TextFile::writeBytes(path, "mine " + QByteArray::number(runs));
+        };
+        QCOMPARE(g.storeBy(writer, QStringLiteral("T")), GuardedFile::Stored::Written);
+        QCOMPARE(g.storeBy(writer, QStringLiteral("T")), GuardedFile::Stored::Written);
+        QCOMPARE(bytesOf(path), QByteArray("mine 2"));
+        QVERIFY(MessageScript::take().isEmpty());
+
+        QVERIFY(FileTurn(path).write("theirs"));
+        MessageScript::answer(Answer::Cancel);
+        QCOMPARE(g.storeBy(writer, QStringLiteral("T")), GuardedFile::Stored::Cancelled);
+        QCOMPARE(runs, 2);
+        MessageScript::answer(Answer::No);
+        QCOMPARE(g.storeBy(writer, QStringLiteral("T")), GuardedFile::Stored::Written);
+        QCOMPARE(bytesOf(path), QByteArray("mine 3"));
+        QCOMPARE(MessageScript::take().size(), 2);
+        QCOMPARE(g.storeBy([] { return false; }, QStringLiteral("T")), GuardedFile::Stored::Failed);
     }
 
     // Another copy holds the file's turn beyond the wait: refused with the usual words, nothing written; a

@@ -158,7 +158,9 @@ bool FileTurn::write(const QByteArray& bytes, QString* error)
 void GuardedFile::readNow()
 {
     QFile f(m_path);
+    m_seenUnreadable = false;
     if (!f.exists() || !f.open(QIODevice::ReadOnly)) {
+        m_seenUnreadable = f.exists();
         m_seen.reset();
         return;
     }
@@ -222,29 +224,41 @@ GuardedFile::Stored GuardedFile::storeWith(const std::function<bool(FileTurn&, s
 {
     // The file the user agreed to write over: at first what the window read.
     std::optional<QByteArray> expected = m_seen;
+    bool expectedUnreadable = m_seenUnreadable;
     for (;;) {
         std::optional<QByteArray> now;
+        bool unreadable = false;
         {
             FileTurn turn(m_path, m_waitMs);
             if (!turn.held()) {
                 msgBox(busyMessage(m_path), Buttons::Ok, Icon::Exclamation, title);
                 return Stored::Busy;
             }
-            bool unreadable = false;
             now = turn.current(&unreadable);
-            if (!unreadable && same(now, expected)) {
+            // A file that cannot be read now (a folder in its place...) has nothing of another copy's to show
+            // or keep: the write says whether it can be replaced. One that could not be read then is taken for
+            // another copy's work once it holds something.
+            const bool unchanged = unreadable || (expectedUnreadable ? !now : same(now, expected));
+            if (unchanged) {
                 std::optional<QByteArray> written;
                 if (!write(turn, written))
                     return Stored::Failed;
                 m_seen = written;
+                m_seenUnreadable = false;
                 return Stored::Written;
             }
         }
         // The question is asked with the turn let go: other copies are not kept waiting for the answer. A
         // file changed once more meanwhile is asked about again.
         switch (msgBox(changedQuestion(m_path), Buttons::YesNoCancel, Icon::Exclamation, title)) {
-        case Answer::Yes: m_seen = now; return Stored::TakeOther;
-        case Answer::No: expected = now; break;
+        case Answer::Yes:
+            m_seen = now;
+            m_seenUnreadable = unreadable;
+            return Stored::TakeOther;
+        case Answer::No:
+            expected = now;
+            expectedUnreadable = unreadable;
+            break;
         default: return Stored::Cancelled;
         }
     }

@@ -61,7 +61,11 @@ public:
     // a change between the two is then taken for another copy's, never missed).
     void readNow();
     // Keeps the bytes as what the window read: nothing for an absent file.
-    void remember(const std::optional<QByteArray>& bytes) { m_seen = bytes; }
+    void remember(const std::optional<QByteArray>& bytes)
+    {
+        m_seen = bytes;
+        m_seenUnreadable = false;
+    }
     const std::optional<QByteArray>& seen() const { return m_seen; }
 
     // Stores the bytes: under the file's turn, written when the file is still what the window read; else the
@@ -87,6 +91,7 @@ private:
 
     QString m_path;
     std::optional<QByteArray> m_seen;
+    bool m_seenUnreadable = false;  // the file was there but could not be read (a folder in its place...)
     int m_waitMs = 15000;
 };
 

@@ -1,6 +1,7 @@
 // A file rewritten whole after an edit: the store writes when the file is still what the window read, and
 // otherwise asks; the three answers; another copy holding the file's turn; a file replaced by a rename while
 // the turn was awaited.
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -130,6 +131,25 @@ private slots:
         QCOMPARE(bytesOf(path), QByteArray("mine 3"));
         QCOMPARE(MessageScript::take().size(), 2);
         QCOMPARE(g.storeBy([] { return false; }, QStringLiteral("T")), GuardedFile::Stored::Failed);
+    }
+
+    // A folder in the file's place: a store now fails without a question (nothing of another copy's to keep);
+    // once it is gone and another copy wrote the file, that file is asked about.
+    void unreadableFile()
+    {
+        testing::TestDrive drive;
+        const QString path = drive.data(QStringLiteral("brv001.cat"));
+        QVERIFY(QDir().mkpath(path));
+        GuardedFile g(path);
+        g.readNow();
+        QCOMPARE(g.store("mine", QStringLiteral("T")), GuardedFile::Stored::Failed);
+        QVERIFY(MessageScript::take().isEmpty());
+        QVERIFY(QDir().rmdir(path));
+        QVERIFY(FileTurn(path).write("theirs"));
+        MessageScript::answer(Answer::Cancel);
+        QCOMPARE(g.store("mine", QStringLiteral("T")), GuardedFile::Stored::Cancelled);
+        QCOMPARE(MessageScript::take().size(), 1);
+        QCOMPARE(bytesOf(path), QByteArray("theirs"));
     }
 
     // Another copy holds the file's turn beyond the wait: refused with the usual words, nothing written; a

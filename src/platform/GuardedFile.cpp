@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -66,8 +67,14 @@ FileTurn::FileTurn(const QString& path, int waitMs) : m_path(path)
                 continue;  // another copy made it meanwhile
             m_created = m_fd >= 0;
         }
+        struct stat st {};
+        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(m_fd);  // not a file (a FIFO...): nothing is read from it
+            m_fd = -1;
+        }
         if (m_fd < 0) {
-            // A file or folder this user may not write: no lock to take, and the write will say why.
+            // A file or folder this user may not write, or no file at all: no lock to take, and the write will
+            // say why.
             m_held = true;
             return;
         }
@@ -117,8 +124,9 @@ std::optional<QByteArray> FileTurn::current(bool* unreadable) const
     if (unreadable)
         *unreadable = false;
     QFile f;
+    // Only a file is opened by its name: a FIFO would keep the reader waiting.
     const bool opened = m_fd >= 0 ? f.open(m_fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
-                                  : (f.setFileName(m_path), QFile::exists(m_path) && f.open(QIODevice::ReadOnly));
+                                  : (f.setFileName(m_path), QFileInfo(m_path).isFile() && f.open(QIODevice::ReadOnly));
     if (!opened) {
         if (unreadable)
             *unreadable = QFile::exists(m_path);
@@ -159,7 +167,8 @@ void GuardedFile::readNow()
 {
     QFile f(m_path);
     m_seenUnreadable = false;
-    if (!f.exists() || !f.open(QIODevice::ReadOnly)) {
+    // Only a file is opened: a FIFO would keep the reader waiting.
+    if (!f.exists() || !QFileInfo(m_path).isFile() || !f.open(QIODevice::ReadOnly)) {
         m_seenUnreadable = f.exists();
         m_seen.reset();
         return;

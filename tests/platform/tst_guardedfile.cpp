@@ -150,6 +150,15 @@ private slots:
         QCOMPARE(g.store("mine", QStringLiteral("T")), GuardedFile::Stored::Cancelled);
         QCOMPARE(MessageScript::take().size(), 1);
         QCOMPARE(bytesOf(path), QByteArray("theirs"));
+
+        // A FIFO in the file's place is never read (it would never answer): the store replaces it.
+        const QString fifoPath = drive.data(QStringLiteral("brv002.cat"));
+        testing::UnwrittenFifo fifo(fifoPath);
+        GuardedFile h(fifoPath);
+        h.readNow();
+        QCOMPARE(h.store("mine", QStringLiteral("T")), GuardedFile::Stored::Written);
+        QVERIFY(!fifo.heldAReader());
+        QCOMPARE(bytesOf(fifoPath), QByteArray("mine"));
     }
 
     // Another copy holds the file's turn beyond the wait: refused with the usual words, nothing written; a

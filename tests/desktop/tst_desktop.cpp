@@ -246,7 +246,9 @@ void tidyUp(Driver& d, const QString& name)
     d.check(left.isEmpty(), QStringLiteral("%1: no window left open (%2)").arg(name, left.join(", ")));
     for (const QString& title : left)
         closeWindow(d, title);
-    d.key(QStringLiteral("Escape"));  // a menu left open
+    // A menu left open is closed; Escape with none open would be the main window's "Fine lavoro".
+    if (d.gui([] { return QApplication::activePopupWidget() != nullptr; }))
+        d.key(QStringLiteral("Escape"));
 }
 
 void tryItem(Driver& d, const Item& item, bool keyboard)

@@ -248,6 +248,35 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(QLatin1Char('\n'))));
     }
 
+    // The main window's date box is one stop: one Tab leaves it, from its day as from its year, and one
+    // Shift+Tab goes back out of it.
+    void dateBoxIsOneStop_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+        QTest::newRow("Maiusc+Tab") << int(Qt::Key_Backtab);
+    }
+    void dateBoxIsOneStop()
+    {
+        QFETCH(int, key);
+        testing::TestDrive drive;
+        QWidget* w = testing::startOnDirectory();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto* date = w->findChild<QDateTimeEdit*>(QStringLiteral("datax"));
+        QVERIFY(date);
+        for (int section = 0; section < date->sectionCount(); ++section) {
+            date->setFocus(Qt::TabFocusReason);
+            date->setCurrentSectionIndex(section);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key),
+                            key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY2(now && now != date && !date->isAncestorOf(now), qPrintable(QString::number(section)));
+        }
+        platform::WindowRegistry::closeAll();
+        testing::resetProgramState();
+    }
+
     // A command button reached by Tab does its action on Space and on Enter: caption buttons and push
     // buttons (the toolbar's keys: tst_toolbar).
     void buttonsPressedByKeys_data()

@@ -134,7 +134,9 @@ PictureButton::PictureButton(const QString& caption, QWidget* parent) : QAbstrac
     // Screen readers read the caption it shows now (Qt's button interface names a button by its text while
     // no accessible name is set): a caption changed later ("Annulla" to "Continua") is read as changed.
     setText(caption);
-    setFocusPolicy(Qt::NoFocus);
+    // A stop of Tab, pressed by Space and Enter (Form); a click leaves the focus where it was, so that the
+    // box being typed into is not left by the click that confirms it.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -154,6 +156,19 @@ void PictureButton::paintEvent(QPaintEvent*)
     const int shift = isDown() ? qMax(1, px(10)) : 0;
     p.setPen(isEnabled() ? QColor(Qt::black) : QColor(Qt::gray));
     p.drawText(rect().translated(0, shift), Qt::AlignCenter, text());
+    if (hasFocus())
+        drawFocusFrame(p, rect());
+}
+
+void drawFocusFrame(QPainter& p, const QRect& area)
+{
+    // A dotted frame inside the edge, drawn without antialiasing: a few short lines.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(20, 40, 90), 1, Qt::DotLine));
+    p.drawRect(area.adjusted(3, 3, -4, -4));
+    p.restore();
 }
 
 PictureButton* addPictureButton(QWidget* parent, const QString& pictureName, const QString& captionName, int index,

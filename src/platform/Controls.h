@@ -26,8 +26,12 @@ void useProgramFont();
 // that resolution so that it stays sharp on screens that scale.
 QPixmap drawnIcon(int size, const std::function<void(QPainter&)>& draw);
 
+// The frame that shows which button has the focus, drawn inside `area`.
+void drawFocusFrame(QPainter& p, const QRect& area);
+
 // The label-over-picture button: a caption drawn over a raised picture. While the mouse button is held down
-// the caption moves 10 twips down. Screen readers see a push button named by its caption.
+// the caption moves 10 twips down. Screen readers see a push button named by its caption. Tab reaches it
+// (a dotted frame shows the focus); Space and Enter press it.
 class PictureButton : public QAbstractButton {
     Q_OBJECT
 public:

@@ -1,11 +1,21 @@
 #include "Form.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTimeEdit>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
@@ -40,6 +50,14 @@ Form::Form(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose);
     useProgramFont();  // the application font, which every window and dialog shows
+    // Escape as a shortcut of the window: it works wherever the focus is inside the window, also in a control
+    // that would not hand the key on; a pop-up (a list opened, a calendar) takes its own Escape first.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (!m_unloading)
+            Form_Escape();
+    });
 }
 
 void Form::resizeTwips(int width, int height) { resize(px(width), px(height)); }
@@ -205,12 +223,107 @@ bool Form::focusNextPrevChild(bool next)
     return true;
 }
 
+bool isCommandButton(const QWidget* button)
+{
+    const auto* b = qobject_cast<const QAbstractButton*>(button);
+    return b && !b->isCheckable() && !qobject_cast<const QCheckBox*>(b) && !qobject_cast<const QRadioButton*>(b);
+}
+
+QAbstractButton* Form::escapeControl() const
+{
+    auto usable = [this](const QAbstractButton* b) {
+        return b && b->window() == this && b->isVisibleTo(this) && b->isEnabled();
+    };
+    if (usable(m_escape))
+        return m_escape;
+    static const QStringList closing = {QStringLiteral("Fine"), QStringLiteral("Fine lavoro"), QStringLiteral("Esci"),
+                                        QStringLiteral("Esci senza memorizzare"), QStringLiteral("Annulla"),
+                                        QStringLiteral("Continua")};
+    QAbstractButton* best = nullptr;
+    qsizetype bestRank = closing.size();
+    for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+        // A key of a tool bar ("Annulla" the last change of a text) acts on its text, never on the window.
+        if (!isCommandButton(b) || !usable(b) || qobject_cast<const QToolBar*>(b->parentWidget()))
+            continue;
+        const qsizetype rank = closing.indexOf(b->text().trimmed());
+        if (rank >= 0 && rank < bestRank) {
+            best = b;
+            bestRank = rank;
+        }
+    }
+    return best;
+}
+
+void Form::Form_Escape()
+{
+    if (QAbstractButton* control = escapeControl())
+        control->click();
+    else
+        close();
+}
+
+void Form::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier && !m_unloading) {
+        // Escape that reached the window without its shortcut (the window not the active one).
+        event->accept();
+        Form_Escape();
+        return;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if (isEnterPress(event) && mods == Qt::NoModifier && focus && focus->window() == this &&
+        isCommandButton(focus) && focus->isEnabled()) {
+        static_cast<QAbstractButton*>(focus)->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* event)
+{
+    // A date box is one stop: Tab leaves it from any of its day, month and year (the arrows move among them).
+    if (event->type() == QEvent::KeyPress && watched->property("brivolaDateBox").toBool()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 bool Form::event(QEvent* event)
 {
-    // Tab leaves every grid of the window; the arrow keys move inside it.
-    if (event->type() == QEvent::Show)
+    if (event->type() == QEvent::Show) {
+        // Tab leaves every grid of the window; the arrow keys move inside it.
         for (QAbstractItemView* grid : findChildren<QAbstractItemView*>())
             grid->setTabKeyNavigation(false);
+        for (QDateTimeEdit* date : findChildren<QDateTimeEdit*>()) {
+            QList<QObject*> parts = {date};
+            for (QLineEdit* box : date->findChildren<QLineEdit*>())
+                parts << box;
+            for (QObject* part : parts) {
+                part->setProperty("brivolaDateBox", true);
+                part->installEventFilter(this);
+            }
+        }
+        // The keys of a tool bar are stops of Tab as every button is.
+        for (QToolBar* bar : findChildren<QToolBar*>())
+            for (QToolButton* key : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+                if (key->focusPolicy() == Qt::NoFocus && key->objectName() != QLatin1String("qt_toolbar_ext_button"))
+                    key->setFocusPolicy(Qt::TabFocus);
+        // A scroll bar that sets a value by itself (not one of a list's or a box's) is a stop of Tab, moved by
+        // the arrows and PageUp/PageDown.
+        for (QScrollBar* bar : findChildren<QScrollBar*>()) {
+            const QWidget* holder = bar->parentWidget() ? bar->parentWidget()->parentWidget() : nullptr;
+            if (!qobject_cast<const QAbstractScrollArea*>(holder) && bar->focusPolicy() == Qt::NoFocus)
+                bar->setFocusPolicy(Qt::TabFocus);
+        }
+    }
     // Ctrl+Tab, which a box of several lines and a grid leave to their window, moves on as Tab does.
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -15,7 +15,9 @@
 #include <QTextTable>
 #include <QSet>
 #include <QUrl>
+#ifndef BRIVOLA_RTF_PUBLIC_QT
 #include <QtGui/private/qtextdocument_p.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -372,7 +374,7 @@ struct CellKey {
     bool operator==(const CellKey&) const = default;
 };
 
-size_t qHash(const CellKey& k, size_t seed = 0) noexcept
+[[maybe_unused]] size_t qHash(const CellKey& k, size_t seed = 0) noexcept
 {
     seed = qHashMulti(seed, k.was);
     for (size_t i = 0; i < 4; ++i)
@@ -1427,6 +1429,7 @@ void Reader::startRunIfNeeded()
 
 const QTextCharFormat& Reader::charFormat(const RunFormat& c) { return knownFormat(c).format; }
 
+#ifndef BRIVOLA_RTF_PUBLIC_QT
 int Reader::formatIndex(const RunFormat& c)
 {
     KnownFormat& known = knownFormat(c);
@@ -1434,6 +1437,7 @@ int Reader::formatIndex(const RunFormat& c)
         known.index = QTextDocumentPrivate::get(m_doc)->formatCollection()->indexForFormat(known.format);
     return known.index;
 }
+#endif
 
 Reader::KnownFormat& Reader::knownFormat(const RunFormat& c)
 {
@@ -1551,7 +1555,10 @@ void Reader::endParagraph()
     m_pageBreak = false;
     // Each kind of paragraph and each run's format is looked up in the document's table of formats once, and
     // the paragraphs and runs go into the document by that number: no copy of a format for each of them.
+    // (Without Qt's private headers, through QTextCursor, which looks each format up again.)
+#ifndef BRIVOLA_RTF_PUBLIC_QT
     QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
+#endif
     auto known = m_blockFormats.constFind(key);
     if (known == m_blockFormats.constEnd()) {
         // Margins and indent of 0 are left unsaid; the alignment is always said, so that a paragraph read from
@@ -1566,7 +1573,11 @@ void Reader::endParagraph()
             made.setTextIndent(key.first);
         if (key.pageBreak)
             made.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+#ifndef BRIVOLA_RTF_PUBLIC_QT
         known = m_blockFormats.insert(key, KnownBlock{made, priv->formatCollection()->indexForFormat(made)});
+#else
+        known = m_blockFormats.insert(key, KnownBlock{made, -1});
+#endif
     }
     const QTextBlockFormat& block = known->format;
 
@@ -1577,7 +1588,11 @@ void Reader::endParagraph()
         m_freshBlock = false;
     } else {
         // The cursor is at the insertion and moves on with what is inserted, as with QTextCursor::insertBlock.
+#ifndef BRIVOLA_RTF_PUBLIC_QT
         priv->insertBlock(m_cursor.position(), known->index, formatIndex(blockChar));
+#else
+        m_cursor.insertBlock(block, charFormat(blockChar));
+#endif
     }
     if (kind != ListKind::None)
         listFor(para, kind, level);
@@ -1593,7 +1608,11 @@ void Reader::endParagraph()
         if (m_runs[i].object >= 0)
             m_cursor.insertText(QString::fromRawData(text + from, to - from), m_objects[size_t(m_runs[i].object)]);
         else  // the text holds no paragraph or frame marks (the reader drops them)
+#ifndef BRIVOLA_RTF_PUBLIC_QT
             priv->insert(m_cursor.position(), QString::fromRawData(text + from, to - from), formatIndex(m_runs[i].chr));
+#else
+            m_cursor.insertText(QString::fromRawData(text + from, to - from), charFormat(m_runs[i].chr));
+#endif
     }
     m_text.clear();  // keeps its room for the next paragraph
     m_runs.clear();
@@ -1873,12 +1892,19 @@ void Reader::endRow()
         m_table->setFormat(tf);
         m_widthsSet = true;
     }
+#ifndef BRIVOLA_RTF_PUBLIC_QT
     QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
+#endif
     for (int c = 0; c < described; ++c) {
         const CellDef& def = m_rowDefs[size_t(c)];
         QTextTableCell cell = m_table->cellAt(m_row, c);
         if (cell.row() != m_row || cell.column() != c)
             continue;
+#ifdef BRIVOLA_RTF_PUBLIC_QT
+        // Without Qt's private headers: the format made for each cell, through QTextTableCell.
+        if (const KnownCell made = cellFormat(def, cell.format()); !made.same)
+            cell.setFormat(made.format);
+#else
         // The cell's mark: its format, made once for each format a mark has and each definition.
         const int mark = cell.firstPosition() - 1;
         CellKey key;
@@ -1893,6 +1919,7 @@ void Reader::endRow()
             known = m_cellFormats.insert(key, cellFormat(def, priv->formatCollection()->charFormat(key.was)));
         if (!known->same)  // a row added after another has its cells' formats already
             priv->setCharFormat(mark, 1, known->format, QTextDocumentPrivate::SetFormat);
+#endif
         if (def.merged && m_row > 0) {
             // The cell goes on a merge of the cells above it.
             const QTextTableCell above = m_table->cellAt(m_row - 1, c);

@@ -38,4 +38,6 @@ private:
     QComboBox* Combo4 = nullptr;
     QString m_path;
     bool m_unread = false;  // the document exists but could not be read: the editor did not start from it
+    bool m_edited = false;   // the text changed since the document was opened
+    bool m_partial = false;  // the document is damaged or cut short: the editor holds what could be read
 };

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "platform/Form.h"
+#include "richtext/Rtf.h"
 #include "store/Records.h"
 
 class QComboBox;
@@ -75,5 +76,7 @@ private:
     QString m_number;
     int m_templateNumber = 0;
     bool m_unread = false;   // the template's file is there but could not be read
+    bool m_edited = false;   // the text changed since the template was opened
+    richtext::RtfIntegrity m_integrity = richtext::RtfIntegrity::Whole;  // how much of the file was read
     bool m_waiting = false;  // "Duplica" waits for the picker
 };

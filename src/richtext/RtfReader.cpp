@@ -400,8 +400,11 @@ public:
     }
 
     void run();
+    // After run(): whether the file's groups were whole (see RtfIntegrity).
+    RtfIntegrity integrity() const { return m_integrity; }
 
 private:
+    bool strayClose();
     // --- input
     void openGroup();
     bool closeGroup();  // false when the document's own group has ended
@@ -480,6 +483,8 @@ private:
     int m_ownPictures = 0;
     int* m_pictures;     // pictures put into the document, for their names (shared with frames' readers)
     int m_nesting = 0;   // 0 for the document, 1 for a text frame's content, ...
+    RtfIntegrity m_integrity = RtfIntegrity::Whole;
+    const char* m_contentAfter = nullptr;  // where a stray brace's scan last found more of the file
 
     // The shape being read.
     struct Shape {
@@ -588,6 +593,8 @@ void Reader::run()
         } else if (c == '}') {
             ++m_p;
             if (!closeGroup()) {
+                if (strayClose())
+                    continue;
                 stop = m_p - 1;
                 break;
             }
@@ -605,11 +612,32 @@ void Reader::run()
         const qsizetype open = qsizetype(m_stack.size()) + m_overflow - qsizetype(m_pict.depth);
         endPicture(stop, int(std::max<qsizetype>(open, 0)) + 1);
     }
+    // A file that ends before its document's group does was cut short.
+    if (m_nesting == 0 && stop == m_end && m_integrity == RtfIntegrity::Whole)
+        m_integrity = RtfIntegrity::Incomplete;
     finish();
     if (m_nesting == 0) {
         keepDocumentProperties();
         m_cursor.endEditBlock();
     }
+}
+
+// A brace that closes the document's group with more of the file after it (anything but blanks, NULs and
+// braces) is a stray one: the file is damaged, and what follows is read as part of the document.
+bool Reader::strayClose()
+{
+    if (m_nesting > 0)
+        return false;
+    if (m_contentAfter < m_p) {
+        m_contentAfter = m_p;
+        while (m_contentAfter < m_end && (*m_contentAfter == ' ' || *m_contentAfter == '\r' || *m_contentAfter == '\n' ||
+                                          *m_contentAfter == '\t' || *m_contentAfter == '\0' || *m_contentAfter == '}'))
+            ++m_contentAfter;
+    }
+    if (m_contentAfter >= m_end)
+        return false;
+    m_integrity = RtfIntegrity::Damaged;
+    return true;
 }
 
 void Reader::openGroup()
@@ -2021,8 +2049,12 @@ void Reader::keepDocumentProperties()
 
 }  // namespace
 
-bool readRtf(const QByteArray& rtf, QTextDocument* document)
+bool readRtf(const QByteArray& rtf, QTextDocument* document) { return readRtf(rtf, document, nullptr); }
+
+bool readRtf(const QByteArray& rtf, QTextDocument* document, RtfIntegrity* integrity)
 {
+    if (integrity)
+        *integrity = RtfIntegrity::Whole;
     document->clear();
     qsizetype start = 0;
     while (start < rtf.size() && (rtf[start] == ' ' || rtf[start] == '\t' || rtf[start] == '\r' || rtf[start] == '\n'))
@@ -2034,6 +2066,8 @@ bool readRtf(const QByteArray& rtf, QTextDocument* document)
     {
         Reader reader(rtf.constData() + start, rtf.constData() + rtf.size(), document);
         reader.run();
+        if (integrity)
+            *integrity = reader.integrity();
     }
     document->setUndoRedoEnabled(undo);
     return true;

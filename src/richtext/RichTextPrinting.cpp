@@ -154,6 +154,12 @@ public:
         const double indent = (list ? list->format().indent() : bf.indent()) * indentWidth;
         if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             pageBreak();
+        const ParagraphFrame edges = paragraphFrame(bf);
+        const double blockTop = m_y;
+        const int blockPage = m_page;
+        const qsizetype blockOps = m_ops.size();
+        if (edges.sides[0].on)
+            m_y += edges.sides[0].width + edges.sides[0].space;
         const double left = m_area.left, right = std::max(left, m_area.right - 720);
         m_lineStart = std::clamp(left + bf.leftMargin() * PixelTwips + indent, left, right);
         m_firstLineStart = std::clamp(m_lineStart + bf.textIndent() * PixelTwips, left, right);
@@ -181,6 +187,8 @@ public:
             split(f.text().mid(s - f.position(), e - s), f.charFormat());
         }
         flush();
+        if (edges.any)
+            drawParagraphFrame(edges, bf, blockPage == m_page ? blockTop : m_area.top, blockPage == m_page ? blockOps : -1);
         if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)
             m_breakPending = true;
     }
@@ -188,6 +196,76 @@ public:
     QList<RichTextPrintOp> take() { return std::move(m_ops); }
 
 private:
+    // A paragraph's borders (top, left, bottom, right) and shading as the document keeps them from a file.
+    struct ParagraphSide {
+        bool on = false;
+        double width = 0, space = 0;
+        qint64 colour = 0;
+    };
+    struct ParagraphFrame {
+        bool any = false;
+        std::array<ParagraphSide, 4> sides;
+        std::optional<qint64> fill;
+    };
+    static ParagraphFrame paragraphFrame(const QTextBlockFormat& bf)
+    {
+        ParagraphFrame f;
+        if (!bf.hasProperty(detail::kParaBorders))
+            return f;
+        const QVariantList list = bf.property(detail::kParaBorders).toList();
+        for (int s = 0; s < 4 && s < list.size(); ++s) {
+            const QVariantList b = list[s].toList();
+            if (b.size() != 4 || b[1].toByteArray() == "brdrnone")
+                continue;
+            ParagraphSide& side = f.sides[size_t(s)];
+            side.on = true;
+            // A border that gives no width is the thinnest line; none is wider than 3 mm.
+            side.width = std::clamp(b[0].toDouble(), 1.0, 170.0);
+            side.space = std::clamp(b[3].toDouble(), 0.0, 1440.0);
+            side.colour = b[2].isValid() ? platform::legacyColourNumber(QColor(QRgb(b[2].toUInt()))) : 0;
+            f.any = true;
+        }
+        if (list.size() >= 6 && list[4].isValid()) {
+            f.fill = platform::legacyColourNumber(QColor(QRgb(list[4].toUInt())));
+            f.any = true;
+        }
+        return f;
+    }
+
+    // The borders around the paragraph laid out from `top` to here, the shading under its text (when its
+    // operations from `firstOp` on are all on this page).
+    void drawParagraphFrame(const ParagraphFrame& f, const QTextBlockFormat& bf, double top, qsizetype firstOp)
+    {
+        const auto& s = f.sides;
+        if (s[2].on)
+            m_y += s[2].space;
+        const double bottom = m_y;
+        const double left = std::min(m_lineStart, m_firstLineStart) - (s[1].on ? s[1].space : 0);
+        const double right = std::max(left, m_area.right - std::max(bf.rightMargin(), 0.0) * PixelTwips) +
+                             (s[3].on ? s[3].space : 0);
+        const auto line = [this](const ParagraphSide& b, double x1, double y1, double x2, double y2) {
+            if (b.width >= ThickBorder) {
+                const double half = b.width / 2;
+                m_ops.append({RichTextPrintOp::Fill, std::min(x1, x2) - half, std::min(y1, y2) - half,
+                              std::max(x1, x2) + half, std::max(y1, y2) + half, {}, {}, b.colour, {}});
+            } else {
+                m_ops.append({RichTextPrintOp::Line, x1, y1, x2, y2, {}, {}, b.colour, {}});
+            }
+        };
+        if (f.fill && firstOp >= 0)
+            m_ops.insert(firstOp, {RichTextPrintOp::Fill, left, top, right, bottom, {}, {}, *f.fill, {}});
+        if (s[0].on)
+            line(s[0], left, top + s[0].width / 2, right, top + s[0].width / 2);
+        if (s[2].on)
+            line(s[2], left, bottom + s[2].width / 2, right, bottom + s[2].width / 2);
+        if (s[1].on)
+            line(s[1], left, top, left, bottom + (s[2].on ? s[2].width : 0));
+        if (s[3].on)
+            line(s[3], right, top, right, bottom + (s[2].on ? s[2].width : 0));
+        if (s[2].on)
+            m_y += s[2].width;
+    }
+
     template <typename Iterator>
     void content(Iterator it, Iterator end, int from, int to)
     {

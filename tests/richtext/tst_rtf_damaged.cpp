@@ -63,6 +63,7 @@ private slots:
     void damagedFilesReadWhatTheyCan_data();
     void damagedFilesReadWhatTheyCan();
     void pageSectionsAndBordersAreWrittenBack();
+    void handWrittenGroupsComeBackTheSame();
     void editedLetterLaysOutAsTheOriginal();
     void bordersAndShadingArePrinted();
 
@@ -169,6 +170,33 @@ void TestRtfDamaged::pageSectionsAndBordersAreWrittenBack()
     QCOMPARE(testing::describe(&back), testing::describe(&doc));
     QCOMPARE(richtext::writeRtf(&back), written);
     QCOMPARE(richtext::plainText(&back), richtext::plainText(&doc));
+}
+
+// The groups as another writer puts them (\box, a line style of each kind, shading, columns with a line between
+// them, a stray brace): written back, and the second round gives the same bytes.
+void TestRtfDamaged::handWrittenGroupsComeBackTheSame()
+{
+    for (const char* name : {"bordi-sezioni-pagina", "graffa-in-piu"}) {
+        const QByteArray original = fileBytes(Corpus + u'/' + QLatin1String(name) + u".rtf"_s);
+        QVERIFY(!original.isEmpty());
+        QTextDocument doc;
+        QVERIFY(richtext::readRtf(original, &doc));
+        const QByteArray written = richtext::writeRtf(&doc);
+        QTextDocument back;
+        QVERIFY(richtext::readRtf(written, &back));
+        QCOMPARE(testing::describe(&back), testing::describe(&doc));
+        QCOMPARE(richtext::writeRtf(&back), written);
+        if (qstrcmp(name, "bordi-sezioni-pagina") == 0) {
+            for (const char* words : {"\\paperh16838\\paperw11906\\margl1417\\margr1134\\margt850\\margb850\\gutter0",
+                                      "\\brdrt\\brdrdb\\brdrw10\\brsp40\\brdrl\\brdrdb\\brdrw10\\brsp40",
+                                      "\\cbpat2\\shading1000", "\\brdrl\\brdrdot\\brdrw5",
+                                      "\\sect\\sectd\\sbknone\\cols2\\colsx708\\linebetcol\\pard"})
+                QVERIFY2(written.contains(words), words);
+            QVERIFY(!written.contains("\\brdrt\\brdrnone"));
+        } else {
+            QCOMPARE(richtext::plainText(&doc), u"Titolo;Prima riga\r\nDopo la graffa"_s);
+        }
+    }
 }
 
 // After a small edit, LibreOffice lays out the stored file as it lays out the original: every word on its

@@ -2210,6 +2210,11 @@ bool Reader::layoutWord(Kw kw, int id, std::string_view word, bool hasParam, int
     case LwShading:
         borders.shading = std::clamp(param, 0, 10000);
         return true;
+    case LwSect:
+        // The section's last paragraph ends here, unless a \par has ended it already (as most writers put it).
+        if (!m_text.empty())
+            endParagraph();
+        break;
     default:
         break;
     }
@@ -2218,9 +2223,6 @@ bool Reader::layoutWord(Kw kw, int id, std::string_view word, bool hasParam, int
         return true;
     switch (id) {
     case LwSect:
-        // The section's last paragraph ends here, unless a \par has ended it already (as most writers put it).
-        if (!m_text.empty())
-            endParagraph();
         m_sectBreak = m_sectPending = true;
         m_sectWords.clear();
         return true;

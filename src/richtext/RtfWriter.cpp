@@ -120,6 +120,7 @@ private:
     qint64 m_colourZero = -1;       // entry 0, -1 for the automatic colour
     int m_automaticColour = 0;      // the entry that text with no colour names
     QHash<QRgb, int> m_colourIndex;
+    QVariant m_lastSection;  // the section start of the paragraph written last
     std::vector<std::unique_ptr<QTextDocument>> m_furnitureDocuments;  // kept to the end: lists are known by address
     QHash<int, RunFormat> m_formats;  // by the document's format index
     QHash<const QTextList*, int> m_listCounts;
@@ -679,12 +680,16 @@ void Writer::writeDocumentBody(const QTextDocument* document)
     m_cur = ownCurrent;
 }
 
-// A section that starts at the paragraph: \sect where one came before it, and its words as read.
+// A section that starts at the paragraph: \sect where one came before it, and its words as read. A paragraph
+// that took its format from the one before (a paragraph added by the editor) starts none.
 void Writer::writeSectionStart(const QTextBlockFormat& format)
 {
-    if (!format.hasProperty(kSectionStart))
+    const QVariant start = format.property(kSectionStart);
+    const bool same = start == m_lastSection;
+    m_lastSection = start;
+    if (!start.isValid() || same)
         return;
-    const QVariantList section = format.property(kSectionStart).toList();
+    const QVariantList section = start.toList();
     if (section.size() != 2)
         return;
     if (section[0].toBool())

@@ -64,6 +64,7 @@ private slots:
     void damagedFilesReadWhatTheyCan();
     void pageSectionsAndBordersAreWrittenBack();
     void handWrittenGroupsComeBackTheSame();
+    void paragraphsAddedInASectionStayInIt();
     void editedLetterLaysOutAsTheOriginal();
     void bordersAndShadingArePrinted();
 
@@ -197,6 +198,25 @@ void TestRtfDamaged::handWrittenGroupsComeBackTheSame()
             QCOMPARE(richtext::plainText(&doc), u"Titolo;Prima riga\r\nDopo la graffa"_s);
         }
     }
+}
+
+// A paragraph added after a section's first one (Enter, which copies the paragraph's format) is in that section,
+// not the start of another; it keeps the paragraph's borders, as in a word processor.
+void TestRtfDamaged::paragraphsAddedInASectionStayInIt()
+{
+    QTextDocument doc;
+    QVERIFY(richtext::readRtf(fileBytes(Corpus + u"/bordi-sezioni-pagina.rtf"_s), &doc));
+    for (const QString& after : {u"Prima colonna"_s, u"Studio Rossi"_s}) {
+        QTextCursor c = doc.find(after);
+        QVERIFY(!c.isNull());
+        c.clearSelection();
+        c.insertBlock();
+        c.insertText(u"Aggiunto"_s);
+    }
+    const QByteArray written = richtext::writeRtf(&doc);
+    QCOMPARE(written.count("\\sect\\sectd"), 2);
+    QCOMPARE(written.count("\\cols2"), 1);
+    QCOMPARE(written.count("\\brdrb\\brdrs\\brdrw15\\brsp57"), 2);
 }
 
 // After a small edit, LibreOffice lays out the stored file as it lays out the original: every word on its

@@ -417,5 +417,23 @@ int main(int argc, char** argv)
             std::printf(" (goal <= %.0fx: %s)", kGoal, readRatio <= kGoal && writeRatio <= kGoal ? "met" : "NOT met");
         std::printf("\n");
     }
+
+    // A template of 5 MB: the letters' text five times over, with all their groups; read in under half a second.
+    const Case& letters = g_cases[0];
+    const qsizetype bodyStart = letters.rtf.indexOf("{\\header");
+    const QByteArray body = letters.rtf.mid(bodyStart, letters.rtf.size() - 1 - bodyStart);
+    QByteArray big = letters.rtf.left(letters.rtf.size() - 1);
+    while (big.size() < 5 * 1024 * 1024)
+        big += body;
+    big += '}';
+    double bigRead = -1;
+    for (int pass = 0; pass < 3; ++pass) {
+        QTextDocument doc;
+        const auto start = std::chrono::steady_clock::now();
+        richtext::readRtf(big, &doc);
+        keepBest(bigRead, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf("template of %.1f MB: read %.3f s (goal < 0.5 s: %s)\n", big.size() / (1024.0 * 1024.0), bigRead,
+                bigRead < 0.5 ? "met" : "NOT met");
     return 0;
 }

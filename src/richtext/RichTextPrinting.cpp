@@ -297,11 +297,100 @@ private:
                     (first && !(next == end) && next.currentFrame() && bf.propertyCount() == 0))
                     continue;
             }
+            // A section in columns: its paragraphs side by side where they fit on the page, else one after
+            // the other as any text.
+            if (const SectionColumns sc = sectionColumns(b.blockFormat()); sc.count > 1 && paged()) {
+                std::vector<QTextBlock> run{b};
+                Iterator last = it, next = it;
+                bool plain = true;
+                for (++next; !(next == end); ++next) {
+                    if (next.currentFrame()) {
+                        plain = false;  // a table or frame in the section: one column
+                        break;
+                    }
+                    const QTextBlock nb = next.currentBlock();
+                    const QVariant start = nb.blockFormat().property(detail::kSectionStart);
+                    if (start.isValid() && start != b.blockFormat().property(detail::kSectionStart))
+                        break;
+                    run.push_back(nb);
+                    last = next;
+                }
+                if (plain && columns(run, sc, from, to)) {
+                    it = last;
+                    continue;
+                }
+            }
             block(b, from, to);
         }
     }
 
     bool paged() const { return std::isfinite(m_area.bottom); }
+
+    // The columns a section starting at a paragraph asks for (\cols, \colsx between them; 0.5 inch unsaid).
+    struct SectionColumns {
+        int count = 1;
+        double gap = 720;
+    };
+    static SectionColumns sectionColumns(const QTextBlockFormat& bf)
+    {
+        SectionColumns sc;
+        if (!bf.hasProperty(detail::kSectionStart))
+            return sc;
+        const QVariantList section = bf.property(detail::kSectionStart).toList();
+        if (section.size() != 2)
+            return sc;
+        static const QRegularExpression cols(QStringLiteral(R"(\\cols(\d{1,4})(?![a-z]))"));
+        static const QRegularExpression gap(QStringLiteral(R"(\\colsx(\d{1,5})(?![a-z0-9]))"));
+        const QString words = QString::fromLatin1(section[1].toByteArray());
+        if (const auto m = cols.match(words); m.hasMatch())
+            sc.count = std::clamp(m.captured(1).toInt(), 1, 10);
+        if (const auto m = gap.match(words); m.hasMatch())
+            sc.gap = std::clamp(m.captured(1).toDouble(), 0.0, 2880.0);
+        return sc;
+    }
+
+    // The section's paragraphs in columns of equal width, the columns balanced as word processors balance a
+    // section's end: laid out in one column that wide, then cut at the lines nearest the equal shares. False
+    // (nothing laid out) when the columns would be too narrow or do not fit on the rest of the page.
+    bool columns(const std::vector<QTextBlock>& run, const SectionColumns& sc, int from, int to)
+    {
+        const double width = (m_area.right - m_area.left - sc.gap * (sc.count - 1)) / sc.count;
+        if (width < 1440)
+            return false;
+        Layout column(m_doc, Area{m_area.left, m_area.left + width, 0}, m_pageHeight);
+        for (const QTextBlock& b : run)
+            column.block(b, from, to);
+        const double height = column.y();
+        QList<RichTextPrintOp> ops = column.take();
+        std::vector<double> tops;
+        for (const RichTextPrintOp& op : ops)
+            if (op.kind == RichTextPrintOp::Text || op.kind == RichTextPrintOp::Picture)
+                tops.push_back(op.y);
+        std::sort(tops.begin(), tops.end());
+        std::vector<double> cuts{0};
+        for (int k = 1; k < sc.count; ++k) {
+            const auto at = std::lower_bound(tops.begin(), tops.end(), std::max(cuts.back(), height * k / sc.count));
+            cuts.push_back(at == tops.end() ? height : *at);
+        }
+        cuts.push_back(height);
+        double tallest = 0;
+        for (size_t k = 0; k + 1 < cuts.size(); ++k)
+            tallest = std::max(tallest, cuts[k + 1] - cuts[k]);
+        if (m_y + tallest > m_area.bottom)
+            return false;
+        for (RichTextPrintOp op : ops) {
+            const size_t k = std::min<size_t>(size_t(std::upper_bound(cuts.begin(), cuts.end() - 1, op.y) - cuts.begin()) - 1,
+                                              size_t(sc.count - 1));
+            const double dx = double(k) * (width + sc.gap), dy = m_y - cuts[k];
+            op.x += dx;
+            op.x2 += dx;
+            op.y += dy;
+            op.y2 += dy;
+            m_ops.append(op);
+        }
+        m_y += tallest;
+        return true;
+    }
 
     // A new page where something was printed on this one; none in a part of a page.
     void pageBreak()

@@ -670,6 +670,8 @@ void Writer::writeDocumentBody(const QTextDocument* document)
     const QString ownText = m_rawText;
     const QHash<int, RunFormat> ownFormats = m_formats;
     const RunFormat ownCurrent = m_cur;
+    const QVariant ownSection = m_lastSection;
+    m_lastSection = QVariant();
     m_doc = document;
     m_rawText = document->toRawText();
     m_formats.clear();
@@ -678,6 +680,7 @@ void Writer::writeDocumentBody(const QTextDocument* document)
     m_rawText = ownText;
     m_formats = ownFormats;
     m_cur = ownCurrent;
+    m_lastSection = ownSection;
 }
 
 // A section that starts at the paragraph: \sect where one came before it, and its words as read. A paragraph

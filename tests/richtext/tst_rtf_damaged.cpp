@@ -66,7 +66,7 @@ private slots:
     void handWrittenGroupsComeBackTheSame();
     void paragraphsAddedInASectionStayInIt();
     void editedLetterLaysOutAsTheOriginal();
-    void bordersAndShadingArePrinted();
+    void bordersShadingAndColumnsArePrinted();
 
 private:
     QString converted(const QString& name) const { return m_dir.filePath(u"rtf/"_s + name + u".rtf"_s); }
@@ -256,8 +256,9 @@ void TestRtfDamaged::editedLetterLaysOutAsTheOriginal()
 }
 
 // The letterhead's rule is a line under its paragraph and over the next one, across the text's width; the
-// shaded paragraph's colour lies under its text.
-void TestRtfDamaged::bordersAndShadingArePrinted()
+// shaded paragraph's colour lies under its text; the two-column section's second paragraph stands beside its
+// first, both under the shaded paragraph and over the closing line.
+void TestRtfDamaged::bordersShadingAndColumnsArePrinted()
 {
     QTextDocument doc;
     QVERIFY(richtext::loadRtfFile(converted(u"intestazione-colonne"_s), &doc));
@@ -286,6 +287,25 @@ void TestRtfDamaged::bordersAndShadingArePrinted()
     }
     QCOMPARE(rules, 1);
     QCOMPARE(fills, 1);
+
+    const auto* sinistra = textOp(u"Sinistra"_s);
+    const auto* destra = textOp(u"Destra"_s);
+    const auto* cordiali = textOp(u"Cordiali"_s);
+    QVERIFY(sinistra && destra && cordiali);
+    QVERIFY(sinistra->y >= scadenze->y2);
+    QCOMPARE(destra->y, sinistra->y);
+    QVERIFY2(destra->x > sinistra->x + 4000, qPrintable(u"%1 %2"_s.arg(sinistra->x).arg(destra->x)));
+    double lowest = 0;
+    QString printed;
+    for (const auto& op : ops)
+        if (op.kind == richtext::RichTextPrintOp::Text) {
+            printed += op.text;
+            if (op.text.contains(u"dodici"))
+                lowest = std::max(lowest, op.y2);
+        }
+    QVERIFY(cordiali->y >= lowest);
+    // Nothing of the section is lost.
+    QCOMPARE(printed.count(u"sinistra"_s) + printed.count(u"destra"_s), 22);
 }
 
 QTEST_MAIN(TestRtfDamaged)

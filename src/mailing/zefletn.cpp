@@ -263,7 +263,8 @@ void zefletn::SaveTemplate()
                    .arg(QDir::toNativeSeparators(mailing::LetterTemplatePath(m_number, m_templateNumber))),
                Buttons::YesNo, Icon::Exclamation, Title) != Answer::Yes)
         return;
-    // A template read whole and not edited keeps its file as it is, byte for byte (its name is still stored).
+    // A template that was read and not edited keeps its file as it is, byte for byte (its name is still stored);
+    // one not read whole is stored over only on the user's word.
     const QString path = mailing::LetterTemplatePath(m_number, m_templateNumber);
     const bool unchanged = m_templateNumber > 0 && !m_unread && !m_edited && QFileInfo::exists(path);
     if (!unchanged && m_integrity != richtext::RtfIntegrity::Whole &&

@@ -712,7 +712,8 @@ void Reader::run()
 }
 
 // A brace that closes the document's group with more of the file after it (anything but blanks, NULs and
-// braces) is a stray one: the file is damaged, and what follows is read as part of the document.
+// braces) is a stray one: the file is damaged, and what follows is read as part of the document (unless it is
+// another document).
 bool Reader::strayClose()
 {
     if (m_nesting > 0)
@@ -726,6 +727,14 @@ bool Reader::strayClose()
     if (m_contentAfter >= m_end)
         return false;
     m_integrity = RtfIntegrity::Damaged;
+    // Another document after this one's end (files joined together) is not read into it.
+    if (QByteArrayView(m_contentAfter, m_end - m_contentAfter).startsWith("{\\rtf"))
+        return false;
+    if (m_inPicture) {
+        // A picture the document's own group holds ends with it, as at the file's end.
+        const qsizetype open = qsizetype(m_stack.size()) + m_overflow - qsizetype(m_pict.depth);
+        endPicture(m_p - 1, int(std::max<qsizetype>(open, 0)) + 1);
+    }
     return true;
 }
 

@@ -138,7 +138,7 @@ std::optional<int> SaveLetterTemplate(const QString& nnn, int number, const QStr
     // The text first: an index record never names a template whose file was not written.
     const QString path = LetterTemplatePath(nnn, number);
     QString error;
-    if (!richtext::saveRtfFile(path, text, &error)) {
+    if (text && !richtext::saveRtfFile(path, text, &error)) {
         platform::msgBox(QStringLiteral("Impossibile memorizzare il prospetto nel file %1%2.\nIl file è rimasto "
                                         "com'era: verificare lo spazio libero e i permessi, poi riprovare.")
                              .arg(QDir::toNativeSeparators(path),

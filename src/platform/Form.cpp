@@ -40,6 +40,7 @@ Form::Form(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose);
     useProgramFont();  // the application font, which every window and dialog shows
+    useAccessibleControls();
 }
 
 void Form::resizeTwips(int width, int height) { resize(px(width), px(height)); }

@@ -126,7 +126,8 @@ QWidget* focusTarget(QWidget* w)
 template <typename T>
 void sortIntoReadingOrder(QList<QPair<QRect, T>>& places)
 {
-    std::stable_sort(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.first.top() < b.first.top(); });
+    std::stable_sort(places.begin(), places.end(),
+                     [](const auto& a, const auto& b) { return a.first.top() < b.first.top(); });
     for (qsizetype start = 0; start < places.size();) {
         const QRect& first = places[start].first;
         qsizetype end = start + 1;

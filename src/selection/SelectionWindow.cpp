@@ -221,7 +221,8 @@ SelectionWindow::SelectionWindow(const SelectionVariant& variant, QWidget* paren
     face.setColor(QPalette::Button, QColor(176, 218, 255));
     face.setColor(QPalette::ButtonText, Qt::black);
     static const char* const sortCaptions[3] = {"Riordina", "Riordina", " "};
-    static const char* const sortNames[3] = {"Riordina la lista per nome", "Riordina la lista per colonna 2", "Nessun riordino"};
+    static const char* const sortNames[3] = {"Riordina la lista per nome", "Riordina la lista per colonna 2",
+                                             "Nessun riordino"};
     for (int i = 0; i < 3; ++i) {
         srx[i] = new QPushButton(QString::fromLatin1(sortCaptions[i]), this);
         srx[i]->setObjectName(arrayName(QStringLiteral("srx"), i));

@@ -63,9 +63,8 @@ void readTree(QAccessibleInterface* node, QList<Read>& out, int depth = 0)
         // A control the window keeps hidden is not there for the user (a key of no use, a box that holds a
         // value for the code); one out of sight with its panel or page is, when that shows, and is read.
         auto* widget = qobject_cast<QWidget*>(child->object());
-        if (widget && widget->isHidden())
-            continue;
-        if (isControl(child->role())) {
+        const bool hidden = widget && widget->isHidden();
+        if (isControl(child->role()) && !hidden) {
             QString name = child->text(QAccessible::Name).trimmed();
             if (name.isEmpty())
                 for (const auto& [label, relation] : child->relations(QAccessible::Label))
@@ -75,7 +74,7 @@ void readTree(QAccessibleInterface* node, QList<Read>& out, int depth = 0)
                         !child->state().invisible});
         }
         // The box and the list of a combo box are the combo box.
-        if (child->role() != QAccessible::ComboBox)
+        if (child->role() != QAccessible::ComboBox && !(hidden && isControl(child->role())))
             readTree(child, out, depth + 1);
     }
 }

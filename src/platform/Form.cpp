@@ -120,11 +120,13 @@ QWidget* focusTarget(QWidget* w)
     return w;
 }
 
+// A stop alone, or the stops of a panel, with its place in the window.
+using TabItem = QPair<QRect, QList<QWidget*>>;
+
 // Sorts the places into reading order: rows from top to bottom, each from left to right. A place whose top lies
 // within half the height of the row's first place (or of itself, when lower) from that place's top stands on
 // its row.
-template <typename T>
-void sortIntoReadingOrder(QList<QPair<QRect, T>>& places)
+void sortIntoReadingOrder(QList<TabItem>& places)
 {
     std::stable_sort(places.begin(), places.end(),
                      [](const auto& a, const auto& b) { return a.first.top() < b.first.top(); });
@@ -146,7 +148,7 @@ void sortIntoReadingOrder(QList<QPair<QRect, T>>& places)
 // side are walked one after the other.
 void collectTabStops(QWidget* window, QWidget* parent, QList<QWidget*>& stops)
 {
-    QList<QPair<QRect, QList<QWidget*>>> items;  // a stop alone, or the stops of a panel
+    QList<TabItem> items;
     for (QObject* o : parent->children()) {
         auto* w = qobject_cast<QWidget*>(o);
         if (!w || w->isWindow() || w->isHidden() || !w->isEnabled())

@@ -1,9 +1,11 @@
 // Every window of the program as a screen reader reads it: each control the user acts on has a name, a combo
-// box is read by what it sets and not only by the value it shows, and two controls of one window that do
+// box is read by what it sets and not only by the value it shows, and two controls shown together that do
 // different things are not read alike.
 #include <QAccessible>
+#include <QAction>
 #include <QHash>
 #include <QTest>
+#include <QToolButton>
 #include <QWidget>
 
 #include "app/Startup.h"
@@ -41,6 +43,7 @@ struct Read {
     QString object;  // where it is in the window, for the message
     QAccessible::Role role;
     bool shown;
+    const QAction* action;  // the command a key runs, which another control may run as well
 };
 
 QString whereIs(const QObject* o)
@@ -51,7 +54,7 @@ QString whereIs(const QObject* o)
     return path.join(QLatin1Char('/'));
 }
 
-// The controls shown in the window, as the accessibility tree gives them.
+// The controls of the window, as the accessibility tree gives them.
 void readTree(QAccessibleInterface* node, QList<Read>& out, int depth = 0)
 {
     if (!node || depth > 40)
@@ -64,6 +67,7 @@ void readTree(QAccessibleInterface* node, QList<Read>& out, int depth = 0)
         // value for the code); one out of sight with its panel or page is, when that shows, and is read.
         auto* widget = qobject_cast<QWidget*>(child->object());
         const bool hidden = widget && widget->isHidden();
+        auto* key = qobject_cast<QToolButton*>(widget);
         if (isControl(child->role()) && !hidden) {
             QString name = child->text(QAccessible::Name).trimmed();
             if (name.isEmpty())
@@ -71,7 +75,7 @@ void readTree(QAccessibleInterface* node, QList<Read>& out, int depth = 0)
                     if (label && name.isEmpty())
                         name = label->text(QAccessible::Name).trimmed();
             out.append({name, child->text(QAccessible::Value).trimmed(), whereIs(child->object()), child->role(),
-                        !child->state().invisible});
+                        !child->state().invisible, key ? key->defaultAction() : nullptr});
         }
         // The box and the list of a combo box are the combo box.
         if (child->role() != QAccessible::ComboBox && !(hidden && isControl(child->role())))
@@ -84,7 +88,7 @@ QStringList faults(QWidget* window)
     QList<Read> controls;
     readTree(QAccessible::queryAccessibleInterface(window), controls);
     QStringList wrong;
-    QHash<QString, QString> seen;  // name -> the first control read so
+    QHash<QString, Read> seen;  // name -> the first control read so
     for (const Read& c : controls) {
         if (c.name.isEmpty()) {
             wrong << QStringLiteral("%1 non ha nome").arg(c.object);
@@ -96,11 +100,12 @@ QStringList faults(QWidget* window)
         // too; they are read beside the others only when shown.
         if (!c.shown)
             continue;
+        // Two controls may read alike only when they run the same command.
         const auto first = seen.constFind(c.name);
-        if (first != seen.constEnd())
-            wrong << QStringLiteral("%1 e %2 si leggono entrambi \"%3\"").arg(*first, c.object, c.name);
-        else
-            seen.insert(c.name, c.object);
+        if (first == seen.constEnd())
+            seen.insert(c.name, c);
+        else if (!c.action || first->action != c.action)
+            wrong << QStringLiteral("%1 e %2 si leggono entrambi \"%3\"").arg(first->object, c.object, c.name);
     }
     return wrong;
 }

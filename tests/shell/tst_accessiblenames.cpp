@@ -1,14 +1,19 @@
 // Every window of the program as a screen reader reads it: each control the user acts on has a name, a combo
 // box is read by what it sets and not only by the value it shows, and two controls shown together that do
 // different things are not read alike.
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
+#include <QComboBox>
+#include <QScrollBar>
 #include <QHash>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
 
 #include "app/Startup.h"
+#include "platform/Controls.h"
+#include "platform/Form.h"
 #include "support/TestSupport.h"
 #include "EveryWindow.h"
 
@@ -133,6 +138,38 @@ private slots:
         QStringList wrong;
         QVERIFY2(testing::lookAtWindow(window, [&](QWidget* w) { wrong = faults(w); }), qPrintable(window));
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(QLatin1Char('\n'))));
+    }
+
+    // A combo box is read by its caption and the value it holds now, and opens its list on a reader's command;
+    // a scroll bar is named by the box it scrolls.
+    void comboAndScrollBarSayWhatTheySet()
+    {
+        platform::Form w(QStringLiteral("prova"), nullptr);
+        auto* combo = new QComboBox(&w);
+        combo->addItems({QStringLiteral("Alfanumerico"), QStringLiteral("Numerico")});
+        platform::addCaption(&w, QStringLiteral("Tipo campo:"), combo, 0, 0, 1200, 255);
+        auto* notes = new platform::NotesBox(&w, 100);
+        notes->setAccessibleName(QStringLiteral("Note"));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(combo);
+        QVERIFY(reader);
+        QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Tipo campo: Alfanumerico"));
+        combo->setCurrentIndex(1);
+        QCOMPARE(reader->text(QAccessible::Name), QStringLiteral("Tipo campo: Numerico"));
+        QCOMPARE(reader->text(QAccessible::Value), QStringLiteral("Numerico"));
+        QVERIFY(reader->actionInterface());
+        reader->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+        QTRY_VERIFY(combo->view()->isVisible());
+        combo->hidePopup();
+
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(notes->verticalScrollBar());
+        QVERIFY(bar);
+        QCOMPARE(bar->role(), QAccessible::ScrollBar);
+        QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("Scorrimento verticale: Note"));
+        QVERIFY(bar->valueInterface());
+        QCOMPARE(bar->valueInterface()->maximumValue(), QVariant(notes->verticalScrollBar()->maximum()));
     }
 };
 

@@ -150,7 +150,15 @@ void zefexp::ShowExportFieldPage()
         const exchange::ExportField& e = m_table[size_t(first + r)];
         voce[r]->setText(trimBlanks(e.label));
         expo[r]->setChecked(e.selected);
-        expo[r]->setAccessibleDescription(QStringLiteral("Esporta ") + trimBlanks(e.label));
+        // Screen readers read each box by the field it exports ("Esporta" alone would be the same for all);
+        // fields of one label (those not defined) told apart by their number.
+        QString label = trimBlanks(e.label);
+        for (int k = 0; k < Rows; ++k)
+            if (k != r && trimBlanks(m_table[size_t(first + k)].label) == label) {
+                label += QStringLiteral(" (%1)").arg(first + r);
+                break;
+            }
+        expo[r]->setAccessibleName(QStringLiteral("Esporta il campo ") + label);
     }
     m_refilling = false;
 }

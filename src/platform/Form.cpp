@@ -58,6 +58,7 @@ Form::Form(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window)
         if (!m_unloading)
             Form_Escape();
     });
+    useAccessibleControls();
 }
 
 void Form::resizeTwips(int width, int height) { resize(px(width), px(height)); }
@@ -137,23 +138,54 @@ QWidget* focusTarget(QWidget* w)
     return w;
 }
 
-// The controls below `parent` that Tab stops at, with their places in the window: a control that takes the
-// focus by Tab is one stop with whatever it holds (the box of a date picker, the cells of a grid).
-void collectTabStops(QWidget* window, QWidget* parent, QList<QPair<QRect, QWidget*>>& stops)
+// A stop alone, or the stops of a panel, with its place in the window.
+using TabItem = QPair<QRect, QList<QWidget*>>;
+
+// Sorts the places into reading order: rows from top to bottom, each from left to right. A place whose top lies
+// within half the height of the row's first place (or of itself, when lower) from that place's top stands on
+// its row.
+void sortIntoReadingOrder(QList<TabItem>& places)
 {
+    std::stable_sort(places.begin(), places.end(),
+                     [](const auto& a, const auto& b) { return a.first.top() < b.first.top(); });
+    for (qsizetype start = 0; start < places.size();) {
+        const QRect& first = places[start].first;
+        qsizetype end = start + 1;
+        while (end < places.size() &&
+               places[end].first.top() - first.top() <= qMax(1, qMin(first.height(), places[end].first.height()) / 2))
+            ++end;
+        std::stable_sort(places.begin() + start, places.begin() + end,
+                         [](const auto& a, const auto& b) { return a.first.left() < b.first.left(); });
+        start = end;
+    }
+}
+
+// The controls below `parent` that Tab stops at, in order: a control that takes the focus by Tab is one stop
+// with whatever it holds (the box of a date picker, the cells of a grid); a panel (a frame, a group) is read
+// whole, top to bottom, in its place in the reading order of what stands beside it, so that panels side by
+// side are walked one after the other.
+void collectTabStops(QWidget* window, QWidget* parent, QList<QWidget*>& stops)
+{
+    QList<TabItem> items;
     for (QObject* o : parent->children()) {
         auto* w = qobject_cast<QWidget*>(o);
         if (!w || w->isWindow() || w->isHidden() || !w->isEnabled())
             continue;
+        const QRect place(w->mapTo(window, QPoint(0, 0)), w->size());
         QWidget* target = focusTarget(w);
         if ((target->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && target->isEnabled()) {
-            const QRect place(w->mapTo(window, QPoint(0, 0)), w->size());
             if (place.intersects(window->rect()))  // a box kept out of sight is no stop
-                stops.append({place, w});
+                items.append({place, {w}});
             continue;
         }
-        collectTabStops(window, w, stops);
+        QList<QWidget*> inside;
+        collectTabStops(window, w, inside);
+        if (!inside.isEmpty())
+            items.append({place, inside});
     }
+    sortIntoReadingOrder(items);
+    for (const auto& item : std::as_const(items))
+        stops << item.second;
 }
 
 }  // namespace
@@ -161,25 +193,8 @@ void collectTabStops(QWidget* window, QWidget* parent, QList<QPair<QRect, QWidge
 QList<QWidget*> Form::tabStops() const
 {
     auto* self = const_cast<Form*>(this);
-    QList<QPair<QRect, QWidget*>> found;
-    collectTabStops(self, self, found);
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a.first.top() < b.first.top(); });
-    // Rows: a control whose top lies within half the height of the row's first control (or of itself, when
-    // lower) from that control's top stands on its row; each row reads from left to right.
     QList<QWidget*> stops;
-    for (qsizetype start = 0; start < found.size();) {
-        const QRect& first = found[start].first;
-        qsizetype end = start + 1;
-        while (end < found.size() &&
-               found[end].first.top() - first.top() <= qMax(1, qMin(first.height(), found[end].first.height()) / 2))
-            ++end;
-        std::stable_sort(found.begin() + start, found.begin() + end,
-                         [](const auto& a, const auto& b) { return a.first.left() < b.first.left(); });
-        for (qsizetype k = start; k < end; ++k)
-            stops << found[k].second;
-        start = end;
-    }
+    collectTabStops(self, self, stops);
     if (m_tabFirst && stops.removeOne(m_tabFirst.data()))
         stops.prepend(m_tabFirst.data());
     return stops;

@@ -60,8 +60,9 @@ public:
 
     // Tab and Shift+Tab (Ctrl+Tab and Ctrl+Shift+Tab too, which also leave a box of several lines) go through
     // the window's controls in reading order, top to bottom and left to right, and round again: every visible,
-    // enabled control inside the window that takes the focus by Tab, a grid as one stop. A control given here
-    // comes first, before the reading order.
+    // enabled control inside the window that takes the focus by Tab, a grid as one stop. A panel (a frame, a
+    // group) is read whole where it stands in that order: panels side by side one after the other, each from
+    // top to bottom. A control given here comes first, before the reading order.
     void setTabFirst(QWidget* control) { m_tabFirst = control; }
     // The controls Tab goes through, in that order.
     QList<QWidget*> tabStops() const;

@@ -1,7 +1,8 @@
 // Every window of the program by keyboard alone: Tab goes through every enabled control that takes the focus,
 // command buttons and value scroll bars among them, in reading order (top to bottom, each row from left to
-// right), a grid and a date box as one stop that the next press leaves, and comes round to where it
-// started; Shift+Tab goes back. A button reached by Tab does its action on Space and on Enter.
+// right; panels side by side one after the other, each from top to bottom), a grid and a date box as one stop
+// that the next press leaves, and comes round to where it started; Shift+Tab goes back. A button reached by Tab
+// does its action on Space and on Enter.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -101,6 +102,23 @@ bool readsAfter(const Stop& a, const Stop& b)
     return b.place.top() > a.place.top();
 }
 
+// Whether `b` comes after `a` in the reading order of the panels that hold them: under the innermost panel (or
+// the window) that holds both, the panel or control that holds `b` reads after the one that holds `a`. So
+// controls of one panel are read together, and panels side by side one after the other.
+bool readsAfterInPanels(QWidget* window, const Stop& a, const Stop& b)
+{
+    QWidget* common = a.control->parentWidget();
+    while (common != window && !common->isAncestorOf(b.control))
+        common = common->parentWidget();
+    auto holderOf = [&](const Stop& s) {
+        QWidget* w = s.control;
+        while (w->parentWidget() != common)
+            w = w->parentWidget();
+        return w == s.control ? s : Stop{w, QRect(w->mapTo(window, QPoint(0, 0)), w->size()), {}};
+    };
+    return readsAfter(holderOf(a), holderOf(b));
+}
+
 // A box of several lines into which Tab types a tab: Ctrl+Tab leaves it.
 bool takesTabAsText(const QWidget* w)
 {
@@ -149,7 +167,7 @@ QStringList walk(QWidget* window, const QString& first)
     };
     qsizetype start = 0;
     for (qsizetype k = 1; k < stops.size(); ++k)
-        if (readsAfter(stops[k], stops[start]))
+        if (readsAfterInPanels(window, stops[k], stops[start]))
             start = k;
     for (qsizetype k = 0; k < stops.size(); ++k)
         if (stops[k].control->objectName() == first)
@@ -192,7 +210,7 @@ QStringList walk(QWidget* window, const QString& first)
     // Between the first and the last control the walk reads forward (the first may be one the window puts first).
     const qsizetype from = first.isEmpty() ? 0 : 1;
     for (qsizetype k = from; k + 2 < visited.size(); ++k)
-        if (!readsAfter(stops[visited[k]], stops[visited[k + 1]]))
+        if (!readsAfterInPanels(window, stops[visited[k]], stops[visited[k + 1]]))
             wrong << QStringLiteral("%1 dopo %2 non segue l'ordine di lettura")
                          .arg(nameOf(stops[visited[k + 1]].control), nameOf(stops[visited[k]].control));
     QWidget* focus = QApplication::focusWidget();

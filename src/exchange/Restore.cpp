@@ -41,21 +41,32 @@ const QString StagingMarker = QStringLiteral(".in-uso");
 // A staging folder without its marker is left alone this long: the copy that made it may be making the marker.
 constexpr qint64 UnmarkedStagingSeconds = 60;
 
-// Takes (F_WRLCK) or releases the lock on the whole file, without waiting: an open-file-description lock,
-// which every other open of the file meets, in this process and in others. True when taken; also where the
-// file system has no locks, as nothing better can be done there.
-bool lockWhole(int fd)
+// A staging folder on a file system without locks is taken for left behind only when it is this old: no
+// restore lasts that long.
+constexpr qint64 UnlockableStagingSeconds = 24 * 3600;
+
+// Takes the exclusive lock on the whole file, without waiting: an open-file-description lock, which every
+// other open of the file meets, in this process and in others.
+enum class MarkerLock { Taken, HeldByOther, NoLocks };
+MarkerLock lockWhole(int fd)
 {
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     for (;;) {
         if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
-            return true;
+            return MarkerLock::Taken;
         if (errno == EINTR)
             continue;
-        return errno != EAGAIN && errno != EACCES;
+        return errno == EAGAIN || errno == EACCES ? MarkerLock::HeldByOther : MarkerLock::NoLocks;
     }
+}
+
+// Whether the folder was last changed more than `seconds` ago.
+bool olderThan(const QString& dir, qint64 seconds)
+{
+    const QDateTime changed = QFileInfo(dir).lastModified();
+    return changed.isValid() && changed.secsTo(QDateTime::currentDateTime()) > seconds;
 }
 
 // A folder beside the data folder for the files on their way in, removed with everything in it at the end.
@@ -68,7 +79,8 @@ public:
         if (!m_dir.isValid())
             return;
         m_marker = ::open(QFile::encodeName(path(StagingMarker)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (m_marker < 0 || !lockWhole(m_marker)) {
+        // Where the file system has no locks, the folder goes on without one: only its age then tells.
+        if (m_marker < 0 || lockWhole(m_marker) == MarkerLock::HeldByOther) {
             m_dir.remove();
             m_failed = true;
         }
@@ -261,10 +273,18 @@ int RemoveStaleStagings()
         const int fd = ::open(QFile::encodeName(marker).constData(), O_RDWR | O_CLOEXEC);
         bool stale = false;
         if (fd >= 0) {
-            stale = lockWhole(fd);  // no copy holds it: none works there
+            switch (lockWhole(fd)) {
+            case MarkerLock::Taken:
+                stale = true;  // no copy holds it: none works there
+                break;
+            case MarkerLock::HeldByOther:
+                break;
+            case MarkerLock::NoLocks:
+                stale = olderThan(dir, UnlockableStagingSeconds);
+                break;
+            }
         } else if (errno == ENOENT) {
-            const QDateTime changed = QFileInfo(dir).lastModified();
-            stale = changed.isValid() && changed.secsTo(QDateTime::currentDateTime()) > UnmarkedStagingSeconds;
+            stale = olderThan(dir, UnmarkedStagingSeconds);
         }
         // Removed while the lock is held, so that no other copy takes it for its own meanwhile.
         if (stale && QDir(dir).removeRecursively())

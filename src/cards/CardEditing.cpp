@@ -1,5 +1,9 @@
 #include "CardEditing.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -36,6 +40,17 @@ const char* extensionOf(int channel)
     default:
         return ".tot";
     }
+}
+
+// Removes the notes document of record r of the archive open on the header channel.
+void RemoveNotesDocument(int r)
+{
+    const QFileInfo header(RecordChannels::path(store::HeaderChannel));
+    const QString base = header.completeBaseName();  // brvNNN
+    if (base.size() < 4)
+        return;
+    const QString nnn = base.mid(3);
+    QFile::remove(header.absoluteDir().filePath(store::CardNotesName(r, nnn)));
 }
 
 template <typename Outcome>
@@ -244,6 +259,9 @@ InsertOutcome InsertCard(store::CardRecord& card, const store::CardExtraRecord& 
             out.changedPaths.clear();  // past the card count: no card of the archive changed
         return out;
     }
+    // The card that held the record can no longer be recovered: its notes document goes with it rather than
+    // becoming the new card's.
+    RemoveNotesDocument(r);
     store::ArchiveHeader h = out.header;
     if (r > n)
         h.CardCount = std::int16_t(r);

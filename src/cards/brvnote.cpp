@@ -82,6 +82,8 @@ void brvnote::Form_Load()
     card.Field[0].nulToBlank();
     setWindowTitle(QStringLiteral("Scheda: ") + card.Field[0].text());
 
+    m_file.setPath(m_path);
+    m_file.readNow();
     if (QFileInfo::exists(m_path)) {
         QString error;
         if (!richtext::loadRtfFile(m_path, testo->document(), &error)) {
@@ -137,12 +139,18 @@ void brvnote::Esci()
                Buttons::YesNo, Icon::Exclamation, Title) != Answer::Yes)
         return;
     QString error;
-    bool saved = false;
+    QByteArray rtf;
     {
         WaitCursor hourglass;
-        saved = richtext::saveRtfFile(m_path, testo->document(), &error);
+        rtf = richtext::writeRtf(testo->document());
     }
-    if (!saved) {
+    // Under the file's lock; another copy's document stored since this one was read is asked about.
+    const GuardedFile::Stored stored = m_file.store(rtf, Title, &error);
+    if (stored == GuardedFile::Stored::TakeOther)
+        takeOthersDocument();
+    if (stored != GuardedFile::Stored::Written && stored != GuardedFile::Stored::Failed)
+        return;  // the editor stays open
+    if (stored == GuardedFile::Stored::Failed) {
         msgBox(QStringLiteral("Impossibile memorizzare le annotazioni nel file %1%2.\nIl file è rimasto com'era: "
                               "verificare lo spazio libero e i permessi, poi riprovare.")
                    .arg(QDir::toNativeSeparators(m_path), reason(error)),
@@ -150,6 +158,19 @@ void brvnote::Esci()
         return;  // the editor stays open with its text
     }
     unload();
+}
+
+// The document another copy stored, in place of the editor's text.
+void brvnote::takeOthersDocument()
+{
+    testo->clear();
+    const auto& bytes = m_file.seen();
+    m_unread = bytes && !richtext::readRtf(*bytes, testo->document());
+    if (m_unread)
+        testo->clear();
+    testo->document()->clearUndoRedoStacks();
+    testo->document()->setModified(false);
+    testo->moveCursor(QTextCursor::Start);
 }
 
 void brvnote::Stampa()

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "platform/Form.h"
+#include "platform/GuardedFile.h"
 
 class QComboBox;
 class QTextEdit;
@@ -31,11 +32,13 @@ private:
     void Esci();
     void Stampa();
     void Imposta();
+    void takeOthersDocument();
 
     QTextEdit* testo = nullptr;
     richtext::FormattingToolbar* Toolbar = nullptr;
     QComboBox* Combo3 = nullptr;
     QComboBox* Combo4 = nullptr;
     QString m_path;
+    platform::GuardedFile m_file;  // the document as read, checked when it is stored
     bool m_unread = false;  // the document exists but could not be read: the editor did not start from it
 };

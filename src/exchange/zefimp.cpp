@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 
 #include "zefimpe.h"
@@ -49,7 +51,12 @@ zefimp::zefimp(QWidget* parent) : Form(QStringLiteral("zefimp"), parent)
     fileName = new QLineEdit(fileFrame);
     fileName->setObjectName(arrayName(QStringLiteral("Text2"), 0));
     fileName->setReadOnly(true);
-    fileName->setFocusPolicy(Qt::ClickFocus);  // Tab goes on to "Sfoglia": a click hands the focus on (eventFilter)
+    // Filled by "Sfoglia" alone: neither Tab nor a click gives it the focus, so nothing typed after a click lands
+    // in another box, and it looks as a box that is not typed into.
+    fileName->setFocusPolicy(Qt::NoFocus);
+    QPalette readOnly = fileName->palette();
+    readOnly.setColor(QPalette::Base, readOnly.color(QPalette::Window));
+    fileName->setPalette(readOnly);
     placeTwips(fileName, 240, 600, 8160, 315);
     fileName->installEventFilter(this);
     addCaption(fileFrame, QStringLiteral("Nome del file da importare"), fileName, 240, 300, 4000, 255);
@@ -94,6 +101,10 @@ zefimp::zefimp(QWidget* parent) : Form(QStringLiteral("zefimp"), parent)
         cred[i] = new TextBox(structure, 10);
         cred[i]->setObjectName(arrayName(QStringLiteral("cred"), i));
         placeTwips(cred[i], 7440, top, 1320, 315);
+        // Positions and lengths are byte counts: a box takes digits only, so that a letter typed is refused
+        // there and then rather than leaving its field empty in every card imported.
+        for (TextBox* b : {mot[i], cred[i]})
+            b->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), b));
         connect(mot[i], &QLineEdit::textChanged, this, [this, i] { storeTyped(i, true); });
         connect(cred[i], &QLineEdit::textChanged, this, [this, i] { storeTyped(i, false); });
         connect(mot[i], &TextBox::enterPressed, this, [this, i] { cred[i]->setFocus(); });
@@ -215,7 +226,7 @@ void zefimp::cred_Enter(int row)
 bool zefimp::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusIn) {
-        // Neither the file name nor the descriptions are typed into: the focus goes on to a start box.
+        // Neither the file name nor the descriptions are typed into: a focus given to them goes on to a start box.
         if (watched == fileName) {
             mot[0]->setFocus();
             return false;

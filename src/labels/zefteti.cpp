@@ -242,6 +242,8 @@ int zefteti::itemOfRow(int row) const { return VScroll1->value() + row; }
 
 void zefteti::LoadLabelLayout()
 {
+    m_file.setPath(LabelLayoutPath(m_number));
+    m_file.readNow();
     m_layout = ReadLabelLayout(LabelLayoutPath(m_number), CardItemCount);
     for (int i = 0; i < 13; ++i)
         showValue(Text[i], m_layout.cell(rowOfBox(i), valueOfBox(i)), limitOfBox(i));
@@ -377,7 +379,16 @@ void zefteti::colore_Click(int row)
 
 bool zefteti::SaveLabelLayout()
 {
-    return TextFile::saveLines(LabelLayoutPath(m_number), LabelLayoutLines(m_layout));
+    // Under the file's lock: another copy's layout stored since this one was read is asked about.
+    const auto stored = m_file.storeBy(
+        [this] { return TextFile::saveLines(LabelLayoutPath(m_number), LabelLayoutLines(m_layout)); }, windowTitle());
+    if (stored == GuardedFile::Stored::TakeOther) {
+        m_busy = true;
+        LoadLabelLayout();
+        m_busy = false;
+        DrawLabelSheetPreview();
+    }
+    return stored == GuardedFile::Stored::Written;
 }
 
 void zefteti::indice_Click(int index)

@@ -11,6 +11,7 @@
 #include "LabelLayout.h"
 #include "SheetPreview.h"
 #include "platform/Form.h"
+#include "platform/GuardedFile.h"
 
 class QLabel;
 class QAbstractButton;
@@ -59,6 +60,7 @@ private:
 
     QString m_number;  // the archive the window loaded
     labels::LabelLayout m_layout;
+    platform::GuardedFile m_file;  // the layout's file as read
     std::optional<labels::SheetPreview> m_preview;
     bool m_busy = false;
     QColor m_lastColour = Qt::black;  // the colour dialog opens on the colour last chosen here

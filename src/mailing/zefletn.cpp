@@ -158,6 +158,8 @@ void zefletn::Form_Load()
         const QString path = mailing::LetterTemplatePath(m_number, m_templateNumber);
         nomefile->setText(path);
         testo->clear();
+        m_file.setPath(path);
+        m_file.readNow();
         if (QFileInfo::exists(path) && !richtext::loadRtfFile(path, testo->document())) {
             // The file stays as it is until the user chooses to replace it.
             m_unread = true;
@@ -256,9 +258,19 @@ void zefletn::SaveTemplate()
                    .arg(QDir::toNativeSeparators(mailing::LetterTemplatePath(m_number, m_templateNumber))),
                Buttons::YesNo, Icon::Exclamation, Title) != Answer::Yes)
         return;
-    const auto saved = mailing::SaveLetterTemplate(m_number, m_templateNumber, Text2->text(), testo->document());
-    if (!saved)
-        return;  // said why; the editor stays open with its text
+    std::optional<int> saved;
+    const auto save = [&] {
+        saved = mailing::SaveLetterTemplate(m_number, m_templateNumber, Text2->text(), testo->document());
+        return saved.has_value();
+    };
+    // A template that exists is written under its file's lock: another copy's template stored since this one
+    // was read is asked about.
+    const auto stored = m_templateNumber > 0 ? m_file.storeBy(save, Title)
+                                             : (save() ? GuardedFile::Stored::Written : GuardedFile::Stored::Failed);
+    if (stored == GuardedFile::Stored::TakeOther)
+        takeOthersTemplate();
+    if (stored != GuardedFile::Stored::Written)
+        return;  // said why; the editor stays open with its text, or shows the other's
     m_templateNumber = *saved;
     m_unread = false;
     nomefile->setText(mailing::LetterTemplatePath(m_number, m_templateNumber));
@@ -307,6 +319,19 @@ void zefletn::DeleteTemplate()
         return;
     if (mailing::DeleteLetterTemplate(m_number, m_templateNumber))
         unload();
+}
+
+// The template another copy stored, in place of the editor's text.
+void zefletn::takeOthersTemplate()
+{
+    testo->clear();
+    const auto& bytes = m_file.seen();
+    m_unread = bytes && !richtext::readRtf(*bytes, testo->document());
+    if (m_unread)
+        testo->clear();
+    testo->document()->clearUndoRedoStacks();
+    testo->moveCursor(QTextCursor::Start);
+    testo_SelChange();
 }
 
 bool zefletn::replaceText(const QString& path)

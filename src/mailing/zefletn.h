@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "platform/Form.h"
+#include "platform/GuardedFile.h"
 #include "store/Records.h"
 
 class QComboBox;
@@ -60,6 +61,7 @@ private:
     // Loads the file into the text area, replacing its content; false (and nothing changed) when the file
     // does not read as RTF.
     bool replaceText(const QString& path);
+    void takeOthersTemplate();
 
     richtext::FormattingToolbar* Toolbar = nullptr;
     QComboBox* Combo2 = nullptr;
@@ -75,5 +77,6 @@ private:
     QString m_number;
     int m_templateNumber = 0;
     bool m_unread = false;   // the template's file is there but could not be read
+    platform::GuardedFile m_file;  // the template's file as read (a template that exists)
     bool m_waiting = false;  // "Duplica" waits for the picker
 };

@@ -130,6 +130,8 @@ void zefpdf::Form_Load()
 
 void zefpdf::LoadMailLetterSettings()
 {
+    m_file.setPath(Paths::dataFile(mailing::MailLetterSettingsFile));
+    m_file.readNow();
     const mailing::MailLetterFile f = mailing::ReadMailLetterFile();
     // The body is shown as stored, so that confirming it unchanged writes the same bytes back.
     Text1_0->setText(f.complete ? trimBlanks(f.subject) : QString());
@@ -139,10 +141,19 @@ void zefpdf::LoadMailLetterSettings()
 
 bool zefpdf::SaveMailLetterSettings()
 {
-    WaitCursor hourglass;
-    if (mailing::WriteMailLetterFile(perifer->text(), Text1_0->text(), Text1_1->storedText()))
+    // Under the file's lock: another copy's parameters stored since these were read are asked about.
+    const auto stored = m_file.storeBy(
+        [this] {
+            WaitCursor hourglass;
+            return mailing::WriteMailLetterFile(perifer->text(), Text1_0->text(), Text1_1->storedText());
+        },
+        windowTitle());
+    if (stored == GuardedFile::Stored::Written)
         return true;
-    TextFile::reportSaveFailure(Paths::dataFile(mailing::MailLetterSettingsFile));
+    if (stored == GuardedFile::Stored::TakeOther)
+        LoadMailLetterSettings();
+    else if (stored == GuardedFile::Stored::Failed)
+        TextFile::reportSaveFailure(Paths::dataFile(mailing::MailLetterSettingsFile));
     return false;
 }
 

@@ -3,6 +3,7 @@
 // are sent, the subject and the body of the e-mails, kept in "brvsch.pdf". The folder is chosen on the panel
 // "Selezione" that "Sfoglia" opens, with a drive list and a folder list.
 #include "platform/Form.h"
+#include "platform/GuardedFile.h"
 
 class QGroupBox;
 class QLabel;
@@ -50,4 +51,5 @@ private:
     platform::DataLabel* Label4 = nullptr;
     platform::PictureButton* command3d3 = nullptr;
     platform::PictureButton* b_fine = nullptr;
+    platform::GuardedFile m_file;  // the mail parameters file as read
 };

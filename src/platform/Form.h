@@ -46,8 +46,6 @@ public:
     // hands back to another window before this one was ever active does not count. Its own message boxes and
     // common dialogs are not windows of the program in this sense.
     void closeOnDeactivate();
-    // Whether the window has been the active window since closeOnDeactivate.
-    bool beenActive() const { return m_beenActive; }
 
     // The answer of this window to the one that waits for it (Program::waitForAnswer). Only this window's
     // answer ends a wait on it; a window that closes or is destroyed without answering answers 0 ("left

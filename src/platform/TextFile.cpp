@@ -21,7 +21,11 @@ std::optional<QStringList> readLines(const QString& path)
     QFile f(path);
     if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray all = f.readAll();
+    return decodeLines(f.readAll());
+}
+
+QStringList decodeLines(const QByteArray& all)
+{
     QStringList lines;
     // CR LF, a bare LF and a bare CR each end a line.
     const qsizetype size = all.size();
@@ -46,15 +50,17 @@ QString singleLine(const QString& value)
     return v;
 }
 
-bool writeLines(const QString& path, const QStringList& lines)
+QByteArray encodeLines(const QStringList& lines)
 {
     QByteArray bytes;
     for (const QString& line : lines) {
         bytes += cp1252::encode(singleLine(line));
         bytes += "\r\n";
     }
-    return writeBytes(path, bytes);
+    return bytes;
 }
+
+bool writeLines(const QString& path, const QStringList& lines) { return writeBytes(path, encodeLines(lines)); }
 
 bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
 {

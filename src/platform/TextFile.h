@@ -21,6 +21,9 @@ bool writeLines(const QString& path, const QStringList& lines);
 // or the old file is untouched (a write cut short when the buffer reaches the disk counts as failed).
 // `error` gets the system's reason on failure.
 bool writeBytes(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// The bytes writeLines writes for the lines, and the lines readLines reads from bytes.
+QByteArray encodeLines(const QStringList& lines);
+QStringList decodeLines(const QByteArray& bytes);
 // As writeLines, and on failure tells the user that the file could not be saved.
 bool saveLines(const QString& path, const QStringList& lines);
 // Tells the user that the file could not be saved.

@@ -244,6 +244,10 @@ void zeflay::LoadPrintItems()
     const auto ext = getRecord<store::ArchiveDefinitionExt>(store::DirectoryExtChannel, n, &extOk);
     m_labels = PrintItemLabels(def, ext);
 
+    m_layoutFile.setPath(LayoutFileName(m_number));
+    m_layoutFile.readNow();
+    m_mailFile.setPath(MailTextFileName(m_number));
+    m_mailFile.readNow();
     const auto read = ReadCardPrintLayout(LayoutFileName(m_number));
     if (read && defOk && extOk) {
         m_layout = *read;
@@ -266,15 +270,26 @@ void zeflay::LoadPrintItems()
 
 bool zeflay::SavePrintItems()
 {
-    WaitCursor hourglass;
+    // Each file under its own lock: another copy's file stored since this one was read is asked about.
     const QString layoutPath = LayoutFileName(m_number);
-    if (!WriteCardPrintLayout(layoutPath, m_layout)) {
-        TextFile::reportSaveFailure(layoutPath);
-        return false;
-    }
     const QString mailPath = MailTextFileName(m_number);
-    if (!WriteMailText(mailPath, {m_subject->text(), m_body->storedText()})) {
-        TextFile::reportSaveFailure(mailPath);
+    for (GuardedFile* file : {&m_layoutFile, &m_mailFile}) {
+        const bool layout = file == &m_layoutFile;
+        const auto stored = file->storeBy(
+            [&] {
+                WaitCursor hourglass;
+                return layout ? WriteCardPrintLayout(layoutPath, m_layout)
+                              : WriteMailText(mailPath, {m_subject->text(), m_body->storedText()});
+            },
+            windowTitle());
+        if (stored == GuardedFile::Stored::Written)
+            continue;
+        if (stored == GuardedFile::Stored::TakeOther) {
+            LoadPrintItems();
+            FillPrintItemGrid();
+        } else if (stored == GuardedFile::Stored::Failed) {
+            TextFile::reportSaveFailure(layout ? layoutPath : mailPath);
+        }
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include "CardLayout.h"
 #include "CustomForm.h"
 #include "platform/Form.h"
+#include "platform/GuardedFile.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -73,6 +74,7 @@ private:
     QString m_number;  // the archive the window loaded
     printforms::ElementTable m_form;
     printforms::ItemLayoutTable m_layout;
+    platform::GuardedFile m_layoutFile, m_mailFile;  // the item layout and mail text files as read
     std::array<QString, printforms::PrintItemCount + 1> m_labels;
     bool m_refill = false;
     QColor m_lastColour = Qt::black;  // the colour dialog opens on the colour last chosen here

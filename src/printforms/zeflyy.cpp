@@ -279,6 +279,8 @@ void zeflyy::Form_Load()
 
 void zeflyy::LoadElements()
 {
+    m_file.setPath(FormFileName(m_number));
+    m_file.readNow();
     if (ReadCustomForm(FormFileName(m_number), m_form) != FormFileStatus::Ok) {
         // Missing, unreadable, short or with a count outside 0 to 500: the default form, the file untouched.
         store::SilentFlag = 1;
@@ -293,9 +295,14 @@ void zeflyy::LoadElements()
 bool zeflyy::SaveElements()
 {
     const QString path = FormFileName(m_number);
-    if (WriteCustomForm(path, m_form))
+    // Under the file's lock: another copy's form stored since this one was read is asked about.
+    const auto stored = m_file.storeBy([&] { return WriteCustomForm(path, m_form); }, windowTitle());
+    if (stored == GuardedFile::Stored::Written)
         return true;
-    TextFile::reportSaveFailure(path);
+    if (stored == GuardedFile::Stored::TakeOther)
+        LoadElements();
+    else if (stored == GuardedFile::Stored::Failed)
+        TextFile::reportSaveFailure(path);
     return false;
 }
 

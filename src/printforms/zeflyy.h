@@ -11,6 +11,7 @@
 #include "FormDesign.h"
 #include "FormPreview.h"
 #include "platform/Form.h"
+#include "platform/GuardedFile.h"
 
 class QCheckBox;
 class QFrame;
@@ -89,6 +90,7 @@ private:
 
     QString m_number;  // the archive the window loaded
     printforms::ElementTable m_form;
+    platform::GuardedFile m_file;  // the form's file as read
     int CurrentElement = 0;
     TextFont PendingTextFont;
     qint64 m_swatch[3] = {};

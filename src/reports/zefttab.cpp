@@ -226,6 +226,8 @@ void zefttab::setSwatch(int index, qint64 colour)
 
 void zefttab::LoadListingStyle()
 {
+    m_file.setPath(reports::ListingStylePath());
+    m_file.readNow();
     m_style = reports::LoadListingStyle();
     setBar(VScroll1, m_style.MarginLeft);
     setBar(VScroll2, m_style.MarginRight);
@@ -250,7 +252,15 @@ bool zefttab::SaveListingStyle()
     m_style.MarginBottom = HScroll2->value();
     m_style.FrameType = Combo1->currentIndex();
     m_style.value(0, SectionSpacing) = SpacingChoiceLine(Combo2->currentIndex());
-    return reports::SaveListingStyle(m_style);
+    // Under the file's lock: another copy's style stored since this one was read is asked about.
+    const auto stored = m_file.storeBy([this] { return reports::SaveListingStyle(m_style); }, windowTitle());
+    if (stored == platform::GuardedFile::Stored::TakeOther) {
+        m_loading = true;
+        LoadListingStyle();
+        m_loading = false;
+        DrawMarginPreview();
+    }
+    return stored == platform::GuardedFile::Stored::Written;
 }
 
 void zefttab::DrawMarginPreview()

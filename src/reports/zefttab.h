@@ -10,6 +10,7 @@
 #include "ListingStyle.h"
 #include "MarginPreview.h"
 #include "platform/Form.h"
+#include "platform/GuardedFile.h"
 
 class QComboBox;
 class QLabel;
@@ -46,6 +47,7 @@ private:
     void setSwatch(int index, qint64 colour);
 
     reports::ListingStyle m_style;
+    platform::GuardedFile m_file;  // the file as the window read it
     std::optional<reports::MarginPreview> m_preview;
     bool m_loading = false;
     QColor m_lastColour = Qt::black;  // the colour chooser opens on the colour last chosen here

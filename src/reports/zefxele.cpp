@@ -319,6 +319,10 @@ void zefxele::LoadReportLayout()
     Combo4->clear();
     Combo4->addItems(ReportSpacingList());
 
+    if (const int number = reports::ReportNumberValue(m_layout.Number); number > 0) {
+        m_file.setPath(reports::ReportLayoutPath(m_nnn, number));
+        m_file.readNow();
+    }
     m_layout = reports::LoadReportLayout(m_nnn, m_layout.Number);
     // Columns with gaps between them are closed up; a layout without any gets the column of a new one.
     CloseUpColumns(m_layout);
@@ -610,7 +614,18 @@ void zefxele::Command4_Click(int)
     m_fontChoice[3] = chosen->italic ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-bool zefxele::SaveReportLayout() { return reports::SaveReportLayout(m_nnn, m_layout); }
+bool zefxele::SaveReportLayout()
+{
+    // A layout that exists is written under its file's lock: another copy's layout stored since this one was
+    // read is asked about.
+    const int number = reports::ReportNumberValue(m_layout.Number);
+    if (number <= 0 || m_file.path() != reports::ReportLayoutPath(m_nnn, number))
+        return reports::SaveReportLayout(m_nnn, m_layout);
+    const auto stored = m_file.storeBy([this] { return reports::SaveReportLayout(m_nnn, m_layout); }, windowTitle());
+    if (stored == platform::GuardedFile::Stored::TakeOther)
+        LoadReportLayout();
+    return stored == platform::GuardedFile::Stored::Written;
+}
 
 void zefxele::command2_Click(int index)
 {

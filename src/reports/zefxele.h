@@ -12,6 +12,7 @@
 #include "ColumnGrid.h"
 #include "ReportLayout.h"
 #include "platform/Form.h"
+#include "platform/GuardedFile.h"
 
 class QCheckBox;
 class QComboBox;
@@ -74,6 +75,7 @@ private:
 
     QString m_nnn;  // the archive the window was loaded for
     reports::ReportLayout m_layout;
+    platform::GuardedFile m_file;  // the layout's file as read (an existing layout)
     QStringList m_contentLabels;
     std::array<QString, 4> m_fontChoice;
     State m_state = Idle;

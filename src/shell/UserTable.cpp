@@ -4,7 +4,11 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <map>
+
 #include "platform/Cp1252.h"
+#include "platform/GuardedFile.h"
+#include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
 #include "platform/TextFile.h"
@@ -17,9 +21,9 @@ QString path() { return platform::Paths::dataFile(UserTableFile); }
 
 }  // namespace
 
-int ReadUserTable(UserTable& table)
+// The table as lines, rows 1 to 99 (ReadUserTable's reading: fewer lines than a table give an empty one).
+static int TableFromLines(const std::optional<QStringList>& lines, UserTable& table)
 {
-    const auto lines = platform::TextFile::readLines(path());
     if (!lines || lines->size() < UserTableLines) {
         for (int u = 1; u <= Users; ++u)
             table.row[u] = UserRow{};
@@ -33,7 +37,7 @@ int ReadUserTable(UserTable& table)
     return 0;
 }
 
-bool WriteUserTable(const UserTable& table)
+static QStringList LinesOf(const UserTable& table)
 {
     QStringList lines;
     lines.reserve(UserTableLines);
@@ -41,7 +45,82 @@ bool WriteUserTable(const UserTable& table)
         const UserRow& r = table.row[u];
         lines << r.Name << r.Password << r.Level << r.Reserved << r.Flags;
     }
-    return platform::TextFile::writeLines(path(), lines);
+    return lines;
+}
+
+// Two rows the same as the file holds them (a value is written as one line).
+static bool SameRow(const UserRow& a, const UserRow& b)
+{
+    using platform::TextFile::singleLine;
+    return singleLine(a.Name) == singleLine(b.Name) && singleLine(a.Password) == singleLine(b.Password) &&
+           singleLine(a.Level) == singleLine(b.Level) && singleLine(a.Reserved) == singleLine(b.Reserved) &&
+           singleLine(a.Flags) == singleLine(b.Flags);
+}
+
+int ReadUserTable(UserTable& table) { return TableFromLines(platform::TextFile::readLines(path()), table); }
+
+bool WriteUserTable(const UserTable& table) { return platform::TextFile::writeLines(path(), LinesOf(table)); }
+
+UserTableStore StoreUserTable(const UserTable& read, const UserTable& mine, UserTable* stored)
+{
+    const QString file = path();
+    // The users changed on both sides that the user was asked about, with the other copy's row as it was then,
+    // and the answer: true keeps the other's.
+    std::map<int, UserRow> asked;
+    bool keepTheirs = false;
+    for (;;) {
+        UserTable out;
+        QList<int> conflicts;
+        {
+            platform::FileTurn turn(file);
+            if (!turn.held()) {
+                platform::msgBox(platform::GuardedFile::busyMessage(file), platform::Buttons::Ok,
+                                 platform::Icon::Exclamation, QStringLiteral("Attenzione"));
+                return UserTableStore::Busy;
+            }
+            const auto now = turn.current();
+            UserTable theirs;
+            TableFromLines(now ? std::optional<QStringList>(platform::TextFile::decodeLines(*now)) : std::nullopt,
+                           theirs);
+            for (int u = 1; u <= Users; ++u) {
+                const UserRow &b = read.row[u], &t = theirs.row[u], &m = mine.row[u];
+                if (SameRow(t, b) || SameRow(m, t))
+                    out.row[u] = m;
+                else if (SameRow(m, b))
+                    out.row[u] = t;
+                else if (const auto a = asked.find(u); a != asked.end() && SameRow(a->second, t))
+                    out.row[u] = keepTheirs ? t : m;
+                else
+                    conflicts << u;
+            }
+            if (conflicts.isEmpty()) {
+                if (!turn.write(platform::TextFile::encodeLines(LinesOf(out))))
+                    return UserTableStore::Failed;
+                if (stored)
+                    *stored = out;
+                return UserTableStore::Written;
+            }
+            for (int u : conflicts)
+                asked[u] = theirs.row[u];
+        }
+        // Asked with the lock let go; the answer holds for these users while the other's rows stay as asked about.
+        QStringList names;
+        for (int u : conflicts) {
+            const QString name = mine.row[u].Name.trimmed().isEmpty() ? asked[u].Name.trimmed() : mine.row[u].Name.trimmed();
+            names << (name.isEmpty() ? QString::number(u) : QStringLiteral("%1 (%2)").arg(u).arg(name));
+        }
+        const auto answer = platform::msgBox(
+            QStringLiteral("La tabella degli utenti è stata modificata da un'altra postazione dopo l'apertura di questa "
+                           "finestra, e questi utenti sono stati cambiati su entrambe: %1.\nLe modifiche dell'altra "
+                           "postazione agli altri utenti vengono mantenute.\n\nSì: tenere per questi utenti le "
+                           "modifiche dell'altra postazione.\nNo: scrivere sopra le modifiche dell'altra "
+                           "postazione.\nAnnulla: tornare alla finestra senza memorizzare.")
+                .arg(names.join(QStringLiteral(", "))),
+            platform::Buttons::YesNoCancel, platform::Icon::Exclamation, QStringLiteral("Attenzione"));
+        if (answer != platform::Answer::Yes && answer != platform::Answer::No)
+            return UserTableStore::Cancelled;
+        keepTheirs = answer == platform::Answer::Yes;
+    }
 }
 
 bool DeleteUserTable()

@@ -40,6 +40,12 @@ int ReadUserTable(UserTable& table);
 // Rewrites the whole file (495 lines) through a temporary file and a rename: either the new table is in
 // place or the old file is untouched. False when the write failed.
 bool WriteUserTable(const UserTable& table);
+// Stores `mine`, an edit of `read` (the table as a window read it), under the file's lock, merged per user with
+// what the file holds now: a user another copy changed since `read` and this window did not keeps the other's
+// five lines; a user both changed to different lines is asked about (keep the other's lines, write over them,
+// or go back to the window). `stored` gets the table written.
+enum class UserTableStore { Written, Cancelled, Busy, Failed };
+UserTableStore StoreUserTable(const UserTable& read, const UserTable& mine, UserTable* stored = nullptr);
 // Deletes the file, which switches the access control off from the next start; true when no file is left.
 bool DeleteUserTable();
 

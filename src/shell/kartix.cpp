@@ -24,6 +24,7 @@
 #include "Bulletin.h"
 #include "HelpDocuments.h"
 #include "MenuTree.h"
+#include "platform/DateBox.h"
 #include "platform/Busy.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -269,6 +270,7 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
     datax->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     datax->setCalendarPopup(true);
     datax->setAccessibleName(QStringLiteral("Data di lavoro"));
+    typeableDateBox(datax);
     placeTwips(datax, 0, DateTop, DateWidth, DateHeight);
     if (QCalendarWidget* calendar = datax->calendarWidget())
         calendar->window()->installEventFilter(this);
@@ -905,6 +907,10 @@ void kartix::t_eli_Click()
         outcome = store::DeleteArchive(n);
     }
     if (!outcome.done) {
+        if (!outcome.message.isEmpty()) {
+            msgBox(outcome.message, Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
+            return;
+        }
         msgBox(QStringLiteral("Impossibile eliminare lo schedario %1: errore di scrittura del file\n%2\n\n"
                               "Lo schedario non è stato eliminato.")
                    .arg(current.number(), QDir::toNativeSeparators(outcome.failedPath)),
@@ -924,6 +930,10 @@ void kartix::x_ver_Click()
     {
         WaitCursor hourglass;
         outcome = store::VerifyArchiveDirectory();
+    }
+    if (!outcome.message.isEmpty()) {
+        msgBox(outcome.message, Buttons::Ok, Icon::Critical, QStringLiteral("Verifica lista archivi"));
+        return;
     }
     if (!outcome.failedPath.isEmpty()) {
         msgBox(QStringLiteral("Verifica interrotta: impossibile leggere o scrivere il file\n%1")

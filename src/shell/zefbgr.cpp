@@ -150,6 +150,8 @@ void zefbgr::setSwatch(int colour)
 
 void zefbgr::LoadBackgroundChoice()
 {
+    m_file.setPath(Paths::dataFile(shell::BackgroundChoiceFile));
+    m_file.readNow();
     const shell::BackgroundChoice choice = shell::readBackgroundChoice();
     m_codeText = choice.codeText;
     m_pathText = choice.path;
@@ -200,24 +202,31 @@ void zefbgr::Command1_Click()
 
 void zefbgr::copi_Click(int index)
 {
-    if (index == 0)
-        ApplyBackgroundChoice();
+    if (index == 0 && !ApplyBackgroundChoice())
+        return;  // the window stays, with its choice or with the other copy's
     unload();
 }
 
-void zefbgr::ApplyBackgroundChoice()
+bool zefbgr::ApplyBackgroundChoice()
 {
     if (const int ticked = m_options->checkedId(); ticked >= 0)
         m_codeText = QString::number(ticked);
     m_pathText = trimBlanks(Text1->text());
     const QString file = Paths::dataFile(shell::BackgroundChoiceFile);
-    // A file that cannot be written is reported; the choice still applies to the running window.
-    if (!shell::writeBackgroundChoice(m_codeText, m_pathText, m_swatch))
+    // Under the file's lock: another copy's choice stored since this one was read is asked about. A file
+    // that cannot be written is reported; the choice still applies to the running window.
+    const auto stored = m_file.storeBy(
+        [this] { return shell::writeBackgroundChoice(m_codeText, m_pathText, m_swatch); }, windowTitle());
+    if (stored == GuardedFile::Stored::TakeOther)
+        LoadBackgroundChoice();
+    if (stored != GuardedFile::Stored::Written && stored != GuardedFile::Stored::Failed)
+        return false;
+    if (stored == GuardedFile::Stored::Failed)
         TextFile::reportSaveFailure(file);
 
     auto* main = WindowRegistry::find<kartix>(QStringLiteral("kartix"));
     if (!main)
-        return;
+        return true;
     main->maximise();
     double code = Val(m_codeText);
     if (shell::backgroundKind(code) == shell::BackgroundKind::Picture &&
@@ -242,6 +251,7 @@ void zefbgr::ApplyBackgroundChoice()
         main->shiftBoxes(-120);
     else if (!barOnly && m_barOnlyAtLoad)
         main->shiftBoxes(120);
+    return true;
 }
 
 bool zefbgr::eventFilter(QObject* watched, QEvent* event)

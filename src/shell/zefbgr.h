@@ -3,6 +3,7 @@
 // picture of the user's own or the bar alone. "Conferma" saves the choice and applies it to the running main
 // window; the window closes when another window of the program becomes active, saving nothing.
 #include "platform/Form.h"
+#include "platform/GuardedFile.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -24,7 +25,8 @@ public:
     void selcar_Click();
     void Command1_Click();
     void copi_Click(int index);
-    void ApplyBackgroundChoice();
+    // False when the choice was not stored (the user went back to the window, or another copy held the file).
+    bool ApplyBackgroundChoice();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,5 +44,6 @@ private:
     QString m_codeText;
     QString m_pathText;
     int m_swatch = 16709611;
+    platform::GuardedFile m_file;  // the background choice file as read
     bool m_barOnlyAtLoad = false;
 };

@@ -23,7 +23,6 @@ public:
     void b_fine_Click();
     // "Continua" in information mode.
     void b_fine2_Click();
-    bool passwordMode() const { return m_passwordMode; }
 
 protected:
     // Another window of the program became active: the password check (password mode), or user 0.

@@ -99,18 +99,17 @@ bool zefpasw::LoadUserTable()
 
 bool zefpasw::SaveNewPassword(const QString& scrambled)
 {
-    WaitCursor hourglass;
     const int user = loggedInUser();
     if (!isUserRow(user))
         return false;
     shell::UserTable out = m_table;
     out.row[user].Password = scrambled;
-    if (!shell::WriteUserTable(out)) {
-        TextFile::reportSaveFailure(Paths::dataFile(shell::UserTableFile));
-        return false;
+    // Only this user's password changes: what another copy stored since the window opened is kept.
+    switch (shell::StoreUserTable(m_table, out, &m_table)) {
+    case shell::UserTableStore::Written: return true;
+    case shell::UserTableStore::Failed: TextFile::reportSaveFailure(Paths::dataFile(shell::UserTableFile)); return false;
+    default: return false;
     }
-    m_table = out;
-    return true;
 }
 
 void zefpasw::indice_Click(int index)

@@ -104,7 +104,9 @@ void zeftpwd::LoadUserTableForEditing()
 {
     m_nameEdited.fill(false);
     m_passwordEdited.fill(false);
-    if (shell::ReadUserTable(m_table) != 0) {
+    const int read = shell::ReadUserTable(m_table);
+    m_read = m_table;
+    if (read != 0) {
         m_table = shell::AdministratorDefaults();
         m_fromDefaults = true;
         for (int u = 1; u <= shell::Users; ++u)
@@ -185,12 +187,12 @@ bool zeftpwd::SaveUserTable()
     }
     out.row[1].Name = shell::DefaultAdministratorName;
 
-    WaitCursor hourglass;
-    if (!shell::WriteUserTable(out)) {
-        TextFile::reportSaveFailure(Paths::dataFile(shell::UserTableFile));
-        return false;
+    // Merged with what another copy stored meanwhile, user by user.
+    switch (shell::StoreUserTable(m_read, out)) {
+    case shell::UserTableStore::Written: return true;
+    case shell::UserTableStore::Failed: TextFile::reportSaveFailure(Paths::dataFile(shell::UserTableFile)); return false;
+    default: return false;
     }
-    return true;
 }
 
 void zeftpwd::indice_Click(int index)

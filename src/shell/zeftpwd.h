@@ -36,6 +36,7 @@ private:
     void showUser(int user);
 
     shell::UserTable m_table;            // as loaded: names and passwords as stored
+    shell::UserTable m_read;             // as the file held it when loaded (empty rows when it could not be read)
     std::array<QString, shell::Users + 1> m_plain;  // the passwords in plain text
     std::array<bool, shell::Users + 1> m_nameEdited{};
     std::array<bool, shell::Users + 1> m_passwordEdited{};

@@ -2,9 +2,12 @@
 
 #include "ArchiveStore.h"
 #include "CurrentArchive.h"
+#include "ListDoor.h"
 #include "platform/Clock.h"
 #include "platform/RecordChannels.h"
 #include "platform/TextFile.h"
+
+#include <optional>
 
 using platform::RecordChannels;
 
@@ -83,7 +86,15 @@ CreateOutcome CreateArchive(const NewArchive& input)
         }
     }
 
-    // The slot is found before anything is closed or written.
+    // The slot is found and claimed in the list's turn, before anything is closed or written: another copy
+    // creating or duplicating meanwhile finds it taken.
+    std::optional<ArchiveListTurn> turn(std::in_place);
+    if (!turn->open()) {
+        out.result = CreateResult::Refused;
+        out.failedPath = turn->failedPath();
+        out.message = turn->message();
+        return out;
+    }
     const std::optional<int> slot = FindFreeArchiveSlot();
     if (!slot) {
         out.result = CreateResult::NoFreeSlot;
@@ -94,8 +105,10 @@ CreateOutcome CreateArchive(const NewArchive& input)
 
     const int n = *slot;
     const QString nnn = ArchiveNumber(n);
-    ArchiveDefinition def = platform::getRecord<ArchiveDefinition>(DirectoryChannel, n);
-    def.nulToBlank();  // a slot past the end of a short directory reads as zero bytes: it is written blank
+    // A slot past the end of a short directory reads as zero bytes: it is written blank (and put back blank).
+    ArchiveDefinition freeRecord = platform::getRecord<ArchiveDefinition>(DirectoryChannel, n);
+    freeRecord.nulToBlank();
+    ArchiveDefinition def = WithoutClaim(freeRecord);
     def.Name.set(input.name);
     def.Field[0].Label.set(QStringLiteral("Schedario non impostato"));
     def.Field[0].Type = FieldAlphanumeric;
@@ -107,10 +120,19 @@ CreateOutcome CreateArchive(const NewArchive& input)
         ext.NoteLines[j].set(input.notes[j]);
     ext.Description.set(input.description);
 
+    const std::optional<ArchiveDefinition> claim = WriteClaim(n, def);
+    if (!claim) {
+        out.failedPath = DirectoryPath(DirectoryFileName);
+        return out;
+    }
+    turn.reset();
+
     // Everything of the new archive is written while the current archive stays current, its files open and
     // its windows with them: a failure leaves all as it was. The archive's own files first, its directory
-    // records last: until they are written nothing names the new slot.
+    // records last, in the list's turn again: until they are written the slot is only claimed.
     auto fail = [&](const QString& path) {
+        if (ArchiveListTurn again; again.open())
+            DropClaim(n, *claim, freeRecord);
         out.result = CreateResult::WriteFailed;
         out.failedPath = path;
         return out;
@@ -124,10 +146,29 @@ CreateOutcome CreateArchive(const NewArchive& input)
     if (!platform::TextFile::writeLines(chx, {QStringLiteral("New ") +
                                               platform::Clock::dateText(platform::Clock::today())}))
         return fail(chx);
+
+    turn.emplace();
+    if (!turn->open()) {
+        // The claim stays until the directory check finds it stale; the files made serve no archive.
+        ForgetClaim(*claim);
+        out.result = CreateResult::Refused;
+        out.failedPath = turn->failedPath();
+        out.message = turn->message();
+        return out;
+    }
+    if (!HoldsClaim(n, *claim)) {
+        ForgetClaim(*claim);
+        out.result = CreateResult::Refused;
+        out.failedPath = DirectoryPath(DirectoryFileName);
+        out.message = ClaimLostMessage(nnn);
+        return out;
+    }
     if (!platform::putRecord(DirectoryExtChannel, n, ext))
         return fail(DirectoryPath(DirectoryExtFileName));
     if (!platform::putRecord(DirectoryChannel, n, def))
         return fail(DirectoryPath(DirectoryFileName));
+    ForgetClaim(*claim);
+    turn.reset();
 
     // Now the new archive becomes current. The windows bound to the previous one close (always: it is
     // another archive even under a number that was open) while its files are still open; then channels 1 to

@@ -10,19 +10,26 @@ struct NewArchive {
     QString description;
 };
 
-enum class CreateResult { Created, NoFreeSlot, WriteFailed };
+enum class CreateResult {
+    Created,
+    NoFreeSlot,
+    WriteFailed,
+    Refused,  // the archive list was in use by another copy, or another copy freed the claimed slot: `message`
+};
 
 struct CreateOutcome {
     CreateResult result = CreateResult::WriteFailed;
     QString number;      // the new archive's number when created
     QString failedPath;  // the file that could not be written
+    QString message;     // why the creation was refused
 };
 
-// Creates the archive and makes it current. On the first run (no directory marker) the directory is
-// initialised first. The new archive's files and directory records are all written before it becomes
-// current: only then are the windows bound to the previous archive closed and the new files opened. When no
-// slot is free nothing is written; when a write fails nothing names the new slot, and the current archive,
-// its open files and its windows stay as they were.
+// Creates the archive and makes it current. In the archive list's turn (ArchiveListTurn) the first free slot
+// is found and claimed (on the first run, with no directory marker, the directory is initialised first);
+// then the new archive's files are made and, in the list's turn again, the slot's records are written. Only
+// then are the windows bound to the previous archive closed and the new files opened. When no slot is free
+// nothing is written; when a write fails the claim is let go, nothing names the new slot, and the current
+// archive, its open files and its windows stay as they were.
 CreateOutcome CreateArchive(const NewArchive& input);
 
 // Writes blank records into every slot of the directory that is not in use (the extension records with the

@@ -1,6 +1,7 @@
 #include "ArchiveHeading.h"
 
 #include "ArchiveStore.h"
+#include "ListDoor.h"
 #include "platform/Numbers.h"
 #include "platform/RecordChannels.h"
 
@@ -28,13 +29,25 @@ ArchiveHeading HeadingOf(const ArchiveDefinition& def, const ArchiveDefinitionEx
     return h;
 }
 
-bool SaveArchiveHeading(int n, const ArchiveHeading& heading, QString* failedPath)
+bool SaveArchiveHeading(int n, const ArchiveHeading& heading, QString* failedPath, QString* message)
 {
     auto failed = [failedPath](const QString& name) {
         if (failedPath)
             *failedPath = DirectoryPath(name);
         return false;
     };
+    auto refused = [&](const QString& why) {
+        if (message)
+            *message = why;
+        return failed(DirectoryFileName);
+    };
+    // In the list's turn the slot is read again: it must still hold an archive, and when it is the archive
+    // open, the one opened (not one another copy deleted and created again in its slot).
+    const ArchiveListTurn list;
+    if (list.refusal() == ArchiveListTurn::Refusal::Locked)
+        return refused(list.message());
+    if (!list.open())
+        return failed(list.failedPath() == DirectoryPath(DirectoryFileName) ? DirectoryFileName : DirectoryExtFileName);
     bool defRead = false, extRead = false;
     const auto oldDef = platform::getRecord<ArchiveDefinition>(DirectoryChannel, n, &defRead);
     auto ext = platform::getRecord<ArchiveDefinitionExt>(DirectoryExtChannel, n, &extRead);
@@ -42,6 +55,8 @@ bool SaveArchiveHeading(int n, const ArchiveHeading& heading, QString* failedPat
         return failed(DirectoryFileName);
     if (!extRead)
         return failed(DirectoryExtFileName);
+    if (const QString why = SlotRefusal(n); !why.isEmpty())
+        return refused(why);
 
     ArchiveDefinition def = oldDef;
     def.Name.set(heading.name);

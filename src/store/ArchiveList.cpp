@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ArchiveStore.h"
+#include "ListDoor.h"
 #include "PrintSettings.h"
 #include "Records.h"
 #include "TablePrinting.h"
@@ -63,7 +64,7 @@ QList<ArchiveRow> ReadArchiveList()
         return rows;
     for (int n = 1; n <= MaxArchives; ++n) {
         const SlotRecords r = readSlot(n);
-        if (!r.def.inUse())
+        if (!r.def.inUse() || ClaimOf(r.def))  // a claimed slot holds no archive yet
             continue;
         rows.append({n, ArchiveNumber(n), r.def.Name.text(), r.ext.Description.text()});
     }
@@ -75,7 +76,7 @@ std::optional<ArchiveRow> ReadArchiveRow(int n)
     if (n < 1 || n > MaxArchives || !platform::RecordChannels::isOpen(DirectoryChannel))
         return std::nullopt;
     const SlotRecords r = readSlot(n);
-    if (!r.def.inUse())
+    if (!r.def.inUse() || ClaimOf(r.def))
         return std::nullopt;
     return ArchiveRow{n, ArchiveNumber(n), r.def.Name.text(), r.ext.Description.text()};
 }

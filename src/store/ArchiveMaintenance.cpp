@@ -5,10 +5,16 @@
 #include <QFileInfo>
 
 #include <optional>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ArchiveDoor.h"
 #include "ArchiveStore.h"
 #include "CurrentArchive.h"
+#include "ListDoor.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/RecordChannels.h"
@@ -20,10 +26,30 @@ namespace store {
 MaintenanceOutcome DeleteArchive(int n)
 {
     MaintenanceOutcome out;
+    if (n < 1 || n > MaxArchives) {
+        out.failedPath = DirectoryPath(DirectoryFileName);
+        return out;
+    }
+    const QString nnn = ArchiveNumber(n);
+    // In the list's turn, the slot is read again: it must still hold an archive, and when it is the archive this
+    // copy has open, the archive it opened (not one another copy deleted and created again in the slot). The
+    // archive's own turn is held too while its slot is freed, so that no other copy is midway through a write.
+    ArchiveListTurn list;
+    if (!list.open()) {
+        out.failedPath = list.failedPath();
+        out.message = list.message();
+        return out;
+    }
     bool read = false;
     const auto oldDef = platform::getRecord<ArchiveDefinition>(DirectoryChannel, n, &read);
-    if (!read || n < 1 || n > MaxArchives) {
+    if (!read) {
         out.failedPath = DirectoryPath(DirectoryFileName);
+        return out;
+    }
+    std::optional<ArchiveTurn> archive;
+    if (const QString why = SlotRefusal(n, &archive); !why.isEmpty()) {
+        out.failedPath = DirectoryPath(DirectoryFileName);
+        out.message = why;
         return out;
     }
     if (!platform::putRecord(DirectoryChannel, n, ArchiveDefinition::blank())) {
@@ -36,8 +62,11 @@ MaintenanceOutcome DeleteArchive(int n)
         out.failedPath = DirectoryPath(DirectoryExtFileName);
         return out;
     }
+    // The notes documents go while the slot is still in this turn: a creation in the freed slot comes after.
+    DeleteCardNotes(nnn);
+    archive.reset();
+    list.release();
     CloseStoreChannels();
-    DeleteCardNotes(ArchiveNumber(n));
     out.done = true;
     return out;
 }
@@ -61,12 +90,29 @@ int DeleteCardNotes(const QString& nnn)
 VerifyOutcome VerifyArchiveDirectory()
 {
     VerifyOutcome out;
+    ArchiveListTurn list;
+    if (!list.open()) {
+        out.failedPath = list.failedPath();
+        out.message = list.message();
+        return out;
+    }
     for (int n = 1; n <= MaxArchives; ++n) {
         bool read = false;
         auto def = platform::getRecord<ArchiveDefinition>(DirectoryChannel, n, &read);
         if (!read) {
             out.failedPath = DirectoryPath(DirectoryFileName);
             return out;
+        }
+        if (const auto claim = ClaimOf(def)) {
+            // A creation or duplication that will never finish its slot: the slot is free again.
+            if (!ClaimIsStale(*claim))
+                continue;
+            if (!platform::putRecord(DirectoryChannel, n, ArchiveDefinition::blank())) {
+                out.failedPath = DirectoryPath(DirectoryFileName);
+                return out;
+            }
+            ++out.claimsFreed;
+            continue;
         }
         const int value = def.numberValue();
         if (value == 0 || value == n)
@@ -97,8 +143,72 @@ bool existsOnDisk(const QString& path)
     return info.exists() || info.isSymLink();
 }
 
-// The target's files while a duplication runs: the copies made and the earlier files moved aside, so that
-// a failure can put everything back.
+// Which file a name names: a file another copy made or put in its place under the same name is another one.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> identityOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+// Removes the file the name names when it is the file given; false when it is another (or none).
+bool removeIfSame(const QString& path, const FileIdentity& id)
+{
+    if (identityOf(path) != id)
+        return false;
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
+}
+
+// Copies `from` into a new file `to`, which must not exist yet. `made` gets the new file's identity as soon
+// as it exists, so that a copy that fails midway can still be removed. False when the source cannot be read,
+// the target exists or a byte was not accepted.
+bool copyIntoNewFile(const QString& from, const QString& to, std::optional<FileIdentity>& made)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(out, &st) == 0)
+        made = FileIdentity{st.st_dev, st.st_ino};
+    std::vector<char> buffer(1 << 20);
+    bool ok = made.has_value();
+    while (ok) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t put = ::write(out, buffer.data() + done, size_t(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            ok = put > 0;
+            done += put > 0 ? put : 0;
+        }
+    }
+    if (::close(out) != 0)
+        ok = false;
+    ::close(in);
+    return ok;
+}
+
+// The target's files while a duplication runs: the copies made and the earlier files moved aside, each known
+// by its identity, so that a failure puts back everything this copy of the program did and nothing else: a
+// file another copy made or put under one of these names stays.
 class TargetFiles {
 public:
     ~TargetFiles() { rollback(); }
@@ -111,42 +221,45 @@ public:
         const QString aside = target + QStringLiteral(".dup~");
         if (existsOnDisk(aside) && !QFile::remove(aside))
             return false;
-        if (!QFile::rename(target, aside))
+        const auto id = identityOf(target);
+        if (!id || ::rename(QFile::encodeName(target).constData(), QFile::encodeName(aside).constData()) != 0)
             return false;
-        m_aside << target;
+        m_aside.append({target, *id});
         return true;
     }
     bool copy(const QString& source, const QString& target)
     {
-        if (!QFile::copy(source, target)) {
-            if (existsOnDisk(target))
-                QFile::remove(target);
-            return false;
-        }
-        m_made << target;
-        return true;
+        std::optional<FileIdentity> made;
+        const bool ok = copyIntoNewFile(source, target, made);
+        if (made)
+            m_made.append({target, *made});
+        return ok;
     }
     // The copy stands: the earlier files go.
     void commit()
     {
-        for (const QString& t : std::as_const(m_aside))
-            QFile::remove(t + QStringLiteral(".dup~"));
+        for (const auto& [target, id] : std::as_const(m_aside))
+            removeIfSame(target + QStringLiteral(".dup~"), id);
         m_aside.clear();
         m_made.clear();
     }
     void rollback()
     {
-        for (const QString& t : std::as_const(m_made))
-            QFile::remove(t);
-        for (const QString& t : std::as_const(m_aside))
-            QFile::rename(t + QStringLiteral(".dup~"), t);
+        for (const auto& [target, id] : std::as_const(m_made))
+            removeIfSame(target, id);
+        // An earlier file comes back only to a name that nothing holds now.
+        for (const auto& [target, id] : std::as_const(m_aside)) {
+            const QString aside = target + QStringLiteral(".dup~");
+            if (!existsOnDisk(target) && identityOf(aside) == id)
+                ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(target).constData());
+        }
         m_aside.clear();
         m_made.clear();
     }
 
 private:
-    QStringList m_made;
-    QStringList m_aside;
+    QList<std::pair<QString, FileIdentity>> m_made;
+    QList<std::pair<QString, FileIdentity>> m_aside;
 };
 
 }  // namespace
@@ -160,6 +273,15 @@ DuplicateOutcome DuplicateArchive(const DuplicateRequest& request)
         out.failedPath = ArchiveFileName(nnn, QStringLiteral(".tot"));
         return out;
     }
+
+    // The slot is found and claimed in the list's turn, before anything is copied: another copy creating or
+    // duplicating meanwhile finds it taken and makes no file of that number.
+    std::optional<ArchiveListTurn> list(std::in_place);
+    if (!list->open()) {
+        out.failedPath = list->failedPath();
+        out.message = list->message();
+        return out;
+    }
     const std::optional<int> slot = FindFreeArchiveSlot();
     if (!slot) {
         out.result = DuplicateResult::NoFreeSlot;
@@ -168,7 +290,7 @@ DuplicateOutcome DuplicateArchive(const DuplicateRequest& request)
     const int m = *slot;
     const QString mmm = ArchiveNumber(m);
 
-    ArchiveDefinition def = request.definition;
+    ArchiveDefinition def = WithoutClaim(request.definition);
     def.Name.set(request.name);
     def.Number.set(mmm);
     ArchiveDefinitionExt ext = request.extension;
@@ -178,35 +300,56 @@ DuplicateOutcome DuplicateArchive(const DuplicateRequest& request)
     ext.Marker = ArchiveDefinitionExt::Initialised;
 
     bool read = false, readExt = false;
-    const auto oldDef = platform::getRecord<ArchiveDefinition>(DirectoryChannel, m, &read);
-    const auto oldExt = platform::getRecord<ArchiveDefinitionExt>(DirectoryExtChannel, m, &readExt);
+    auto oldDef = platform::getRecord<ArchiveDefinition>(DirectoryChannel, m, &read);
+    auto oldExt = platform::getRecord<ArchiveDefinitionExt>(DirectoryExtChannel, m, &readExt);
     if (!read || !readExt) {
         out.failedPath = DirectoryPath(read ? DirectoryExtFileName : DirectoryFileName);
         return out;
     }
+    oldDef.nulToBlank();  // what a failure puts back: never NUL text
+    oldExt.nulToBlank();
+    const std::optional<ArchiveDefinition> claim = WriteClaim(m, def);
+    if (!claim) {
+        out.failedPath = DirectoryPath(DirectoryFileName);
+        return out;
+    }
+    list.reset();
+    auto dropClaim = [&] {
+        if (ArchiveListTurn again; again.open())
+            DropClaim(m, *claim, oldDef);
+        else
+            ForgetClaim(*claim);  // left for the directory check
+    };
 
     // The source is copied in its turn, so that no other copy of the program writes into it meanwhile: its
     // header stays open and locked until the copy is made; its other record files are closed while they are
     // copied.
     std::optional<ArchiveTurn> turn(std::in_place);
     if (!turn->open()) {
+        dropClaim();
         out.failedPath = turn->failedPath();
         out.message = turn->message();
         return out;
     }
     for (int channel : {CardChannel, SortIndexChannel, CardExtraChannel})
         RecordChannels::close(channel);
-    auto fail = [&](const QString& path) {
-        turn.reset();
-        out.result = DuplicateResult::Failed;
-        out.failedPath = path;
+    TargetFiles target;
+    auto reopenSource = [&] {
         const QStringList unopened = OpenArchiveFiles(nnn);
         if (!unopened.isEmpty())
             ReportArchiveFiles(nnn, unopened);
+    };
+    // The files made go while the slot is still claimed, before the claim is let go.
+    auto fail = [&](const QString& path) {
+        turn.reset();
+        target.rollback();
+        dropClaim();
+        out.result = DuplicateResult::Failed;
+        out.failedPath = path;
+        reopenSource();
         return out;
     };
 
-    TargetFiles target;
     for (const QString& e : DuplicatedExtensions()) {
         const QString from = ArchiveFileName(nnn, e);
         const QString to = ArchiveFileName(mmm, e);
@@ -215,16 +358,29 @@ DuplicateOutcome DuplicateArchive(const DuplicateRequest& request)
         if (existsOnDisk(from) && !target.copy(from, to))
             return fail(from);
     }
-    // The directory records last: until they are written nothing names the new slot.
+    turn.reset();
+
+    // The directory records last, in the list's turn again: until they are written the slot is only claimed.
+    list.emplace();
+    if (!list->open() || !HoldsClaim(m, *claim)) {
+        target.rollback();
+        ForgetClaim(*claim);
+        out.result = DuplicateResult::Failed;
+        out.failedPath = DirectoryPath(DirectoryFileName);
+        out.message = list->open() ? ClaimLostMessage(mmm) : list->message();
+        list.reset();
+        reopenSource();
+        return out;
+    }
     if (!platform::putRecord(DirectoryExtChannel, m, ext))
         return fail(DirectoryPath(DirectoryExtFileName));
     if (!platform::putRecord(DirectoryChannel, m, def)) {
         platform::putRecord(DirectoryExtChannel, m, oldExt);
-        platform::putRecord(DirectoryChannel, m, oldDef);
         return fail(DirectoryPath(DirectoryFileName));
     }
+    ForgetClaim(*claim);
     target.commit();
-    turn.reset();
+    list.reset();
 
     cur.SetArchiveLabels(mmm, request.name.trimmed(), ext.Description.text());
     ReopenArchive();

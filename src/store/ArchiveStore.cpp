@@ -125,26 +125,4 @@ void CloseStoreChannels()
     RecordChannels::close(DirectoryExtChannel);
 }
 
-std::optional<int> AppendCard(const CardRecord& card, const CardExtraRecord& extra)
-{
-    const ArchiveTurn turn;
-    if (!turn.open())
-        return std::nullopt;
-    ArchiveHeader header = turn.header();
-    if (header.CardCount < 0 || header.CardCount >= MaxCards)
-        return std::nullopt;
-    const int r = header.CardCount + 1;
-    SortIndexRecord entry;
-    entry.Key.set(cp1252::upper(card.Field[0].text()));
-    entry.RecordNumber = std::int16_t(r);
-    if (!platform::putRecord(CardChannel, r, card) || !platform::putRecord(CardExtraChannel, r, extra) ||
-        !platform::putRecord(SortIndexChannel, r, entry))
-        return std::nullopt;
-    header.CardCount = std::int16_t(r);
-    header.NeedsSort = 1;
-    if (!platform::putRecord(HeaderChannel, 1, header))
-        return std::nullopt;
-    return r;
-}
-
 }  // namespace store

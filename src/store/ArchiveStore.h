@@ -61,10 +61,4 @@ void CloseArchiveFiles();
 // Closes the store's own channels: the current archive's four record files and the directory.
 void CloseStoreChannels();
 
-// Appends a card after the last one, in the archive's turn (ArchiveTurn): its record, its extra record and an
-// index entry after the count the header holds under the lock, then the header with CardCount + 1 and
-// NeedsSort 1. Refused (nothing written) when the turn is refused or the archive already holds 32767 cards;
-// nothing when a write fails. Returns the new record number, or nothing.
-std::optional<int> AppendCard(const CardRecord& card, const CardExtraRecord& extra);
-
 }  // namespace store

@@ -9,6 +9,7 @@
 
 #include "ArchiveDoor.h"
 #include "ArchiveStore.h"
+#include "ListDoor.h"
 #include "platform/Cp1252.h"
 #include "platform/Messages.h"
 #include "platform/RecordChannels.h"
@@ -293,9 +294,14 @@ OpenOutcome OpenArchive()
     if (n < 1)
         return out;
 
-    auto ext = platform::getRecord<ArchiveDefinitionExt>(DirectoryExtChannel, n);
-    if (NormaliseArchiveExt(ext))
-        platform::saveRecord(DirectoryExtChannel, n, ext);  // a failure is told, naming the file
+    if (platform::getRecord<ArchiveDefinitionExt>(DirectoryExtChannel, n).Marker != ArchiveDefinitionExt::Initialised) {
+        // Read again and written in the list's turn, so that a heading another copy stores meanwhile stays.
+        const ArchiveListTurn list;
+        auto ext = platform::getRecord<ArchiveDefinitionExt>(DirectoryExtChannel, n);
+        const bool turn = list.open() || list.refusal() == ArchiveListTurn::Refusal::NotOpen;  // a closed one is told
+        if (turn && NormaliseArchiveExt(ext))
+            platform::saveRecord(DirectoryExtChannel, n, ext);  // a failure is told, naming the file
+    }
 
     const QString extraPath = ArchiveFileName(nnn, QStringLiteral(".dte"));
     const bool extraExisted = QFileInfo::exists(extraPath);

@@ -1,5 +1,7 @@
 #include "FieldDefinitions.h"
 
+#include "ListDoor.h"
+
 #include "ArchiveStore.h"
 #include "Records.h"
 #include "platform/RecordChannels.h"
@@ -46,8 +48,18 @@ FieldDefinitionRows LoadFieldDefinitions(int n)
     return rows;
 }
 
-bool SaveFieldDefinitions(int n, const FieldDefinitionRows& rows)
+bool SaveFieldDefinitions(int n, const FieldDefinitionRows& rows, QString* message)
 {
+    // In the list's turn the slot is read again: it must still hold the archive this window was opened on.
+    // (A closed directory is no refusal: the reads below fail.)
+    const ArchiveListTurn list;
+    const QString why = list.open() ? SlotRefusal(n, nullptr, false)
+                                    : list.refusal() == ArchiveListTurn::Refusal::Locked ? list.message() : QString();
+    if (!why.isEmpty()) {
+        if (message)
+            *message = why;
+        return false;
+    }
     // A record that could not be read is not written back: its other parts would be lost.
     bool defRead = false, extRead = false;
     const auto oldDef = platform::getRecord<ArchiveDefinition>(DirectoryChannel, n, &defRead);

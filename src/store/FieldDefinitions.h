@@ -26,11 +26,13 @@ using FieldDefinitionRows = std::array<FieldDefinitionRow, CardFieldCount>;
 // Marker is 99. A record that cannot be read gives empty fields.
 FieldDefinitionRows LoadFieldDefinitions(int n);
 
-// Stores the rows as the definitions of archive n: both directory records are read afresh, each label is
+// Stores the rows as the definitions of archive n, in the archive list's turn: a slot that no longer holds the
+// archive (SlotRefusal), or a turn refused, writes nothing and `message` says why. Both directory records are
+// read afresh, each label is
 // stored as given (cut or padded to 40 characters), with type and length 0 when it is blank, the extension
 // record's Marker becomes 99, and everything else in both records is written back as read (NUL bytes in a
 // text as blanks, a group of zero bytes as the blank group). Returns false
 // when a record could not be read or written; then neither record has changed, as far as the files allow.
-bool SaveFieldDefinitions(int n, const FieldDefinitionRows& rows);
+bool SaveFieldDefinitions(int n, const FieldDefinitionRows& rows, QString* message = nullptr);
 
 }  // namespace store

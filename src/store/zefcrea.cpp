@@ -58,6 +58,9 @@ void zefcrea::copi_Click(int index)
                               "già in uso.\nEliminare uno schedario non più utilizzato e riprovare."),
                Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
         return;
+    case store::CreateResult::Refused:
+        msgBox(outcome.message, Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
+        return;
     case store::CreateResult::WriteFailed:
         msgBox(QStringLiteral("Errore durante la creazione dello schedario: impossibile scrivere il file\n%1\n\n"
                               "Lo schedario non è stato creato.")

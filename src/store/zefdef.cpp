@@ -59,6 +59,8 @@ void zefdef::Form_Load()
     m_number = store::CurrentArchive::instance().number();
     // Another archive becoming current closes the window as "Annulla" does, before its files are opened.
     store::bindToCurrentArchive(this, [this] { copi_Click(1); });
+    m_file.setPath(store::ArchiveFileName(m_number, QStringLiteral(".cat")));
+    m_file.readNow();
     m_names = store::LoadCategoryList(m_number);
     if (selpag->value() == 1)
         selpag_Change();
@@ -90,9 +92,19 @@ void zefdef::copi_Click(int index)
 {
     // With no archive current at load there is no category file to write.
     if (index == 0 && store::ArchiveNumberValue(m_number) >= 1) {
-        WaitCursor hourglass;
-        if (!store::SaveCategoryList(m_number, m_names))
-            return;  // the save has told the user; the window keeps what was typed
+        // Under the file's lock: another copy's list stored since this one was read is asked about.
+        const auto stored = m_file.storeBy(
+            [this] {
+                WaitCursor hourglass;
+                return store::SaveCategoryList(m_number, m_names);
+            },
+            windowTitle());
+        if (stored == GuardedFile::Stored::TakeOther) {
+            m_names = store::LoadCategoryList(m_number);
+            selpag_Change();
+        }
+        if (stored != GuardedFile::Stored::Written)
+            return;  // told the user; the window keeps what was typed, or shows the other's list
     }
     unload();
 }

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "platform/Form.h"
+#include "platform/GuardedFile.h"
 
 class QScrollBar;
 
@@ -26,6 +27,7 @@ private:
     void sc4_KeyPress(int index);
 
     QString m_number;     // the archive whose categories are shown
+    platform::GuardedFile m_file;  // the category file as read
     QStringList m_names;  // name i at index i - 1
     platform::TextBox* sc4[BoxCount] = {};
     QScrollBar* selpag = nullptr;

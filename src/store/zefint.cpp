@@ -72,6 +72,8 @@ void zefint::Form_Load()
 
 void zefint::LoadUserHeading()
 {
+    m_file.setPath(Paths::dataFile(HeadingFile));
+    m_file.readNow();
     const auto lines = TextFile::readLines(Paths::dataFile(HeadingFile));
     if (!lines)
         return;
@@ -90,8 +92,19 @@ bool zefint::salvaazi()
     QStringList lines;
     for (const TextBox* t : Text1)
         lines << t->text();
-    WaitCursor hourglass;
-    return TextFile::saveLines(Paths::dataFile(HeadingFile), lines);
+    // Under the file's lock: another copy's heading stored since this one was read is asked about.
+    const auto stored = m_file.storeBy(
+        [&] {
+            WaitCursor hourglass;
+            return TextFile::saveLines(Paths::dataFile(HeadingFile), lines);
+        },
+        windowTitle());
+    if (stored == GuardedFile::Stored::TakeOther) {
+        for (TextBox* t : Text1)
+            t->clear();
+        LoadUserHeading();
+    }
+    return stored == GuardedFile::Stored::Written;
 }
 
 void zefint::copi_Click(int index)

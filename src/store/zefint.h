@@ -1,6 +1,7 @@
 #pragma once
 // "Intestazione dell'utilizzatore": the office's own heading, sixteen lines kept in "brvsch.int".
 #include "platform/Form.h"
+#include "platform/GuardedFile.h"
 
 namespace platform {
 class TextBox;
@@ -21,4 +22,5 @@ private:
     void Text1_KeyPress(int index);
 
     platform::TextBox* Text1[16] = {};
+    platform::GuardedFile m_file;  // the heading file as read
 };

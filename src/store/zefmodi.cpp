@@ -53,8 +53,12 @@ bool zefmodi::SaveArchiveHeading()
     for (int j = 0; j < 4; ++j)
         h.notes[j] = Text1[j + 1]->text();
     h.description = Text1[5]->text();
-    QString failed;
-    if (!store::SaveArchiveHeading(m_archive, h, &failed)) {
+    QString failed, refusal;
+    if (!store::SaveArchiveHeading(m_archive, h, &failed, &refusal)) {
+        if (!refusal.isEmpty()) {
+            msgBox(refusal, Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
+            return false;
+        }
         msgBox(QStringLiteral("Impossibile salvare l'intestazione dello schedario %1: errore di scrittura del "
                               "file\n%2")
                    .arg(m_number, QDir::toNativeSeparators(failed)),

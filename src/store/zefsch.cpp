@@ -98,7 +98,7 @@ bool zefsch::SaveFieldDefinitions()
         rows[i].type = Combo1[i]->currentIndex() + 1;  // no selection gives 0
         rows[i].length = Combo2[i]->currentIndex() + 1;
     }
-    return store::SaveFieldDefinitions(m_archive, rows);
+    return store::SaveFieldDefinitions(m_archive, rows, &m_refusal);
 }
 
 void zefsch::copi_Click(int index)
@@ -107,8 +107,13 @@ void zefsch::copi_Click(int index)
         unload();
         return;
     }
+    m_refusal.clear();
     if (SaveFieldDefinitions()) {
         unload();
+        return;
+    }
+    if (!m_refusal.isEmpty()) {
+        msgBox(m_refusal, Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
         return;
     }
     msgBox(QStringLiteral("Impossibile salvare le definizioni dei campi dello schedario %1: errore di scrittura "

@@ -25,6 +25,7 @@ private:
 
     int m_archive = 0;   // record number of the archive whose fields are shown
     QString m_number;    // its number as "001"
+    QString m_refusal;   // why the last save was refused (the list's or the archive's turn), if it was
     platform::TextBox* Text1[store::CardFieldCount] = {};
     QComboBox* Combo1[store::CardFieldCount] = {};  // type: position p is type code p + 1
     QComboBox* Combo2[store::CardFieldCount] = {};  // length: position p is length p + 1

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
@@ -878,6 +879,39 @@ private slots:
         QTest::keyClick(notesBox(w), Qt::Key_Enter);
         QCOMPARE(notesBox(w)->toPlainText(), QStringLiteral("Uno"));
         QCOMPARE(w->focusWidget(), notesBox(w));
+    }
+
+    // The date is typed as a user types it after a click into the box, day, month and year, the box moving on
+    // from one part to the next; a click on the year types the year.
+    void typedDate()
+    {
+        testing::TestDrive drive;
+        zefage* w = openAgenda();
+        testing::clickCopi(w, 2);
+        QDateEdit* date = datePicker(w);
+        QLineEdit* line = date->findChild<QLineEdit*>();
+        QVERIFY(line);
+        const auto clickAt = [&](int character) {
+            // Inside the character's cell: the box's frame and margin, then the characters before it.
+            const QPoint at(4 + line->fontMetrics().horizontalAdvance(line->text().left(character)) + 2,
+                            line->height() / 2);
+            QTest::mouseClick(line, Qt::LeftButton, {}, at);
+            QTest::qWait(1);  // the part is selected once the click is handled
+        };
+        clickAt(4);
+        QTest::keyClick(date, Qt::Key_End);
+        clickAt(1);
+        QTest::keyClicks(date, QStringLiteral("25122026"));
+        QCOMPARE(date->date(), QDate(2026, 12, 25));
+        clickAt(1);
+        QTest::keyClicks(date, QStringLiteral("03/04/2005"));
+        QCOMPARE(date->date(), QDate(2005, 4, 3));
+        clickAt(1);
+        QTest::keyClicks(date, QStringLiteral("5/6/2007"));
+        QCOMPARE(date->date(), QDate(2007, 6, 5));
+        clickAt(8);
+        QTest::keyClicks(date, QStringLiteral("1999"));
+        QCOMPARE(date->date(), QDate(1999, 6, 5));
     }
 
     // "Fine lavoro" and the closing from outside both close the file; the latter writes nothing.

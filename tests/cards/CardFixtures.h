@@ -16,6 +16,7 @@
 #include "store/ArchiveStore.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixtures.h"
+#include "support/CardAppend.h"
 
 namespace cardtest {
 
@@ -55,7 +56,7 @@ inline void addCards(const QList<Card>& cards, bool sorted = true)
         extra.SendByMail.set(u"0");
         for (int i = 0; i < c.photos.size() && i < 5; ++i)
             extra.Photo[i].set(c.photos[i]);
-        QVERIFY(AppendCard(card, extra));
+        QVERIFY(testing::AppendCard(card, extra));
     }
     if (sorted)
         QVERIFY(cards::SortIndexIfDirty().ok);

@@ -38,6 +38,7 @@
 #include "store/ArchiveMaintenance.h"
 #include "store/ArchiveStore.h"
 #include "store/StoreWindows.h"
+#include "support/CardAppend.h"
 #include "support/SecondCopy.h"
 #include "support/TestSupport.h"
 
@@ -209,7 +210,7 @@ QStringList clients(int from, int to)
 void addCards(const QStringList& names)
 {
     for (const QString& n : names)
-        QVERIFY(AppendCard(cardNamed(n), extraFor(n)));
+        QVERIFY(testing::AppendCard(cardNamed(n), extraFor(n)));
     QVERIFY(cards::SortIndexIfDirty().ok);
 }
 

@@ -27,6 +27,7 @@
 #include "platform/Form.h"
 #include "platform/WindowRegistry.h"
 #include "store/StoreWindows.h"
+#include "support/CardAppend.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixtures.h"
 
@@ -99,7 +100,7 @@ CardExtraRecord extraFor(const QString& name)
 void addCards(const QStringList& names, bool sorted = true)
 {
     for (const QString& n : names)
-        QVERIFY(AppendCard(cardNamed(n), extraFor(n)));
+        QVERIFY(testing::AppendCard(cardNamed(n), extraFor(n)));
     if (sorted)
         QVERIFY(cards::SortIndexIfDirty().ok);
 }
@@ -595,7 +596,7 @@ private slots:
         drive.write(QStringLiteral("brv001.cat"), "Amici\r\nClienti\r\n");
         CardRecord c = cardNamed(QStringLiteral("Rossi"));
         c.Category = std::int16_t(category);
-        QVERIFY(AppendCard(c, extraFor(QStringLiteral("Rossi"))));
+        QVERIFY(testing::AppendCard(c, extraFor(QStringLiteral("Rossi"))));
         zefnom* w = openWindow();
         QVERIFY(w);
         QCOMPARE(combo(w)->count(), 99);
@@ -672,7 +673,7 @@ private slots:
         openArchive();
         CardRecord c = cardNamed(QStringLiteral("Bianchi"));
         c.Deleted = 1;
-        QVERIFY(AppendCard(c, extraFor(QStringLiteral("Bianchi"))));
+        QVERIFY(testing::AppendCard(c, extraFor(QStringLiteral("Bianchi"))));
         zefnom* w = openWindow();
         QVERIFY(w);
         QCOMPARE(box(w, 0)->text(), QStringLiteral("Bianchi"));

@@ -33,6 +33,7 @@
 #include "shell/UserTable.h"
 #include "store/ArchiveStore.h"
 #include "store/CurrentArchive.h"
+#include "support/CardAppend.h"
 
 using desktop::Driver;
 
@@ -65,7 +66,7 @@ void writeArchives(const QStringList& cards, bool sorted)
         card.Field[0].set(name);
         store::CardExtraRecord extra = store::CardExtraRecord::blank(store::CardExtraRecord::Written);
         extra.SendByMail.set(u"0");
-        store::AppendCard(card, extra);
+        testing::AppendCard(card, extra);
     }
     if (sorted)
         cards::SortIndexIfDirty();

@@ -27,6 +27,7 @@
 #include "store/CategoryList.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixtures.h"
+#include "support/CardAppend.h"
 
 namespace extest {
 
@@ -82,7 +83,7 @@ inline void addCard(const Card& c)
     for (int i = 0; i < c.extra.size() && i < 5; ++i)
         extra.Field[i].set(c.extra[i]);
     extra.Email.set(c.email);
-    QVERIFY(AppendCard(card, extra));
+    QVERIFY(testing::AppendCard(card, extra));
 }
 
 inline QByteArray readFile(const QString& path)

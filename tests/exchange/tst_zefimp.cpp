@@ -2,6 +2,7 @@
 // mapping grid, records cut from lines and fixed runs, categories, control bytes, the appending after the
 // header's count, the limit of 32767 cards, the refused files, the test list, a failed write, and files
 // written by other programs.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -180,6 +181,21 @@ private slots:
         QVERIFY(box(w, "mot", 3)->hasFocus());
         box(w, "Text2", 0)->setFocus();
         QVERIFY(box(w, "mot", 0)->hasFocus());
+
+        // A click on the file name gives it no focus: what is typed next stays where it was typed, and a start
+        // or a length takes digits only.
+        box(w, "cred", 2)->setFocus();
+        QTest::mouseClick(box(w, "Text2", 0), Qt::LeftButton);
+        QVERIFY(box(w, "cred", 2)->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5"));
+        QCOMPARE(box(w, "cred", 2)->text(), QStringLiteral("5"));
+        QVERIFY(box(w, "Text2", 0)->text().isEmpty());
+        type(box(w, "mot", 1), "1a2 b");
+        QCOMPARE(box(w, "mot", 1)->text(), QStringLiteral("12"));
+        type(box(w, "cred", 1), "x");
+        QVERIFY(box(w, "cred", 1)->text().isEmpty());
+        QCOMPARE(w->fieldMap()[2].start, 12);
+        QCOMPARE(w->fieldMap()[2].length, 0);
 
         // The file comes from "Sfoglia"; a cancelled dialog or a pattern leaves the box.
         chooseFile(w, "  /dati/clienti.txt ");

@@ -14,6 +14,7 @@
 #include "reports/zefelen.h"
 #include "store/ArchiveStore.h"
 #include "store/PrintSettings.h"
+#include "support/CardAppend.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void appendCard(const QString& name, const QString& amount, int category)
     r.Category = std::int16_t(category);
     store::CardExtraRecord e = store::CardExtraRecord::blank(store::CardExtraRecord::Written);
     e.Email.set(QStringLiteral("posta@esempio.it"));
-    store::AppendCard(r, e);
+    testing::AppendCard(r, e);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/WindowRegistry.h"
 #include "printforms/CustomForm.h"
 #include "printforms/PictureBox.h"
+#include "support/CardAppend.h"
 #include "support/PeerPrograms.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixtures.h"
@@ -53,7 +54,7 @@ void openArchive()
     CardExtraRecord extra = CardExtraRecord::blank(CardExtraRecord::Written);
     extra.Field[0].set(QStringLiteral("K16"));
     extra.Email.set(QStringLiteral("rossi@posta.it"));
-    QVERIFY(AppendCard(card, extra));
+    QVERIFY(testing::AppendCard(card, extra));
     QVERIFY(cards::SortIndexIfDirty().ok);
 }
 

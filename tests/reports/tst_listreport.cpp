@@ -15,6 +15,7 @@
 #include "store/PrintSettings.h"
 #include "store/StoreFixtures.h"
 #include "store/TablePrinting.h"
+#include "support/CardAppend.h"
 #include "support/PeerPrograms.h"
 #include "support/PrintedItems.h"
 #include "support/TestSupport.h"
@@ -53,7 +54,7 @@ void openArchive(const QList<Card>& cards)
         CardExtraRecord e = CardExtraRecord::blank(CardExtraRecord::Written);
         e.Field[0].set(QStringLiteral("F16 ") + c.name);
         e.Email.set(c.name.toLower() + QStringLiteral("@posta.it"));
-        QVERIFY(AppendCard(r, e));
+        QVERIFY(testing::AppendCard(r, e));
     }
 }
 

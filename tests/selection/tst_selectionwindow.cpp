@@ -23,6 +23,7 @@
 #include "platform/WindowRegistry.h"
 #include "selection/SelectionModel.h"
 #include "selection/SelectionWindow.h"
+#include "support/CardAppend.h"
 #include "support/TestSupport.h"
 #include "support/WindowFixtures.h"
 
@@ -386,7 +387,7 @@ private slots:
         store::CardRecord card = platform::getRecord<store::CardRecord>(store::CardChannel, 4);
         card.Field[0].set(QStringLiteral("NERONE"));
         QVERIFY(platform::putRecord(store::CardChannel, 4, card));
-        QVERIFY(store::AppendCard(card, store::CardExtraRecord::blank(99)));
+        QVERIFY(testing::AppendCard(card, store::CardExtraRecord::blank(99)));
         click(w, QStringLiteral("command3d2(0)"));
         QCOMPARE(cards(w, 2), QStringList({"NERONE SI", " "}));
     }

@@ -15,6 +15,7 @@
 #include "store/ArchiveMaintenance.h"
 #include "store/FieldDefinitions.h"
 #include "store/StoreWindows.h"
+#include "support/CardAppend.h"
 #include "support/TestSupport.h"
 
 using namespace store;
@@ -168,7 +169,7 @@ private slots:
         card.Field[0].set(QStringLiteral("Rossi"));
         CardExtraRecord extra = CardExtraRecord::blank(99);
         for (int i = 0; i < 3; ++i)
-            QVERIFY(AppendCard(card, extra));
+            QVERIFY(testing::AppendCard(card, extra));
         const auto files = sourceFiles(drive, QStringLiteral("003"));
         drive.write(QStringLiteral("brv006.lay"), "vecchio");    // left by an archive once deleted
         drive.write(QStringLiteral("brv006.eti"), "etichette");  // not in the table: serves the copy

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "StoreFixtures.h"
+#include "support/CardAppend.h"
 #include "support/TestSupport.h"
 
 using namespace store;
@@ -132,7 +133,7 @@ private slots:
 
         CardRecord card = CardRecord::blank();
         card.Field[0].set(QStringLiteral("Rossi màrio ÿ"));
-        QCOMPARE(AppendCard(card, CardExtraRecord::blank(CardExtraRecord::Written)), std::optional<int>(3));
+        QCOMPARE(testing::AppendCard(card, CardExtraRecord::blank(CardExtraRecord::Written)), std::optional<int>(3));
 
         const auto header = platform::getRecord<ArchiveHeader>(HeaderChannel, 1);
         QCOMPARE(int(header.CardCount), 3);
@@ -149,7 +150,7 @@ private slots:
         testing::TestDrive drive;
         testing::writeHeader(QStringLiteral("001"), MaxCards);
         QVERIFY(OpenArchiveFiles(QStringLiteral("001")).isEmpty());
-        QCOMPARE(AppendCard(CardRecord::blank(), CardExtraRecord::blank(99)), std::optional<int>());
+        QCOMPARE(testing::AppendCard(CardRecord::blank(), CardExtraRecord::blank(99)), std::optional<int>());
         QCOMPARE(int(platform::getRecord<ArchiveHeader>(HeaderChannel, 1).CardCount), MaxCards);
         QCOMPARE(platform::RecordChannels::recordCount(CardChannel), 0);
         QCOMPARE(platform::RecordChannels::recordCount(SortIndexChannel), 0);

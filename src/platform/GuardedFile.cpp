@@ -1,0 +1,276 @@
+#include "GuardedFile.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Messages.h"
+
+namespace platform {
+
+namespace {
+
+int tryLock(int fd)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;  // the whole file
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno != EINVAL)
+            return errno;
+        // A system without locks per open file: the process's own lock.
+        fl.l_pid = 0;
+        if (::fcntl(fd, F_SETLK, &fl) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        return errno;
+    }
+}
+
+// Whether the name still leads to the file open on fd.
+bool sameFile(int fd, const QByteArray& name)
+{
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::stat(name.constData(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+FileTurn::FileTurn(const QString& path, int waitMs) : m_path(path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    QDeadlineTimer deadline(std::max(0, waitMs));
+    int pause = 1;
+    for (;;) {
+        m_created = false;
+        m_fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+        if (m_fd < 0 && errno == ENOENT) {
+            // An absent file is made, empty, so that it has a lock to take; it goes again unless written.
+            m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (m_fd < 0 && errno == EEXIST)
+                continue;  // another copy made it meanwhile
+            m_created = m_fd >= 0;
+        }
+        struct stat st {};
+        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(m_fd);  // not a file (a FIFO...): nothing is read from it
+            m_fd = -1;
+        }
+        if (m_fd < 0) {
+            // A file or folder this user may not write, or no file at all: no lock to take, and the write will
+            // say why.
+            m_held = true;
+            return;
+        }
+        int error = tryLock(m_fd);
+        while (error == EAGAIN || error == EACCES) {
+            if (deadline.hasExpired())
+                break;
+            ::usleep(useconds_t(pause) * 1000);
+            pause = std::min(pause * 2, 20);
+            error = tryLock(m_fd);
+        }
+        if (error == EAGAIN || error == EACCES) {
+            // Another copy holds it on. A file made here goes with this turn.
+            if (m_created && sameFile(m_fd, name))
+                ::unlink(name.constData());
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        if (error != 0 || sameFile(m_fd, name)) {
+            m_held = true;  // locked, or a file system without locks: nothing to wait for
+            return;
+        }
+        // Replaced or removed by another copy while the lock was awaited: the file the name leads to now.
+        ::close(m_fd);
+        m_fd = -1;
+        if (deadline.hasExpired())
+            return;
+    }
+}
+
+FileTurn::~FileTurn()
+{
+    if (m_fd < 0)
+        return;
+    if (m_created && !m_written) {
+        struct stat st {};
+        const QByteArray name = QFile::encodeName(m_path);
+        if (::fstat(m_fd, &st) == 0 && st.st_size == 0 && sameFile(m_fd, name))
+            ::unlink(name.constData());
+    }
+    ::close(m_fd);  // the lock goes with it
+}
+
+std::optional<QByteArray> FileTurn::current(bool* unreadable) const
+{
+    if (unreadable)
+        *unreadable = false;
+    QFile f;
+    // Only a file is opened by its name: a FIFO would keep the reader waiting.
+    const bool opened = m_fd >= 0 ? f.open(m_fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
+                                  : (f.setFileName(m_path), QFileInfo(m_path).isFile() && f.open(QIODevice::ReadOnly));
+    if (!opened) {
+        if (unreadable)
+            *unreadable = QFile::exists(m_path);
+        return std::nullopt;
+    }
+    if (m_fd >= 0 && !f.seek(0)) {
+        if (unreadable)
+            *unreadable = true;
+        return std::nullopt;
+    }
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (unreadable)
+            *unreadable = true;
+        return std::nullopt;
+    }
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
+}
+
+bool FileTurn::write(const QByteArray& bytes, QString* error)
+{
+    QSaveFile f(m_path);
+    // A write that fails only when the buffer reaches the disk (a full disk) must not let the rename go on.
+    const bool done = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush() && f.commit();
+    if (!done) {
+        if (error)
+            *error = f.errorString();
+        f.cancelWriting();
+        return false;
+    }
+    m_written = true;
+    return true;
+}
+
+void GuardedFile::readNow()
+{
+    QFile f(m_path);
+    m_seenUnreadable = false;
+    // Only a file is opened: a FIFO would keep the reader waiting.
+    if (!f.exists() || !QFileInfo(m_path).isFile() || !f.open(QIODevice::ReadOnly)) {
+        m_seenUnreadable = f.exists();
+        m_seen.reset();
+        return;
+    }
+    const QByteArray bytes = f.readAll();
+    if (bytes.isEmpty())
+        m_seen.reset();
+    else
+        m_seen = bytes;
+}
+
+bool GuardedFile::same(const std::optional<QByteArray>& a, const std::optional<QByteArray>& b)
+{
+    const QByteArray none;
+    return (a ? *a : none) == (b ? *b : none);
+}
+
+QString GuardedFile::changedQuestion(const QString& path)
+{
+    return QStringLiteral("Il file %1 è stato modificato da un'altra postazione dopo che questa finestra lo ha "
+                          "letto.\n\nSì: tenere le modifiche dell'altra postazione (la finestra le mostra al posto "
+                          "delle proprie).\nNo: scrivere sopra le modifiche dell'altra postazione.\nAnnulla: tornare "
+                          "alla finestra senza memorizzare.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+QString GuardedFile::busyMessage(const QString& path)
+{
+    return QStringLiteral("Il file %1 è in uso da un altro programma.\nL'operazione non è stata eseguita: riprovare "
+                          "tra qualche istante.")
+        .arg(QDir::toNativeSeparators(path));
+}
+
+GuardedFile::Stored GuardedFile::store(const QByteArray& bytes, const QString& title, QString* error)
+{
+    return storeWith(
+        [&](FileTurn& turn, std::optional<QByteArray>& written) {
+            if (!turn.write(bytes, error))
+                return false;
+            written = bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(bytes);
+            return true;
+        },
+        title);
+}
+
+GuardedFile::Stored GuardedFile::storeBy(const std::function<bool()>& write, const QString& title)
+{
+    return storeWith(
+        [&](FileTurn&, std::optional<QByteArray>& written) {
+            if (!write())
+                return false;
+            // Read back before the turn is let go: a copy that waited for it finds the file as written.
+            FileTurn now(m_path, 0);
+            written = now.current();
+            return true;
+        },
+        title);
+}
+
+GuardedFile::Stored GuardedFile::storeWith(const std::function<bool(FileTurn&, std::optional<QByteArray>&)>& write,
+                                           const QString& title)
+{
+    // The file the user agreed to write over: at first what the window read.
+    std::optional<QByteArray> expected = m_seen;
+    bool expectedUnreadable = m_seenUnreadable;
+    for (;;) {
+        std::optional<QByteArray> now;
+        bool unreadable = false;
+        {
+            FileTurn turn(m_path, m_waitMs);
+            if (!turn.held()) {
+                msgBox(busyMessage(m_path), Buttons::Ok, Icon::Exclamation, title);
+                return Stored::Busy;
+            }
+            now = turn.current(&unreadable);
+            // A file that cannot be read now (a folder in its place...) has nothing of another copy's to show
+            // or keep: the write says whether it can be replaced. One that could not be read then is taken for
+            // another copy's work once it holds something.
+            const bool unchanged = unreadable || (expectedUnreadable ? !now : same(now, expected));
+            if (unchanged) {
+                std::optional<QByteArray> written;
+                if (!write(turn, written))
+                    return Stored::Failed;
+                m_seen = written;
+                m_seenUnreadable = false;
+                return Stored::Written;
+            }
+        }
+        // The question is asked with the turn let go: other copies are not kept waiting for the answer. A
+        // file changed once more meanwhile is asked about again.
+        switch (msgBox(changedQuestion(m_path), Buttons::YesNoCancel, Icon::Exclamation, title)) {
+        case Answer::Yes:
+            m_seen = now;
+            m_seenUnreadable = unreadable;
+            return Stored::TakeOther;
+        case Answer::No:
+            expected = now;
+            expectedUnreadable = unreadable;
+            break;
+        default: return Stored::Cancelled;
+        }
+    }
+}
+
+}  // namespace platform

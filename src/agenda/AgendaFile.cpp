@@ -181,6 +181,7 @@ std::unique_ptr<platform::RecordLock> AgendaFile::takeTurn()
     // A file replaced again while the lock was awaited is followed once more, for as long as a lock is waited
     // for.
     QDeadlineTimer deadline(15000);
+    m_lockedOut = false;
     do {
         if (!isOpen() || platform::RecordChannels::path(m_channel) != m_path)
             return nullptr;  // closed, or the channel no longer holds this file
@@ -192,11 +193,14 @@ std::unique_ptr<platform::RecordLock> AgendaFile::takeTurn()
         if (!isOpen())
             return nullptr;
         auto lock = std::make_unique<platform::RecordLock>(m_channel);
-        if (!lock->held())
+        if (!lock->held()) {
+            m_lockedOut = true;
             return nullptr;
+        }
         if (platform::RecordChannels::fileState(m_channel) == State::Same)
             return lock;
     } while (!deadline.hasExpired());
+    m_lockedOut = true;
     return nullptr;
 }
 
@@ -214,7 +218,7 @@ AgendaFile::Change AgendaFile::change(qint64 k, const AppointmentRecord& shown, 
         return Change::Failed;
     const auto turn = takeTurn();
     if (!turn)
-        return Change::Failed;
+        return m_lockedOut ? Change::Locked : Change::Failed;
     const AppointmentRecord present = appointment(k);
     if (k > count() || std::memcmp(&present, &shown, sizeof present) != 0)
         return Change::Changed;
@@ -286,8 +290,10 @@ CompactionOutcome Compact(AgendaFile& file, bool dropExpired, const QDate& today
     CompactionOutcome out;
     const QString path = file.path();
     auto turn = file.takeTurn();
-    if (!turn)
+    if (!turn) {
+        out.locked = file.lockedOut();
         return out;
+    }
     const int channel = file.channel();
     // The new file keeps the old one's length (the header at least); whole records of it are read through
     // the channel, what lies past the end of the old file as zeros.

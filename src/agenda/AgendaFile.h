@@ -82,6 +82,9 @@ public:
     // until its new file has been renamed over the old one. Nothing when no turn could be had (the file
     // cannot be opened, another copy held the lock for too long).
     std::unique_ptr<platform::RecordLock> takeTurn();
+    // Whether the last turn asked for was refused because another copy held the agenda past the wait (or kept
+    // replacing its file meanwhile): the agenda is in use elsewhere, the file itself is sound.
+    bool lockedOut() const { return m_lockedOut; }
     // Reopens the channel on the file the path names when another copy replaced the open one.
     void followReplacement() const;
 
@@ -90,7 +93,8 @@ public:
     // Writes `r` as appointment k in place of `shown`, the record as the window showed it. When record k no
     // longer holds `shown` or is past the count (another copy changed, deleted or compacted it), nothing is
     // written.
-    enum class Change { Written, Failed, Changed };
+    // Locked: another copy held the agenda's turn past the wait; nothing was written.
+    enum class Change { Written, Failed, Changed, Locked };
     Change change(qint64 k, const AppointmentRecord& shown, const AppointmentRecord& r);
     // Adds an appointment after the last one: the record first, then the header with the count raised, both
     // read and written in one turn. The new appointment's number, or nothing when a write failed (the count
@@ -109,12 +113,14 @@ private:
     int m_channel;
     QString m_path;
     mutable bool m_opened = false;  // the channel holds this file: only then does close() close it
+    bool m_lockedOut = false;
 };
 
 struct CompactionOutcome {
     bool done = false;
     qint64 count = 0;    // appointments left
     qint64 removed = 0;  // appointments dropped
+    bool locked = false;  // not done: another copy held the agenda's turn past the wait
 };
 
 // Drops the deleted appointments, and those dated before `today` when dropExpired, moving the others down

@@ -613,8 +613,9 @@ void zefage::SaveAppointment()
     r.Notes.set(notes->storedText());
     r.Recurrence = std::int16_t(qMax(Combo2->currentIndex(), 0));
 
+    using Change = agenda::AgendaFile::Change;
     const auto outcome = EditedAppointment == 0
-                             ? (m_file.append(r) ? agenda::AgendaFile::Change::Written : agenda::AgendaFile::Change::Failed)
+                             ? (m_file.append(r) ? Change::Written : m_file.lockedOut() ? Change::Locked : Change::Failed)
                              : m_file.change(EditedAppointment, m_shown, r);
     if (!writtenOrSaid(outcome))
         return;  // the editor stays open with what was typed
@@ -629,6 +630,10 @@ bool zefage::writtenOrSaid(agenda::AgendaFile::Change outcome)
 {
     if (outcome == agenda::AgendaFile::Change::Failed)
         reportRecordWriteFailure(m_file.path());
+    else if (outcome == agenda::AgendaFile::Change::Locked)
+        msgBox(QStringLiteral("L'agenda è in uso da un'altra postazione: non è stato scritto nulla.\nRiprovare tra "
+                              "qualche istante."),
+               Buttons::Ok, Icon::Exclamation, QStringLiteral("Attenzione"));
     else if (outcome == agenda::AgendaFile::Change::Changed)
         msgBox(QStringLiteral("L'appuntamento è stato modificato, eliminato o spostato da un'altra postazione dopo "
                               "che è stato aperto: non è stato scritto nulla.\nAnnullare e riaprire "
@@ -666,6 +671,10 @@ void zefage::CompactAgenda()
     }
     if (outcome.done)
         msgBox(QStringLiteral("Compattazione eseguita"), Buttons::Ok, Icon::Exclamation, title);
+    else if (outcome.locked)
+        msgBox(QStringLiteral("L'agenda è in uso da un'altra postazione: la compattazione non è stata eseguita.\n"
+                              "L'agenda è rimasta com'era; riprovare tra qualche istante."),
+               Buttons::Ok, Icon::Exclamation, title);
     else
         msgBox(QStringLiteral("Impossibile compattare l'agenda: il file %1 non può essere scritto.\nL'agenda è "
                               "rimasta com'era.")

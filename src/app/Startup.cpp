@@ -8,6 +8,7 @@
 #include "agenda/AgendaWindows.h"
 #include "cards/CardsWindows.h"
 #include "exchange/ExchangeWindows.h"
+#include "exchange/Restore.h"
 #include "labels/LabelsWindows.h"
 #include "mailing/MailingWindows.h"
 #include "platform/Controls.h"
@@ -56,6 +57,8 @@ bool start()
     // The built-in files the first start installs; a picture that cannot be written is only missing from the
     // background choice, which then shows the colour, and a missing help document is said so when asked for.
     shell::installBuiltInFiles();
+    // What a restore killed midway left beside the data folder.
+    exchange::RemoveStaleStagings();
 
     registerAllWindows();
     platform::WindowRegistry::show(QStringLiteral("kartix"));

@@ -1,5 +1,6 @@
 #include "CardImport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -279,6 +280,35 @@ int BuildImportCard(const ImportValues& values, ImportCard& out)
     return cut;
 }
 
+QString ImportStoppedMessage(const store::ArchiveTurn& turn, int stored)
+{
+    using Refusal = store::ArchiveTurn::Refusal;
+    const QString file = QDir::toNativeSeparators(turn.failedPath());
+    QString cause;
+    switch (turn.refusal()) {
+    case Refusal::ArchiveGone:
+        cause = QStringLiteral("Lo schedario %1 è stato eliminato da un'altra postazione durante l'importazione.")
+                    .arg(store::CurrentArchive::instance().openNumber());
+        break;
+    case Refusal::FileGone:
+        cause = QStringLiteral("Il file %1 è stato eliminato o sostituito da un altro programma durante "
+                               "l'importazione.")
+                    .arg(file);
+        break;
+    case Refusal::Locked:
+        cause = QStringLiteral("Lo schedario è in uso da un altro programma (file %1).").arg(file);
+        break;
+    default:
+        cause = QStringLiteral("Impossibile leggere il file %1.").arg(file);
+        break;
+    }
+    const QString count = stored == 1 ? QStringLiteral("è stata importata 1 scheda")
+                                      : QStringLiteral("sono state importate %1 schede").arg(stored);
+    return cause + QStringLiteral("\nL'importazione è stata interrotta: %1; le altre righe del file non sono state "
+                                  "importate.")
+                       .arg(count);
+}
+
 ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& progress)
 {
     using Result = ImportOutcome::Result;
@@ -357,7 +387,7 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
             if (!turn.open()) {
                 out.result = Result::Refused;
                 out.failedPath = turn.failedPath();
-                out.message = turn.message();
+                out.message = stored == 0 ? turn.message() : ImportStoppedMessage(turn, stored);
                 stop = true;
                 taken = 0;
             } else {

@@ -11,6 +11,10 @@
 #include "FieldLabels.h"
 #include "store/Records.h"
 
+namespace store {
+class ArchiveTurn;
+}
+
 namespace exchange {
 
 constexpr int MaxImportRecordLength = 1024;
@@ -62,7 +66,8 @@ struct ImportRequest {
 
 struct ImportOutcome {
     // Refused: the archive's turn was refused (the archive deleted or replaced under the window, its lock held
-    // too long by another copy); `message` tells why. The batches stored before stay.
+    // too long by another copy); `message` tells why, and how many cards went in before. The batches stored
+    // before stay.
     enum class Result { Done, OpenFailed, UnicodeFile, ReadFailed, WriteFailed, Refused };
     Result result = Result::Done;
     int built = 0;         // cards built and stored
@@ -72,6 +77,10 @@ struct ImportOutcome {
     QString failedPath;    // the file that could not be opened or written
     QString message;       // why the archive refused the import
 };
+
+// The message of an import that the archive's turn stopped after `stored` cards had gone in: why, once, and
+// how many cards were stored, the rest of the file not.
+QString ImportStoppedMessage(const store::ArchiveTurn& turn, int stored);
 
 // Runs with the value 1 of each record read.
 using RecordProgress = std::function<void(QByteArrayView value1)>;

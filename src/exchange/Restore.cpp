@@ -1,5 +1,6 @@
 #include "Restore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,8 +10,12 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "BackupVolumes.h"
 #include "ProductFiles.h"
@@ -30,11 +35,65 @@ bool renamePath(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+const QString StagingPrefix = QStringLiteral(".brivola-ripristino-");
+// The marker in a staging folder: the restoring copy holds a lock on it for as long as it works there.
+const QString StagingMarker = QStringLiteral(".in-uso");
+// A staging folder without its marker is left alone this long: the copy that made it may be making the marker.
+constexpr qint64 UnmarkedStagingSeconds = 60;
+
+// A staging folder on a file system without locks is taken for left behind only when it is this old: no
+// restore lasts that long.
+constexpr qint64 UnlockableStagingSeconds = 24 * 3600;
+
+// Takes the exclusive lock on the whole file, without waiting: an open-file-description lock, which every
+// other open of the file meets, in this process and in others.
+enum class MarkerLock { Taken, HeldByOther, NoLocks };
+MarkerLock lockWhole(int fd)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
+            return MarkerLock::Taken;
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EACCES ? MarkerLock::HeldByOther : MarkerLock::NoLocks;
+    }
+}
+
+// Whether the folder was last changed more than `seconds` ago.
+bool olderThan(const QString& dir, qint64 seconds)
+{
+    const QDateTime changed = QFileInfo(dir).lastModified();
+    return changed.isValid() && changed.secsTo(QDateTime::currentDateTime()) > seconds;
+}
+
 // A folder beside the data folder for the files on their way in, removed with everything in it at the end.
+// A copy killed on the way leaves it: the marker inside, locked while the folder is in use, tells the next
+// restore or start (RemoveStaleStagings) that no copy works there any more.
 class Staging {
 public:
-    Staging() : m_dir(platform::Paths::programFolder() + QStringLiteral(".brivola-ripristino-XXXXXX")) {}
-    bool valid() const { return m_dir.isValid(); }
+    Staging() : m_dir(platform::Paths::programFolder() + StagingPrefix + QStringLiteral("XXXXXX"))
+    {
+        if (!m_dir.isValid())
+            return;
+        m_marker = ::open(QFile::encodeName(path(StagingMarker)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Where the file system has no locks, the folder goes on without one: only its age then tells.
+        if (m_marker < 0 || lockWhole(m_marker) == MarkerLock::HeldByOther) {
+            m_dir.remove();
+            m_failed = true;
+        }
+    }
+    ~Staging()
+    {
+        m_dir.remove();  // the folder first, while its marker still says it is in use
+        if (m_marker >= 0)
+            ::close(m_marker);
+    }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+    bool valid() const { return m_dir.isValid() && !m_failed; }
     QString path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
 
     // Moves the staged files into the data folder. Each replaces the entries of its name in any letter case;
@@ -119,6 +178,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    int m_marker = -1;
+    bool m_failed = false;
 };
 
 // The record files of the archives "brvNNN" of which the copy holds ".tot", ".dat", ".srt" or ".dte", by
@@ -198,10 +259,47 @@ bool restorableName(const QString& name)
 
 }  // namespace
 
+int RemoveStaleStagings()
+{
+    const QString folder = platform::Paths::programFolder();
+    const QStringList found = QDir(folder).entryList({StagingPrefix + QLatin1Char('*')},
+                                                     QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    int removed = 0;
+    for (const QString& name : found) {
+        if (name.size() <= StagingPrefix.size())
+            continue;
+        const QString dir = folder + name;
+        const QString marker = dir + QLatin1Char('/') + StagingMarker;
+        const int fd = ::open(QFile::encodeName(marker).constData(), O_RDWR | O_CLOEXEC);
+        bool stale = false;
+        if (fd >= 0) {
+            switch (lockWhole(fd)) {
+            case MarkerLock::Taken:
+                stale = true;  // no copy holds it: none works there
+                break;
+            case MarkerLock::HeldByOther:
+                break;
+            case MarkerLock::NoLocks:
+                stale = olderThan(dir, UnlockableStagingSeconds);
+                break;
+            }
+        } else if (errno == ENOENT) {
+            stale = olderThan(dir, UnmarkedStagingSeconds);
+        }
+        // Removed while the lock is held, so that no other copy takes it for its own meanwhile.
+        if (stale && QDir(dir).removeRecursively())
+            ++removed;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return removed;
+}
+
 RestoreOutcome RestoreFromFolder(const QString& source, bool clearReadOnly, const FileProgress& progress,
                                  const BeforeSwap& beforeSwap)
 {
     RestoreOutcome out;
+    RemoveStaleStagings();
     const QStringList names = CollectRestoreFiles(source);
     out.total = int(names.size());
     if (names.isEmpty()) {
@@ -234,6 +332,7 @@ RestoreOutcome RestoreFromFolder(const QString& source, bool clearReadOnly, cons
 RestoreOutcome RestoreFromDiskettes(const FileProgress& progress, const BeforeSwap& beforeSwap)
 {
     RestoreOutcome out;
+    RemoveStaleStagings();
     Staging staging;
     if (!staging.valid()) {
         out.failure = QStringLiteral("impossibile creare una cartella temporanea accanto alla cartella dei dati");

@@ -36,6 +36,11 @@ RestoreOutcome RestoreFromFolder(const QString& source, bool clearReadOnly, cons
 // end-of-backup block reached. Names with "/", "\" or ":", or of no file of the program, are skipped.
 RestoreOutcome RestoreFromDiskettes(const FileProgress& progress, const BeforeSwap& beforeSwap);
 
+// Removes the staging folders beside the data folder that a restore stopped midway left (a copy killed or
+// cut off while it copied): those no running copy holds. Each restore does it first, and so does the start.
+// The number of folders removed.
+int RemoveStaleStagings();
+
 // Opens the store again once a restore window closes after a restore: when the restored directory still
 // holds the current archive, its labels are read again and it opens as at start, with its repairs; when its
 // slot is free, archive 001 becomes current as after a deletion. False when no archive is left at all.

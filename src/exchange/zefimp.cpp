@@ -357,8 +357,7 @@ void zefimp::reportEnd(const exchange::ImportOutcome& o, bool test)
                Buttons::Ok, Icon::Critical, RunTitle);
         return;
     case Result::Refused:
-        msgBox(QStringLiteral("%1\n\nSchede importate: %2.").arg(o.message).arg(o.built), Buttons::Ok, Icon::Critical,
-               RunTitle);
+        msgBox(o.message, Buttons::Ok, Icon::Critical, RunTitle);  // why, and the cards stored before
         return;
     case Result::Done:
         break;

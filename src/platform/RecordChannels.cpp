@@ -152,6 +152,8 @@ struct Channel {
     int lockDepth = 0;   // RecordLocks held on the channel
     int shareDepth = 0;  // RecordSnapshots reading under the channel's lock
     enum class Held { None, Shared, Exclusive } held = Held::None;  // the lock the channel's file holds
+    qint64 releasedAt = -1;    // when this channel last let go of the file's exclusive lock
+    qint64 noYieldUntil = -1;  // a waiter that did not come in: no yielding on this channel until then
     std::shared_ptr<FileBuffer> buffer;
 };
 
@@ -354,14 +356,22 @@ RecordChannels::FileState RecordChannels::fileState(int channel)
 
 namespace {
 
-// Takes (F_WRLCK) or releases (F_UNLCK) the lock on the whole file; without waiting. 0, or the error.
-int fileLock(int fd, short type)
+// The byte ranges of a file's locks. The turn (a writer's exclusive lock, the readers' shared one) covers the
+// bytes [0, TurnBytes), far past any end a record file reaches; the byte at WaitByte is the waiting room: a copy
+// that waits for the turn holds a shared lock on it, which a writer that comes back for another turn sees and
+// yields to (see RecordLock). Every copy of the program that shares a data folder locks these same ranges.
+constexpr off_t TurnBytes = off_t(1) << 62;
+constexpr off_t WaitByte = TurnBytes;
+
+// Takes (F_WRLCK, F_RDLCK) or releases (F_UNLCK) the lock on the bytes [start, start + length); without
+// waiting. 0, or the error.
+int rangeLock(int fd, short type, off_t start, off_t length)
 {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;  // the whole file, however long it grows
+    fl.l_start = start;
+    fl.l_len = length;
     for (;;) {
         if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
             return 0;
@@ -375,6 +385,65 @@ int fileLock(int fd, short type)
             return 0;
         if (errno != EINTR)
             return errno;
+    }
+}
+
+// Whether another open of the file (another copy, another channel) holds a lock that a write lock on the
+// bytes [start, start + length) would meet.
+bool lockedByOther(int fd, off_t start, off_t length)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) {
+        if (errno != EINVAL)
+            return false;
+        fl = {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = start;
+        fl.l_len = length;
+        if (::fcntl(fd, F_GETLK, &fl) != 0)
+            return false;
+    }
+    return fl.l_type != F_UNLCK;
+}
+
+// The turn's lock on the file, taken (F_WRLCK, F_RDLCK) or released (F_UNLCK); without waiting. 0, or the error.
+int fileLock(int fd, short type) { return rangeLock(fd, type, 0, TurnBytes); }
+
+// A copy waiting for the turn says so (true) while it waits, and takes it back (false).
+void announceWaiting(int fd, bool waiting) { rangeLock(fd, waiting ? F_RDLCK : F_UNLCK, WaitByte, 1); }
+
+bool othersWaiting(int fd) { return lockedByOther(fd, WaitByte, 1); }
+
+// A writer back for another turn soon after its last (the next batch of an import) lets the copies that wait
+// for the turn have it first: it waits while another copy says it waits, until those have had their turn.
+// When a waiter does not take the free turn for a while (a copy stopped while it waited), the writer goes on
+// and yields no more on this channel for some time. Bounded by `until` in any case.
+constexpr qint64 ComingBackMs = 2000;   // a lock taken this soon after the last is a writer coming back
+constexpr qint64 StalledWaiterMs = 250; // a waiter that leaves the turn free this long is not coming
+constexpr qint64 NoYieldMs = 2000;
+constexpr int MaxPauseMs = 10;  // the longest pause between two tries of a waiter
+
+void yieldToWaiters(Channel& c, qint64 until)
+{
+    qint64 freeSince = -1;
+    while (othersWaiting(c.fd)) {
+        const qint64 now = nowMs();
+        if (now >= until)
+            return;
+        if (lockedByOther(c.fd, 0, TurnBytes)) {
+            freeSince = -1;  // a waiter has its turn now: the queue moves
+        } else if (freeSince < 0) {
+            freeSince = now;
+        } else if (now - freeSince > StalledWaiterMs) {
+            c.noYieldUntil = now + NoYieldMs;
+            return;
+        }
+        ::usleep(1000);
     }
 }
 
@@ -392,7 +461,11 @@ RecordLock::RecordLock(int channel, int waitMs) : m_channel(channel)
         return;
     }
     const qint64 until = nowMs() + std::max(0, waitMs);
+    if (c->held == Channel::Held::None && c->releasedAt >= 0 && nowMs() - c->releasedAt <= ComingBackMs &&
+        nowMs() >= c->noYieldUntil)
+        yieldToWaiters(*c, until);
     int pause = 1;
+    bool waiting = false;  // this copy says it waits
     for (;;) {
         const int error = fileLock(c->fd, F_WRLCK);
         if (error == 0) {
@@ -401,11 +474,19 @@ RecordLock::RecordLock(int channel, int waitMs) : m_channel(channel)
         }
         if (error != EAGAIN && error != EACCES)
             break;  // no locks on this file system (or a file open for reading only): nothing to wait for
-        if (nowMs() >= until)
+        if (!waiting) {
+            announceWaiting(c->fd, true);
+            waiting = true;
+        }
+        if (nowMs() >= until) {
+            announceWaiting(c->fd, false);
             return;  // another holds it on
+        }
         ::usleep(useconds_t(pause) * 1000);
-        pause = std::min(pause * 2, 20);
+        pause = std::min(pause * 2, MaxPauseMs);
     }
+    if (waiting)
+        announceWaiting(c->fd, false);
     if (m_outer)
         c->held = Channel::Held::Exclusive;
     ++c->lockDepth;
@@ -427,6 +508,7 @@ RecordLock::~RecordLock()
         if (!shared)
             fileLock(c->fd, F_UNLCK);
         c->held = shared ? Channel::Held::Shared : Channel::Held::None;
+        c->releasedAt = nowMs();
     }
 }
 
@@ -438,6 +520,8 @@ RecordSnapshot::RecordSnapshot(int lockChannel, int waitMs)
     if (c->held == Channel::Held::None && c->lockDepth == 0) {
         const qint64 until = nowMs() + std::max(0, waitMs);
         int pause = 1;
+        bool waiting = false;  // this copy says it waits: a writer between two batches lets it read first
+        bool timedOut = false;
         for (;;) {
             const int error = fileLock(c->fd, F_RDLCK);
             if (error == 0) {
@@ -446,11 +530,21 @@ RecordSnapshot::RecordSnapshot(int lockChannel, int waitMs)
             }
             if (error != EAGAIN && error != EACCES)
                 break;  // no locks on this file system: read as it is
-            if (nowMs() >= until)
-                return;  // a writer holds on: read without the lock
+            if (!waiting) {
+                announceWaiting(c->fd, true);
+                waiting = true;
+            }
+            if (nowMs() >= until) {
+                timedOut = true;  // a writer holds on: read without the lock
+                break;
+            }
             ::usleep(useconds_t(pause) * 1000);
-            pause = std::min(pause * 2, 20);
+            pause = std::min(pause * 2, MaxPauseMs);
         }
+        if (waiting)
+            announceWaiting(c->fd, false);
+        if (timedOut)
+            return;
     }
     ++c->shareDepth;
     m_lockChannel = lockChannel;

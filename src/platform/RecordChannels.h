@@ -70,6 +70,11 @@ public:
 // the outermost takes and releases the file's lock. Taking it drops the buffers (dropBuffers()), so that what
 // is read under it is what the files hold. Where the file system offers no locks, the lock counts as taken
 // (`held()`), as nothing better can be done there; only a lock that another holds past `waitMs` is refused.
+//
+// Waiting is fair: the lock covers the bytes of the file up to 2^62 (not the whole file), and a copy that
+// waits for it (a RecordLock or a RecordSnapshot) holds meanwhile a shared lock on the byte just past them. A
+// writer that comes back for the lock soon after it let go of it (the next batch of an import) first lets the
+// copies that wait have their turn: an insert beside a long import waits about one batch, not the import.
 class RecordLock {
 public:
     explicit RecordLock(int channel, int waitMs = 15000);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "AgendaFixtures.h"
@@ -81,6 +82,8 @@ bool deleteAppointment(AgendaFile& file, const QString& description)
 //   deletecompact|DESCRIPTION   deletes the appointment and compacts the agenda
 //   churn|FILE                  adds an appointment, deletes it and compacts, again and again until FILE
 //                               exists; says "started" first, then answers with the number of compactions
+//   hold                        takes the agenda's turn and keeps it, as a copy that hangs while it writes
+//   release                     lets it go
 int runCopyB(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -91,6 +94,7 @@ int runCopyB(int argc, char** argv)
         return 2;
     }
     const QDate today(2024, 3, 7);
+    std::unique_ptr<platform::RecordLock> held;
     std::string line;
     while (std::getline(std::cin, line)) {
         const QStringList w = QString::fromStdString(line).split(QLatin1Char('|'));
@@ -110,11 +114,18 @@ int runCopyB(int argc, char** argv)
                 QThread::msleep(2);
             }
             said = QString::number(rounds);
+        } else if (w.value(0) == QLatin1String("hold")) {
+            held = file.takeTurn();
+            ok = held != nullptr;
+        } else if (w.value(0) == QLatin1String("release")) {
+            ok = held != nullptr;
+            held.reset();
         } else {
             said = QStringLiteral("unknown command");
         }
         std::cout << (ok ? "ok " : "fail ") << said.toStdString() << std::endl;
     }
+    held.reset();
     file.close();
     return 0;
 }
@@ -200,6 +211,38 @@ private slots:
         QVERIFY(shown[0].text.contains(QStringLiteral("altra postazione")));
         QCOMPARE(drive.bytes(FileName), compacted);
         QVERIFY(!w->findChild<QWidget*>(QStringLiteral("app"))->isHidden());  // what was typed stays
+    }
+
+    // B holds the agenda's turn and does not let go (a copy that hangs): "Memorizza" says that the agenda is in
+    // use at another workstation, not that the disk failed; the editor keeps what was typed, and once B lets
+    // go the same "Memorizza" stores it.
+    void storeWhileAnotherCopyHoldsTheAgenda()
+    {
+        testing::TestDrive drive;
+        platform::Clock::setFixed(QDateTime(QDate(2024, 3, 7), QTime(9, 30)));
+        drive.write(FileName, agendaBytes(" 1", {at("20240305", "Riunione")}));
+        auto* w = qobject_cast<zefage*>(platform::WindowRegistry::show(QStringLiteral("zefage")));
+        QVERIFY(w);
+        CopyB b;
+        QVERIFY(b.started());
+        QCOMPARE(b.run(QStringLiteral("hold")), QStringLiteral("ok"));
+        const QByteArray before = drive.bytes(FileName);
+
+        testing::clickCopi(w, 2);  // "Nuovo"
+        QTest::keyClicks(w->findChild<QLineEdit*>(QStringLiteral("Text1(0)")), QStringLiteral("Cena Bianchi"));
+        testing::clickCopi(w, 1);  // "Memorizza": waits for B's turn, which does not end
+        auto shown = platform::MessageScript::take();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].text.contains(QStringLiteral("in uso da un'altra postazione")), qPrintable(shown[0].text));
+        QVERIFY2(!shown[0].text.contains(QStringLiteral("spazio libero")), qPrintable(shown[0].text));
+        QCOMPARE(drive.bytes(FileName), before);
+        QVERIFY(!w->findChild<QWidget*>(QStringLiteral("app"))->isHidden());
+        QCOMPARE(w->findChild<QLineEdit*>(QStringLiteral("Text1(0)"))->text(), QStringLiteral("Cena Bianchi"));
+
+        QCOMPARE(b.run(QStringLiteral("release")), QStringLiteral("ok"));
+        testing::clickCopi(w, 1);
+        QVERIFY(platform::MessageScript::take().isEmpty());
+        QCOMPARE(liveAppointments(drive.bytes(FileName)), (std::map<QString, int>{{"Riunione", 1}, {"Cena Bianchi", 1}}));
     }
 
     // A stores, changes and deletes while B adds, deletes and compacts again and again: every store of A is in

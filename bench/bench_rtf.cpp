@@ -6,7 +6,8 @@
 //    numbered lists, tabs, accents, the euro sign, quotes and now and then a character beyond Windows-1252,
 //    and the office's logo (a PNG picture of about 10 KB) at the top, as a letter template holds it, in a
 //    shape as a word processor saves it and again in the page header; now and then a table of amounts with
-//    borders. The goal (read and write each within 5x the floor) is set on this one.
+//    borders; the page's size and margins, a rule under centred paragraphs, sections in two columns and shaded
+//    paragraphs. The goal (read and write each within 5x the floor) is set on this one.
 //  - "denso": a stress case where the format changes every few words and every word is an accent, a quote
 //    or a symbol; shown for information, it bounds what a document can cost.
 // After the Google Benchmark runs, one line per document gives each figure (the best pass) and the ratios.
@@ -297,13 +298,31 @@ void asWordProcessorSavesIt(QByteArray& rtf)
     rtf.insert(rtf.indexOf("\\pard"), "{\\header\\pard\\qr " + shape + " Studio Rossi & C.\\par}");
 }
 
+// The page, sections and paragraph borders as a word processor writes them: the page's size and margins, a
+// rule under each centred paragraph, and at each date line a section in two columns and a shaded paragraph
+// (in the text, after the page header).
+void withPageSectionsAndBorders(QByteArray& rtf)
+{
+    const QByteArray header = "Studio Rossi & C.\\par}";
+    const qsizetype text = rtf.indexOf(header) + header.size();
+    QByteArray body = rtf.mid(text);
+    body.replace("\\pard\\qc", "\\pard\\qc\\brdrb\\brdrs\\brdrw10\\brsp20");
+    body.replace("\\pard\\qr", "\\sect\\sectd\\sbknone\\cols2\\colsx708\\pard\\qr\\cbpat1");
+    body.insert(body.indexOf("\\pard"), "\\sectd\\sbknone");
+    rtf.truncate(text);
+    rtf += body;
+    rtf.insert(rtf.indexOf("{\\header"), "\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt850\\margb850\r\n");
+}
+
 void prepare(Case& k, void (*make)(QTextDocument&))
 {
     QTextDocument doc;
     make(doc);
     k.rtf = richtext::writeRtf(&doc);
-    if (k.goal)
+    if (k.goal) {
         asWordProcessorSavesIt(k.rtf);
+        withPageSectionsAndBorders(k.rtf);
+    }
     k.document = std::make_unique<QTextDocument>();
     richtext::readRtf(k.rtf, k.document.get());
     if (richtext::writeRtf(k.document.get()) != k.rtf)
@@ -398,5 +417,23 @@ int main(int argc, char** argv)
             std::printf(" (goal <= %.0fx: %s)", kGoal, readRatio <= kGoal && writeRatio <= kGoal ? "met" : "NOT met");
         std::printf("\n");
     }
+
+    // A template of 5 MB: the letters' text five times over, with all their groups; read in under half a second.
+    const Case& letters = g_cases[0];
+    const qsizetype bodyStart = letters.rtf.indexOf("{\\header");
+    const QByteArray body = letters.rtf.mid(bodyStart, letters.rtf.size() - 1 - bodyStart);
+    QByteArray big = letters.rtf.left(letters.rtf.size() - 1);
+    while (big.size() < 5 * 1024 * 1024)
+        big += body;
+    big += '}';
+    double bigRead = -1;
+    for (int pass = 0; pass < 3; ++pass) {
+        QTextDocument doc;
+        const auto start = std::chrono::steady_clock::now();
+        richtext::readRtf(big, &doc);
+        keepBest(bigRead, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::printf("template of %.1f MB: read %.3f s (goal < 0.5 s: %s)\n", big.size() / (1024.0 * 1024.0), bigRead,
+                bigRead < 0.5 ? "met" : "NOT met");
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include "platform/Busy.h"
@@ -45,6 +46,7 @@ brvnote::brvnote(QWidget* parent) : Form(QStringLiteral("brvnote"), parent)
     connect(Combo4, qOverload<int>(&QComboBox::activated), this, [this] { Combo4_Click(); });
 
     testo = new richtext::DocumentEdit(this, Title);
+    connect(testo->document(), &QTextDocument::contentsChanged, this, [this] { m_edited = true; });
     placeTwips(testo, 120, 960, WindowWidth - 240, 6420);
     connect(testo, &QTextEdit::selectionChanged, this, &brvnote::testo_SelChange);
     connect(testo, &QTextEdit::cursorPositionChanged, this, &brvnote::testo_SelChange);
@@ -86,12 +88,19 @@ void brvnote::Form_Load()
     m_file.readNow();
     if (QFileInfo::exists(m_path)) {
         QString error;
-        if (!richtext::loadRtfFile(m_path, testo->document(), &error)) {
+        richtext::RtfIntegrity integrity = richtext::RtfIntegrity::Whole;
+        if (!richtext::loadRtfFile(m_path, testo->document(), &error, &integrity)) {
             m_unread = true;
             testo->clear();
             msgBox(QStringLiteral("Impossibile leggere le annotazioni della scheda dal file %1%2.\nL'editor si apre "
                                   "vuoto; il file resta com'è finché le annotazioni non vengono memorizzate.")
                        .arg(QDir::toNativeSeparators(m_path), reason(error)),
+                   Buttons::Ok, Icon::Exclamation, Title);
+        } else if (integrity != richtext::RtfIntegrity::Whole) {
+            m_partial = true;
+            msgBox(QStringLiteral("Le annotazioni del file %1 non sono state lette per intero.\n%2\nIl file resta com'è "
+                                  "finché le annotazioni non vengono memorizzate.")
+                       .arg(QDir::toNativeSeparators(m_path), richtext::integrityNotice(integrity)),
                    Buttons::Ok, Icon::Exclamation, Title);
         }
     } else {
@@ -99,6 +108,7 @@ void brvnote::Form_Load()
     }
     testo->document()->clearUndoRedoStacks();
     testo->document()->setModified(false);
+    m_edited = false;
     QPalette white = testo->palette();
     white.setColor(QPalette::Base, Qt::white);
     testo->setPalette(white);
@@ -131,7 +141,18 @@ void brvnote::Esci()
         unload();
         return;
     }
-    // A document that could not be read is not replaced without a second word.
+    // A document that was read and not edited stays as it is, byte for byte (one read in part too).
+    if (!m_unread && !m_edited && QFileInfo::exists(m_path)) {
+        unload();
+        return;
+    }
+    // A document that was not read whole is not replaced without a second word.
+    if (m_partial &&
+        msgBox(QStringLiteral("Le annotazioni del file %1 non sono state lette per intero: memorizzando, il file viene "
+                              "sostituito dal testo dell'editor e ciò che non è stato letto va perso.\nSostituire il file?")
+                   .arg(QDir::toNativeSeparators(m_path)),
+               Buttons::YesNo, Icon::Exclamation, Title) != Answer::Yes)
+        return;
     if (m_unread &&
         msgBox(QStringLiteral("Le annotazioni del file %1 non sono state lette: memorizzando, il file viene sostituito "
                               "dal testo dell'editor e il suo contenuto precedente va perso.\nSostituire il file?")
@@ -165,11 +186,14 @@ void brvnote::takeOthersDocument()
 {
     testo->clear();
     const auto& bytes = m_file.seen();
-    m_unread = bytes && !richtext::readRtf(*bytes, testo->document());
+    richtext::RtfIntegrity integrity = richtext::RtfIntegrity::Whole;
+    m_unread = bytes && !richtext::readRtf(*bytes, testo->document(), &integrity);
     if (m_unread)
         testo->clear();
+    m_partial = !m_unread && integrity != richtext::RtfIntegrity::Whole;
     testo->document()->clearUndoRedoStacks();
     testo->document()->setModified(false);
+    m_edited = false;  // the editor shows the file as it is now
     testo->moveCursor(QTextCursor::Start);
 }
 

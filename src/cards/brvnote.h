@@ -41,4 +41,6 @@ private:
     QString m_path;
     platform::GuardedFile m_file;  // the document as read, checked when it is stored
     bool m_unread = false;  // the document exists but could not be read: the editor did not start from it
+    bool m_edited = false;   // the text changed since the document was opened
+    bool m_partial = false;  // the document is damaged or cut short: the editor holds what could be read
 };

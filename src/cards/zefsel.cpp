@@ -137,8 +137,8 @@ zefsel::zefsel(QWidget* parent) : Form(QStringLiteral("zefsel"), parent)
     for (int k = 0; k < 2; ++k) {
         auto* b = new PictureButton(QStringLiteral("Riordina"), this);
         b->setObjectName(arrayName(QStringLiteral("srx"), k));
-        b->setAccessibleDescription(k == 0 ? QStringLiteral("Riordina l'elenco per nome")
-                                           : QStringLiteral("Riordina l'elenco per categoria"));
+        b->setAccessibleName(k == 0 ? QStringLiteral("Riordina l'elenco per nome")
+                                    : QStringLiteral("Riordina l'elenco per categoria"));
         connect(b, &QAbstractButton::clicked, this, [this, k] { srx_Click(k); });
     }
 

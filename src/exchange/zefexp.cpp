@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 #include "platform/Busy.h"
@@ -52,6 +53,7 @@ zefexp::zefexp(QWidget* parent) : Form(QStringLiteral("zefexp"), parent)
         expo[r]->setObjectName(arrayName(QStringLiteral("expo"), r));
         placeTwips(expo[r], 5880, top, 1800, 315);
         connect(expo[r], &QCheckBox::toggled, this, [this, r] { expo_Click(r); });
+        expo[r]->installEventFilter(this);
     }
     VScroll1 = new QScrollBar(Qt::Vertical, fields);
     VScroll1->setObjectName(QStringLiteral("VScroll1"));
@@ -148,7 +150,15 @@ void zefexp::ShowExportFieldPage()
         const exchange::ExportField& e = m_table[size_t(first + r)];
         voce[r]->setText(trimBlanks(e.label));
         expo[r]->setChecked(e.selected);
-        expo[r]->setAccessibleDescription(QStringLiteral("Esporta ") + trimBlanks(e.label));
+        // Screen readers read each box by the field it exports ("Esporta" alone would be the same for all);
+        // fields of one label (those not defined) told apart by their number.
+        QString label = trimBlanks(e.label);
+        for (int k = 0; k < Rows; ++k)
+            if (k != r && trimBlanks(m_table[size_t(first + k)].label) == label) {
+                label += QStringLiteral(" (%1)").arg(first + r);
+                break;
+            }
+        expo[r]->setAccessibleName(QStringLiteral("Esporta il campo ") + label);
     }
     m_refilling = false;
 }
@@ -160,6 +170,29 @@ void zefexp::expo_Click(int row)
     if (m_refilling)
         return;
     m_table[size_t(VScroll1->value() + row)].selected = expo[row]->isChecked();
+}
+
+// Enter in a field's box goes to the next field, and on the last row brings the next field into it, as the
+// import's boxes do: every field is reached by keys.
+void zefexp::expo_Enter(int row)
+{
+    if (row < Rows - 1) {
+        expo[row + 1]->setFocus();
+        return;
+    }
+    if (VScroll1->value() < VScroll1->maximum())
+        VScroll1->setValue(VScroll1->value() + 1);
+}
+
+bool zefexp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (isEnterPress(event) && !(static_cast<QKeyEvent*>(event)->modifiers() & ~Qt::KeypadModifier))
+        for (int r = 0; r < Rows; ++r)
+            if (watched == expo[r]) {
+                expo_Enter(r);
+                return true;
+            }
+    return Form::eventFilter(watched, event);
 }
 
 void zefexp::Text2_KeyPress(int index)

@@ -28,7 +28,11 @@ public:
 
     const exchange::ExportFieldTable& fieldTable() const { return m_table; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void expo_Enter(int row);
     void LoadExportCategories();
     void BuildExportFieldList();
     void ShowExportFieldPage();

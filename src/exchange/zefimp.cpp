@@ -62,6 +62,7 @@ zefimp::zefimp(QWidget* parent) : Form(QStringLiteral("zefimp"), parent)
     addCaption(fileFrame, QStringLiteral("Nome del file da importare"), fileName, 240, 300, 4000, 255);
     Command1 = new QPushButton(QStringLiteral("Sfoglia"), fileFrame);
     Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setAccessibleName(QStringLiteral("Sfoglia: il file da importare"));
     placeTwips(Command1, 8520, 570, 1320, 375);
     connect(Command1, &QPushButton::clicked, this, &zefimp::Command1_Click);
 
@@ -193,7 +194,13 @@ void zefimp::ShowTargetPage()
         voce[i]->setText(e.label);
         mot[i]->setText(e.start > 0 ? QString::number(e.start) : QString());
         cred[i]->setText(e.length > 0 ? QString::number(e.length) : QString());
-        const QString label = platform::trimBlanks(e.label);
+        // Read by the field they set; fields of one label (those not defined) told apart by their number.
+        QString label = platform::trimBlanks(e.label);
+        for (int k = 0; k < Rows; ++k)
+            if (k != i && platform::trimBlanks(m_map[size_t(first + k)].label) == label) {
+                label += QStringLiteral(" (campo %1)").arg(first + i);
+                break;
+            }
         voce[i]->setAccessibleName(QStringLiteral("Campo %1").arg(first + i));
         mot[i]->setAccessibleName(QStringLiteral("Posizione di inizio di ") + label);
         cred[i]->setAccessibleName(QStringLiteral("Lunghezza di ") + label);

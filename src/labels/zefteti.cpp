@@ -178,7 +178,6 @@ zefteti::zefteti(QWidget* parent) : Form(QStringLiteral("zefteti"), parent)
         placeTwips(carattere[k], 7800, y, 2940, 255);
         colore[k] = new Swatch(items);
         colore[k]->setObjectName(arrayName(QStringLiteral("colore"), k));
-        colore[k]->setAccessibleDescription(QStringLiteral("Colore del carattere: clic per cambiarlo"));
         placeTwips(colore[k], 10860, y, 1755, 255);
 
         connect(Text1[k], &QLineEdit::textChanged, this, [this, k] {
@@ -282,20 +281,39 @@ void zefteti::fillItemRows()
         campo[k]->setText(QLatin1Char(' ') + name);
         showValue(Text1[k], trimBlanks(m_layout.cell(i, ItemX)), 3);
         showValue(Text2[k], trimBlanks(m_layout.cell(i, ItemY)), 3);
-        Text1[k]->setAccessibleName(QStringLiteral("Spostamento orizzontale in millimetri: ") + name);
-        Text2[k]->setAccessibleName(QStringLiteral("Spostamento verticale in millimetri: ") + name);
         carattere[k]->setText(QLatin1Char(' ') + trimBlanks(m_layout.cell(i, ItemFont)) + QStringLiteral(" (") +
                               trimBlanks(m_layout.cell(i, ItemSize)) + QLatin1Char(')'));
-        carattere[k]->setAccessibleName(carattere[k]->text());
         if (const auto colour = ColourOf(m_layout.cell(i, ItemColour)))
             setSwatch(k, *colour);  // a colour text that is no number leaves the swatch as it was
     }
+    for (int k = 0; k < ItemRows; ++k)
+        nameRow(k);
+}
+
+// Screen readers read each box and key of a row by what it sets and the item of the row; items of the same
+// name (those not defined) are told apart by their number.
+void zefteti::nameRow(int row)
+{
+    const int i = itemOfRow(row);
+    QString item = trimBlanks(m_layout.cell(i, 0));
+    for (int k = 0; k < ItemRows; ++k)
+        if (k != row && trimBlanks(m_layout.cell(itemOfRow(k), 0)) == item) {
+            item += QStringLiteral(" (%1)").arg(i);
+            break;
+        }
+    Text1[row]->setAccessibleName(QStringLiteral("Spostamento orizzontale in millimetri: ") + item);
+    Text2[row]->setAccessibleName(QStringLiteral("Spostamento verticale in millimetri: ") + item);
+    carattere[row]->setAccessibleName(QStringLiteral("Carattere: ") + item + QStringLiteral(", ") +
+                                      carattere[row]->text().trimmed());
+    colore[row]->setAccessibleName(QStringLiteral("Colore del testo: ") + item);
 }
 
 void zefteti::setSwatch(int row, qint64 colour)
 {
     showSwatchColour(colore[row], colour);
+    colore[row]->setAccessibleDescription(colore[row]->accessibleName());  // the colour's number
     colore[row]->update();
+    nameRow(row);
 }
 
 void zefteti::Text_Change(int index)
@@ -360,7 +378,7 @@ void zefteti::carattere_Click(int row)
         const QString size = NumberText(chosen->size);
         m_layout.cell(i, ItemSize) = size;
         carattere[row]->setText(QLatin1Char(' ') + chosen->name + QStringLiteral(" (") + size + QLatin1Char(')'));
-        carattere[row]->setAccessibleName(carattere[row]->text());
+        nameRow(row);
     }
     m_layout.cell(i, ItemBold) = chosen->bold ? QStringLiteral("1") : QStringLiteral("0");
     m_layout.cell(i, ItemItalic) = chosen->italic ? QStringLiteral("1") : QStringLiteral("0");

@@ -54,6 +54,7 @@ private:
     void Text_Change(int index);
     void fillItemRows();
     void setSwatch(int row, qint64 colour);
+    void nameRow(int row);
     void Text2_KeyPress(int row);
     // The item shown in row k.
     int itemOfRow(int row) const;

@@ -1,11 +1,13 @@
 #include "LetterPrinting.h"
 
+#include <QDir>
 #include <QTextDocument>
 
 #include <memory>
 
 #include "LetterTemplates.h"
 #include "platform/Busy.h"
+#include "platform/Messages.h"
 #include "platform/Printer.h"
 #include "platform/RecordChannels.h"
 #include "platform/Strings.h"
@@ -72,16 +74,36 @@ void PrintLetters(const QString& nnn, const QString& templateEntry, const std::v
     // whose number names no template names no file).
     if (number > 0)
         CurrentDocumentPath = LetterTemplatePath(nnn, number);
+    // A file damaged or cut short prints what could be read of it, once the user has been told; one with no
+    // text left prints nothing.
     QTextDocument letterTemplate;
-    if (number < 0 || !richtext::loadRtfFile(CurrentDocumentPath, &letterTemplate)) {
+    richtext::RtfIntegrity integrity = richtext::RtfIntegrity::Whole;
+    if (number < 0 || !richtext::loadRtfFile(CurrentDocumentPath, &letterTemplate, nullptr, &integrity) ||
+        (integrity != richtext::RtfIntegrity::Whole && letterTemplate.isEmpty())) {
         reports::SayDamagedLayout();
         return;
     }
-    if (!reports::AskToPrintLayout())
+    const bool partial = integrity != richtext::RtfIntegrity::Whole;
+    if (partial) {
+        if (platform::msgBox(QStringLiteral("Il prospetto non è stato letto per intero.\n%1\nLe lettere conterranno solo "
+                                            "questo testo. Iniziare la stampa?")
+                                 .arg(richtext::integrityNotice(integrity)),
+                             platform::Buttons::YesNo, platform::Icon::Exclamation,
+                             QStringLiteral("Stampa prospetto")) != platform::Answer::Yes)
+            return;
+    } else if (!reports::AskToPrintLayout()) {
         return;
+    }
     platform::Busy busy;
     const QString name = platform::trimBlanks(QStringView(templateEntry).mid(4));
-    PrintLetterRun(letterTemplate, records, fields, name.isEmpty() ? QStringLiteral("Lettere") : name, testo, &busy);
+    const int printed = PrintLetterRun(letterTemplate, records, fields, name.isEmpty() ? QStringLiteral("Lettere") : name,
+                                       testo, &busy);
+    if (partial)
+        platform::msgBox(QStringLiteral("Lettere stampate: %1, con il testo letto dal prospetto %2, che non è stato letto "
+                                        "per intero.")
+                             .arg(printed)
+                             .arg(QDir::toNativeSeparators(CurrentDocumentPath)),
+                         platform::Buttons::Ok, platform::Icon::Information, QStringLiteral("Stampa prospetto"));
 }
 
 }  // namespace mailing

@@ -139,7 +139,7 @@ std::optional<int> SaveLetterTemplate(const QString& nnn, int number, const QStr
                 index.records(), [&](int n) { return LetterTemplatePath(nnn, n); }, fileTurn, &held);
         if (number > 0) {
             // The text first: an index record never names a template whose file was not written.
-            textFailed = !richtext::saveRtfFile(LetterTemplatePath(nnn, number), text, &error);
+            textFailed = text && !richtext::saveRtfFile(LetterTemplatePath(nnn, number), text, &error);
             if (!textFailed) {
                 // The record is read and written back whole: its reserved bytes keep what the file held.
                 auto record = platform::getRecord<ReportIndexRecord>(LetterIndexChannel, number);

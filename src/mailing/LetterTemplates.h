@@ -55,7 +55,8 @@ bool LoadTemplateInto(const QString& path, QTextDocument* document);
 // template when records 1 to 99 are all in use is refused with a message and nothing is written; a write
 // that fails is reported and ends the save. Then the template list of the letters window, when it is open
 // on archive nnn, is filled again with the saved template selected. Returns the template's number, or
-// nothing when the template was not stored.
+// nothing when the template was not stored. A null `text` (an existing template whose text was not changed)
+// leaves the template's file as it is and stores the name alone.
 std::optional<int> SaveLetterTemplate(const QString& nnn, int number, const QString& name,
                                       const QTextDocument* text);
 // "Elimina": marks record `number` (2 to 99) of archive nnn's index as deleted ("*", Number blank); the

@@ -62,6 +62,7 @@ zefletn::zefletn(QWidget* parent) : Form(QStringLiteral("zefletn"), parent)
     connect(Combo4, qOverload<int>(&QComboBox::activated), this, [this] { Combo4_Click(); });
 
     testo = new richtext::DocumentEdit(this, QStringLiteral("Testo del prospetto"));
+    connect(testo->document(), &QTextDocument::contentsChanged, this, [this] { m_edited = true; });
     testo->setTabChangesFocus(false);  // Tab is a character of the letter
     QPalette white = testo->palette();
     white.setColor(QPalette::Base, Qt::white);
@@ -160,13 +161,18 @@ void zefletn::Form_Load()
         testo->clear();
         m_file.setPath(path);
         m_file.readNow();
-        if (QFileInfo::exists(path) && !richtext::loadRtfFile(path, testo->document())) {
+        if (QFileInfo::exists(path) && !richtext::loadRtfFile(path, testo->document(), nullptr, &m_integrity)) {
             // The file stays as it is until the user chooses to replace it.
             m_unread = true;
             testo->clear();
             msgBox(QStringLiteral("Impossibile leggere il prospetto dal file %1.\nIl prospetto si apre vuoto; il file "
                                   "resta com'è finché il prospetto non viene memorizzato.")
                        .arg(QDir::toNativeSeparators(path)),
+                   Buttons::Ok, Icon::Exclamation, Title);
+        } else if (m_integrity != richtext::RtfIntegrity::Whole) {
+            msgBox(QStringLiteral("Il prospetto del file %1 non è stato letto per intero.\n%2\nIl file resta com'è finché "
+                                  "il prospetto non viene memorizzato.")
+                       .arg(QDir::toNativeSeparators(path), richtext::integrityNotice(m_integrity)),
                    Buttons::Ok, Icon::Exclamation, Title);
         }
         const auto records = mailing::ReadLetterIndex(m_number);
@@ -178,6 +184,7 @@ void zefletn::Form_Load()
         Text2->setText(QStringLiteral("Nuovo"));
     }
     testo->document()->clearUndoRedoStacks();
+    m_edited = false;
 
     Combo2->clear();
     Combo2->addItems(FieldEntries(definition, ext));
@@ -258,15 +265,27 @@ void zefletn::SaveTemplate()
                    .arg(QDir::toNativeSeparators(mailing::LetterTemplatePath(m_number, m_templateNumber))),
                Buttons::YesNo, Icon::Exclamation, Title) != Answer::Yes)
         return;
+    // A template that was read and not edited keeps its file as it is, byte for byte (its name is still stored);
+    // one not read whole is stored over only on the user's word.
+    const QString path = mailing::LetterTemplatePath(m_number, m_templateNumber);
+    const bool unchanged = m_templateNumber > 0 && !m_unread && !m_edited && QFileInfo::exists(path);
+    if (!unchanged && m_integrity != richtext::RtfIntegrity::Whole &&
+        msgBox(QStringLiteral("Il prospetto del file %1 non è stato letto per intero: memorizzando, il file viene "
+                              "sostituito dal testo dell'editor e ciò che non è stato letto va perso.\nSostituire il file?")
+                   .arg(QDir::toNativeSeparators(path)),
+               Buttons::YesNo, Icon::Exclamation, Title) != Answer::Yes)
+        return;
     std::optional<int> saved;
     const auto save = [&] {
-        saved = mailing::SaveLetterTemplate(m_number, m_templateNumber, Text2->text(), testo->document());
+        saved = mailing::SaveLetterTemplate(m_number, m_templateNumber, Text2->text(),
+                                            unchanged ? nullptr : testo->document());
         return saved.has_value();
     };
-    // A template that exists is written under its file's lock: another copy's template stored since this one
-    // was read is asked about.
-    const auto stored = m_templateNumber > 0 ? m_file.storeBy(save, Title)
-                                             : (save() ? GuardedFile::Stored::Written : GuardedFile::Stored::Failed);
+    // A template that exists and is written is written under its file's lock: another copy's template stored
+    // since this one was read is asked about. One left unchanged writes nothing of its file.
+    const auto stored = m_templateNumber > 0 && !unchanged
+                            ? m_file.storeBy(save, Title)
+                            : (save() ? GuardedFile::Stored::Written : GuardedFile::Stored::Failed);
     if (stored == GuardedFile::Stored::TakeOther)
         takeOthersTemplate();
     if (stored != GuardedFile::Stored::Written)
@@ -326,18 +345,25 @@ void zefletn::takeOthersTemplate()
 {
     testo->clear();
     const auto& bytes = m_file.seen();
-    m_unread = bytes && !richtext::readRtf(*bytes, testo->document());
+    m_integrity = richtext::RtfIntegrity::Whole;
+    m_unread = bytes && !richtext::readRtf(*bytes, testo->document(), &m_integrity);
     if (m_unread)
         testo->clear();
     testo->document()->clearUndoRedoStacks();
+    m_edited = false;  // the editor shows the file as it is now
     testo->moveCursor(QTextCursor::Start);
     testo_SelChange();
 }
 
 bool zefletn::replaceText(const QString& path)
 {
-    if (!mailing::LoadTemplateInto(path, testo->document()))
+    richtext::RtfIntegrity integrity = richtext::RtfIntegrity::Whole;
+    if (!richtext::loadRtfFileKeeping(path, testo->document(), nullptr, &integrity))
         return false;
+    if (integrity != richtext::RtfIntegrity::Whole)
+        msgBox(QStringLiteral("Il prospetto del file %1 non è stato letto per intero.\n%2")
+                   .arg(QDir::toNativeSeparators(path), richtext::integrityNotice(integrity)),
+               Buttons::Ok, Icon::Exclamation, Title);
     testo->document()->clearUndoRedoStacks();
     testo->moveCursor(QTextCursor::Start);
     testo_SelChange();

@@ -8,6 +8,7 @@
 
 #include "platform/Form.h"
 #include "platform/GuardedFile.h"
+#include "richtext/Rtf.h"
 #include "store/Records.h"
 
 class QComboBox;
@@ -78,5 +79,7 @@ private:
     int m_templateNumber = 0;
     bool m_unread = false;   // the template's file is there but could not be read
     platform::GuardedFile m_file;  // the template's file as read (a template that exists)
+    bool m_edited = false;   // the text changed since the template was opened
+    richtext::RtfIntegrity m_integrity = richtext::RtfIntegrity::Whole;  // how much of the file was read
     bool m_waiting = false;  // "Duplica" waits for the picker
 };

@@ -71,6 +71,7 @@ zefpdf::zefpdf(QWidget* parent) : Form(QStringLiteral("zefpdf"), parent)
                           QStringLiteral("Nome della cartella ove salvare i files in formato PDF"), 240, 600, 7200);
     sfoglia = new QPushButton(QStringLiteral("Sfoglia"), folderFrame);
     sfoglia->setObjectName(QStringLiteral("sfoglia"));
+    sfoglia->setAccessibleName(QStringLiteral("Sfoglia: la cartella dei files PDF"));
     placeTwips(sfoglia, 7680, 585, 1440, 345);
     connect(sfoglia, &QPushButton::clicked, this, [this] { sfoglia_Click(); });
 

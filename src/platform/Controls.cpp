@@ -1,7 +1,9 @@
 #include "Controls.h"
 
 #include <QAccessibleWidget>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -87,14 +89,150 @@ public:
     }
 };
 
-QAccessibleInterface* dataLabelAccessible(const QString& className, QObject* object)
+// What it sets, as its own accessible name or the caption label whose buddy it is says it, without the
+// caption's access key and closing colon.
+QString captionOf(const QAccessibleWidget& control)
 {
-    if (object && object->isWidgetType() && className == QLatin1String(DataLabel::staticMetaObject.className()))
-        return new DataLabelAccessible(static_cast<QWidget*>(object));
+    QString name = control.QAccessibleWidget::text(QAccessible::Name).trimmed();
+    name.remove(QLatin1Char('&'));
+    while (name.endsWith(QLatin1Char(':')))
+        name.chop(1);
+    return name.trimmed();
+}
+
+// A combo box is read by what it sets and the value it holds ("Tipo del campo 1: Alfanumerico"): the label and
+// the value together in its name, as every screen reader reads the name (Qt's own names a combo box by its
+// value alone on this platform). Its list and, when it takes typing, its box are its children, as in Qt's.
+class ComboAccessible : public QAccessibleWidget {
+public:
+    explicit ComboAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::ComboBox) {}
+    QComboBox* combo() const { return static_cast<QComboBox*>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QString value = combo()->isEditable() && combo()->lineEdit() ? combo()->lineEdit()->text()
+                                                                             : combo()->currentText();
+        if (t == QAccessible::Value)
+            return value;
+        if (t == QAccessible::Name) {
+            const QString caption = captionOf(*this);
+            if (caption.isEmpty() || value.trimmed().isEmpty())
+                return caption.isEmpty() ? value : caption;
+            return caption + QStringLiteral(": ") + value.trimmed();
+        }
+        return QAccessibleWidget::text(t);
+    }
+    int childCount() const override { return combo()->isEditable() && combo()->lineEdit() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(combo()->view());
+        if (index == 1 && combo()->isEditable() && combo()->lineEdit())
+            return QAccessible::queryAccessibleInterface(combo()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child)
+            return -1;
+        if (child->object() == combo()->view())
+            return 0;
+        if (combo()->lineEdit() && child->object() == combo()->lineEdit())
+            return 1;
+        return -1;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = combo()->view()->isVisible();
+        s.editable = combo()->isEditable();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+    QString localizedActionDescription(const QString& action) const override
+    {
+        if (action == showMenuAction() || action == pressAction())
+            return QStringLiteral("Apre l'elenco");
+        return QAccessibleWidget::localizedActionDescription(action);
+    }
+    void doAction(const QString& action) override
+    {
+        if (action != showMenuAction() && action != pressAction())
+            QAccessibleWidget::doAction(action);
+        else if (combo()->view()->isVisible())
+            combo()->hidePopup();
+        else
+            combo()->showPopup();
+    }
+};
+
+// A scroll bar is named by the box or list it scrolls ("Scorrimento verticale: Note") unless it has a name
+// of its own; its value, range and step are those of the bar.
+class ScrollBarAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit ScrollBarAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::ScrollBar) {}
+    QScrollBar* bar() const { return static_cast<QScrollBar*>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return QString::number(bar()->value());
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        QString name = bar()->accessibleName();
+        if (!name.isEmpty())
+            return name;
+        name = bar()->orientation() == Qt::Vertical ? QStringLiteral("Scorrimento verticale")
+                                                    : QStringLiteral("Scorrimento orizzontale");
+        // A scroll area holds its bars in containers of its own.
+        for (QWidget* up = bar()->parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+            if (qobject_cast<QAbstractScrollArea*>(up)) {
+                QAccessibleInterface* area = QAccessible::queryAccessibleInterface(up);
+                const QString what = area ? area->text(QAccessible::Name).trimmed() : QString();
+                if (!what.isEmpty())
+                    name += QStringLiteral(": ") + what;
+                break;
+            }
+        return name;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    QVariant currentValue() const override { return bar()->value(); }
+    void setCurrentValue(const QVariant& value) override { bar()->setValue(value.toInt()); }
+    QVariant maximumValue() const override { return bar()->maximum(); }
+    QVariant minimumValue() const override { return bar()->minimum(); }
+    QVariant minimumStepSize() const override { return bar()->singleStep(); }
+};
+
+QAccessibleInterface* controlAccessible(const QString& className, QObject* object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto* w = static_cast<QWidget*>(object);
+    if (className == QLatin1String(DataLabel::staticMetaObject.className()))
+        return new DataLabelAccessible(w);
+    if (className == QLatin1String("QComboBox"))
+        return new ComboAccessible(w);
+    if (className == QLatin1String("QScrollBar"))
+        return new ScrollBarAccessible(w);
     return nullptr;
 }
 
 }  // namespace
+
+void useAccessibleControls()
+{
+    static const bool installed = (QAccessible::installFactory(controlAccessible), true);
+    Q_UNUSED(installed);
+}
 
 QFont windowFont()
 {
@@ -134,7 +272,9 @@ PictureButton::PictureButton(const QString& caption, QWidget* parent) : QAbstrac
     // Screen readers read the caption it shows now (Qt's button interface names a button by its text while
     // no accessible name is set): a caption changed later ("Annulla" to "Continua") is read as changed.
     setText(caption);
-    setFocusPolicy(Qt::NoFocus);
+    // A stop of Tab, pressed by Space and Enter (Form); a click leaves the focus where it was, so that the
+    // box being typed into is not left by the click that confirms it.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -154,6 +294,19 @@ void PictureButton::paintEvent(QPaintEvent*)
     const int shift = isDown() ? qMax(1, px(10)) : 0;
     p.setPen(isEnabled() ? QColor(Qt::black) : QColor(Qt::gray));
     p.drawText(rect().translated(0, shift), Qt::AlignCenter, text());
+    if (hasFocus())
+        drawFocusFrame(p, rect());
+}
+
+void drawFocusFrame(QPainter& p, const QRect& area)
+{
+    // A dotted frame inside the edge, drawn without antialiasing: a few short lines.
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(20, 40, 90), 1, Qt::DotLine));
+    p.drawRect(area.adjusted(3, 3, -4, -4));
+    p.restore();
 }
 
 PictureButton* addPictureButton(QWidget* parent, const QString& pictureName, const QString& captionName, int index,
@@ -355,8 +508,7 @@ void onLostFocus(QWidget* box, std::function<void()> check) { new LostFocusFilte
 
 DataLabel::DataLabel(const QString& text, QWidget* parent) : QLabel(parent)
 {
-    static const bool accessible = (QAccessible::installFactory(dataLabelAccessible), true);
-    Q_UNUSED(accessible);
+    useAccessibleControls();
     setTextFormat(Qt::PlainText);
     setText(text);
 }

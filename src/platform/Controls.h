@@ -22,12 +22,19 @@ QFont windowFont();
 // the program shows it. The start-up calls it first; a window (Form), a message box and a common dialog call
 // it as well, so that they look the same when shown without the start-up (tests). Nothing changes once set.
 void useProgramFont();
+// Puts in place what screen readers see of the shared controls: data labels, combo boxes (read by their label
+// and value) and scroll bars (named by what they scroll). A window (Form) calls it when built.
+void useAccessibleControls();
 // A key's picture drawn in code: `draw` paints on a transparent square of `size` logical pixels, at twice
 // that resolution so that it stays sharp on screens that scale.
 QPixmap drawnIcon(int size, const std::function<void(QPainter&)>& draw);
 
+// The frame that shows which button has the focus, drawn inside `area`.
+void drawFocusFrame(QPainter& p, const QRect& area);
+
 // The label-over-picture button: a caption drawn over a raised picture. While the mouse button is held down
-// the caption moves 10 twips down. Screen readers see a push button named by its caption.
+// the caption moves 10 twips down. Screen readers see a push button named by its caption. Tab reaches it
+// (a dotted frame shows the focus); Space and Enter press it.
 class PictureButton : public QAbstractButton {
     Q_OBJECT
 public:

@@ -1,11 +1,21 @@
 #include "Form.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
+#include <QDateTimeEdit>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
@@ -40,6 +50,15 @@ Form::Form(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window)
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose);
     useProgramFont();  // the application font, which every window and dialog shows
+    // Escape as a shortcut of the window: it works wherever the focus is inside the window, also in a control
+    // that would not hand the key on; a pop-up (a list opened, a calendar) takes its own Escape first.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (!m_unloading)
+            Form_Escape();
+    });
+    useAccessibleControls();
 }
 
 void Form::resizeTwips(int width, int height) { resize(px(width), px(height)); }
@@ -119,23 +138,54 @@ QWidget* focusTarget(QWidget* w)
     return w;
 }
 
-// The controls below `parent` that Tab stops at, with their places in the window: a control that takes the
-// focus by Tab is one stop with whatever it holds (the box of a date picker, the cells of a grid).
-void collectTabStops(QWidget* window, QWidget* parent, QList<QPair<QRect, QWidget*>>& stops)
+// A stop alone, or the stops of a panel, with its place in the window.
+using TabItem = QPair<QRect, QList<QWidget*>>;
+
+// Sorts the places into reading order: rows from top to bottom, each from left to right. A place whose top lies
+// within half the height of the row's first place (or of itself, when lower) from that place's top stands on
+// its row.
+void sortIntoReadingOrder(QList<TabItem>& places)
 {
+    std::stable_sort(places.begin(), places.end(),
+                     [](const auto& a, const auto& b) { return a.first.top() < b.first.top(); });
+    for (qsizetype start = 0; start < places.size();) {
+        const QRect& first = places[start].first;
+        qsizetype end = start + 1;
+        while (end < places.size() &&
+               places[end].first.top() - first.top() <= qMax(1, qMin(first.height(), places[end].first.height()) / 2))
+            ++end;
+        std::stable_sort(places.begin() + start, places.begin() + end,
+                         [](const auto& a, const auto& b) { return a.first.left() < b.first.left(); });
+        start = end;
+    }
+}
+
+// The controls below `parent` that Tab stops at, in order: a control that takes the focus by Tab is one stop
+// with whatever it holds (the box of a date picker, the cells of a grid); a panel (a frame, a group) is read
+// whole, top to bottom, in its place in the reading order of what stands beside it, so that panels side by
+// side are walked one after the other.
+void collectTabStops(QWidget* window, QWidget* parent, QList<QWidget*>& stops)
+{
+    QList<TabItem> items;
     for (QObject* o : parent->children()) {
         auto* w = qobject_cast<QWidget*>(o);
         if (!w || w->isWindow() || w->isHidden() || !w->isEnabled())
             continue;
+        const QRect place(w->mapTo(window, QPoint(0, 0)), w->size());
         QWidget* target = focusTarget(w);
         if ((target->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && target->isEnabled()) {
-            const QRect place(w->mapTo(window, QPoint(0, 0)), w->size());
             if (place.intersects(window->rect()))  // a box kept out of sight is no stop
-                stops.append({place, w});
+                items.append({place, {w}});
             continue;
         }
-        collectTabStops(window, w, stops);
+        QList<QWidget*> inside;
+        collectTabStops(window, w, inside);
+        if (!inside.isEmpty())
+            items.append({place, inside});
     }
+    sortIntoReadingOrder(items);
+    for (const auto& item : std::as_const(items))
+        stops << item.second;
 }
 
 }  // namespace
@@ -143,25 +193,8 @@ void collectTabStops(QWidget* window, QWidget* parent, QList<QPair<QRect, QWidge
 QList<QWidget*> Form::tabStops() const
 {
     auto* self = const_cast<Form*>(this);
-    QList<QPair<QRect, QWidget*>> found;
-    collectTabStops(self, self, found);
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a.first.top() < b.first.top(); });
-    // Rows: a control whose top lies within half the height of the row's first control (or of itself, when
-    // lower) from that control's top stands on its row; each row reads from left to right.
     QList<QWidget*> stops;
-    for (qsizetype start = 0; start < found.size();) {
-        const QRect& first = found[start].first;
-        qsizetype end = start + 1;
-        while (end < found.size() &&
-               found[end].first.top() - first.top() <= qMax(1, qMin(first.height(), found[end].first.height()) / 2))
-            ++end;
-        std::stable_sort(found.begin() + start, found.begin() + end,
-                         [](const auto& a, const auto& b) { return a.first.left() < b.first.left(); });
-        for (qsizetype k = start; k < end; ++k)
-            stops << found[k].second;
-        start = end;
-    }
+    collectTabStops(self, self, stops);
     if (m_tabFirst && stops.removeOne(m_tabFirst.data()))
         stops.prepend(m_tabFirst.data());
     return stops;
@@ -205,12 +238,107 @@ bool Form::focusNextPrevChild(bool next)
     return true;
 }
 
+bool isCommandButton(const QWidget* button)
+{
+    const auto* b = qobject_cast<const QAbstractButton*>(button);
+    return b && !b->isCheckable() && !qobject_cast<const QCheckBox*>(b) && !qobject_cast<const QRadioButton*>(b);
+}
+
+QAbstractButton* Form::escapeControl() const
+{
+    auto usable = [this](const QAbstractButton* b) {
+        return b && b->window() == this && b->isVisibleTo(this) && b->isEnabled();
+    };
+    if (usable(m_escape))
+        return m_escape;
+    static const QStringList closing = {QStringLiteral("Fine"), QStringLiteral("Fine lavoro"), QStringLiteral("Esci"),
+                                        QStringLiteral("Esci senza memorizzare"), QStringLiteral("Annulla"),
+                                        QStringLiteral("Continua")};
+    QAbstractButton* best = nullptr;
+    qsizetype bestRank = closing.size();
+    for (QAbstractButton* b : findChildren<QAbstractButton*>()) {
+        // A key of a tool bar ("Annulla" the last change of a text) acts on its text, never on the window.
+        if (!isCommandButton(b) || !usable(b) || qobject_cast<const QToolBar*>(b->parentWidget()))
+            continue;
+        const qsizetype rank = closing.indexOf(b->text().trimmed());
+        if (rank >= 0 && rank < bestRank) {
+            best = b;
+            bestRank = rank;
+        }
+    }
+    return best;
+}
+
+void Form::Form_Escape()
+{
+    if (QAbstractButton* control = escapeControl())
+        control->click();
+    else
+        close();
+}
+
+void Form::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier && !m_unloading) {
+        // Escape that reached the window without its shortcut (the window not the active one).
+        event->accept();
+        Form_Escape();
+        return;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if (isEnterPress(event) && mods == Qt::NoModifier && focus && focus->window() == this &&
+        isCommandButton(focus) && focus->isEnabled()) {
+        static_cast<QAbstractButton*>(focus)->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* event)
+{
+    // A date box is one stop: Tab leaves it from any of its day, month and year (the arrows move among them).
+    if (event->type() == QEvent::KeyPress && watched->property("brivolaDateBox").toBool()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 bool Form::event(QEvent* event)
 {
-    // Tab leaves every grid of the window; the arrow keys move inside it.
-    if (event->type() == QEvent::Show)
+    if (event->type() == QEvent::Show) {
+        // Tab leaves every grid of the window; the arrow keys move inside it.
         for (QAbstractItemView* grid : findChildren<QAbstractItemView*>())
             grid->setTabKeyNavigation(false);
+        for (QDateTimeEdit* date : findChildren<QDateTimeEdit*>()) {
+            QList<QObject*> parts = {date};
+            for (QLineEdit* box : date->findChildren<QLineEdit*>())
+                parts << box;
+            for (QObject* part : parts) {
+                part->setProperty("brivolaDateBox", true);
+                part->installEventFilter(this);
+            }
+        }
+        // The keys of a tool bar are stops of Tab as every button is.
+        for (QToolBar* bar : findChildren<QToolBar*>())
+            for (QToolButton* key : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+                if (key->focusPolicy() == Qt::NoFocus && key->objectName() != QLatin1String("qt_toolbar_ext_button"))
+                    key->setFocusPolicy(Qt::TabFocus);
+        // A scroll bar that sets a value by itself (not one of a list's or a box's) is a stop of Tab, moved by
+        // the arrows and PageUp/PageDown.
+        for (QScrollBar* bar : findChildren<QScrollBar*>()) {
+            const QWidget* holder = bar->parentWidget() ? bar->parentWidget()->parentWidget() : nullptr;
+            if (!qobject_cast<const QAbstractScrollArea*>(holder) && bar->focusPolicy() == Qt::NoFocus)
+                bar->setFocusPolicy(Qt::TabFocus);
+        }
+    }
     // Ctrl+Tab, which a box of several lines and a grid leave to their window, moves on as Tab does.
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

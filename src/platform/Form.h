@@ -1,10 +1,12 @@
 #pragma once
 // The base of every window: geometry in twips (15 twips = 1 logical pixel), centring on the screen, the load
 // that runs once when the window registry first shows it, and the question asked when it is closed.
+#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 
 class QCloseEvent;
+class QKeyEvent;
 
 namespace platform {
 
@@ -58,11 +60,20 @@ public:
 
     // Tab and Shift+Tab (Ctrl+Tab and Ctrl+Shift+Tab too, which also leave a box of several lines) go through
     // the window's controls in reading order, top to bottom and left to right, and round again: every visible,
-    // enabled control inside the window that takes the focus by Tab, a grid as one stop. A control given here
-    // comes first, before the reading order.
+    // enabled control inside the window that takes the focus by Tab, a grid as one stop. A panel (a frame, a
+    // group) is read whole where it stands in that order: panels side by side one after the other, each from
+    // top to bottom. A control given here comes first, before the reading order.
     void setTabFirst(QWidget* control) { m_tabFirst = control; }
     // The controls Tab goes through, in that order.
     QList<QWidget*> tabStops() const;
+
+    // Escape does what the window's closing control does: the control named here while it is shown and
+    // enabled, else the shown, enabled command button of the window captioned "Fine", "Fine lavoro", "Esci",
+    // "Esci senza memorizzare", "Annulla" or "Continua" (the first caption of this list that one carries),
+    // the first such in the window's order of creation; a window with none of
+    // them closes as by its close box (Form_QueryUnload asked). Form_Escape may do otherwise.
+    void setEscapeControl(QAbstractButton* control) { m_escape = control; }
+    QAbstractButton* escapeControl() const;
 
 signals:
     void answerGiven(int result);
@@ -75,6 +86,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Enter presses the command button that has the focus (Space does, as every button); Escape runs
+    // Form_Escape. A control that takes the key for itself (a text box's Enter) keeps it.
+    void keyPressEvent(QKeyEvent* event) override;
+    // Presses escapeControl(), or closes the window as its close box does.
+    virtual void Form_Escape();
 
 private:
     friend int Program::waitForAnswer(Form* window);
@@ -85,7 +102,11 @@ private:
     int m_answer = 0;
     int m_waits = 0;
     QPointer<QWidget> m_tabFirst;
+    QPointer<QAbstractButton> m_escape;
 };
+
+// Whether `button` is a command button (pressed, not checked): a push button or a caption button.
+bool isCommandButton(const QWidget* button);
 
 // Whether a close that the program itself asked for (Form::unload) is being delivered now: such a close
 // always happens, also while long work blocks the user's input.

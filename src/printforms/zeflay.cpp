@@ -116,6 +116,8 @@ zeflay::zeflay(QWidget* parent) : Form(QStringLiteral("zeflay"), parent)
         placeTwips(label, 120, top + 30, 4200, 240);
         Command3d5[i] = new QPushButton(QStringLiteral("Sfoglia"), nomcam);
         Command3d5[i]->setObjectName(arrayName(QStringLiteral("Command3d5"), i));
+        Command3d5[i]->setAccessibleName(i == 0 ? QStringLiteral("Sfoglia: il tipo di carattere")
+                                                 : QStringLiteral("Sfoglia: il colore del carattere"));
         Command3d5[i]->setAccessibleDescription(label->text());
         placeTwips(Command3d5[i], 6720, top, 960, 315);
         connect(Command3d5[i], &QPushButton::clicked, this, [this, i] { Command3d5_Click(i); });

@@ -216,7 +216,7 @@ zeflyy::zeflyy(QWidget* parent) : Form(QStringLiteral("zeflyy"), parent)
         placeTwips(colore[k], 240, 1260, 1440, 315);
         xsfoglia[k] = button(frame[k], arrayName(QStringLiteral("xsfoglia"), k), QStringLiteral("Sfoglia"), 1800, 1260,
                              960, 315);
-        xsfoglia[k]->setAccessibleDescription(caption->text());
+        xsfoglia[k]->setAccessibleName(QStringLiteral("Sfoglia: il ") + caption->text().toLower());
         connect(xsfoglia[k], &QPushButton::clicked, this, [this, k] { xsfoglia_Click(k); });
         setSwatch(k, 0);
     }
@@ -227,13 +227,13 @@ zeflyy::zeflyy(QWidget* parent) : Form(QStringLiteral("zeflyy"), parent)
     const QString fontCaption = QStringLiteral("Tipo di carattere");
     carattere = chosenValue(frame[2], QStringLiteral("carattere"), fontCaption, 240, 1980, 2400);
     sfoglia2 = button(frame[2], QStringLiteral("sfoglia2"), QStringLiteral("Sfoglia"), 2760, 1980, 960, 315);
-    sfoglia2->setAccessibleDescription(fontCaption);
+    sfoglia2->setAccessibleName(QStringLiteral("Sfoglia: il tipo di carattere"));
     connect(sfoglia2, &QPushButton::clicked, this, [this] { sfoglia2_Click(); });
 
     const QString fileCaption = QStringLiteral("File dell'immagine");
     nomefile = chosenValue(frame[3], QStringLiteral("nomefile"), fileCaption, 240, 2040, 3360);
     sfoglia3 = button(frame[3], QStringLiteral("sfoglia3"), QStringLiteral("Sfoglia"), 3720, 2040, 960, 315);
-    sfoglia3->setAccessibleDescription(fileCaption);
+    sfoglia3->setAccessibleName(QStringLiteral("Sfoglia: il file dell'immagine"));
     connect(sfoglia3, &QPushButton::clicked, this, [this] { sfoglia3_Click(); });
     picture2 = new QLabel(frame[3]);
     picture2->setObjectName(QStringLiteral("picture2"));

@@ -151,7 +151,8 @@ zefttab::zefttab(QWidget* parent) : Form(QStringLiteral("zefttab"), parent)
         placeTwips(carattere[i], 2280, 300, 5595, 255);
         auto* choose = new QPushButton(QStringLiteral("Sfoglia"), frames[i]);
         choose->setObjectName(arrayName(QStringLiteral("selcar"), i));
-        choose->setAccessibleDescription(QStringLiteral("Tipo di carattere: ") + QString::fromUtf8(FrameTitles[i]));
+        choose->setAccessibleName(QStringLiteral("Sfoglia: il tipo di carattere, ") +
+                                  QString::fromUtf8(FrameTitles[i]));
         placeTwips(choose, 7980, 300, 1155, 255);
         connect(choose, &QPushButton::clicked, this, [this, i] { selcar_Click(i); });
     }
@@ -165,8 +166,9 @@ zefttab::zefttab(QWidget* parent) : Form(QStringLiteral("zefttab"), parent)
         placeTwips(colore[i], 2280, top, 5595, 255);
         auto* choose = new QPushButton(QStringLiteral("Sfoglia"), frames[i]);
         choose->setObjectName(arrayName(QStringLiteral("selcol"), i));
-        choose->setAccessibleDescription(QString::fromUtf8(captions[i][i < 4 ? 1 : 0]) + QStringLiteral(": ") +
-                                         QString::fromUtf8(FrameTitles[i]));
+        const QString what = QString::fromUtf8(captions[i][i < 4 ? 1 : 0]).toLower();
+        choose->setAccessibleName(QStringLiteral("Sfoglia: il ") + what + QStringLiteral(", ") +
+                                  QString::fromUtf8(FrameTitles[i]));
         placeTwips(choose, 7980, top, 1155, 255);
         connect(choose, &QPushButton::clicked, this, [this, i] { selcol_Click(i); });
     }

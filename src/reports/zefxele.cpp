@@ -203,7 +203,8 @@ zefxele::zefxele(QWidget* parent) : Form(QStringLiteral("zefxele"), parent)
             const int index = 3 * i + k;
             arro[index] = new QRadioButton(QString::fromLatin1(roundings[k]), box);
             arro[index]->setObjectName(arrayName(QStringLiteral("arro"), index));
-            arro[index]->setAccessibleDescription(caption->text());
+            // Read with what it rounds: "0,10" alone says nothing.
+            arro[index]->setAccessibleName(caption->text() + QStringLiteral(": ") + QString::fromLatin1(roundings[k]));
             placeTwips(arro[index], 1500 + 900 * k, 60, 840, 285);
         }
         auto* font = addButton(p, arrayName(QStringLiteral("Command4"), i), QStringLiteral("Seleziona carattere"), 9000,

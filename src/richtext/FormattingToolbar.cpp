@@ -87,6 +87,9 @@ FormattingToolbar::FormattingToolbar(QWidget* window, QTextEdit* text) : QToolBa
         if (k.separatorAfter)
             addSeparator();
     }
+    // The key that shows the keys a narrow bar has no room for.
+    if (auto* more = findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly))
+        more->setAccessibleName(QStringLiteral("Altri comandi di formato"));
 }
 
 void FormattingToolbar::setKey(const QString& name, bool pressed)

@@ -154,6 +154,12 @@ public:
         const double indent = (list ? list->format().indent() : bf.indent()) * indentWidth;
         if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             pageBreak();
+        const ParagraphFrame edges = paragraphFrame(bf);
+        const double blockTop = m_y;
+        const int blockPage = m_page;
+        const qsizetype blockOps = m_ops.size();
+        if (edges.sides[0].on)
+            m_y += edges.sides[0].width + edges.sides[0].space;
         const double left = m_area.left, right = std::max(left, m_area.right - 720);
         m_lineStart = std::clamp(left + bf.leftMargin() * PixelTwips + indent, left, right);
         m_firstLineStart = std::clamp(m_lineStart + bf.textIndent() * PixelTwips, left, right);
@@ -181,6 +187,8 @@ public:
             split(f.text().mid(s - f.position(), e - s), f.charFormat());
         }
         flush();
+        if (edges.any)
+            drawParagraphFrame(edges, bf, blockPage == m_page ? blockTop : m_area.top, blockPage == m_page ? blockOps : -1);
         if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)
             m_breakPending = true;
     }
@@ -188,6 +196,76 @@ public:
     QList<RichTextPrintOp> take() { return std::move(m_ops); }
 
 private:
+    // A paragraph's borders (top, left, bottom, right) and shading as the document keeps them from a file.
+    struct ParagraphSide {
+        bool on = false;
+        double width = 0, space = 0;
+        qint64 colour = 0;
+    };
+    struct ParagraphFrame {
+        bool any = false;
+        std::array<ParagraphSide, 4> sides;
+        std::optional<qint64> fill;
+    };
+    static ParagraphFrame paragraphFrame(const QTextBlockFormat& bf)
+    {
+        ParagraphFrame f;
+        if (!bf.hasProperty(detail::kParaBorders))
+            return f;
+        const QVariantList list = bf.property(detail::kParaBorders).toList();
+        for (int s = 0; s < 4 && s < list.size(); ++s) {
+            const QVariantList b = list[s].toList();
+            if (b.size() != 4 || b[1].toByteArray() == "brdrnone")
+                continue;
+            ParagraphSide& side = f.sides[size_t(s)];
+            side.on = true;
+            // A border that gives no width is the thinnest line; none is wider than 3 mm.
+            side.width = std::clamp(b[0].toDouble(), 1.0, 170.0);
+            side.space = std::clamp(b[3].toDouble(), 0.0, 1440.0);
+            side.colour = b[2].isValid() ? platform::legacyColourNumber(QColor(QRgb(b[2].toUInt()))) : 0;
+            f.any = true;
+        }
+        if (list.size() >= 6 && list[4].isValid()) {
+            f.fill = platform::legacyColourNumber(QColor(QRgb(list[4].toUInt())));
+            f.any = true;
+        }
+        return f;
+    }
+
+    // The borders around the paragraph laid out from `top` to here, the shading under its text (when its
+    // operations from `firstOp` on are all on this page).
+    void drawParagraphFrame(const ParagraphFrame& f, const QTextBlockFormat& bf, double top, qsizetype firstOp)
+    {
+        const auto& s = f.sides;
+        if (s[2].on)
+            m_y += s[2].space;
+        const double bottom = m_y;
+        const double left = std::min(m_lineStart, m_firstLineStart) - (s[1].on ? s[1].space : 0);
+        const double right = std::max(left, m_area.right - std::max(bf.rightMargin(), 0.0) * PixelTwips) +
+                             (s[3].on ? s[3].space : 0);
+        const auto line = [this](const ParagraphSide& b, double x1, double y1, double x2, double y2) {
+            if (b.width >= ThickBorder) {
+                const double half = b.width / 2;
+                m_ops.append({RichTextPrintOp::Fill, std::min(x1, x2) - half, std::min(y1, y2) - half,
+                              std::max(x1, x2) + half, std::max(y1, y2) + half, {}, {}, b.colour, {}});
+            } else {
+                m_ops.append({RichTextPrintOp::Line, x1, y1, x2, y2, {}, {}, b.colour, {}});
+            }
+        };
+        if (f.fill && firstOp >= 0)
+            m_ops.insert(firstOp, {RichTextPrintOp::Fill, left, top, right, bottom, {}, {}, *f.fill, {}});
+        if (s[0].on)
+            line(s[0], left, top + s[0].width / 2, right, top + s[0].width / 2);
+        if (s[2].on)
+            line(s[2], left, bottom + s[2].width / 2, right, bottom + s[2].width / 2);
+        if (s[1].on)
+            line(s[1], left, top, left, bottom + (s[2].on ? s[2].width : 0));
+        if (s[3].on)
+            line(s[3], right, top, right, bottom + (s[2].on ? s[2].width : 0));
+        if (s[2].on)
+            m_y += s[2].width;
+    }
+
     template <typename Iterator>
     void content(Iterator it, Iterator end, int from, int to)
     {
@@ -219,11 +297,100 @@ private:
                     (first && !(next == end) && next.currentFrame() && bf.propertyCount() == 0))
                     continue;
             }
+            // A section in columns: its paragraphs side by side where they fit on the page, else one after
+            // the other as any text.
+            if (const SectionColumns sc = sectionColumns(b.blockFormat()); sc.count > 1 && paged()) {
+                std::vector<QTextBlock> run{b};
+                Iterator last = it, next = it;
+                bool plain = true;
+                for (++next; !(next == end); ++next) {
+                    if (next.currentFrame()) {
+                        plain = false;  // a table or frame in the section: one column
+                        break;
+                    }
+                    const QTextBlock nb = next.currentBlock();
+                    const QVariant start = nb.blockFormat().property(detail::kSectionStart);
+                    if (start.isValid() && start != b.blockFormat().property(detail::kSectionStart))
+                        break;
+                    run.push_back(nb);
+                    last = next;
+                }
+                if (plain && columns(run, sc, from, to)) {
+                    it = last;
+                    continue;
+                }
+            }
             block(b, from, to);
         }
     }
 
     bool paged() const { return std::isfinite(m_area.bottom); }
+
+    // The columns a section starting at a paragraph asks for (\cols, \colsx between them; 0.5 inch unsaid).
+    struct SectionColumns {
+        int count = 1;
+        double gap = 720;
+    };
+    static SectionColumns sectionColumns(const QTextBlockFormat& bf)
+    {
+        SectionColumns sc;
+        if (!bf.hasProperty(detail::kSectionStart))
+            return sc;
+        const QVariantList section = bf.property(detail::kSectionStart).toList();
+        if (section.size() != 2)
+            return sc;
+        static const QRegularExpression cols(QStringLiteral(R"(\\cols(\d{1,4})(?![a-z]))"));
+        static const QRegularExpression gap(QStringLiteral(R"(\\colsx(\d{1,5})(?![a-z0-9]))"));
+        const QString words = QString::fromLatin1(section[1].toByteArray());
+        if (const auto m = cols.match(words); m.hasMatch())
+            sc.count = std::clamp(m.captured(1).toInt(), 1, 10);
+        if (const auto m = gap.match(words); m.hasMatch())
+            sc.gap = std::clamp(m.captured(1).toDouble(), 0.0, 2880.0);
+        return sc;
+    }
+
+    // The section's paragraphs in columns of equal width, the columns balanced as word processors balance a
+    // section's end: laid out in one column that wide, then cut at the lines nearest the equal shares. False
+    // (nothing laid out) when the columns would be too narrow or do not fit on the rest of the page.
+    bool columns(const std::vector<QTextBlock>& run, const SectionColumns& sc, int from, int to)
+    {
+        const double width = (m_area.right - m_area.left - sc.gap * (sc.count - 1)) / sc.count;
+        if (width < 1440)
+            return false;
+        Layout column(m_doc, Area{m_area.left, m_area.left + width, 0}, m_pageHeight);
+        for (const QTextBlock& b : run)
+            column.block(b, from, to);
+        const double height = column.y();
+        QList<RichTextPrintOp> ops = column.take();
+        std::vector<double> tops;
+        for (const RichTextPrintOp& op : ops)
+            if (op.kind == RichTextPrintOp::Text || op.kind == RichTextPrintOp::Picture)
+                tops.push_back(op.y);
+        std::sort(tops.begin(), tops.end());
+        std::vector<double> cuts{0};
+        for (int k = 1; k < sc.count; ++k) {
+            const auto at = std::lower_bound(tops.begin(), tops.end(), std::max(cuts.back(), height * k / sc.count));
+            cuts.push_back(at == tops.end() ? height : *at);
+        }
+        cuts.push_back(height);
+        double tallest = 0;
+        for (size_t k = 0; k + 1 < cuts.size(); ++k)
+            tallest = std::max(tallest, cuts[k + 1] - cuts[k]);
+        if (m_y + tallest > m_area.bottom)
+            return false;
+        for (RichTextPrintOp op : ops) {
+            const size_t k = std::min<size_t>(size_t(std::upper_bound(cuts.begin(), cuts.end() - 1, op.y) - cuts.begin()) - 1,
+                                              size_t(sc.count - 1));
+            const double dx = double(k) * (width + sc.gap), dy = m_y - cuts[k];
+            op.x += dx;
+            op.x2 += dx;
+            op.y += dy;
+            op.y2 += dy;
+            m_ops.append(op);
+        }
+        m_y += tallest;
+        return true;
+    }
 
     // A new page where something was printed on this one; none in a part of a page.
     void pageBreak()

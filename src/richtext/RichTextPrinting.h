@@ -28,7 +28,9 @@ struct RichTextPrintOp {
 // tables with their columns' widths, each cell's text wrapped in its column and its borders drawn, a row on
 // one page where it fits one; page breaks; the page header and footer on every page (the header from the top
 // margin and the text below it, the footer down to the bottom margin); text frames at their place on the page
-// where the document gives one, else at their anchor. Measures with the printer's metrics; draws nothing.
+// where the document gives one, else at their anchor; paragraph borders and shading kept from a file; a section
+// in columns side by side, balanced, where it fits on the rest of its page (else in one column). Measures with
+// the printer's metrics; draws nothing.
 QList<RichTextPrintOp> LayoutRichText(const QTextDocument* document, int from = 0, int to = -1);
 // Draws the operations on the printer (the document's end is the caller's).
 void DrawRichText(const QList<RichTextPrintOp>& ops);

@@ -122,11 +122,18 @@ bool hasTitlePage(const QTextDocument* document)
 
 bool loadRtfFile(const QString& path, QTextDocument* document, QString* error)
 {
+    return loadRtfFile(path, document, error, nullptr);
+}
+
+bool loadRtfFile(const QString& path, QTextDocument* document, QString* error, RtfIntegrity* integrity)
+{
+    if (integrity)
+        *integrity = RtfIntegrity::Whole;
     document->clear();
     QByteArray bytes;
     if (!readDocumentBytes(path, &bytes, error))
         return false;
-    if (!readRtf(bytes, document)) {
+    if (!readRtf(bytes, document, integrity)) {
         if (error)
             *error = notRtf();
         return false;
@@ -136,6 +143,13 @@ bool loadRtfFile(const QString& path, QTextDocument* document, QString* error)
 
 bool loadRtfFileKeeping(const QString& path, QTextDocument* document, QString* error)
 {
+    return loadRtfFileKeeping(path, document, error, nullptr);
+}
+
+bool loadRtfFileKeeping(const QString& path, QTextDocument* document, QString* error, RtfIntegrity* integrity)
+{
+    if (integrity)
+        *integrity = RtfIntegrity::Whole;
     QByteArray bytes;
     if (!readDocumentBytes(path, &bytes, error))
         return false;
@@ -145,7 +159,22 @@ bool loadRtfFileKeeping(const QString& path, QTextDocument* document, QString* e
             *error = notRtf();
         return false;
     }
-    return readRtf(bytes, document);
+    return readRtf(bytes, document, integrity);
+}
+
+QString integrityNotice(RtfIntegrity integrity)
+{
+    switch (integrity) {
+    case RtfIntegrity::Damaged:
+        return QStringLiteral("Il file è danneggiato (le parentesi del formato RTF non si corrispondono): è stato "
+                              "letto il testo che è stato possibile leggere, e parte della formattazione può mancare.");
+    case RtfIntegrity::Incomplete:
+        return QStringLiteral("Il file è incompleto (termina prima della fine del documento): è stato letto solo il "
+                              "testo che precede l'interruzione.");
+    case RtfIntegrity::Whole:
+        break;
+    }
+    return {};
 }
 
 bool saveRtfFile(const QString& path, const QTextDocument* document, QString* error)

@@ -75,4 +75,15 @@ private:
 int toPlainPosition(const QTextDocument* document, int documentPosition);
 int toDocumentPosition(const QTextDocument* document, int plainPosition);
 
+// Damaged files. A file whose braces do not pair up is read as far as it can be: text after a stray closing
+// brace is read as part of the document; a file cut short gives what was there before its end. Whole,
+// Damaged (a stray brace with more of the file after it) or Incomplete (the file ends inside its groups).
+enum class RtfIntegrity { Whole, Damaged, Incomplete };
+bool readRtf(const QByteArray& rtf, QTextDocument* document, RtfIntegrity* integrity);
+bool loadRtfFile(const QString& path, QTextDocument* document, QString* error, RtfIntegrity* integrity);
+bool loadRtfFileKeeping(const QString& path, QTextDocument* document, QString* error, RtfIntegrity* integrity);
+// What a window says of a file that did not read whole: "danneggiato" or "incompleto" and what was read
+// (empty for Whole).
+QString integrityNotice(RtfIntegrity integrity);
+
 }  // namespace richtext

@@ -15,7 +15,9 @@
 #include <QTextTable>
 #include <QSet>
 #include <QUrl>
+#ifndef BRIVOLA_RTF_PUBLIC_QT
 #include <QtGui/private/qtextdocument_p.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -23,6 +25,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "RtfShared.h"
@@ -84,6 +87,33 @@ struct FramePlace {
     bool operator==(const FramePlace&) const = default;
 };
 
+// A paragraph's border on one side as the file gives it: width, space to the text (twips), line style (its
+// index in borderStyles(), 0 for none said) and colour (the index in the file's colour table).
+struct ParaBorder {
+    bool on = false;
+    std::uint8_t style = 0;
+    int width = 0;
+    int space = 0;
+    int colour = 0;
+
+    bool operator==(const ParaBorder&) const = default;
+};
+
+// Top, left, bottom, right (\brdrt, \brdrl, \brdrb, \brdrr), and the shading: \cbpat and \shading, -1 when
+// not said.
+struct ParaBorders {
+    std::array<ParaBorder, 4> side{};
+    int pattern = -1;
+    int shading = -1;
+
+    bool operator==(const ParaBorders&) const = default;
+    bool any() const
+    {
+        return pattern >= 0 || shading >= 0 ||
+               std::any_of(side.begin(), side.end(), [](const ParaBorder& b) { return b.on; });
+    }
+};
+
 struct ParaState {
     int left = 0;   // twips
     int right = 0;
@@ -96,6 +126,7 @@ struct ParaState {
     bool inTable = false;    // \intbl
     bool pageBefore = false; // \pagebb
     FramePlace frame;
+    ParaBorders borders;     // \brdrt ... \cbpat, \shading
 };
 
 // What a paragraph's format is made of, in the document's units.
@@ -103,13 +134,14 @@ struct BlockKey {
     double left = 0, right = 0, first = 0;
     int align = 0;
     bool pageBreak = false;
+    int layout = 0;  // the paragraph's borders and shading and the section it starts, by number (0 for none)
 
     bool operator==(const BlockKey&) const = default;
 };
 
 size_t qHash(const BlockKey& k, size_t seed = 0) noexcept
 {
-    return qHashMulti(seed, k.left, k.right, k.first, k.align, k.pageBreak);
+    return qHashMulti(seed, k.left, k.right, k.first, k.align, k.pageBreak, k.layout);
 }
 
 struct GroupState {
@@ -146,7 +178,40 @@ enum class Kw : std::uint8_t {
     // shapes
     Shp, ShpInst, Sn, Sv, ShpTxt, ShpRslt, ShpLeft, ShpTop, ShpRight, ShpBottom, ShpBxPage, ShpByPage,
     Char,  // a word that stands for a character
+    Layout,  // a word of the page, a section or a paragraph's borders: its LayoutWord in the KwInfo's ch
 };
+
+// The words of the page, of a section and of a paragraph's borders and shading (Kw::Layout).
+enum LayoutWord : std::uint16_t {
+    LwBrdrT = 1, LwBrdrL, LwBrdrB, LwBrdrR, LwBox, LwBrsp, LwCbpat, LwShading, LwSectd, LwSect,
+    LwPage,     // a word of the document's page: kept and written back before the text
+    LwSection,  // a word of a section's layout: kept with the section's first paragraph
+};
+
+const std::vector<std::pair<const char*, int>>& layoutWords()
+{
+    static const std::vector<std::pair<const char*, int>> words = [] {
+        std::vector<std::pair<const char*, int>> w = {
+            {"brdrt", LwBrdrT}, {"brdrl", LwBrdrL}, {"brdrb", LwBrdrB}, {"brdrr", LwBrdrR}, {"box", LwBox},
+            {"brsp", LwBrsp}, {"cbpat", LwCbpat}, {"shading", LwShading}, {"sectd", LwSectd}, {"sect", LwSect}};
+        for (const char* name : {"paperw", "paperh", "margl", "margr", "margt", "margb", "gutter", "landscape",
+                                 "margmirror", "facingp"})
+            w.emplace_back(name, LwPage);
+        for (const char* name : {"cols", "colsx", "colno", "colsr", "colw", "linebetcol", "sbknone", "sbkcol",
+                                 "sbkpage", "sbkeven", "sbkodd", "pgwsxn", "pghsxn", "marglsxn", "margrsxn",
+                                 "margtsxn", "margbsxn", "guttersxn", "lndscpsxn", "headery", "footery",
+                                 "pgnstarts", "pgnrestart", "pgncont", "pgndec", "vertalt", "vertalc", "vertalb",
+                                 "vertalj", "endnhere", "ltrsect", "rtlsect"})
+            w.emplace_back(name, LwSection);
+        return w;
+    }();
+    return words;
+}
+
+// The line styles of a border, as the file names them; a border keeps its style by its place here plus one.
+constexpr const char* kBorderStyles[] = {"brdrs", "brdrth", "brdrsh", "brdrdb", "brdrdot", "brdrdash", "brdrhair",
+                                         "brdrdashsm", "brdrdashd", "brdrdashdd", "brdrinset", "brdroutset",
+                                         "brdrtriple", "brdrwavy", "brdrengrave", "brdremboss", "brdrframe"};
 
 struct KwInfo {
     Kw kw;
@@ -215,15 +280,14 @@ const KeywordTable& keywords()
             {"ulnone", Kw::UlNone}, {"strike", Kw::Strike}, {"striked", Kw::Strike}, {"cf", Kw::Cf},
             {"pard", Kw::Pard}, {"ql", Kw::Ql}, {"qc", Kw::Qc}, {"qr", Kw::Qr}, {"qj", Kw::Qj},
             {"qd", Kw::Qj}, {"li", Kw::Li}, {"ri", Kw::Ri}, {"fi", Kw::Fi},
-            {"par", Kw::Par}, {"page", Kw::Page}, {"pagebb", Kw::PageBb}, {"sect", Kw::Par}, {"row", Kw::Row},
+            {"par", Kw::Par}, {"page", Kw::Page}, {"pagebb", Kw::PageBb}, {"row", Kw::Row},
             {"nestrow", Kw::NestRow}, {"line", Kw::Line}, {"tab", Kw::Tab}, {"cell", Kw::Cell},
             {"nestcell", Kw::NestCell}, {"titlepg", Kw::TitlePg},
             {"intbl", Kw::Intbl}, {"trowd", Kw::Trowd}, {"trleft", Kw::Trleft}, {"trgaph", Kw::Trgaph},
             {"cellx", Kw::Cellx}, {"clbrdrt", Kw::ClBrdrT}, {"clbrdrl", Kw::ClBrdrL}, {"clbrdrb", Kw::ClBrdrB},
             {"clbrdrr", Kw::ClBrdrR}, {"trbrdrt", Kw::OtherBorder}, {"trbrdrl", Kw::OtherBorder},
             {"trbrdrb", Kw::OtherBorder}, {"trbrdrr", Kw::OtherBorder}, {"trbrdrh", Kw::OtherBorder},
-            {"trbrdrv", Kw::OtherBorder}, {"brdrt", Kw::OtherBorder}, {"brdrl", Kw::OtherBorder},
-            {"brdrb", Kw::OtherBorder}, {"brdrr", Kw::OtherBorder}, {"box", Kw::OtherBorder},
+            {"trbrdrv", Kw::OtherBorder},
             {"brdrw", Kw::BrdrW}, {"brdrcf", Kw::BrdrCf}, {"brdrnone", Kw::BrdrNone}, {"brdrnil", Kw::BrdrNone},
             {"clpadl", Kw::ClPadL}, {"clpadt", Kw::ClPadT}, {"clpadb", Kw::ClPadB}, {"clpadr", Kw::ClPadR},
             {"clvmgf", Kw::ClVmgf}, {"clvmrg", Kw::ClVmrg},
@@ -247,9 +311,7 @@ const KeywordTable& keywords()
                                  "dfrmtxty", "nowrap", "overlay", "absnoovrlp", "frmtxlrtb"})
             t.emplace(name, KwInfo{Kw::FrameOther});
         // Every kind of border line is a line.
-        for (const char* name : {"brdrs", "brdrth", "brdrsh", "brdrdb", "brdrdot", "brdrdash", "brdrhair",
-                                 "brdrdashsm", "brdrdashd", "brdrdashdd", "brdrinset", "brdroutset", "brdrtriple",
-                                 "brdrwavy", "brdrengrave", "brdremboss", "brdrframe"})
+        for (const char* name : kBorderStyles)
             t.emplace(name, KwInfo{Kw::BrdrLine});
         // Groups whose content is not text, written with or without \*: kept at their place in the text and
         // written back there.
@@ -281,6 +343,8 @@ const KeywordTable& keywords()
         };
         for (const auto& [name, ch] : chars)
             t.emplace(name, KwInfo{Kw::Char, ch});
+        for (const auto& [name, id] : layoutWords())
+            t.emplace(name, KwInfo{Kw::Layout, char16_t(id)});
         return t;
     }();
     return table;
@@ -372,7 +436,7 @@ struct CellKey {
     bool operator==(const CellKey&) const = default;
 };
 
-size_t qHash(const CellKey& k, size_t seed = 0) noexcept
+[[maybe_unused]] size_t qHash(const CellKey& k, size_t seed = 0) noexcept
 {
     seed = qHashMulti(seed, k.was);
     for (size_t i = 0; i < 4; ++i)
@@ -398,8 +462,16 @@ public:
     }
 
     void run();
+    // After run(): whether the file's groups were whole (see RtfIntegrity).
+    RtfIntegrity integrity() const { return m_integrity; }
 
 private:
+    bool strayClose();
+    // The page's, a section's and a paragraph's borders' words; true when the word was taken.
+    bool layoutWord(Kw kw, int id, std::string_view word, bool hasParam, int param);
+    int layoutNumber(const ParaState& para);
+    void applyLayout(QTextBlockFormat& format, int number) const;
+    QVariant colourValue(int index) const;
     // --- input
     void openGroup();
     bool closeGroup();  // false when the document's own group has ended
@@ -478,6 +550,30 @@ private:
     int m_ownPictures = 0;
     int* m_pictures;     // pictures put into the document, for their names (shared with frames' readers)
     int m_nesting = 0;   // 0 for the document, 1 for a text frame's content, ...
+    RtfIntegrity m_integrity = RtfIntegrity::Whole;
+    // Borders, sections and the page.
+    int m_paraSide = -1;        // the paragraph border the words \brdrw ... describe: 0 to 3, 4 for \box
+    QByteArray m_pageWords;     // the document's page words, as read
+    QByteArray m_sectWords;     // the words of the section being read
+    bool m_sectPending = false; // a section starts with the next paragraph
+    bool m_sectBreak = false;   // ... after \sect
+    struct LayoutKey {
+        ParaBorders borders;
+        int section = 0;
+        bool operator==(const LayoutKey&) const = default;
+    };
+    struct LayoutKeyHash {
+        size_t operator()(const LayoutKey& k) const noexcept
+        {
+            size_t seed = qHashMulti(0, k.section, k.borders.pattern, k.borders.shading);
+            for (const ParaBorder& b : k.borders.side)
+                seed = qHashMulti(seed, b.on, b.style, b.width, b.space, b.colour);
+            return seed;
+        }
+    };
+    std::unordered_map<LayoutKey, int, LayoutKeyHash> m_layoutNumbers;
+    std::vector<std::pair<LayoutKey, QByteArray>> m_layouts;  // by number - 1: the key and the section's words
+    const char* m_contentAfter = nullptr;  // where a stray brace's scan last found more of the file
 
     // The shape being read.
     struct Shape {
@@ -586,6 +682,8 @@ void Reader::run()
         } else if (c == '}') {
             ++m_p;
             if (!closeGroup()) {
+                if (strayClose())
+                    continue;
                 stop = m_p - 1;
                 break;
             }
@@ -603,11 +701,41 @@ void Reader::run()
         const qsizetype open = qsizetype(m_stack.size()) + m_overflow - qsizetype(m_pict.depth);
         endPicture(stop, int(std::max<qsizetype>(open, 0)) + 1);
     }
+    // A file that ends before its document's group does was cut short.
+    if (m_nesting == 0 && stop == m_end && m_integrity == RtfIntegrity::Whole)
+        m_integrity = RtfIntegrity::Incomplete;
     finish();
     if (m_nesting == 0) {
         keepDocumentProperties();
         m_cursor.endEditBlock();
     }
+}
+
+// A brace that closes the document's group with more of the file after it (anything but blanks, NULs and
+// braces) is a stray one: the file is damaged, and what follows is read as part of the document (unless it is
+// another document).
+bool Reader::strayClose()
+{
+    if (m_nesting > 0)
+        return false;
+    if (m_contentAfter < m_p) {
+        m_contentAfter = m_p;
+        while (m_contentAfter < m_end && (*m_contentAfter == ' ' || *m_contentAfter == '\r' || *m_contentAfter == '\n' ||
+                                          *m_contentAfter == '\t' || *m_contentAfter == '\0' || *m_contentAfter == '}'))
+            ++m_contentAfter;
+    }
+    if (m_contentAfter >= m_end)
+        return false;
+    m_integrity = RtfIntegrity::Damaged;
+    // Another document after this one's end (files joined together) is not read into it.
+    if (QByteArrayView(m_contentAfter, m_end - m_contentAfter).startsWith("{\\rtf"))
+        return false;
+    if (m_inPicture) {
+        // A picture the document's own group holds ends with it, as at the file's end.
+        const qsizetype open = qsizetype(m_stack.size()) + m_overflow - qsizetype(m_pict.depth);
+        endPicture(m_p - 1, int(std::max<qsizetype>(open, 0)) + 1);
+    }
+    return true;
 }
 
 void Reader::openGroup()
@@ -798,6 +926,8 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     }
     const Dest d = dest();
     if (d == Dest::Skip)
+        return;
+    if (d == Dest::Text && layoutWord(kw, found->ch, word, hasParam, param))
         return;
 
     // Destinations.
@@ -1427,6 +1557,7 @@ void Reader::startRunIfNeeded()
 
 const QTextCharFormat& Reader::charFormat(const RunFormat& c) { return knownFormat(c).format; }
 
+#ifndef BRIVOLA_RTF_PUBLIC_QT
 int Reader::formatIndex(const RunFormat& c)
 {
     KnownFormat& known = knownFormat(c);
@@ -1434,6 +1565,7 @@ int Reader::formatIndex(const RunFormat& c)
         known.index = QTextDocumentPrivate::get(m_doc)->formatCollection()->indexForFormat(known.format);
     return known.index;
 }
+#endif
 
 Reader::KnownFormat& Reader::knownFormat(const RunFormat& c)
 {
@@ -1547,11 +1679,15 @@ void Reader::endParagraph()
         left -= level * m_doc->indentWidth();
         first = (para.first + kListHangTwips) / kTwipsPerPixel;
     }
-    const BlockKey key{left, para.right / kTwipsPerPixel, first, int(para.align), m_pageBreak || para.pageBefore};
+    BlockKey key{left, para.right / kTwipsPerPixel, first, int(para.align), m_pageBreak || para.pageBefore};
+    key.layout = layoutNumber(para);
     m_pageBreak = false;
     // Each kind of paragraph and each run's format is looked up in the document's table of formats once, and
     // the paragraphs and runs go into the document by that number: no copy of a format for each of them.
+    // (Without Qt's private headers, through QTextCursor, which looks each format up again.)
+#ifndef BRIVOLA_RTF_PUBLIC_QT
     QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
+#endif
     auto known = m_blockFormats.constFind(key);
     if (known == m_blockFormats.constEnd()) {
         // Margins and indent of 0 are left unsaid; the alignment is always said, so that a paragraph read from
@@ -1566,7 +1702,13 @@ void Reader::endParagraph()
             made.setTextIndent(key.first);
         if (key.pageBreak)
             made.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        if (key.layout > 0)
+            applyLayout(made, key.layout);
+#ifndef BRIVOLA_RTF_PUBLIC_QT
         known = m_blockFormats.insert(key, KnownBlock{made, priv->formatCollection()->indexForFormat(made)});
+#else
+        known = m_blockFormats.insert(key, KnownBlock{made, -1});
+#endif
     }
     const QTextBlockFormat& block = known->format;
 
@@ -1577,7 +1719,11 @@ void Reader::endParagraph()
         m_freshBlock = false;
     } else {
         // The cursor is at the insertion and moves on with what is inserted, as with QTextCursor::insertBlock.
+#ifndef BRIVOLA_RTF_PUBLIC_QT
         priv->insertBlock(m_cursor.position(), known->index, formatIndex(blockChar));
+#else
+        m_cursor.insertBlock(block, charFormat(blockChar));
+#endif
     }
     if (kind != ListKind::None)
         listFor(para, kind, level);
@@ -1593,7 +1739,11 @@ void Reader::endParagraph()
         if (m_runs[i].object >= 0)
             m_cursor.insertText(QString::fromRawData(text + from, to - from), m_objects[size_t(m_runs[i].object)]);
         else  // the text holds no paragraph or frame marks (the reader drops them)
+#ifndef BRIVOLA_RTF_PUBLIC_QT
             priv->insert(m_cursor.position(), QString::fromRawData(text + from, to - from), formatIndex(m_runs[i].chr));
+#else
+            m_cursor.insertText(QString::fromRawData(text + from, to - from), charFormat(m_runs[i].chr));
+#endif
     }
     m_text.clear();  // keeps its room for the next paragraph
     m_runs.clear();
@@ -1873,12 +2023,19 @@ void Reader::endRow()
         m_table->setFormat(tf);
         m_widthsSet = true;
     }
+#ifndef BRIVOLA_RTF_PUBLIC_QT
     QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
+#endif
     for (int c = 0; c < described; ++c) {
         const CellDef& def = m_rowDefs[size_t(c)];
         QTextTableCell cell = m_table->cellAt(m_row, c);
         if (cell.row() != m_row || cell.column() != c)
             continue;
+#ifdef BRIVOLA_RTF_PUBLIC_QT
+        // Without Qt's private headers: the format made for each cell, through QTextTableCell.
+        if (const KnownCell made = cellFormat(def, cell.format()); !made.same)
+            cell.setFormat(made.format);
+#else
         // The cell's mark: its format, made once for each format a mark has and each definition.
         const int mark = cell.firstPosition() - 1;
         CellKey key;
@@ -1893,6 +2050,7 @@ void Reader::endRow()
             known = m_cellFormats.insert(key, cellFormat(def, priv->formatCollection()->charFormat(key.was)));
         if (!known->same)  // a row added after another has its cells' formats already
             priv->setCharFormat(mark, 1, known->format, QTextDocumentPrivate::SetFormat);
+#endif
         if (def.merged && m_row > 0) {
             // The cell goes on a merge of the cells above it.
             const QTextTableCell above = m_table->cellAt(m_row - 1, c);
@@ -1989,13 +2147,178 @@ void Reader::keepDocumentProperties()
             colours.append(c.set ? QVariant(uint(qRgb(c.r, c.g, c.b))) : QVariant());
         rf.setProperty(kColourTable, colours);
     }
+    rf.clearProperty(kPageSetup);
+    if (!m_pageWords.isEmpty())
+        rf.setProperty(kPageSetup, m_pageWords);
     m_doc->rootFrame()->setFrameFormat(rf);
+}
+
+bool Reader::layoutWord(Kw kw, int id, std::string_view word, bool hasParam, int param)
+{
+    switch (kw) {
+    case Kw::Pard:
+    case Kw::Trowd:
+    case Kw::Cellx:
+    case Kw::ClBrdrT:
+    case Kw::ClBrdrL:
+    case Kw::ClBrdrB:
+    case Kw::ClBrdrR:
+    case Kw::OtherBorder:
+        m_paraSide = -1;  // the words after these describe something else
+        return false;
+    case Kw::BrdrW:
+    case Kw::BrdrCf:
+    case Kw::BrdrNone:
+    case Kw::BrdrLine: {
+        if (m_paraSide < 0)
+            return false;
+        std::array<ParaBorder, 4>& sides = m_st.para.borders.side;
+        for (int s = 0; s < 4; ++s) {
+            if (m_paraSide != 4 && s != m_paraSide)
+                continue;
+            ParaBorder& b = sides[size_t(s)];
+            if (kw == Kw::BrdrW)
+                b.width = std::clamp(param, 0, 1440);
+            else if (kw == Kw::BrdrCf)
+                b.colour = std::clamp(param, 0, 32767);
+            else if (kw == Kw::BrdrNone)
+                b.on = false;
+            else
+                for (size_t i = 0; i < std::size(kBorderStyles); ++i)
+                    if (word == kBorderStyles[i])
+                        b.style = std::uint8_t(i + 1);
+        }
+        return true;
+    }
+    case Kw::Layout:
+        break;
+    default:
+        return false;
+    }
+    ParaBorders& borders = m_st.para.borders;
+    switch (id) {
+    case LwBrdrT:
+    case LwBrdrL:
+    case LwBrdrB:
+    case LwBrdrR:
+    case LwBox:
+        m_paraSide = id - LwBrdrT;
+        for (int s = 0; s < 4; ++s)
+            if (m_paraSide == 4 || s == m_paraSide)
+                borders.side[size_t(s)] = ParaBorder{true};
+        return true;
+    case LwBrsp:
+        if (m_paraSide >= 0)
+            for (int s = 0; s < 4; ++s)
+                if (m_paraSide == 4 || s == m_paraSide)
+                    borders.side[size_t(s)].space = std::clamp(param, 0, 1440);
+        return true;
+    case LwCbpat:
+        borders.pattern = std::clamp(param, 0, 32767);
+        return true;
+    case LwShading:
+        borders.shading = std::clamp(param, 0, 10000);
+        return true;
+    case LwSect:
+        // The section's last paragraph ends here, unless a \par has ended it already (as most writers put it).
+        if (!m_text.empty())
+            endParagraph();
+        break;
+    default:
+        break;
+    }
+    // The page and sections belong to the document's own text.
+    if (m_nesting > 0)
+        return true;
+    switch (id) {
+    case LwSect:
+        m_sectBreak = m_sectPending = true;
+        m_sectWords.clear();
+        return true;
+    case LwSectd:
+        m_sectWords = "\\sectd";
+        m_sectPending = true;
+        return true;
+    case LwPage:
+    case LwSection: {
+        QByteArray& to = id == LwPage ? m_pageWords : m_sectWords;
+        if (to.size() > 4096)
+            return true;  // no file says that much of its page: a damaged one is not kept growing
+        to += '\\';
+        to.append(word.data(), qsizetype(word.size()));
+        if (hasParam)
+            to += QByteArray::number(clampTwips(param));
+        if (id == LwSection)
+            m_sectPending = true;
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+// The number of the paragraph's borders and the section it starts among those of the document, 0 for none.
+int Reader::layoutNumber(const ParaState& para)
+{
+    const bool section = m_sectPending && m_nesting == 0;
+    if (!section && !para.borders.any())
+        return 0;
+    LayoutKey key{para.borders, 0};
+    if (section) {
+        key.section = int(m_layouts.size()) + 1;  // a section's start is a format of its own
+        m_sectPending = false;
+    }
+    const auto [it, added] = m_layoutNumbers.try_emplace(key, int(m_layouts.size()) + 1);
+    if (added) {
+        QByteArray words;
+        if (section) {
+            words = (m_sectBreak ? "1" : "0") + m_sectWords;
+            m_sectBreak = false;
+        }
+        m_layouts.emplace_back(key, words);
+    }
+    return it->second;
+}
+
+QVariant Reader::colourValue(int index) const
+{
+    if (index > 0 && index < m_colours.size() && m_colours[index].set) {
+        const Colour& k = m_colours[index];
+        return QVariant(uint(qRgb(k.r, k.g, k.b)));
+    }
+    return {};
+}
+
+void Reader::applyLayout(QTextBlockFormat& format, int number) const
+{
+    const auto& [key, words] = m_layouts[size_t(number - 1)];
+    const ParaBorders& b = key.borders;
+    if (b.any()) {
+        QVariantList list;
+        for (const ParaBorder& side : b.side) {
+            if (!side.on) {
+                list.append(QVariant());
+                continue;
+            }
+            const QByteArray style = side.style > 0 ? QByteArray(kBorderStyles[side.style - 1]) : QByteArray();
+            list.append(QVariant(QVariantList{side.width, style, colourValue(side.colour), side.space}));
+        }
+        list.append(b.pattern >= 0 ? colourValue(b.pattern) : QVariant());
+        list.append(b.shading >= 0 ? QVariant(b.shading) : QVariant());
+        format.setProperty(kParaBorders, list);
+    }
+    if (key.section > 0)
+        format.setProperty(kSectionStart, QVariantList{words.startsWith('1'), words.mid(1)});
 }
 
 }  // namespace
 
-bool readRtf(const QByteArray& rtf, QTextDocument* document)
+bool readRtf(const QByteArray& rtf, QTextDocument* document) { return readRtf(rtf, document, nullptr); }
+
+bool readRtf(const QByteArray& rtf, QTextDocument* document, RtfIntegrity* integrity)
 {
+    if (integrity)
+        *integrity = RtfIntegrity::Whole;
     document->clear();
     qsizetype start = 0;
     while (start < rtf.size() && (rtf[start] == ' ' || rtf[start] == '\t' || rtf[start] == '\r' || rtf[start] == '\n'))
@@ -2007,6 +2330,8 @@ bool readRtf(const QByteArray& rtf, QTextDocument* document)
     {
         Reader reader(rtf.constData() + start, rtf.constData() + rtf.size(), document);
         reader.run();
+        if (integrity)
+            *integrity = reader.integrity();
     }
     document->setUndoRedoEnabled(undo);
     return true;

@@ -111,4 +111,17 @@ inline bool isDroppedChar(char16_t c)
     return (c < 0x20 && c != u'\t') || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC;
 }
 
+// Page, sections and paragraph borders, as the file gives them:
+// - the document's page words (\paperw, \paperh, \margl ... \landscape), as read: a QByteArray of the root
+//   frame's format, written back before the text;
+constexpr int kPageSetup = QTextFormat::UserProperty + 0x260;
+// - a paragraph's borders and shading: QVariantList of the top, left, bottom and right border (each invalid, or
+//   QVariantList{width, style word ("brdrs" ...; empty when not said), colour (QRgb, invalid for automatic),
+//   space to the text}, twips), then the shading's colour (\cbpat; QRgb or invalid) and \shading (int or
+//   invalid);
+constexpr int kParaBorders = QTextFormat::UserProperty + 0x261;
+// - the first paragraph of a section: QVariantList{whether \sect came before it, the section's words from
+//   \sectd on (\cols, \colsx ...) as read}.
+constexpr int kSectionStart = QTextFormat::UserProperty + 0x262;
+
 }  // namespace richtext::detail

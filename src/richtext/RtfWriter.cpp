@@ -84,6 +84,8 @@ private:
     int fontIndex(const QString& family);
     void writeFormat(const RunFormat& f);
     void writeParagraphStart(const QTextBlock& block);
+    void writeSectionStart(const QTextBlockFormat& format);
+    void writeParagraphBorders(const QTextBlockFormat& format);
     void writeParagraph(const QTextBlock& block, const char* end, bool inTable);
     void writeItems(QTextFrame::iterator it, QTextFrame::iterator end, bool inTable, bool endsCell);
     void writeTextFrame(const QTextFrame* frame, bool inTable);
@@ -118,6 +120,7 @@ private:
     qint64 m_colourZero = -1;       // entry 0, -1 for the automatic colour
     int m_automaticColour = 0;      // the entry that text with no colour names
     QHash<QRgb, int> m_colourIndex;
+    QVariant m_lastSection;  // the section start of the paragraph written last
     std::vector<std::unique_ptr<QTextDocument>> m_furnitureDocuments;  // kept to the end: lists are known by address
     QHash<int, RunFormat> m_formats;  // by the document's format index
     QHash<const QTextList*, int> m_listCounts;
@@ -291,6 +294,7 @@ void Writer::writeFormat(const RunFormat& f)
 void Writer::writeParagraphStart(const QTextBlock& block)
 {
     const QTextBlockFormat bf = block.blockFormat();
+    writeSectionStart(bf);
     word("pard");
     if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         word("pagebb");
@@ -317,6 +321,7 @@ void Writer::writeParagraphStart(const QTextBlock& block)
         word("li", left);
     if (right != 0)
         word("ri", right);
+    writeParagraphBorders(bf);
     if (!list)
         return;
 
@@ -665,6 +670,8 @@ void Writer::writeDocumentBody(const QTextDocument* document)
     const QString ownText = m_rawText;
     const QHash<int, RunFormat> ownFormats = m_formats;
     const RunFormat ownCurrent = m_cur;
+    const QVariant ownSection = m_lastSection;
+    m_lastSection = QVariant();
     m_doc = document;
     m_rawText = document->toRawText();
     m_formats.clear();
@@ -673,6 +680,60 @@ void Writer::writeDocumentBody(const QTextDocument* document)
     m_rawText = ownText;
     m_formats = ownFormats;
     m_cur = ownCurrent;
+    m_lastSection = ownSection;
+}
+
+// A section that starts at the paragraph: \sect where one came before it, and its words as read. A paragraph
+// that took its format from the one before (a paragraph added by the editor) starts none.
+void Writer::writeSectionStart(const QTextBlockFormat& format)
+{
+    const QVariant start = format.property(kSectionStart);
+    const bool same = start == m_lastSection;
+    m_lastSection = start;
+    if (!start.isValid() || same)
+        return;
+    const QVariantList section = start.toList();
+    if (section.size() != 2)
+        return;
+    if (section[0].toBool())
+        word("sect");
+    const QByteArray words = section[1].toByteArray();
+    // Only control words, as the reader keeps them.
+    if (words.startsWith('\\') && !words.contains('{') && !words.contains('}')) {
+        m_body.s.append(words.constData(), size_t(words.size()));
+        m_needSpace = true;
+    }
+}
+
+// The paragraph's borders and shading as read.
+void Writer::writeParagraphBorders(const QTextBlockFormat& format)
+{
+    if (!format.hasProperty(kParaBorders))
+        return;
+    const QVariantList borders = format.property(kParaBorders).toList();
+    static const char* const sides[4] = {"brdrt", "brdrl", "brdrb", "brdrr"};
+    for (int s = 0; s < 4 && s < borders.size(); ++s) {
+        const QVariantList b = borders[s].toList();
+        if (b.size() != 4)
+            continue;
+        word(sides[s]);
+        const QByteArray style = b[1].toByteArray();
+        if (style.startsWith("brdr") && style.size() < 16 &&
+            std::all_of(style.begin(), style.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+            word(style.constData());
+        if (const int width = std::clamp(b[0].toInt(), 0, 1440); width > 0)
+            word("brdrw", width);
+        if (const int space = std::clamp(b[3].toInt(), 0, 1440); space > 0)
+            word("brsp", space);
+        if (b[2].isValid())
+            word("brdrcf", colourIndex(QRgb(b[2].toUInt())));
+    }
+    if (borders.size() >= 6) {
+        if (borders[4].isValid())
+            word("cbpat", colourIndex(QRgb(borders[4].toUInt())));
+        if (borders[5].isValid())
+            word("shading", std::clamp(borders[5].toInt(), 0, 10000));
+    }
 }
 
 QByteArray Writer::run()
@@ -737,6 +798,11 @@ QByteArray Writer::run()
                 << static_cast<long long>(m_lsBase + qint64(n)) << '}';
         out.s.append(m_fileOverrides.constData(), size_t(m_fileOverrides.size()));
         out += "}\r\n";
+    }
+    const QByteArray page = m_doc->rootFrame()->frameFormat().property(kPageSetup).toByteArray();
+    if (!page.isEmpty()) {
+        out.s.append(page.constData(), size_t(page.size()));
+        out += "\r\n";
     }
     QByteArray rtf;
     rtf.reserve(qsizetype(out.s.size() + m_body.s.size() + 1));

@@ -221,15 +221,13 @@ SelectionWindow::SelectionWindow(const SelectionVariant& variant, QWidget* paren
     face.setColor(QPalette::Button, QColor(176, 218, 255));
     face.setColor(QPalette::ButtonText, Qt::black);
     static const char* const sortCaptions[3] = {"Riordina", "Riordina", " "};
-    static const char* const sortNames[3] = {"Riordina per nome", "Riordina per colonna 2", "Nessun riordino"};
+    static const char* const sortNames[3] = {"Riordina la lista per nome", "Riordina la lista per colonna 2",
+                                             "Nessun riordino"};
     for (int i = 0; i < 3; ++i) {
         srx[i] = new QPushButton(QString::fromLatin1(sortCaptions[i]), this);
         srx[i]->setObjectName(arrayName(QStringLiteral("srx"), i));
-        // Read by its caption, with what it sorts by as its description; the key without a caption by that.
-        if (QString::fromLatin1(sortCaptions[i]).trimmed().isEmpty())
-            srx[i]->setAccessibleName(QString::fromLatin1(sortNames[i]));
-        else
-            srx[i]->setAccessibleDescription(QString::fromLatin1(sortNames[i]));
+        // Read by what it sorts by: the two captions are alike.
+        srx[i]->setAccessibleName(QString::fromLatin1(sortNames[i]));
         srx[i]->setPalette(face);
         placeTwips(srx[i], GridLeft + 1260 * i, 3870, 1275, 255);
         connect(srx[i], &QPushButton::clicked, this, [this, i] { srx_Click(i); });

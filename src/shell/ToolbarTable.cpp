@@ -74,4 +74,24 @@ ToolbarCommand toolbarCommand(const QString& key)
     return {};
 }
 
+const std::vector<ToolbarShortcut>& toolbarShortcuts()
+{
+    static const std::vector<ToolbarShortcut> keys = {
+        {"*help1", QKeyCombination(Qt::Key_F1), "F1"},
+        {"*info", QKeyCombination(Qt::ShiftModifier, Qt::Key_F1), "Maiusc+F1"},
+        {"*help2", QKeyCombination(Qt::ControlModifier, Qt::Key_F1), "Ctrl+F1"},
+        {"*calcolatrice", QKeyCombination(Qt::Key_F12), "F12"},
+    };
+    return keys;
+}
+
+QString hintWithShortcut(const QString& hint, const QString& key)
+{
+    const ToolbarAction action = toolbarCommand(key).action;
+    for (const ToolbarShortcut& s : toolbarShortcuts())
+        if (toolbarCommand(QLatin1String(s.key)).action == action && action != ToolbarAction::Nothing)
+            return platform::trimBlanks(hint) + QStringLiteral(" (") + QLatin1String(s.caption) + QLatin1Char(')');
+    return hint;
+}
+
 }  // namespace shell

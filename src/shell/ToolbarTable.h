@@ -4,6 +4,7 @@
 // gets and what its key does.
 #include <QPixmap>
 #include <QString>
+#include <Qt>
 
 #include <array>
 #include <vector>
@@ -60,6 +61,17 @@ struct ToolbarCommand {
 };
 // The action of a key, matched exactly (upper and lower case distinct) after removing the blanks around it.
 ToolbarCommand toolbarCommand(const QString& key);
+
+// The keys of the actions that only the toolbar offers, whether or not the table gives them a button:
+// F1 the guide, Maiusc+F1 the information box, Ctrl+F1 the notes on the latest update, F12 the calculator.
+struct ToolbarShortcut {
+    const char* key;      // the action key it runs, as in the table ("*help1")
+    QKeyCombination keys;
+    const char* caption;  // the keys as the hint shows them
+};
+const std::vector<ToolbarShortcut>& toolbarShortcuts();
+// A key's hint followed by its keys in brackets, when its action has keys: "Guida in linea (F1)".
+QString hintWithShortcut(const QString& hint, const QString& key);
 
 // The built-in 32 x 32 icon of element e: ten of their own for elements 0 to 9, one shared by 10 to 15.
 QPixmap toolbarIcon(int element);

@@ -73,7 +73,7 @@ class ToolbarKey : public QAbstractButton {
 public:
     explicit ToolbarKey(QWidget* parent) : QAbstractButton(parent)
     {
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);  // a stop of Tab, pressed by Space and Enter
         setMouseTracking(true);
         setCursor(Qt::PointingHandCursor);
     }
@@ -87,9 +87,16 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (m_picture.isNull())
-            return;
         QPainter p(this);
+        if (!m_picture.isNull())
+            drawPicture(p);
+        if (hasFocus())
+            platform::drawFocusFrame(p, rect());
+    }
+
+private:
+    void drawPicture(QPainter& p)
+    {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         // A picture of another size is fitted into the key, its proportions kept.
         const QSizeF own = m_picture.deviceIndependentSize();
@@ -208,6 +215,16 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
     m_client->setMinimumSize(px(6000), px(BarHeight));
 
     buildMenus();
+    // The keys of the toolbar's own actions, wherever the focus is in the window.
+    for (const shell::ToolbarShortcut& k : shell::toolbarShortcuts()) {
+        auto* a = new QAction(this);
+        a->setObjectName(QStringLiteral("key") + QString::fromLatin1(k.key).mid(1));
+        a->setShortcut(QKeySequence(k.keys));
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        const QString key = QString::fromLatin1(k.key);
+        connect(a, &QAction::triggered, this, [this, key] { runToolbarKey(key); });
+    }
 
     // Front to back: the boxes, the date picker and the hint box (windows of their own), then the status
     // line, the toolbar keys, the top bar and the background picture.
@@ -520,6 +537,7 @@ void kartix::BuildToolbar()
                 key->setPicture(loaded);
         }
         key->setAccessibleName(trimBlanks(m_toolbar[b.row].hint));
+        key->setAccessibleDescription(shell::hintWithShortcut(m_toolbar[b.row].hint, m_toolbar[b.row].key));
         placeTwips(key, b.left, shell::ToolbarTop, shell::ToolbarButtonSize, shell::ToolbarButtonSize);
         key->show();
     }
@@ -543,7 +561,9 @@ void kartix::bottoni1_MouseMove(int e)
     // Moving within the key whose hint shows already draws nothing again.
     if (Label->isVisible() && Label->x() == bottoni1[e]->x() + px(240))
         return;
-    showHint(QLatin1Char(' ') + m_toolbar[b->row].hint + QLatin1Char(' '), leftTwips(bottoni1[e]) + 240);
+    showHint(QLatin1Char(' ') + shell::hintWithShortcut(m_toolbar[b->row].hint, m_toolbar[b->row].key) +
+                 QLatin1Char(' '),
+             leftTwips(bottoni1[e]) + 240);
 }
 
 void kartix::barra1_MouseMove() { Label->hide(); }
@@ -753,6 +773,17 @@ void kartix::Image2_MouseMove()
 bool kartix::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::FocusIn:
+        // A key reached by Tab shows its hint as the pointer over it does.
+        for (int e = 0; e < shell::ToolbarElements; ++e)
+            if (watched == bottoni1[e])
+                bottoni1_MouseMove(e);
+        break;
+    case QEvent::FocusOut:
+        for (int e = 0; e < shell::ToolbarElements; ++e)
+            if (watched == bottoni1[e])
+                Label->hide();
+        break;
     case QEvent::MouseMove:
         if (watched == Image2)
             Image2_MouseMove();

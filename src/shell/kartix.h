@@ -87,6 +87,8 @@ public:
 
 protected:
     bool Form_QueryUnload() override;
+    // Escape asks as "Fine lavoro" does; the close box ends without asking.
+    void Form_Escape() override { t_fin_Click(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -123,6 +123,8 @@ void zefabout::Form_Load()
 {
     centreOnScreen();
     show();
+    if (auto* b_fine = findChild<QWidget*>(QStringLiteral("b_fine")))
+        b_fine->setFocus();  // Enter, Space and Escape close the box at once
     Label2_5->setText(store::ProgramParameters.value(14));
 }
 

@@ -103,7 +103,7 @@ zefbgr::zefbgr(QWidget* parent) : Form(QStringLiteral("zefbgr"), parent)
     setSwatch(SwatchColour);
     selcar = new QPushButton(QStringLiteral("Sfoglia"), frame);
     selcar->setObjectName(QStringLiteral("selcar"));
-    selcar->setAccessibleDescription(QStringLiteral("Sfoglia i colori"));
+    selcar->setAccessibleName(QStringLiteral("Sfoglia: i colori"));
     placeTwips(selcar, buttonLeft, FirstRow - 15, 1140, 285);
     connect(selcar, &QPushButton::clicked, this, &zefbgr::selcar_Click);
 
@@ -117,7 +117,7 @@ zefbgr::zefbgr(QWidget* parent) : Form(QStringLiteral("zefbgr"), parent)
     Text1->installEventFilter(this);
     Command1 = new QPushButton(QStringLiteral("Sfoglia"), frame);
     Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setAccessibleDescription(QStringLiteral("Sfoglia le immagini"));
+    Command1->setAccessibleName(QStringLiteral("Sfoglia: le immagini"));
     placeTwips(Command1, buttonLeft, pathTop - 30, 1140, 285);
     connect(Command1, &QPushButton::clicked, this, &zefbgr::Command1_Click);
 

@@ -132,6 +132,7 @@ void zefchkp::Form_Load()
         setWindowTitle(QStringLiteral("Informazioni"));
         b_fine2->show();
         show();
+        b_fine2->setFocus();  // Enter, Space and Escape go on at once
     } else {
         setWindowTitle(QStringLiteral("Inserimento password di accesso"));
         b_fine->show();
@@ -173,6 +174,8 @@ void zefchkp::passwordCheck()
         raise();
         activateWindow();
     }
+    // The refused password goes: the next one is typed into an empty box, not after it.
+    Text1->clear();
     Text1->setFocus();
 }
 

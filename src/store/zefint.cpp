@@ -46,6 +46,11 @@ zefint::zefint(QWidget* parent) : Form(QStringLiteral("zefint"), parent)
     auto* office = group(frame, QStringLiteral("Sede amministrativa"), 120, 1860, 8760, 1020);
     makeBox(office, 3, QStringLiteral("Indirizzo"), 120, 300, 1800, 6600);
     makeBox(office, 4, QStringLiteral("Città"), 120, 630, 1800, 6600);
+    // The two seats have boxes of the same captions: each is read with its seat.
+    Text1[1]->setAccessibleName(QStringLiteral("Indirizzo della sede legale"));
+    Text1[2]->setAccessibleName(QStringLiteral("Città della sede legale"));
+    Text1[3]->setAccessibleName(QStringLiteral("Indirizzo della sede amministrativa"));
+    Text1[4]->setAccessibleName(QStringLiteral("Città della sede amministrativa"));
 
     static const char* const captions[7] = {"Telefono", "Fax", "Indirizzo e-mail", "Codice fiscale",
                                             "Partita iva", "CCIAA", "Tribunale"};

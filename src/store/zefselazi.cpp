@@ -55,7 +55,8 @@ zefselazi::zefselazi(QWidget* parent) : Form(QStringLiteral("zefselazi"), parent
     for (int k = 0; k < 3; ++k) {
         auto* b = new PictureButton(QStringLiteral("Riordina"), this);
         b->setObjectName(arrayName(QStringLiteral("srx"), k));
-        b->setAccessibleDescription(QStringLiteral("Riordina l'elenco per la colonna %1").arg(k + 1));
+        static const char* const columns[3] = {"codice", "schedario", "gestione"};
+        b->setAccessibleName(QStringLiteral("Riordina l'elenco per ") + QString::fromLatin1(columns[k]));
         connect(b, &QAbstractButton::clicked, this, [this, k] { srx_Click(k); });
     }
 

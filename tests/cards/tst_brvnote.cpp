@@ -747,7 +747,11 @@ private slots:
         QVERIFY(qAbs(pictures[0].x2 - pictures[0].x1 - 1500) < 0.5 && qAbs(pictures[0].y2 - pictures[0].y1 - 750) < 0.5);
         QCOMPARE(pictures[0].picture.convertToFormat(QImage::Format_RGB32), picture);
 
+        // A character typed and taken back is an edit: the document is written again, with its pictures.
         QPointer<brvnote> open = n;
+        testo(n)->moveCursor(QTextCursor::End);
+        QTest::keyClick(testo(n), Qt::Key_X);
+        QTest::keyClick(testo(n), Qt::Key_Backspace);
         platform::MessageScript::answer(Answer::Yes);
         click(n, QStringLiteral("copi(0)"));
         QTRY_VERIFY(!open);

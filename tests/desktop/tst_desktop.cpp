@@ -30,6 +30,7 @@
 #include "platform/Paths.h"
 #include "platform/Program.h"
 #include "platform/RecordChannels.h"
+#include "store/Records.h"
 #include "shell/UserTable.h"
 #include "store/ArchiveStore.h"
 #include "store/CurrentArchive.h"
@@ -246,13 +247,15 @@ void tidyUp(Driver& d, const QString& name)
     d.check(left.isEmpty(), QStringLiteral("%1: no window left open (%2)").arg(name, left.join(", ")));
     for (const QString& title : left)
         closeWindow(d, title);
-    d.key(QStringLiteral("Escape"));  // a menu left open
+    // A menu left open is closed; Escape with none open would be the main window's "Fine lavoro".
+    if (d.gui([] { return QApplication::activePopupWidget() != nullptr; }))
+        d.key(QStringLiteral("Escape"));
 }
 
 void tryItem(Driver& d, const Item& item, bool keyboard)
 {
     if (keyboard && item.path.first() == QLatin1String("toolbar"))
-        return;  // the toolbar keys take no keyboard focus: their functions are in the menus
+        return;  // the toolbar's functions are in the menus; its own ones have keys (tst_toolbar)
     const QString name = item.path.join(QLatin1Char('/')) + (keyboard ? QStringLiteral(" keyboard") : QStringLiteral(" mouse"));
     openAndCheck(d, item, keyboard, name);
     tidyUp(d, name);
@@ -787,6 +790,73 @@ void stackingClicks(Driver& d)
     d.check(!g_ended, QStringLiteral("the program goes on"));
 }
 
+// ---- keys alone ------------------------------------------------------------------------------------------
+
+// The object name of the control that has the keyboard focus ("" when none).
+QString focusName(Driver& d)
+{
+    return d.gui([] {
+        QWidget* f = QApplication::focusWidget();
+        return f ? f->objectName() : QString();
+    });
+}
+
+// Presses Tab until the named control has the focus, as a user looks for it: at most 40 presses.
+bool tabTo(Driver& d, const QString& name)
+{
+    for (int k = 0; k < 40 && focusName(d) != name; ++k)
+        d.key(QStringLiteral("Tab"));
+    return d.check(d.waitFor([&] { return focusName(d) == name; }, 2000),
+                   QStringLiteral("Tab reaches %1 (the focus is on \"%2\")").arg(name, focusName(d)));
+}
+
+int cardCount(Driver& d)
+{
+    return d.gui([] { return int(platform::getRecord<store::ArchiveHeader>(store::HeaderChannel, 1).CardCount); });
+}
+
+// Without the mouse: the greeting passed with Enter, the card window opened from the menu, a card inserted
+// and confirmed by the buttons reached with Tab and pressed with Space and Enter, the window closed by
+// Escape, which does what "Fine lavoro" does (the index sorted).
+void keysOnly(Driver& d)
+{
+    if (!d.check(d.waitFor([&] { return d.xVisible(Greeting); }), QStringLiteral("the greeting shows")))
+        return;
+    d.check(d.waitFor([&] { return focusName(d) == QLatin1String("b_fine2"); }, 3000),
+            QStringLiteral("the greeting opens with the focus on \"Continua\" (%1)").arg(focusName(d)));
+    d.key(QStringLiteral("Return"));
+    if (!d.check(d.waitFor([&] { return !d.xVisible(Greeting); }), QStringLiteral("Enter leaves the greeting")))
+        return;
+    if (!waitForMainWindow(d))
+        return;
+    const int before = cardCount(d);
+    if (!d.menuByKeyboard({QStringLiteral("t_cnd"), QStringLiteral("t_ana")}) ||
+        !d.check(d.waitFor([&] { return d.xVisible(CardWindow) && d.activeTitle() == CardWindow; }),
+                 QStringLiteral("the card window shows, active")))
+        return;
+    if (!tabTo(d, QStringLiteral("b_ins")))
+        return;
+    d.key(QStringLiteral("space"));
+    if (!d.check(d.waitFor([&] { return d.controlCentre(CardWindow, QStringLiteral("b_conferma")).has_value(); }),
+                 QStringLiteral("Space on \"Inserimento\" starts a new card")))
+        return;
+    d.check(d.waitFor([&] { return focusName(d) == QLatin1String("Text2(0)"); }, 3000),
+            QStringLiteral("the new card's first field has the focus (%1)").arg(focusName(d)));
+    d.type(QStringLiteral("Zulu"));
+    if (!tabTo(d, QStringLiteral("b_conferma")))
+        return;
+    d.key(QStringLiteral("Return"));
+    d.check(d.waitFor([&] { return cardCount(d) == before + 1; }),
+            QStringLiteral("Enter on \"Conferma\" stores the card (%1 cards)").arg(cardCount(d)));
+    d.check(d.waitFor([&] { return !d.controlCentre(CardWindow, QStringLiteral("b_conferma")).has_value(); }),
+            QStringLiteral("the card window browses again"));
+    d.key(QStringLiteral("Escape"));
+    d.check(d.waitFor([&] { return !d.xVisible(CardWindow); }), QStringLiteral("Escape closes the card window"));
+    d.check(d.gui([] { return int(platform::getRecord<store::ArchiveHeader>(store::HeaderChannel, 1).NeedsSort); }) == 0,
+            QStringLiteral("Escape sorts the index as \"Fine lavoro\" does"));
+    d.check(!g_ended, QStringLiteral("the program goes on"));
+}
+
 struct Scenario {
     const char* name;
     void (*prepare)(const QString& data);
@@ -839,6 +909,7 @@ const Scenario scenarios[] = {
     {"scroll-held", sixtyUnsorted, scrollHeld},
     {"stacking", withCards, stacking},
     {"stacking-clicks", withCards, stackingClicks},
+    {"keys-only", withCards, keysOnly},
 };
 
 }  // namespace

@@ -213,6 +213,42 @@ private slots:
         QVERIFY(box(w, 5)->hasFocus());
     }
 
+    // Every field is reached by keys: Enter goes down the rows of ticks and, on the last, brings the next
+    // field into it; Space ticks the field in the row; the scroll bar is a stop of Tab moved by the arrows.
+    void fieldsByKeys()
+    {
+        testing::TestDrive drive;
+        openArchive(1, Fields);
+        auto* w = openExport();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        tick(w, 0)->setFocus();
+        for (int r = 0; r < 6; ++r) {
+            QTest::keyClick(tick(w, r), Qt::Key_Return);
+            QVERIFY(tick(w, r + 1)->hasFocus());
+        }
+        for (int page = 1; page < 16; ++page) {
+            QTest::keyClick(tick(w, 6), Qt::Key_Return);
+            QCOMPARE(scroll(w)->value(), page + 1);
+            QVERIFY(tick(w, 6)->hasFocus());
+        }
+        QTest::keyClick(tick(w, 6), Qt::Key_Return);  // the last field: it stays
+        QCOMPARE(scroll(w)->value(), 16);
+        QCOMPARE(label(w, 6), QStringLiteral("Categoria"));
+        QTest::keyClick(tick(w, 6), Qt::Key_Space);
+        QVERIFY(w->fieldTable()[22].selected);
+
+        QVERIFY(scroll(w)->focusPolicy() & Qt::TabFocus);
+        scroll(w)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(scroll(w), Qt::Key_Home);
+        QCOMPARE(scroll(w)->value(), 1);
+        QTest::keyClick(scroll(w), Qt::Key_Down);
+        QCOMPARE(scroll(w)->value(), 2);
+        QTest::keyClick(scroll(w), Qt::Key_PageDown);
+        QCOMPARE(scroll(w)->value(), 9);
+        QCOMPARE(label(w, 0), QStringLiteral("Campo non definito"));  // field 9
+    }
+
     void refusals()
     {
         testing::TestDrive drive;

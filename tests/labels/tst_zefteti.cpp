@@ -267,7 +267,8 @@ private slots:
         zefteti* w = openWindow();
         QVERIFY(w);
         QCOMPARE(swatch(w, 0), QColor(255, 0, 0));
-        QCOMPARE(button(w, "colore", 0)->accessibleName(), QStringLiteral("Colore 255"));
+        QCOMPARE(button(w, "colore", 0)->accessibleName(), QStringLiteral("Colore del testo: Nome"));
+        QCOMPARE(button(w, "colore", 0)->accessibleDescription(), QStringLiteral("Colore 255"));
 
         platform::DialogScript::answerFont(std::nullopt);
         testing::clickButton(w, QStringLiteral("carattere(0)"));

@@ -249,6 +249,10 @@ private slots:
                      .value<QImage>()
                      .convertToFormat(QImage::Format_RGB32),
                  logoImage());
+        // A character typed and taken back is an edit: the template is written again, with its pictures.
+        testo(e)->moveCursor(QTextCursor::End);
+        QTest::keyClick(testo(e), Qt::Key_X);
+        QTest::keyClick(testo(e), Qt::Key_Backspace);
         testing::clickCopi(e, 1);
         QTRY_VERIFY(!editorWindow());
         QVERIFY(take().isEmpty());

@@ -505,7 +505,7 @@ void TestRtf::readsTextAsWordProcessorsWriteIt_data()
     QTest::newRow("etichette degli elenchi") << "{\\rtf1{\\pntext 1.\\tab}uno\\par{\\listtext\\'95\\tab}due}"_ba
                                              << u"uno\r\ndue"_s;
     QTest::newRow("parole sconosciute") << "{\\rtf1\\foo\\bar12 a\\baz-3 b\\qux-c}"_ba << u"ab-c"_s;
-    QTest::newRow("testo dopo la fine") << "{\\rtf1 a}b"_ba << u"a"_s;
+    QTest::newRow("testo dopo la fine") << "{\\rtf1 a}b"_ba << u"ab"_s;  // a stray brace: what follows is read (the file is damaged)
     QTest::newRow("caratteri di controllo") << "{\\rtf1 a\\'01\x02\\u8233?b\tc}"_ba << u"ab\tc"_s;
     QTest::newRow("vuoto") << "{\\rtf1}"_ba << QString();
 }
@@ -660,7 +660,7 @@ void TestRtf::loadsMalformedInputWithoutHarm_data()
     QTest::addColumn<QString>("text");  // what is read, or null when only the survival matters
 
     QTest::newRow("graffe non chiuse") << "{\\rtf1 abc{\\b def{\\i ghi"_ba << u"abcdefghi"_s;
-    QTest::newRow("graffe chiuse in più") << "{\\rtf1 a}}}}}b}"_ba << u"a"_s;
+    QTest::newRow("graffe chiuse in più") << "{\\rtf1 a}}}}}b}"_ba << u"ab"_s;
     QTest::newRow("10000 gruppi annidati")
         << "{\\rtf1 a"_ba + QByteArray(10000, '{') + "x" + QByteArray(10000, '}') + "b}" << u"ab"_s;
     QTest::newRow("10000 gruppi mai chiusi") << "{\\rtf1 a"_ba + QByteArray(10000, '{') + "x" << u"a"_s;

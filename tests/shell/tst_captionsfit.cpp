@@ -283,9 +283,10 @@ private slots:
     }
 
 private:
-    // The buttons of the window whose name for screen readers is not the caption they show: mnemonics left
-    // out, a line break read as a blank. A button that shows only a picture, or only signs ("<<", an arrow),
-    // has no words to read: its name says what it does.
+    // The buttons of the window whose name for screen readers does not read the caption they show: mnemonics
+    // left out, a line break read as a blank. The name may say more around the caption (what a "Sfoglia"
+    // picks, whose the font is that a key shows). A button that shows only a picture, or only signs ("<<", an
+    // arrow), has no words to read: its name says what it does.
     static QStringList misreadButtons(QWidget* window)
     {
         QStringList misread;
@@ -300,7 +301,7 @@ private:
                 continue;
             QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(b);
             const QString name = reader ? reader->text(QAccessible::Name).simplified() : QString();
-            if (name != caption)
+            if (!name.contains(caption))
                 misread << where(b, caption) + QStringLiteral(" letto \"%1\"").arg(name);
         }
         return misread;

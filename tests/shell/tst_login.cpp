@@ -201,7 +201,8 @@ private slots:
                 return;
             entryAfter = entry(login)->text();
             focusInEntry = login->focusWidget() == entry(login);
-            type(login, QStringLiteral("dodici"));
+            // Typed again as a user does, with no clearing of the box first: the refused text is gone.
+            QTest::keyClicks(entry(login), QStringLiteral("dodici"));
             testing::clickButton(login, QStringLiteral("b_fine"));
         });
         QCOMPARE(title, QStringLiteral("Inserimento password di accesso"));
@@ -211,7 +212,7 @@ private slots:
             QCOMPARE(messages[0].title, QStringLiteral("Attenzione"));
             QCOMPARE(messages[0].icon, platform::Icon::Critical);
             QVERIFY(stillOpen);
-            QCOMPARE(entryAfter, typed);
+            QCOMPARE(entryAfter, QString());  // emptied after the refusal
             QVERIFY(focusInEntry);
             user = QStringLiteral(" 12 Dodici");
         } else {

@@ -252,6 +252,76 @@ private slots:
         QTRY_VERIFY(!platform::Shell::isRunning(QStringLiteral("brvxass")));
     }
 
+    // The actions only the toolbar offers have keys of their own, also when the table gives them no button;
+    // a key reached by Tab shows its hint with its keys.
+    void shortcuts_data()
+    {
+        QTest::addColumn<QKeyCombination>("keys");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("F1 guide") << QKeyCombination(Qt::Key_F1) << "open: brivola1.pdf";
+        QTest::newRow("Maiusc+F1 information") << QKeyCombination(Qt::ShiftModifier, Qt::Key_F1) << "W zefabout";
+        QTest::newRow("Ctrl+F1 update notes") << QKeyCombination(Qt::ControlModifier, Qt::Key_F1) << "open: brv_agg1.pdf";
+        QTest::newRow("F12 calculator")
+            << QKeyCombination(Qt::Key_F12) << QStringLiteral("Non è possibile eseguire questa applicazione: errore 2");
+    }
+    void shortcuts()
+    {
+        QFETCH(QKeyCombination, keys);
+        QFETCH(QString, outcome);
+        testing::TestDrive drive;
+        drive.write(shell::ToolbarTableFile, table({{"*", "Fine lavoro", "*fine"}}));
+        drive.write(QStringLiteral("brivola1.pdf"), "%PDF-1.4 guida");
+        drive.write(QStringLiteral("brv_agg1.pdf"), "%PDF-1.4 novita");
+        kartix* w = start();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(drive.root()));  // no calculator there
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, keys.key(), keys.keyboardModifiers());
+        qputenv("PATH", path);
+        const auto shown = platform::MessageScript::take();
+        const QStringList opened = platform::Shell::Script::take();
+        QString seen = QStringLiteral("-");
+        if (find(QStringLiteral("zefabout")))
+            seen = QStringLiteral("W zefabout");
+        else if (!shown.isEmpty())
+            seen = shown[0].text;
+        else if (!opened.isEmpty())
+            seen = QStringLiteral("open: ") + QFileInfo(opened[0]).fileName();
+        QCOMPARE(seen, outcome);
+    }
+    // The keys are stops of Tab, left to right; one reached shows its hint with its keys, and Space or Enter
+    // press it.
+    void keysByKeyboard_data()
+    {
+        QTest::addColumn<int>("press");
+        QTest::newRow("Spazio") << int(Qt::Key_Space);
+        QTest::newRow("Invio") << int(Qt::Key_Return);
+    }
+    void keysByKeyboard()
+    {
+        QFETCH(int, press);
+        testing::TestDrive drive;
+        kartix* w = start();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QList<int> reached;
+        for (int k = 0; k < 40; ++k) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Tab);
+            for (int e = 0; e < 10; ++e)
+                if (QApplication::focusWidget() == key(w, e) && !reached.contains(e))
+                    reached << e;
+        }
+        QCOMPARE(reached, QList<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        key(w, 2)->setFocus(Qt::TabFocusReason);
+        QVERIFY(w->findChild<QFrame*>(QStringLiteral("Label"))->isVisible());
+        QCOMPARE(w->findChild<QLabel*>(QStringLiteral("llabel"))->text(), QStringLiteral(" Dettaglio ultimi aggiornamento (Ctrl+F1) "));
+        QCOMPARE(key(w, 0)->accessibleDescription(), QStringLiteral("Informazioni (Maiusc+F1)"));
+        key(w, 0)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(key(w, 0), Qt::Key(press));
+        QTRY_VERIFY(find(QStringLiteral("zefabout")));
+    }
+
     void backupAndRestoreNeedAnArchive()
     {
         testing::TestDrive drive;
@@ -275,7 +345,7 @@ private slots:
         auto* text = w->findChild<QLabel*>(QStringLiteral("llabel"));
         moveOver(key(w, 2));
         QVERIFY(hint->isVisible());
-        QCOMPARE(text->text(), QStringLiteral(" Dettaglio ultimi aggiornamento "));
+        QCOMPARE(text->text(), QStringLiteral(" Dettaglio ultimi aggiornamento (Ctrl+F1) "));  // with its keys
         QCOMPARE(text->textFormat(), Qt::PlainText);
         QCOMPARE(hint->pos(), QPoint(px(1320 + 240), px(1200 - 500)));
         QCOMPARE(hint->width(), text->width() + px(180));

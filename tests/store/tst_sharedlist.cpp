@@ -30,6 +30,7 @@
 #include "store/ArchiveMaintenance.h"
 #include "store/ArchiveStore.h"
 #include "store/ListDoor.h"
+#include "support/CardAppend.h"
 #include "support/SecondCopy.h"
 #include "support/TestSupport.h"
 
@@ -46,7 +47,7 @@ CardRecord cardNamed(const QString& name)
 
 bool appendCard(const QString& name)
 {
-    return AppendCard(cardNamed(name), CardExtraRecord::blank(CardExtraRecord::Written)).has_value();
+    return testing::AppendCard(cardNamed(name), CardExtraRecord::blank(CardExtraRecord::Written)).has_value();
 }
 
 // ---- Copy B

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/GuardedFile.h"
 #include "platform/Messages.h"
 #include "platform/Numbers.h"
 #include "platform/RecordChannels.h"
@@ -115,55 +116,67 @@ std::optional<int> SaveLetterTemplate(const QString& nnn, int number, const QStr
 {
     if (number < 0 || number > MaxLetterTemplates)
         number = 0;
-    if (number == 0) {  // a new template: the lowest free record
-        const OpenIndex index(nnn);
-        if (!index.isOpen()) {
-            platform::reportRecordWriteFailure(index.path());
-            return std::nullopt;
-        }
-        const auto records = index.records();
-        for (size_t i = 0; i < records.size() && number == 0; ++i)
-            if (!records[i].inUse())
-                number = int(i) + 1;
-        if (number == 0) {
-            platform::msgBox(QStringLiteral("L'archivio ha già %1 prospetti, il numero massimo: il nuovo prospetto "
-                                            "non è stato memorizzato.\nModificare o eliminare uno dei prospetti "
-                                            "esistenti.")
-                                 .arg(MaxLetterTemplates),
-                             platform::Buttons::Ok, platform::Icon::Critical, Attention);
-            return std::nullopt;
-        }
-    }
-
-    // The text first: an index record never names a template whose file was not written.
-    const QString path = LetterTemplatePath(nnn, number);
-    QString error;
-    if (text && !richtext::saveRtfFile(path, text, &error)) {
-        platform::msgBox(QStringLiteral("Impossibile memorizzare il prospetto nel file %1%2.\nIl file è rimasto "
-                                        "com'era: verificare lo spazio libero e i permessi, poi riprovare.")
-                             .arg(QDir::toNativeSeparators(path),
-                                  error.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error)),
-                         platform::Buttons::Ok, platform::Icon::Critical, Attention);
-        return std::nullopt;
-    }
-
     QStringList entries;
     int selected = -1;
+    // What went wrong is said once the turns are let go: another copy does not wait for the user's answer.
+    QString error;
+    bool textFailed = false, recordFailed = false;
+    int held = 0;
     {
         const OpenIndex index(nnn);
         if (!index.isOpen()) {
             platform::reportRecordWriteFailure(index.path());
             return std::nullopt;
         }
-        // The record is read and written back whole: its reserved bytes keep what the file held.
-        auto record = platform::getRecord<ReportIndexRecord>(LetterIndexChannel, number);
-        record.Name.set(platform::TextFile::singleLine(name).left(40));
-        record.Number.set(platform::zeroPadded(number, 3));
-        if (!platform::saveRecord(LetterIndexChannel, number, record))
+        // The index's turn from the choice of a new template's number to its record: another copy's new
+        // template waits for it and then finds the number taken.
+        const auto turn = reports::TakeIndexTurn(LetterIndexChannel, index.path());
+        if (!turn)
             return std::nullopt;
-        const auto records = index.records();
-        entries = TemplateEntries(records);
-        selected = positionOf(records, number);
+        std::unique_ptr<platform::FileTurn> fileTurn;
+        if (number == 0)  // a new template: the lowest free record
+            number = reports::ClaimFreeNumber(
+                index.records(), [&](int n) { return LetterTemplatePath(nnn, n); }, fileTurn, &held);
+        if (number > 0) {
+            // The text first: an index record never names a template whose file was not written.
+            textFailed = text && !richtext::saveRtfFile(LetterTemplatePath(nnn, number), text, &error);
+            if (!textFailed) {
+                // The record is read and written back whole: its reserved bytes keep what the file held.
+                auto record = platform::getRecord<ReportIndexRecord>(LetterIndexChannel, number);
+                record.Name.set(platform::TextFile::singleLine(name).left(40));
+                record.Number.set(platform::zeroPadded(number, 3));
+                recordFailed = !platform::putRecord(LetterIndexChannel, number, record);
+                if (!recordFailed) {
+                    const auto records = index.records();
+                    entries = TemplateEntries(records);
+                    selected = positionOf(records, number);
+                }
+            }
+        }
+    }
+    if (number == 0) {
+        if (held > 0)
+            platform::msgBox(platform::GuardedFile::busyMessage(LetterTemplatePath(nnn, held)), platform::Buttons::Ok,
+                             platform::Icon::Exclamation, Attention);
+        else
+            platform::msgBox(QStringLiteral("L'archivio ha già %1 prospetti, il numero massimo: il nuovo prospetto "
+                                            "non è stato memorizzato.\nModificare o eliminare uno dei prospetti "
+                                            "esistenti.")
+                                 .arg(MaxLetterTemplates),
+                             platform::Buttons::Ok, platform::Icon::Critical, Attention);
+        return std::nullopt;
+    }
+    if (textFailed) {
+        platform::msgBox(QStringLiteral("Impossibile memorizzare il prospetto nel file %1%2.\nIl file è rimasto "
+                                        "com'era: verificare lo spazio libero e i permessi, poi riprovare.")
+                             .arg(QDir::toNativeSeparators(LetterTemplatePath(nnn, number)),
+                                  error.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(error)),
+                         platform::Buttons::Ok, platform::Icon::Critical, Attention);
+        return std::nullopt;
+    }
+    if (recordFailed) {
+        platform::reportRecordWriteFailure(LetterIndexPath(nnn));
+        return std::nullopt;
     }
     RefillTemplateList(nnn, entries, selected);
     return number;
@@ -180,6 +193,9 @@ bool DeleteLetterTemplate(const QString& nnn, int number)
             platform::reportRecordWriteFailure(index.path());
             return false;
         }
+        const auto turn = reports::TakeIndexTurn(LetterIndexChannel, index.path());
+        if (!turn)
+            return false;
         auto record = platform::getRecord<ReportIndexRecord>(LetterIndexChannel, number);
         record.Name.set(QStringLiteral("*"));
         record.Number.set(QString());

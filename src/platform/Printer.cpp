@@ -15,10 +15,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "Clock.h"
 #include "Messages.h"
@@ -359,11 +364,20 @@ public:
         }
         const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         const QDir dir(m_folder);
+        // The name is claimed by making the file, empty, where no file is: another copy printing the same
+        // title in the same second (the folder may be shared) takes the next name, never this one. The
+        // document then replaces the empty file once complete.
         QString path = dir.filePath(stamp + QLatin1Char(' ') + safeFileName(title) + QStringLiteral(".pdf"));
-        for (int i = 2; QFileInfo::exists(path); ++i)
+        for (int i = 2; !m_claim.take(path); ++i) {
+            if (errno != EEXIST || i > 9999) {  // not made for another reason: the write says why
+                path.clear();
+                break;
+            }
             path = dir.filePath(stamp + QStringLiteral(" %1 ").arg(i) + safeFileName(title) + QStringLiteral(".pdf"));
+        }
         setPath(path);
-        if (!PdfBackend::begin(title, o)) {
+        if (path.isEmpty() || !PdfBackend::begin(title, o)) {
+            m_claim.giveUp();
             m_failure = QStringLiteral("Impossibile scrivere il documento PDF nella cartella:\n%1\n"
                                        "Verificare lo spazio libero e i permessi della cartella.")
                             .arg(folder);
@@ -374,6 +388,8 @@ public:
     bool end() override
     {
         const bool ok = PdfBackend::end();
+        // A document written replaced the empty file; one not written (or nothing printed) leaves it empty.
+        m_claim.giveUp();
         if (!ok)
             m_failure = QStringLiteral("Impossibile salvare il documento PDF nella cartella:\n%1\n"
                                        "Il documento non è stato creato: verificare lo spazio libero e i permessi "
@@ -390,8 +406,44 @@ public:
     bool continuesGroup() const override { return true; }
 
 private:
+    // A name claimed by an empty file made here; giving it up removes the file while it is still that empty
+    // file: never a document written over it, never another's.
+    class Claim {
+    public:
+        ~Claim() { giveUp(); }
+        bool take(const QString& path)
+        {
+            giveUp();
+            const QByteArray name = QFile::encodeName(path);
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0)
+                return false;
+            struct stat st {};
+            const bool known = ::fstat(fd, &st) == 0;
+            ::close(fd);
+            m_name = name;
+            m_dev = known ? st.st_dev : 0;
+            m_ino = known ? st.st_ino : 0;
+            return true;
+        }
+        void giveUp()
+        {
+            struct stat st {};
+            if (!m_name.isEmpty() && ::stat(m_name.constData(), &st) == 0 && st.st_dev == m_dev &&
+                st.st_ino == m_ino && st.st_size == 0)
+                ::unlink(m_name.constData());
+            m_name.clear();
+        }
+
+    private:
+        QByteArray m_name;
+        dev_t m_dev = 0;
+        ino_t m_ino = 0;
+    };
+
     QString m_folder;
     QString m_failure;
+    Claim m_claim;
 };
 
 class SystemPrinterBackend : public PainterBackend {

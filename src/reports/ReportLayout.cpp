@@ -1,11 +1,14 @@
 #include "ReportLayout.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ListReport.h"
 #include "platform/Form.h"
+#include "platform/GuardedFile.h"
 #include "platform/Messages.h"
 #include "platform/Numbers.h"
 #include "platform/RecordChannels.h"
@@ -60,6 +63,52 @@ QStringList entriesOf(const std::vector<ReportIndexRecord>& records, int number 
 }
 
 }  // namespace
+
+std::unique_ptr<platform::RecordLock> TakeIndexTurn(int channel, const QString& path)
+{
+    using platform::RecordChannels;
+    using State = RecordChannels::FileState;
+    QDeadlineTimer deadline(15000);
+    for (;;) {
+        const State state = RecordChannels::fileState(channel);
+        if (state != State::Same && !RecordChannels::open(channel, path, int(sizeof(ReportIndexRecord)))) {
+            platform::reportRecordWriteFailure(path);
+            return nullptr;
+        }
+        auto lock =
+            std::make_unique<platform::RecordLock>(channel, int(std::max<qint64>(0, deadline.remainingTime())));
+        if (lock->held() && RecordChannels::fileState(channel) == State::Same)
+            return lock;
+        // Replaced while the lock was awaited: the file the path leads to now, while there is time.
+        if (!lock->held() || deadline.hasExpired()) {
+            platform::msgBox(platform::GuardedFile::busyMessage(path), platform::Buttons::Ok,
+                             platform::Icon::Exclamation, QStringLiteral("Attenzione"));
+            return nullptr;
+        }
+    }
+}
+
+int ClaimFreeNumber(const std::vector<ReportIndexRecord>& records, const std::function<QString(int)>& fileOf,
+                    std::unique_ptr<platform::FileTurn>& fileTurn, int* heldFile)
+{
+    if (heldFile)
+        *heldFile = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].inUse())
+            continue;
+        const int number = int(i) + 1;
+        // A free record whose file another copy holds (a window storing a layout deleted meanwhile) is passed
+        // over rather than waited for: that file is not this new one's to write over.
+        auto turn = std::make_unique<platform::FileTurn>(fileOf(number), 0);
+        if (turn->held()) {
+            fileTurn = std::move(turn);
+            return number;
+        }
+        if (heldFile && *heldFile == 0)
+            *heldFile = number;
+    }
+    return 0;
+}
 
 double ReportIndexRecord::numberValue() const { return platform::Val(Number.text()); }
 
@@ -220,48 +269,60 @@ bool SaveReportLayout(const QString& nnn, ReportLayout& layout)
             layout.slot(s, ColumnWidth).clear();
         }
 
-    int number = 0;
+    int number = ReportNumberValue(layout.Number);
+    QStringList entries;
+    int selected = -1;
+    // What went wrong is said once the turns are let go: another copy does not wait for the user's answer.
+    QString failedFile;
+    int held = 0;
     {
         const OpenIndex index(nnn);
         if (!index.isOpen()) {
             platform::reportRecordWriteFailure(index.path());
             return false;
         }
-        number = ReportNumberValue(layout.Number);
-        if (number <= 0) {  // a new layout (or a number that names none): the first free record
-            const auto records = index.records();
-            number = 0;
-            for (size_t i = 0; i < records.size() && number == 0; ++i)
-                if (!records[i].inUse())
-                    number = int(i) + 1;
-            if (number == 0) {
-                platform::msgBox(QStringLiteral("L'archivio ha già %1 prospetti, il numero massimo: il nuovo prospetto "
-                                                "non è stato memorizzato.\nModificare uno dei prospetti esistenti.")
-                                     .arg(MaxReportLayouts),
-                                 platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Attenzione"));
-                return false;
+        // The index's turn from the choice of a new layout's number to its record: another copy's new layout
+        // waits for it and then finds the number taken.
+        const auto turn = TakeIndexTurn(ReportIndexChannel, index.path());
+        if (!turn)
+            return false;
+        std::unique_ptr<platform::FileTurn> fileTurn;
+        if (number <= 0)  // a new layout (or a number that names none): the first free record
+            number = ClaimFreeNumber(
+                index.records(), [&](int n) { return ReportLayoutPath(nnn, n); }, fileTurn, &held);
+        if (number > 0) {
+            // The layout first: an index record never names a layout whose file was not written.
+            if (!platform::TextFile::writeLines(ReportLayoutPath(nnn, number), layout.lines())) {
+                failedFile = ReportLayoutPath(nnn, number);
+            } else {
+                auto record = platform::getRecord<ReportIndexRecord>(ReportIndexChannel, number);
+                record.Name.set(layout.Header[ReferenceName]);
+                record.Number.set(platform::zeroPadded(number, 3));
+                if (!platform::putRecord(ReportIndexChannel, number, record))
+                    failedFile = index.path();
+                else
+                    entries = entriesOf(index.records(), number, &selected);
             }
         }
     }
-
-    // The layout first: an index record never names a layout whose file was not written.
-    if (!platform::TextFile::saveLines(ReportLayoutPath(nnn, number), layout.lines()))
+    if (number == 0) {
+        if (held > 0)
+            platform::msgBox(platform::GuardedFile::busyMessage(ReportLayoutPath(nnn, held)), platform::Buttons::Ok,
+                             platform::Icon::Exclamation, QStringLiteral("Attenzione"));
+        else
+            platform::msgBox(QStringLiteral("L'archivio ha già %1 prospetti, il numero massimo: il nuovo prospetto "
+                                            "non è stato memorizzato.\nModificare uno dei prospetti esistenti.")
+                                 .arg(MaxReportLayouts),
+                             platform::Buttons::Ok, platform::Icon::Critical, QStringLiteral("Attenzione"));
         return false;
-
-    QStringList entries;
-    int selected = -1;
-    {
-        const OpenIndex index(nnn);
-        if (!index.isOpen()) {
-            platform::reportRecordWriteFailure(index.path());
-            return false;
-        }
-        auto record = platform::getRecord<ReportIndexRecord>(ReportIndexChannel, number);
-        record.Name.set(layout.Header[ReferenceName]);
-        record.Number.set(platform::zeroPadded(number, 3));
-        if (!platform::saveRecord(ReportIndexChannel, number, record))
-            return false;
-        entries = entriesOf(index.records(), number, &selected);
+    }
+    if (failedFile == ReportIndexPath(nnn)) {
+        platform::reportRecordWriteFailure(failedFile);
+        return false;
+    }
+    if (!failedFile.isEmpty()) {
+        platform::TextFile::reportSaveFailure(failedFile);
+        return false;
     }
     layout.Number = QString::number(number);
     RefillReportLayoutList(entries, selected);

@@ -7,10 +7,18 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/FixedRecord.h"
 #include "store/Records.h"
+
+namespace platform {
+class FileTurn;
+class RecordLock;
+}  // namespace platform
 
 namespace reports {
 
@@ -33,6 +41,19 @@ struct ReportIndexRecord {
 static_assert(sizeof(ReportIndexRecord) == 135);
 static_assert(offsetof(ReportIndexRecord, Number) == 132);
 static_assert(platform::FixedRecord<ReportIndexRecord>);
+
+// The turn of an index of ReportIndexRecords (report layouts, letter templates) open on `channel` from
+// `path`: the index's exclusive lock, on the file the path leads to now (an index another copy replaced or
+// removed is opened again first). Nothing when another copy held it for longer than the wait or the index
+// cannot be opened; the user has then been told.
+std::unique_ptr<platform::RecordLock> TakeIndexTurn(int channel, const QString& path);
+
+// Under an index's turn: the number a new layout or template takes, the lowest record not in use whose file
+// (`fileOf(n)`) no other copy holds at this moment. The file's turn is kept in `fileTurn`, to be held until
+// the file is written. 0 when no record is left; `heldFile` then gets the first number passed over because
+// another copy held its file (0 when none was).
+int ClaimFreeNumber(const std::vector<ReportIndexRecord>& records, const std::function<QString(int)>& fileOf,
+                    std::unique_ptr<platform::FileTurn>& fileTurn, int* heldFile);
 
 constexpr int ReportIndexChannel = 22;
 constexpr int MaxReportLayouts = 99;

@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextFormat>
 #include <QTextFrame>
+#include <QTextTable>
 
 #include <algorithm>
 
@@ -110,5 +111,30 @@ inline bool isDroppedChar(char16_t c)
 {
     return (c < 0x20 && c != u'\t') || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1 || c == 0xFFFC;
 }
+
+// Tables. The reader builds a table's columns from the edges of all its rows' cells; each cell keeps what its
+// row's definition gave, so that the writer gives every row its own cells back.
+// QVariantList of int, of a cell's format: the right edges (\cellx, twips) of the cells of its row that the
+// cell is made of: one, or the first of a \clmgf merge and its \clmrg cells.
+constexpr int kCellRights = QTextFormat::UserProperty + 0x240;
+// bool, of a cell's format: the cell is a horizontal merge the file gave with \clmgf and \clmrg.
+constexpr int kCellMergeWords = QTextFormat::UserProperty + 0x241;
+// QVariantList{pattern colour (QRgb or invalid), background colour (QRgb or invalid), shading in hundredths of
+// a per cent}, of a cell's format: the shading as read; written back while the cell's background is the colour
+// made from it (kCellShadeRgb).
+constexpr int kCellShading = QTextFormat::UserProperty + 0x242;
+constexpr int kCellShadeRgb = QTextFormat::UserProperty + 0x243;
+// QVariantList of int, of a table's format: the edges of its columns (twips, the first the left edge), as read.
+constexpr int kTableEdges = QTextFormat::UserProperty + 0x244;
+// QVariantList of int, of a table's format: each row's \trleft.
+constexpr int kRowLefts = QTextFormat::UserProperty + 0x245;
+// QByteArray, of a table's format: the table's rows as read (from its first \trowd to its last \row), and a
+// digest of the table as the reader made it: while the table is the same, its rows are written back as read.
+constexpr int kTableRtf = QTextFormat::UserProperty + 0x246;
+constexpr int kTableDigest = QTextFormat::UserProperty + 0x247;
+// Edges of two rows' cells this close (twips) are one column edge.
+constexpr int kEdgeTolerance = 10;
+// The digest of a table: its structure, formats and text.
+QByteArray tableDigest(const QTextTable* table);
 
 }  // namespace richtext::detail

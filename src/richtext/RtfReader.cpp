@@ -97,6 +97,8 @@ struct ParaState {
     bool inTable = false;    // \intbl
     bool pageBefore = false; // \pagebb
     FramePlace frame;
+
+    bool operator==(const ParaState&) const = default;
 };
 
 // What a paragraph's format is made of, in the document's units.
@@ -457,6 +459,7 @@ private:
     void startRow();
     int edgeColumn(int twips) const;
     void splitColumn(int edge);
+    void startTableRtf();
     void keepTableRtf(QTextTable* table);
     void enterParaFrame(const FramePlace& place);
     void leaveParaFrame();
@@ -553,6 +556,7 @@ private:
     const char* m_tableEnd = nullptr;
     size_t m_tableDepth = 0;
     bool m_tableLeftGroup = false;
+    QByteArray m_tableEntry;  // the words that set the paragraph and character formats in force at its start
     bool m_pageBreak = false;  // a \page read: the next paragraph starts a page
     QTextFrame* m_paraFrame = nullptr;  // the frame of the paragraphs with a frame's place being read
     FramePlace m_paraFramePlace;
@@ -1185,12 +1189,8 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         endRow();
         break;
     case Kw::Trowd:
-        if (!m_table && !m_inCell) {
-            m_tableStart = m_wordStart;
-            m_tableEnd = nullptr;
-            m_tableDepth = m_stack.size();
-            m_tableLeftGroup = false;
-        }
+        if (!m_table && !m_inCell)
+            startTableRtf();
         m_rowDefs.clear();
         m_cellDef = CellDef{};
         m_borderSide = -1;
@@ -1886,6 +1886,7 @@ void Reader::enterCell()
     }
     if (m_inCell)
         return;
+    m_tableEnd = nullptr;  // the table's bytes end with a row's end
     if (m_row >= m_table->rows()) {
         m_table->appendRows(1);
         startRow();
@@ -2175,6 +2176,61 @@ void Reader::leaveTable()
     afterFrame(table);
 }
 
+// A table may start here: its bytes are kept from here, with the words that set the formats in force, so that
+// written back after other text they read as they read here. Formats of a kind those words cannot set (a list,
+// a frame's place) leave the table to be written from the document.
+void Reader::startTableRtf()
+{
+    m_tableStart = nullptr;
+    m_tableEnd = nullptr;
+    m_tableLeftGroup = false;
+    const ParaState& p = m_st.para;
+    ParaState rest = p;
+    rest.left = rest.right = rest.first = 0;
+    rest.align = Qt::AlignLeft;
+    rest.pageBefore = rest.inTable = false;
+    if (!(rest == ParaState{}) || m_st.uc != 1 || m_nesting > 0 || m_paraFrame || dest() != Dest::Text ||
+        !m_text.empty() || !m_objects.empty())
+        return;  // (text before the row definition would be the first cell's)
+    QByteArray words;
+    words += "\\pard";
+    if (p.inTable)
+        words += "\\intbl";
+    if (p.pageBefore)
+        words += "\\pagebb";
+    if (p.align & Qt::AlignJustify)
+        words += "\\qj";
+    else if (p.align & Qt::AlignHCenter)
+        words += "\\qc";
+    else if (p.align & Qt::AlignRight)
+        words += "\\qr";
+    if (p.left != 0)
+        words += "\\li" + QByteArray::number(p.left);
+    if (p.right != 0)
+        words += "\\ri" + QByteArray::number(p.right);
+    if (p.first != 0)
+        words += "\\fi" + QByteArray::number(p.first);
+    const RunFormat& c = m_st.chr;
+    words += "\\plain";
+    if (c.font != m_deff)
+        words += "\\f" + QByteArray::number(c.font);
+    if (c.halfPoints != kDefaultHalfPoints)
+        words += "\\fs" + QByteArray::number(c.halfPoints);
+    if (c.bold)
+        words += "\\b";
+    if (c.italic)
+        words += "\\i";
+    if (c.underline)
+        words += "\\ul";
+    if (c.strike)
+        words += "\\strike";
+    if (c.colour != 0)
+        words += "\\cf" + QByteArray::number(c.colour);
+    m_tableEntry = words;
+    m_tableStart = m_wordStart;
+    m_tableDepth = m_stack.size();
+}
+
 // What the table keeps for the writer: its columns' edges, its rows' left edges and, while its bytes are whole
 // groups, its rows as read with the digest of the table they made.
 void Reader::keepTableRtf(QTextTable* table)
@@ -2190,7 +2246,7 @@ void Reader::keepTableRtf(QTextTable* table)
         tf.setProperty(kRowLefts, m_rowLefts);
     table->setFormat(tf);
     if (m_tableStart && m_tableEnd > m_tableStart) {
-        tf.setProperty(kTableRtf, QByteArray(m_tableStart, m_tableEnd - m_tableStart));
+        tf.setProperty(kTableRtf, m_tableEntry + QByteArray(m_tableStart, m_tableEnd - m_tableStart));
         tf.setProperty(kTableDigest, tableDigest(table));
         table->setFormat(tf);
     }

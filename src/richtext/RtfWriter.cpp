@@ -562,9 +562,7 @@ void Writer::writeTable(const QTextTable* table)
 {
     const QTextTableFormat tf = table->format();
     const QByteArray asRead = tf.property(kTableRtf).toByteArray();
-    if (!asRead.isEmpty() && tf.property(kTableDigest).toByteArray() == tableDigest(table)) {
-        if (m_needSpace)
-            m_body += " ";
+    if (!asRead.isEmpty() && m_frameWords.empty() && tf.property(kTableDigest).toByteArray() == tableDigest(table)) {
         m_body.s.append(asRead.constData(), size_t(asRead.size()));
         endTable();
         return;
@@ -603,6 +601,10 @@ void Writer::writeTable(const QTextTable* table)
     }
     const QVariantList lefts = tf.property(kRowLefts).toList();
     const int gap = toTwips(tf.cellPadding());
+    // The rows start from plain formats, as the reader keeps a table's rows to be written back.
+    m_body += "\\pard\\plain";
+    m_cur = RunFormat{};
+    m_cur.font = m_deff;
     for (int r = 0; r < table->rows(); ++r) {
         m_body << "\\trowd\\trgaph" << gap;
         const int rowLeft = lefts.size() == table->rows() ? std::clamp(lefts[r].toInt(), -kMaxTwips, kMaxTwips) : right[0];
@@ -617,16 +619,25 @@ void Writer::writeTable(const QTextTable* table)
             const int span = std::clamp(cell.column() + std::max(cell.columnSpan(), 1) - c, 1, columns - c);
             const QTextTableCellFormat f = cell.format().toTableCellFormat();
             const int end = c + span;
-            // The cell's edges as read while the last is still at its column's edge, else the column's.
+            // The cell's edges as read while the table's columns are those read and its last edge is still at
+            // its column's: one wide cell, or merged with \clmgf and \clmrg as read. Else a cell that spans
+            // columns is a merge of a cell in each, so that every column has its edge in the row.
             std::vector<int> rights;
-            for (const QVariant& v : f.property(kCellRights).toList())
-                rights.push_back(std::clamp(v.toInt(), -kMaxTwips, kMaxTwips));
-            if (rights.empty() || std::abs(rights.back() - right[size_t(end)]) > kEdgeTolerance ||
-                rights.front() <= previous)
-                rights.assign(1, right[size_t(end)]);
-            const bool mergeWords = f.boolProperty(kCellMergeWords) && rights.size() > 1;
-            if (!mergeWords)
-                rights.resize(1);
+            if (edges.size() == columns + 1)
+                for (const QVariant& v : f.property(kCellRights).toList())
+                    rights.push_back(std::clamp(v.toInt(), -kMaxTwips, kMaxTwips));
+            bool mergeWords = false;
+            if (!rights.empty() && std::abs(rights.back() - right[size_t(end)]) <= kEdgeTolerance &&
+                rights.front() > previous) {
+                mergeWords = f.boolProperty(kCellMergeWords) && rights.size() > 1;
+                if (!mergeWords)
+                    rights.resize(1);
+            } else {
+                rights.clear();
+                for (int k = c + 1; k <= end; ++k)
+                    rights.push_back(right[size_t(k)]);
+                mergeWords = rights.size() > 1;
+            }
             for (size_t part = 0; part < rights.size(); ++part) {
                 if (cell.rowSpan() > 1 || cell.row() != r)
                     m_body << (cell.row() == r ? "\\clvmgf" : "\\clvmrg");

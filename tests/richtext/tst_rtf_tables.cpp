@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -153,6 +154,41 @@ private slots:
         // A copy of the document (as the merge and the e-mail make) is the same table.
         std::unique_ptr<QTextDocument> copy(doc.clone());
         QVERIFY(richtext::writeRtf(copy.get()).contains(rtf.mid(from, to - from)));
+    }
+
+    // An unchanged table written back as read, after text edited around it, reads as it did: its cells keep the
+    // formats they took from before the table (bold, centred), and the text after it keeps its own.
+    void unchangedTableAfterEditedText()
+    {
+        const QByteArray rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\qc\\b Titolo\\par"
+                               "\\trowd\\cellx2000\\cellx4000\\intbl x\\cell\\i y\\cell\\row\\pard dopo\\par}";
+        QTextDocument doc;
+        QVERIFY(richtext::readRtf(rtf, &doc));
+        QTextCursor title(&doc);
+        title.select(QTextCursor::BlockUnderCursor);
+        QTextCharFormat plain;
+        plain.setFontWeight(QFont::Normal);
+        title.mergeCharFormat(plain);
+        QTextBlockFormat left;
+        left.setAlignment(Qt::AlignLeft);
+        title.mergeBlockFormat(left);
+        const QByteArray out = richtext::writeRtf(&doc);
+        QVERIFY(out.contains("\\trowd\\cellx2000\\cellx4000\\intbl x\\cell\\i y\\cell\\row"));
+        QTextDocument again;
+        QVERIFY(richtext::readRtf(out, &again));
+        const QTextTableCell x = cellWith(firstTable(again), u"x"_s), y = cellWith(firstTable(again), u"y"_s);
+        QVERIFY(x.isValid() && y.isValid());
+        QCOMPARE(x.firstCursorPosition().block().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(x.firstCursorPosition().block().begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
+        QVERIFY(y.firstCursorPosition().block().begin().fragment().charFormat().fontItalic());
+        QCOMPARE(again.begin().begin().fragment().charFormat().fontWeight(), int(QFont::Normal));
+        // The text after the table as it was read (the file's rows left it bold and italic).
+        const QTextCharFormat after = again.lastBlock().begin().fragment().charFormat();
+        const QTextCharFormat was = doc.lastBlock().begin().fragment().charFormat();
+        QCOMPARE(again.lastBlock().text(), u"dopo"_s);
+        QCOMPARE(after.fontItalic(), was.fontItalic());
+        QCOMPARE(after.fontWeight(), was.fontWeight());
+        QCOMPARE(richtext::writeRtf(&again), out);
     }
 
     // After an edit in a cell each row keeps its own cells, merges, shading and borders.

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -608,9 +609,11 @@ private:
         bool same;               // the definition changes nothing of the mark's format
     };
     QHash<CellKey, KnownCell> m_cellFormats;
-    QHash<qint64, QTextList*> m_lsLists;                      // (\ls, level) -> its list
-    std::array<QTextList*, kMaxListLevel + 1> m_openPn{};    // the old lists still running, by level
-    std::array<QTextList*, kMaxListLevel + 1> m_lastNumbered{};
+    // The lists met, as guarded pointers: a merge of table cells may leave one with no paragraph, which the
+    // document then deletes.
+    QHash<qint64, QPointer<QTextList>> m_lsLists;                      // (\ls, level) -> its list
+    std::array<QPointer<QTextList>, kMaxListLevel + 1> m_openPn{};    // the old lists still running, by level
+    std::array<QPointer<QTextList>, kMaxListLevel + 1> m_lastNumbered{};
 };
 
 void Reader::run()
@@ -1551,7 +1554,7 @@ QTextList* Reader::listFor(const ParaState& p, ListKind kind, int level)
         m_openPn.fill(nullptr);
         const qint64 key = qint64(p.ls) * kMaxListLevel + p.level;
         const auto it = m_lsLists.constFind(key);
-        if (it != m_lsLists.constEnd() && (*it)->format().style() == format.style()) {
+        if (it != m_lsLists.constEnd() && *it && (*it)->format().style() == format.style()) {
             (*it)->add(m_cursor.block());
             return *it;
         }
@@ -1566,12 +1569,12 @@ QTextList* Reader::listFor(const ParaState& p, ListKind kind, int level)
     // goes on from the last numbered list of its level goes on in that list.
     for (int l = level + 1; l <= kMaxListLevel; ++l)
         m_openPn[size_t(l)] = nullptr;
-    QTextList*& open = m_openPn[size_t(level)];
+    QPointer<QTextList>& open = m_openPn[size_t(level)];
     if (open && open->format().style() == format.style()) {
         open->add(m_cursor.block());
         return open;
     }
-    QTextList*& last = m_lastNumbered[size_t(level)];
+    QPointer<QTextList>& last = m_lastNumbered[size_t(level)];
     if (kind == ListKind::Number && last && p.pnStart > 1 && last->count() == p.pnStart - 1) {
         last->add(m_cursor.block());
         open = last;

@@ -360,15 +360,14 @@ struct CellBorder {
 };
 
 // A cell as the row's definition gives it: its right edge, its borders (top, left, bottom, right), its
-// padding in twips (-1: none given), whether it goes on a merge of cells above it (\clvmrg), whether it starts
-// or goes on a merge of cells beside it (\clmgf, \clmrg), and its shading (colour numbers, -1 for none given;
+// padding in twips (-1: none given), whether it goes on a merge of cells above it (\clvmrg) or of the cells
+// before it (\clmrg), and its shading (colour numbers, -1 for none given;
 // hundredths of a per cent).
 struct CellDef {
     int right = 0;
     std::array<CellBorder, 4> borders{};
     std::array<int, 4> padding{-1, -1, -1, -1};
     bool merged = false;
-    bool mergeFirst = false;
     bool mergeNext = false;
     int background = -1;
     int pattern = -1;
@@ -557,6 +556,7 @@ private:
     const char* m_tableEnd = nullptr;
     size_t m_tableDepth = 0;
     bool m_tableLeftGroup = false;
+    QHash<int, QByteArray> m_formatDigests;  // for tableDigest
     QByteArray m_tableEntry;  // the words that set the paragraph and character formats in force at its start
     bool m_pageBreak = false;  // a \page read: the next paragraph starts a page
     QTextFrame* m_paraFrame = nullptr;  // the frame of the paragraphs with a frame's place being read
@@ -1245,8 +1245,7 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         m_cellDef.merged = true;
         break;
     case Kw::ClMgf:
-        m_cellDef.mergeFirst = true;
-        break;
+        break;  // the first of merged cells: the \clmrg cells after it say so
     case Kw::ClMrg:
         m_cellDef.mergeNext = true;
         break;
@@ -1906,8 +1905,15 @@ void Reader::enterCell()
     }
     if (column >= m_table->columns()) {
         if (m_table->columns() < kMaxColumns) {
-            m_table->appendColumns(column - m_table->columns() + 1);
-            m_edgesValid = false;
+            const int added = std::min(column + 1, kMaxColumns) - m_table->columns();
+            m_table->appendColumns(added);
+            // The columns of cells no definition describes: an inch wide each, beyond the others, as far as
+            // edges from a file go (and a twip each beyond, as rows of more edges than that are read).
+            for (int k = 0; k < added && m_edgesValid; ++k)
+                m_edges.push_back(m_edges.back() < kMaxTwips ? std::min(m_edges.back() + 1440, kMaxTwips)
+                                                             : m_edges.back() + 1);
+            m_edgesChanged = true;
+            column = std::min(column, m_table->columns() - 1);
         } else {
             column = m_table->columns() - 1;  // cells beyond the last column go on in it
             fresh = false;
@@ -2088,7 +2094,7 @@ void Reader::endRow()
         key.rights.push_back(def.right);
         for (size_t n = k + 1; n < described && m_rowCells[n].continues; ++n)
             key.rights.push_back(m_rowDefs[n].right);
-        key.mergeWords = def.mergeFirst && key.rights.size() > 1;
+        key.mergeWords = key.rights.size() > 1;  // (a \clmrg after a cell without \clmgf merges all the same)
         auto known = m_cellFormats.constFind(key);
         if (known == m_cellFormats.constEnd())
             known = m_cellFormats.insert(key, cellFormat(key, priv->formatCollection()->charFormat(key.was)));
@@ -2250,7 +2256,7 @@ void Reader::keepTableRtf(QTextTable* table)
     table->setFormat(tf);
     if (m_tableStart && m_tableEnd > m_tableStart) {
         tf.setProperty(kTableRtf, m_tableEntry + QByteArray(m_tableStart, m_tableEnd - m_tableStart));
-        tf.setProperty(kTableDigest, tableDigest(table));
+        tf.setProperty(kTableDigest, tableDigest(table, &m_formatDigests));
         table->setFormat(tf);
     }
     m_tableStart = m_tableEnd = nullptr;

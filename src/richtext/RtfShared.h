@@ -1,6 +1,7 @@
 #pragma once
 // What the RTF reader and writer agree on, so that a document written and read again comes back as it was.
 #include <QChar>
+#include <QHash>
 #include <QHashFunctions>
 #include <QTextCursor>
 #include <QTextFormat>
@@ -134,7 +135,8 @@ constexpr int kTableRtf = QTextFormat::UserProperty + 0x246;
 constexpr int kTableDigest = QTextFormat::UserProperty + 0x247;
 // Edges of two rows' cells this close (twips) are one column edge.
 constexpr int kEdgeTolerance = 10;
-// The digest of a table: its structure, formats and text.
-QByteArray tableDigest(const QTextTable* table);
+// The digest of a table: its structure, formats and text. `formats` keeps the digests of the document's formats
+// by their number, for the next table of the same document.
+QByteArray tableDigest(const QTextTable* table, QHash<int, QByteArray>* formats);
 
 }  // namespace richtext::detail

@@ -123,6 +123,7 @@ private:
     QHash<QRgb, int> m_colourIndex;
     std::vector<std::unique_ptr<QTextDocument>> m_furnitureDocuments;  // kept to the end: lists are known by address
     QHash<int, RunFormat> m_formats;  // by the document's format index
+    QHash<int, QByteArray> m_formatDigests;  // for tableDigest
     QHash<const QTextList*, int> m_listCounts;
     std::vector<const QTextList*> m_lists;  // in the order met: list n is \lsN
     QHash<const QTextList*, int> m_listNumbers;
@@ -562,7 +563,7 @@ void Writer::writeTable(const QTextTable* table)
 {
     const QTextTableFormat tf = table->format();
     const QByteArray asRead = tf.property(kTableRtf).toByteArray();
-    if (!asRead.isEmpty() && m_frameWords.empty() && tf.property(kTableDigest).toByteArray() == tableDigest(table)) {
+    if (!asRead.isEmpty() && m_frameWords.empty() && tf.property(kTableDigest).toByteArray() == tableDigest(table, &m_formatDigests)) {
         m_body.s.append(asRead.constData(), size_t(asRead.size()));
         endTable();
         return;
@@ -576,7 +577,7 @@ void Writer::writeTable(const QTextTable* table)
     if (edges.size() == columns + 1) {
         // The columns as read.
         for (int c = 0; c <= columns; ++c)
-            right[size_t(c)] = std::clamp(edges[c].toInt(), -kMaxTwips, kMaxTwips);
+            right[size_t(c)] = std::clamp(edges[c].toInt(), -kMaxTwips, kMaxTwips + 64);
     } else {
         double fixed = 0;
         int loose = 0;
@@ -625,13 +626,13 @@ void Writer::writeTable(const QTextTable* table)
             std::vector<int> rights;
             if (edges.size() == columns + 1)
                 for (const QVariant& v : f.property(kCellRights).toList())
-                    rights.push_back(std::clamp(v.toInt(), -kMaxTwips, kMaxTwips));
+                    rights.push_back(std::clamp(v.toInt(), -kMaxTwips, kMaxTwips + 64));
             bool mergeWords = false;
             if (!rights.empty() && std::abs(rights.back() - right[size_t(end)]) <= kEdgeTolerance &&
                 rights.front() > previous) {
                 mergeWords = f.boolProperty(kCellMergeWords) && rights.size() > 1;
                 if (!mergeWords)
-                    rights.resize(1);
+                    rights.erase(rights.begin(), rights.end() - 1);
             } else {
                 rights.clear();
                 for (int k = c + 1; k <= end; ++k)

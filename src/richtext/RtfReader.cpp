@@ -556,7 +556,8 @@ private:
     const char* m_tableEnd = nullptr;
     size_t m_tableDepth = 0;
     bool m_tableLeftGroup = false;
-    QHash<int, QByteArray> m_formatDigests;  // for tableDigest
+    int m_tableLast = -1;  // the table's last position at the end of its last row
+    FormatDigests m_formatDigests;  // for tableDigest
     QByteArray m_tableEntry;  // the words that set the paragraph and character formats in force at its start
     bool m_pageBreak = false;  // a \page read: the next paragraph starts a page
     QTextFrame* m_paraFrame = nullptr;  // the frame of the paragraphs with a frame's place being read
@@ -2114,6 +2115,7 @@ void Reader::endRow()
     if (m_tableLeftGroup || m_stack.size() != m_tableDepth)
         m_tableStart = nullptr;  // the rows as read would not be whole groups
     m_tableEnd = m_p;
+    m_tableLast = m_table->lastPosition();
     ++m_row;
     m_cell = 0;
     m_inCell = false;
@@ -2253,12 +2255,15 @@ void Reader::keepTableRtf(QTextTable* table)
     }
     if (m_rowLefts.size() == table->rows())
         tf.setProperty(kRowLefts, m_rowLefts);
-    table->setFormat(tf);
-    if (m_tableStart && m_tableEnd > m_tableStart) {
+    // (A table holding frames or tables is written from the document: they are read from their own part of the
+    // file, with what the file gave before it. So is one that took more after its last row.)
+    if (m_tableStart && m_tableEnd > m_tableStart && table->childFrames().isEmpty() &&
+        table->lastPosition() == m_tableLast) {
+        // The digest of the table as it is with the format it is given here.
+        tf.setProperty(kTableDigest, tableDigest(table, &m_formatDigests, &tf));
         tf.setProperty(kTableRtf, m_tableEntry + QByteArray(m_tableStart, m_tableEnd - m_tableStart));
-        tf.setProperty(kTableDigest, tableDigest(table, &m_formatDigests));
-        table->setFormat(tf);
     }
+    table->setFormat(tf);
     m_tableStart = m_tableEnd = nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <utility>
 
 namespace richtext::detail {
 
@@ -135,8 +136,14 @@ constexpr int kTableRtf = QTextFormat::UserProperty + 0x246;
 constexpr int kTableDigest = QTextFormat::UserProperty + 0x247;
 // Edges of two rows' cells this close (twips) are one column edge.
 constexpr int kEdgeTolerance = 10;
-// The digest of a table: its structure, formats and text. `formats` keeps the digests of the document's formats
-// by their number, for the next table of the same document.
-QByteArray tableDigest(const QTextTable* table, QHash<int, QByteArray>* formats);
+// The digest of a table: its structure, formats and text. `formats` keeps the digests of the document's formats,
+// for the next table of the same document: by their number, and the last few made by the format (the cells of
+// two tables differ in their table's number alone).
+struct FormatDigests {
+    QHash<int, QByteArray> byIndex;
+    QList<std::pair<QTextFormat, QByteArray>> recent;
+};
+// `tableFormat`, where given, stands for the table's own format.
+QByteArray tableDigest(const QTextTable* table, FormatDigests* formats, const QTextFormat* tableFormat = nullptr);
 
 }  // namespace richtext::detail

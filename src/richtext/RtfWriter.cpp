@@ -123,7 +123,7 @@ private:
     QHash<QRgb, int> m_colourIndex;
     std::vector<std::unique_ptr<QTextDocument>> m_furnitureDocuments;  // kept to the end: lists are known by address
     QHash<int, RunFormat> m_formats;  // by the document's format index
-    QHash<int, QByteArray> m_formatDigests;  // for tableDigest
+    FormatDigests m_formatDigests;  // for tableDigest
     QHash<const QTextList*, int> m_listCounts;
     std::vector<const QTextList*> m_lists;  // in the order met: list n is \lsN
     QHash<const QTextList*, int> m_listNumbers;

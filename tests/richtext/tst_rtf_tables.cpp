@@ -1,6 +1,7 @@
 // Tables of word-processor letters: each row's cells in the table's columns (merged across and down), their
 // shading and borders, written back as read while unchanged and with each row's own cells after an edit,
 // printed in their columns, and merged with a card.
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "richtext/RichTextPrinting.h"
 #include "richtext/Rtf.h"
 #include "support/PrintedItems.h"
+#include "RtfDescribe.h"
 
 using namespace Qt::StringLiterals;
 
@@ -238,6 +240,30 @@ private slots:
         QVERIFY(richtext::readRtf(edited, &again));
         QCOMPARE(cellWith(firstTable(again), u"Largo"_s).columnSpan(), 2);
         QCOMPARE(cellWith(firstTable(again), u"Ultimo"_s).column(), 2);
+    }
+
+    // Damaged tables (rows that go on after their end, merges without their first cell, more cells than the row
+    // defines, lists and frames in them) read, write and read again as they were read.
+    void damagedTablesWriteBackAsRead_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        const QDir folder(QStringLiteral(BRIVOLA_RTF_FIXTURES "/rtftables/danneggiati"));
+        for (const QFileInfo& f : folder.entryInfoList({u"*.rtf"_s}, QDir::Files, QDir::Name)) {
+            QFile file(f.filePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QTest::newRow(qPrintable(f.fileName())) << file.readAll();
+        }
+    }
+    void damagedTablesWriteBackAsRead()
+    {
+        QFETCH(QByteArray, rtf);
+        QTextDocument doc;
+        richtext::readRtf(rtf, &doc);
+        const QByteArray once = richtext::writeRtf(&doc);
+        QTextDocument again;
+        QVERIFY(richtext::readRtf(once, &again));
+        QCOMPARE(testing::describe(&again), testing::describe(&doc));
+        QCOMPARE(richtext::writeRtf(&again), once);
     }
 
     // Printed: every cell in its columns, the merged ones across theirs, the shading under the text.

@@ -1933,10 +1933,13 @@ void Reader::enterCell()
 // -1 when there is none.
 int Reader::edgeColumn(int twips) const
 {
-    const auto at = std::lower_bound(m_edges.begin(), m_edges.end(), twips - kEdgeTolerance);
-    if (at == m_edges.end() || *at > twips + kEdgeTolerance)
-        return -1;
-    return int(at - m_edges.begin());
+    // The nearest of the edges within the tolerance (a row may have edges closer than that).
+    auto at = std::lower_bound(m_edges.begin(), m_edges.end(), twips - kEdgeTolerance);
+    int best = -1;
+    for (; at != m_edges.end() && *at <= twips + kEdgeTolerance; ++at)
+        if (best < 0 || std::abs(*at - twips) < std::abs(m_edges[size_t(best)] - twips))
+            best = int(at - m_edges.begin());
+    return best;
 }
 
 // A cell edge of a row inside a column of the rows above: the column becomes two, and the cells of the rows

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextTable>
@@ -126,9 +127,10 @@ QByteArray tableDigest(const QTextTable* table, FormatDigests* formats, const QT
         QTextFormat f = get();
         f.clearProperty(QTextFormat::ObjectIndex);
         QByteArray digest;
-        for (const auto& [seen, d] : std::as_const(formats->recent))
-            if (seen == f) {
-                digest = d;
+        // The latest first: the cells of a table are most often those of the table before it.
+        for (auto it = formats->recent.crbegin(); it != formats->recent.crend(); ++it)
+            if (it->first == f) {
+                digest = it->second;
                 break;
             }
         if (digest.isEmpty()) {
@@ -147,11 +149,14 @@ QByteArray tableDigest(const QTextTable* table, FormatDigests* formats, const QT
                            : format(table->formatIndex(), [&] { return QTextFormat(table->format()); }));
     number(table->rows());
     number(table->columns());
+    // Each cell once, where it starts (cells are met row by row, a merged one first at its top left).
+    QSet<int> seen;
     for (int r = 0; r < table->rows(); ++r)
         for (int c = 0; c < table->columns(); ++c) {
             const QTextTableCell cell = table->cellAt(r, c);
-            if (cell.column() != c || cell.row() != r)
+            if (!cell.isValid() || seen.contains(cell.firstPosition()))
                 continue;
+            seen.insert(cell.firstPosition());
             number(r);
             number(c);
             all.append(format(cell.tableCellFormatIndex(), [&] { return QTextFormat(cell.format()); }));

@@ -1,7 +1,7 @@
 // What the RTF reader and writer share about tables: the digest that tells the writer a table is as it was read.
 #include <QBrush>
 #include <QColor>
-#include <QCryptographicHash>
+#include <QHashFunctions>
 #include <QDataStream>
 #include <QSet>
 #include <QTextBlock>
@@ -97,6 +97,14 @@ void appendValue(QByteArray& out, const QVariant& value)
     out.append(other);
 }
 
+// 128 bits of the bytes, in two hashes of different seeds.
+QByteArray digestOf(QByteArrayView bytes)
+{
+    const size_t hashes[2] = {qHashBits(bytes.data(), size_t(bytes.size()), 0x5bd1e995),
+                              qHashBits(bytes.data(), size_t(bytes.size()), 0x27d4eb2f)};
+    return QByteArray(reinterpret_cast<const char*>(hashes), sizeof hashes);
+}
+
 // A format's properties as bytes, without what differs between two copies of one document (the number of the
 // object it belongs to) and what the table keeps for the writer.
 QByteArray formatBytes(const QTextFormat& format)
@@ -134,7 +142,7 @@ QByteArray tableDigest(const QTextTable* table, FormatDigests* formats, const QT
                 break;
             }
         if (digest.isEmpty()) {
-            digest = QCryptographicHash::hash(formatBytes(f), QCryptographicHash::Sha1);
+            digest = digestOf(formatBytes(f));
             if (formats->recent.size() >= 16)
                 formats->recent.removeFirst();
             formats->recent.append({f, digest});
@@ -145,7 +153,7 @@ QByteArray tableDigest(const QTextTable* table, FormatDigests* formats, const QT
     // What the digest is made of, gathered and hashed at once.
     QByteArray all;
     const auto number = [&](qint64 n) { appendRaw(all, n); };
-    all.append(tableFormat ? QCryptographicHash::hash(formatBytes(*tableFormat), QCryptographicHash::Sha1)
+    all.append(tableFormat ? digestOf(formatBytes(*tableFormat))
                            : format(table->formatIndex(), [&] { return QTextFormat(table->format()); }));
     number(table->rows());
     number(table->columns());
@@ -175,7 +183,7 @@ QByteArray tableDigest(const QTextTable* table, FormatDigests* formats, const QT
             all.append(format(fragment.charFormatIndex(), [&] { return QTextFormat(fragment.charFormat()); }));
         }
     }
-    return QCryptographicHash::hash(all, QCryptographicHash::Sha1);
+    return digestOf(all);
 }
 
 }  // namespace richtext::detail

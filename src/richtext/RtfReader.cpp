@@ -547,6 +547,9 @@ private:
     // table's columns are those edges' (a row of more cells than columns can be made breaks it).
     std::vector<int> m_edges;
     bool m_edgesValid = false;
+    // Every row's cells from the table's left edge to its right one, each between two of its edges, with a
+    // definition for each cell: the writer can then give each row its own cells back.
+    bool m_tableRegular = true;
     bool m_edgesChanged = false;
     std::vector<RowCell> m_rowCells;  // where each cell of the row being read goes
     QVariantList m_rowLefts;
@@ -1884,6 +1887,7 @@ void Reader::enterCell()
         m_widthsSet = false;
         m_edges.clear();
         m_edgesValid = false;
+        m_tableRegular = true;
         m_rowLefts.clear();
         startRow();
     }
@@ -1903,11 +1907,13 @@ void Reader::enterCell()
         // A cell the row's definition does not describe: in the column after the last one described.
         const RowCell& last = m_rowCells.back();
         column = last.column + last.span + (m_cell - int(m_rowCells.size()));
+        m_tableRegular = false;
     }
     if (column >= m_table->columns()) {
         if (m_table->columns() < kMaxColumns) {
             const int added = std::min(column + 1, kMaxColumns) - m_table->columns();
             m_table->appendColumns(added);
+            m_tableRegular = false;
             // The columns of cells no definition describes: an inch wide each, beyond the others, as far as
             // edges from a file go (and a twip each beyond, as rows of more edges than that are read).
             for (int k = 0; k < added && m_edgesValid; ++k)
@@ -1918,6 +1924,7 @@ void Reader::enterCell()
         } else {
             column = m_table->columns() - 1;  // cells beyond the last column go on in it
             fresh = false;
+            m_tableRegular = false;
         }
     }
     QTextTableCell cell = m_table->cellAt(m_row, column);
@@ -1957,6 +1964,7 @@ void Reader::splitColumn(int edge)
     if (column >= m_table->columns()) {
         // Past the right edge: a new column at the end, which the rows above have no cell in.
         m_table->appendColumns(1);
+        m_tableRegular = false;
         return;
     }
     m_table->insertColumns(column + 1, 1);
@@ -1999,6 +2007,8 @@ void Reader::startRow()
     }
     const int columns = m_table->columns();
     int column = std::max(0, edgeColumn(m_rowLeft));
+    if (column != 0 || (!rights.empty() && edgeColumn(rights.back()) != columns))
+        m_tableRegular = false;  // a row that starts or ends inside the table
     for (size_t k = 0; k < rights.size(); ++k) {
         const CellDef& def = m_rowDefs[k];
         if (def.mergeNext && k > 0 && !m_rowCells.empty()) {
@@ -2008,6 +2018,8 @@ void Reader::startRow()
                 --at;
             RowCell& first = m_rowCells[at];
             const int end = std::max(edgeColumn(rights[k]), first.column + first.span);
+            if (end != edgeColumn(rights[k]) || end > columns)
+                m_tableRegular = false;
             first.span = std::max(1, std::min(end, columns) - first.column);
             const RowCell joined{first.column, first.span, true};
             m_rowCells.push_back(joined);
@@ -2015,6 +2027,8 @@ void Reader::startRow()
             continue;
         }
         const int end = std::max(edgeColumn(rights[k]), column + 1);
+        if (end != edgeColumn(rights[k]) || end > columns)
+            m_tableRegular = false;
         m_rowCells.push_back(RowCell{std::min(column, columns - 1), std::max(1, std::min(end, columns) - column), false});
         column = end;
     }
@@ -2255,6 +2269,8 @@ void Reader::keepTableRtf(QTextTable* table)
         for (const int e : m_edges)
             edges.append(e);
         tf.setProperty(kTableEdges, edges);
+        if (m_tableRegular && m_row == table->rows())
+            tf.setProperty(kTableRegular, true);
     }
     if (m_rowLefts.size() == table->rows())
         tf.setProperty(kRowLefts, m_rowLefts);

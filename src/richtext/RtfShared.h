@@ -134,6 +134,10 @@ constexpr int kRowLefts = QTextFormat::UserProperty + 0x245;
 // digest of the table as the reader made it: while the table is the same, its rows are written back as read.
 constexpr int kTableRtf = QTextFormat::UserProperty + 0x246;
 constexpr int kTableDigest = QTextFormat::UserProperty + 0x247;
+// bool, of a table's format: each of its rows as read had its own cells from the table's left edge to its right
+// one: the writer gives each row its own cells back (else every row has a cell in each column, cells that span
+// columns merged with \clmgf and \clmrg).
+constexpr int kTableRegular = QTextFormat::UserProperty + 0x248;
 // Edges of two rows' cells this close (twips) are one column edge.
 constexpr int kEdgeTolerance = 10;
 // The digest of a table: its structure, formats and text. `formats` keeps the digests of the document's formats,

@@ -601,6 +601,8 @@ void Writer::writeTable(const QTextTable* table)
         }
     }
     const QVariantList lefts = tf.property(kRowLefts).toList();
+    // Each row's own cells as read, or a cell in every column.
+    const bool regular = edges.size() == columns + 1 && tf.boolProperty(kTableRegular);
     const int gap = toTwips(tf.cellPadding());
     // The rows start from plain formats, as the reader keeps a table's rows to be written back.
     m_body += "\\pard\\plain";
@@ -608,7 +610,8 @@ void Writer::writeTable(const QTextTable* table)
     m_cur.font = m_deff;
     for (int r = 0; r < table->rows(); ++r) {
         m_body << "\\trowd\\trgaph" << gap;
-        const int rowLeft = lefts.size() == table->rows() ? std::clamp(lefts[r].toInt(), -kMaxTwips, kMaxTwips) : right[0];
+        const int rowLeft = regular && lefts.size() == table->rows() ? std::clamp(lefts[r].toInt(), -kMaxTwips, kMaxTwips)
+                                                                     : right[0];
         if (rowLeft != 0)
             m_body << "\\trleft" << rowLeft;
         // Each cell's paragraphs, or nothing for the part of a merged cell below its first row or beside its
@@ -624,7 +627,7 @@ void Writer::writeTable(const QTextTable* table)
             // its column's: one wide cell, or merged with \clmgf and \clmrg as read. Else a cell that spans
             // columns is a merge of a cell in each, so that every column has its edge in the row.
             std::vector<int> rights;
-            if (edges.size() == columns + 1)
+            if (regular)
                 for (const QVariant& v : f.property(kCellRights).toList())
                     rights.push_back(std::clamp(v.toInt(), -kMaxTwips, kMaxTwips + 64));
             bool mergeWords = false;

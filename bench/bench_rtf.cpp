@@ -6,8 +6,9 @@
 //    numbered lists, tabs, accents, the euro sign, quotes and now and then a character beyond Windows-1252,
 //    and the office's logo (a PNG picture of about 10 KB) at the top, as a letter template holds it, in a
 //    shape as a word processor saves it and again in the page header; now and then a table of amounts with
-//    borders; the page's size and margins, a rule under centred paragraphs, sections in two columns and shaded
-//    paragraphs. The goal (read and write each within 5x the floor) is set on this one.
+//    borders under a shaded heading across its columns; the page's size and margins, a rule under centred
+//    paragraphs, sections in two columns and shaded paragraphs. The goal (read and write each within 5x the
+//    floor) is set on this one.
 //  - "denso": a stress case where the format changes every few words and every word is an accent, a quote
 //    or a symbol; shown for information, it bounds what a document can cost.
 // After the Google Benchmark runs, one line per document gives each figure (the best pass) and the ratios.
@@ -240,6 +241,13 @@ void makeLetters(QTextDocument& doc)
                         col == 0 ? QString::fromUtf16(words[dice(std::size(words))]) : u"%1,%2"_qs.arg(dice(5000)).arg(dice(100)),
                         plainFormat());
                 }
+            // A heading row across the three columns, shaded, as word processors write one.
+            table->insertRows(0, 1);
+            table->mergeCells(0, 0, 1, 3);
+            QTextTableCellFormat heading = cf;
+            heading.setBackground(QColor(192, 192, 192));
+            table->cellAt(0, 0).setFormat(heading);
+            table->cellAt(0, 0).firstCursorPosition().insertText(u"Importi"_qs, plainFormat());
             c.setPosition(table->lastPosition() + 1);
         } else {
             bf.setAlignment(part % 3 == 0 ? Qt::AlignLeft : Qt::AlignJustify);

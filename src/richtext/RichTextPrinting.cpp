@@ -666,6 +666,7 @@ private:
         QList<RichTextPrintOp> ops;
         double height = 0;  // to the foot of its text, paddings included
         std::array<CellBorder, 4> borders;
+        std::optional<qint64> shade;  // the cell's background colour
     };
 
     LaidCell layCell(const QTextTable* t, const QTextTableCell& cell, const std::vector<double>& edges, int from,
@@ -681,6 +682,8 @@ private:
         out.left = edges[size_t(c)];
         out.right = edges[size_t(std::clamp(c + std::max(1, cell.columnSpan()), c + 1, last))];
         out.borders = cellBorders(cf, tf);
+        if (const QBrush background = cf.background(); background.style() != Qt::NoBrush)
+            out.shade = platform::legacyColourNumber(background.color());
         Area area;
         area.left = out.left + cellPadding(cf, tf, QTextFormat::TableCellLeftPadding);
         area.right = std::max(area.left + 1, out.right - cellPadding(cf, tf, QTextFormat::TableCellRightPadding));
@@ -786,15 +789,23 @@ private:
         for (int page = 0; page <= lastPage; ++page) {
             if (page > 0)
                 newPage();
+            const auto top = [&](const LaidCell& cell) {
+                return page == 0 ? startY + tops[size_t(cell.row - first)] : body(page).top;
+            };
+            const auto bottom = [&](const LaidCell& cell) {
+                return page < lastPage ? body(page).bottom
+                       : lastPage == 0 ? startY + tops[size_t(cell.lastRow - first + 1)]
+                                       : foot;
+            };
+            // The cells' shading under their text and borders.
+            for (const LaidCell& cell : cells)
+                if (cell.shade)
+                    m_ops.append({RichTextPrintOp::Fill, cell.left, top(cell), cell.right, bottom(cell), {}, {},
+                                  *cell.shade, {}});
             if (size_t(page) < placed.size())
                 m_ops.append(placed[size_t(page)]);
-            for (const LaidCell& cell : cells) {
-                const double top = page == 0 ? startY + tops[size_t(cell.row - first)] : body(page).top;
-                const double bottom = page < lastPage ? body(page).bottom
-                                      : lastPage == 0 ? startY + tops[size_t(cell.lastRow - first + 1)]
-                                                      : foot;
-                borders(cell, top, bottom, page == 0, page == lastPage);
-            }
+            for (const LaidCell& cell : cells)
+                borders(cell, top(cell), bottom(cell), page == 0, page == lastPage);
         }
         m_y = foot;
     }

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QImageReader>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -23,6 +24,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -127,6 +129,8 @@ struct ParaState {
     bool pageBefore = false; // \pagebb
     FramePlace frame;
     ParaBorders borders;     // \brdrt ... \cbpat, \shading
+
+    bool operator==(const ParaState&) const = default;
 };
 
 // What a paragraph's format is made of, in the document's units.
@@ -172,7 +176,7 @@ enum class Kw : std::uint8_t {
     Par, Line, Tab, Cell, Row, NestCell, NestRow, Page, PageBb, TitlePg,
     // table rows
     Intbl, Trowd, Trleft, Trgaph, Cellx, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, OtherBorder, BrdrW, BrdrCf, BrdrNone,
-    BrdrLine, ClPadT, ClPadL, ClPadB, ClPadR, ClVmgf, ClVmrg,
+    BrdrLine, ClPadT, ClPadL, ClPadB, ClPadR, ClVmgf, ClVmrg, ClMgf, ClMrg, ClCbPat, ClCfPat, ClShdng,
     // paragraph frames
     Absw, Absh, Posx, Posy, Phpg, Pvpg, FrameOther,
     // shapes
@@ -290,7 +294,8 @@ const KeywordTable& keywords()
             {"trbrdrv", Kw::OtherBorder},
             {"brdrw", Kw::BrdrW}, {"brdrcf", Kw::BrdrCf}, {"brdrnone", Kw::BrdrNone}, {"brdrnil", Kw::BrdrNone},
             {"clpadl", Kw::ClPadL}, {"clpadt", Kw::ClPadT}, {"clpadb", Kw::ClPadB}, {"clpadr", Kw::ClPadR},
-            {"clvmgf", Kw::ClVmgf}, {"clvmrg", Kw::ClVmrg},
+            {"clvmgf", Kw::ClVmgf}, {"clvmrg", Kw::ClVmrg}, {"clmgf", Kw::ClMgf}, {"clmrg", Kw::ClMrg},
+            {"clcbpat", Kw::ClCbPat}, {"clcfpat", Kw::ClCfPat}, {"clshdng", Kw::ClShdng},
             {"shp", Kw::Shp}, {"shpinst", Kw::ShpInst}, {"sn", Kw::Sn}, {"sv", Kw::Sv}, {"shptxt", Kw::ShpTxt},
             {"shprslt", Kw::ShpRslt}, {"shpleft", Kw::ShpLeft}, {"shptop", Kw::ShpTop},
             {"shpright", Kw::ShpRight}, {"shpbottom", Kw::ShpBottom}, {"shpbxpage", Kw::ShpBxPage},
@@ -419,12 +424,26 @@ struct CellBorder {
 };
 
 // A cell as the row's definition gives it: its right edge, its borders (top, left, bottom, right), its
-// padding in twips (-1: none given) and whether it goes on a merge of cells above it.
+// padding in twips (-1: none given), whether it goes on a merge of cells above it (\clvmrg) or of the cells
+// before it (\clmrg), and its shading (colour numbers, -1 for none given;
+// hundredths of a per cent).
 struct CellDef {
     int right = 0;
     std::array<CellBorder, 4> borders{};
     std::array<int, 4> padding{-1, -1, -1, -1};
     bool merged = false;
+    bool mergeNext = false;
+    int background = -1;
+    int pattern = -1;
+    int shading = 0;
+};
+
+// Where a cell of the row being read goes in the table: its first column, how many it spans, and whether it
+// goes on the cell before it (\clmrg).
+struct RowCell {
+    int column = 0;
+    int span = 1;
+    bool continues = false;
 };
 
 // A cell's format as a row's definition makes it from the format its mark has: that format's number in the
@@ -432,13 +451,18 @@ struct CellDef {
 struct CellKey {
     int was = -1;
     std::array<int, 4> widths{}, colours{}, padding{};
+    int background = -1, pattern = -1, shading = 0;
+    bool mergeWords = false;
+    std::vector<int> rights;
 
     bool operator==(const CellKey&) const = default;
 };
 
 [[maybe_unused]] size_t qHash(const CellKey& k, size_t seed = 0) noexcept
 {
-    seed = qHashMulti(seed, k.was);
+    seed = qHashMulti(seed, k.was, k.background, k.pattern, k.shading, k.mergeWords);
+    for (const int r : k.rights)
+        seed = qHashMulti(seed, r);
     for (size_t i = 0; i < 4; ++i)
         seed = qHashMulti(seed, k.widths[i], k.colours[i], k.padding[i]);
     return seed;
@@ -503,7 +527,12 @@ private:
     void endRow();
     void leaveTable();
     struct KnownCell;
-    KnownCell cellFormat(const CellDef& def, const QTextCharFormat& stored) const;
+    KnownCell cellFormat(const CellKey& key, const QTextCharFormat& stored) const;
+    void startRow();
+    int edgeColumn(int twips) const;
+    void splitColumn(int edge);
+    void startTableRtf();
+    void keepTableRtf(QTextTable* table);
     void enterParaFrame(const FramePlace& place);
     void leaveParaFrame();
     void afterFrame(QTextFrame* frame);
@@ -610,6 +639,25 @@ private:
     int m_cell = 0;
     bool m_inCell = false;
     bool m_widthsSet = false;
+    // The table's column edges (twips, the first its left edge) from all its rows read so far, while the
+    // table's columns are those edges' (a row of more cells than columns can be made breaks it).
+    std::vector<int> m_edges;
+    bool m_edgesValid = false;
+    // Every row's cells from the table's left edge to its right one, each between two of its edges, with a
+    // definition for each cell: the writer can then give each row its own cells back.
+    bool m_tableRegular = true;
+    bool m_edgesChanged = false;
+    std::vector<RowCell> m_rowCells;  // where each cell of the row being read goes
+    QVariantList m_rowLefts;
+    // The table's rows as read: from the \trowd before its first cell to the end of its last \row, while its
+    // groups are whole in it (`m_tableDepth`: the groups around its start).
+    const char* m_tableStart = nullptr;
+    const char* m_tableEnd = nullptr;
+    size_t m_tableDepth = 0;
+    bool m_tableLeftGroup = false;
+    int m_tableLast = -1;  // the table's last position at the end of its last row
+    FormatDigests m_formatDigests;  // for tableDigest
+    QByteArray m_tableEntry;  // the words that set the paragraph and character formats in force at its start
     bool m_pageBreak = false;  // a \page read: the next paragraph starts a page
     QTextFrame* m_paraFrame = nullptr;  // the frame of the paragraphs with a frame's place being read
     FramePlace m_paraFramePlace;
@@ -661,9 +709,11 @@ private:
         bool same;               // the definition changes nothing of the mark's format
     };
     QHash<CellKey, KnownCell> m_cellFormats;
-    QHash<qint64, QTextList*> m_lsLists;                      // (\ls, level) -> its list
-    std::array<QTextList*, kMaxListLevel + 1> m_openPn{};    // the old lists still running, by level
-    std::array<QTextList*, kMaxListLevel + 1> m_lastNumbered{};
+    // The lists met, as guarded pointers: a merge of table cells may leave one with no paragraph, which the
+    // document then deletes.
+    QHash<qint64, QPointer<QTextList>> m_lsLists;                      // (\ls, level) -> its list
+    std::array<QPointer<QTextList>, kMaxListLevel + 1> m_openPn{};    // the old lists still running, by level
+    std::array<QPointer<QTextList>, kMaxListLevel + 1> m_lastNumbered{};
 };
 
 void Reader::run()
@@ -769,6 +819,8 @@ bool Reader::closeGroup()
     }
     if (m_stack.empty())
         return false;
+    if (m_tableStart && m_stack.size() <= m_tableDepth)
+        m_tableLeftGroup = true;  // a row that ends after this would not end the groups the table began in
     const bool pictureEnds = m_inPicture && m_stack.size() == m_pict.depth;
     const GroupState inner = m_st;
     GroupState outer = m_stack.back();
@@ -1274,6 +1326,8 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         endRow();
         break;
     case Kw::Trowd:
+        if (!m_table && !m_inCell)
+            startTableRtf();
         m_rowDefs.clear();
         m_cellDef = CellDef{};
         m_borderSide = -1;
@@ -1323,6 +1377,20 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         break;
     case Kw::ClVmrg:
         m_cellDef.merged = true;
+        break;
+    case Kw::ClMgf:
+        break;  // the first of merged cells: the \clmrg cells after it say so
+    case Kw::ClMrg:
+        m_cellDef.mergeNext = true;
+        break;
+    case Kw::ClCbPat:
+        m_cellDef.background = std::clamp(param, 0, 32767);
+        break;
+    case Kw::ClCfPat:
+        m_cellDef.pattern = std::clamp(param, 0, 32767);
+        break;
+    case Kw::ClShdng:
+        m_cellDef.shading = std::clamp(param, 0, 10000);
         break;
     case Kw::Absw:
         para.frame.width = std::clamp(param, 0, kMaxTwips);
@@ -1621,7 +1689,7 @@ QTextList* Reader::listFor(const ParaState& p, ListKind kind, int level)
         m_openPn.fill(nullptr);
         const qint64 key = qint64(p.ls) * kMaxListLevel + p.level;
         const auto it = m_lsLists.constFind(key);
-        if (it != m_lsLists.constEnd() && (*it)->format().style() == format.style()) {
+        if (it != m_lsLists.constEnd() && *it && (*it)->format().style() == format.style()) {
             (*it)->add(m_cursor.block());
             return *it;
         }
@@ -1636,12 +1704,12 @@ QTextList* Reader::listFor(const ParaState& p, ListKind kind, int level)
     // goes on from the last numbered list of its level goes on in that list.
     for (int l = level + 1; l <= kMaxListLevel; ++l)
         m_openPn[size_t(l)] = nullptr;
-    QTextList*& open = m_openPn[size_t(level)];
+    QPointer<QTextList>& open = m_openPn[size_t(level)];
     if (open && open->format().style() == format.style()) {
         open->add(m_cursor.block());
         return open;
     }
-    QTextList*& last = m_lastNumbered[size_t(level)];
+    QPointer<QTextList>& last = m_lastNumbered[size_t(level)];
     if (kind == ListKind::Number && last && p.pnStart > 1 && last->count() == p.pnStart - 1) {
         last->add(m_cursor.block());
         open = last;
@@ -1663,6 +1731,7 @@ void Reader::endParagraph()
     } else {
         if (m_table)
             leaveTable();
+        m_tableStart = nullptr;  // a row definition before text outside a table starts no table
         const FramePlace& place = m_st.para.frame;
         if (m_paraFrame && !(place.framed && place == m_paraFramePlace))
             leaveParaFrame();
@@ -1950,7 +2019,7 @@ void Reader::afterFrame(QTextFrame* frame)
 }
 
 // A cell of the table being read takes the paragraph that ends: the table is made at its first cell, with
-// the columns of its first row, and grows as later rows need.
+// the columns of its first row, and gains columns as later rows' cells need.
 void Reader::enterCell()
 {
     if (!m_table) {
@@ -1966,36 +2035,171 @@ void Reader::enterCell()
         m_cell = 0;
         m_inCell = false;
         m_widthsSet = false;
+        m_edges.clear();
+        m_edgesValid = false;
+        m_tableRegular = true;
+        m_rowLefts.clear();
+        startRow();
     }
     if (m_inCell)
         return;
-    if (m_row >= m_table->rows())
+    m_tableEnd = nullptr;  // the table's bytes end with a row's end
+    if (m_row >= m_table->rows()) {
         m_table->appendRows(1);
+        startRow();
+    }
     bool fresh = true;
-    if (m_cell >= m_table->columns()) {
+    int column = m_cell;
+    if (size_t(m_cell) < m_rowCells.size()) {
+        column = m_rowCells[size_t(m_cell)].column;
+        fresh = !m_rowCells[size_t(m_cell)].continues;
+    } else if (!m_rowCells.empty()) {
+        // A cell the row's definition does not describe: in the column after the last one described.
+        const RowCell& last = m_rowCells.back();
+        column = last.column + last.span + (m_cell - int(m_rowCells.size()));
+        m_tableRegular = false;
+    }
+    if (column >= m_table->columns()) {
         if (m_table->columns() < kMaxColumns) {
-            m_table->appendColumns(m_cell - m_table->columns() + 1);
+            const int added = std::min(column + 1, kMaxColumns) - m_table->columns();
+            m_table->appendColumns(added);
+            m_tableRegular = false;
+            // The columns of cells no definition describes: an inch wide each, beyond the others, as far as
+            // edges from a file go (and a twip each beyond, as rows of more edges than that are read).
+            for (int k = 0; k < added && m_edgesValid; ++k)
+                m_edges.push_back(m_edges.back() < kMaxTwips ? std::min(m_edges.back() + 1440, kMaxTwips)
+                                                             : m_edges.back() + 1);
+            m_edgesChanged = true;
+            column = std::min(column, m_table->columns() - 1);
         } else {
-            m_cell = m_table->columns() - 1;  // cells beyond the last column go on in it
+            column = m_table->columns() - 1;  // cells beyond the last column go on in it
             fresh = false;
+            m_tableRegular = false;
         }
     }
-    const QTextTableCell cell = m_table->cellAt(m_row, m_cell);
+    QTextTableCell cell = m_table->cellAt(m_row, column);
+    if (cell.row() != m_row) {
+        fresh = false;  // a cell under one that reaches down over its row: its text goes on in that cell
+    }
     m_cursor = fresh ? cell.firstCursorPosition() : cell.lastCursorPosition();
     m_freshBlock = fresh;
     m_inCell = true;
 }
 
+// The column whose left edge (or, past the last, the table's right edge) is at `twips`, within the tolerance;
+// -1 when there is none.
+int Reader::edgeColumn(int twips) const
+{
+    // The nearest of the edges within the tolerance (a row may have edges closer than that).
+    auto at = std::lower_bound(m_edges.begin(), m_edges.end(), twips - kEdgeTolerance);
+    int best = -1;
+    for (; at != m_edges.end() && *at <= twips + kEdgeTolerance; ++at)
+        if (best < 0 || std::abs(*at - twips) < std::abs(m_edges[size_t(best)] - twips))
+            best = int(at - m_edges.begin());
+    return best;
+}
+
+// A cell edge of a row inside a column of the rows above: the column becomes two, and the cells of the rows
+// above that were in it span both.
+void Reader::splitColumn(int edge)
+{
+    const auto at = std::upper_bound(m_edges.begin(), m_edges.end(), edge);
+    if (at == m_edges.begin() || m_table->columns() >= kMaxColumns) {
+        m_edgesValid = false;
+        return;
+    }
+    const int column = int(at - m_edges.begin()) - 1;  // the column the edge falls in (or the last, past its end)
+    m_edges.insert(at, edge);
+    m_edgesChanged = true;
+    if (column >= m_table->columns()) {
+        // Past the right edge: a new column at the end, which the rows above have no cell in.
+        m_table->appendColumns(1);
+        m_tableRegular = false;
+        return;
+    }
+    m_table->insertColumns(column + 1, 1);
+    // A cell that reached over the column already spans the new one; one that ended with it takes it in.
+    for (int r = 0; r < m_row; ++r) {
+        const QTextTableCell cell = m_table->cellAt(r, column);
+        if (cell.row() != r || cell.column() + cell.columnSpan() - 1 != column)
+            continue;
+        m_table->mergeCells(r, cell.column(), cell.rowSpan(), cell.columnSpan() + 1);
+    }
+}
+
+// A row starts (its definition read, its first cell coming): the table's columns take the edges of its cells,
+// and each of its cells is put in the columns from its left edge to its right one.
+void Reader::startRow()
+{
+    m_rowCells.clear();
+    m_rowLefts.append(m_rowLeft);
+    std::vector<int> rights;
+    int previous = m_rowLeft;
+    for (const CellDef& def : m_rowDefs) {
+        previous = std::max(def.right, previous + 1);
+        rights.push_back(previous);
+    }
+    if (m_row == 0) {
+        m_edges.assign(1, m_rowLeft);
+        m_edges.insert(m_edges.end(), rights.begin(), rights.end());
+        m_edgesValid = !rights.empty() && int(rights.size()) == m_table->columns();
+        m_edgesChanged = true;
+    } else if (m_edgesValid) {
+        for (const int right : rights)
+            if (m_edgesValid && edgeColumn(right) < 0)
+                splitColumn(right);
+    }
+    if (!m_edgesValid) {
+        // Cells by their order, as a table without edges to go by.
+        for (size_t k = 0; k < m_rowDefs.size(); ++k)
+            m_rowCells.push_back(RowCell{int(k), 1, false});
+        return;
+    }
+    const int columns = m_table->columns();
+    int column = std::max(0, edgeColumn(m_rowLeft));
+    if (column != 0 || (!rights.empty() && edgeColumn(rights.back()) != columns))
+        m_tableRegular = false;  // a row that starts or ends inside the table
+    for (size_t k = 0; k < rights.size(); ++k) {
+        const CellDef& def = m_rowDefs[k];
+        if (def.mergeNext && k > 0 && !m_rowCells.empty()) {
+            // \clmrg: the cell goes on the one before it, which now reaches to this one's right edge.
+            size_t at = m_rowCells.size() - 1;
+            while (at > 0 && m_rowCells[at].continues)
+                --at;
+            RowCell& first = m_rowCells[at];
+            const int end = std::max(edgeColumn(rights[k]), first.column + first.span);
+            if (end != edgeColumn(rights[k]) || end > columns)
+                m_tableRegular = false;
+            first.span = std::max(1, std::min(end, columns) - first.column);
+            const RowCell joined{first.column, first.span, true};
+            m_rowCells.push_back(joined);
+            column = joined.column + joined.span;
+            continue;
+        }
+        const int end = std::max(edgeColumn(rights[k]), column + 1);
+        if (end != edgeColumn(rights[k]) || end > columns)
+            m_tableRegular = false;
+        m_rowCells.push_back(RowCell{std::min(column, columns - 1), std::max(1, std::min(end, columns) - column), false});
+        column = end;
+    }
+}
+
 void Reader::endCell()
 {
     m_st.para.inTable = true;
-    endParagraph();
+    // The empty paragraph of a cell that goes on the one before it (\clmrg) adds nothing to that cell.
+    const bool continues = size_t(m_cell) < m_rowCells.size() && m_rowCells[size_t(m_cell)].continues;
+    if (continues && m_text.empty() && m_objects.empty()) {
+        m_runs.clear();
+    } else {
+        endParagraph();
+    }
     m_inCell = false;
     ++m_cell;
 }
 
-// A row ends: its cells take the borders and padding its definition gives, and the table the widths of its
-// first row so described.
+// A row ends: its cells take the borders, padding and shading its definition gives, and the table the widths
+// of its columns.
 void Reader::endRow()
 {
     if (!m_table || m_row >= m_table->rows()) {
@@ -2004,9 +2208,18 @@ void Reader::endRow()
     }
     if (!m_text.empty())
         endCell();
-    const int columns = m_table->columns();
-    const int described = std::min(columns, int(m_rowDefs.size()));
-    if (!m_widthsSet && described > 0) {
+    if (m_edgesChanged && m_edgesValid && int(m_edges.size()) == m_table->columns() + 1) {
+        QList<QTextLength> widths;
+        for (size_t c = 1; c < m_edges.size(); ++c)
+            widths.append(QTextLength(QTextLength::FixedLength, std::max(m_edges[c] - m_edges[c - 1], 1) / kTwipsPerPixel));
+        QTextTableFormat tf = m_table->format();
+        tf.setColumnWidthConstraints(widths);
+        m_table->setFormat(tf);
+        m_widthsSet = true;
+        m_edgesChanged = false;
+    } else if (!m_widthsSet && !m_rowDefs.empty()) {
+        const int columns = m_table->columns();
+        const int described = std::min(columns, int(m_rowDefs.size()));
         QList<QTextLength> widths;
         int left = m_rowLeft;
         for (int c = 0; c < columns; ++c) {
@@ -2026,78 +2239,117 @@ void Reader::endRow()
 #ifndef BRIVOLA_RTF_PUBLIC_QT
     QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
 #endif
-    for (int c = 0; c < described; ++c) {
-        const CellDef& def = m_rowDefs[size_t(c)];
+    const size_t described = std::min(m_rowDefs.size(), m_rowCells.size());
+    for (size_t k = 0; k < described; ++k) {
+        const CellDef& def = m_rowDefs[k];
+        const RowCell& place = m_rowCells[k];
+        if (place.continues || place.column >= m_table->columns())
+            continue;
+        const int c = place.column;
         QTextTableCell cell = m_table->cellAt(m_row, c);
         if (cell.row() != m_row || cell.column() != c)
             continue;
-#ifdef BRIVOLA_RTF_PUBLIC_QT
-        // Without Qt's private headers: the format made for each cell, through QTextTableCell.
-        if (const KnownCell made = cellFormat(def, cell.format()); !made.same)
-            cell.setFormat(made.format);
-#else
-        // The cell's mark: its format, made once for each format a mark has and each definition.
-        const int mark = cell.firstPosition() - 1;
+        // The cell's format, made once for each format a mark has and each definition.
         CellKey key;
-        key.was = priv->find(mark)->format;
         for (size_t side = 0; side < 4; ++side) {
             key.widths[side] = def.borders[side].width;
             key.colours[side] = def.borders[side].colour;
             key.padding[side] = def.padding[side];
         }
+        key.background = def.background;
+        key.pattern = def.pattern;
+        key.shading = def.shading;
+        key.rights.push_back(def.right);
+        for (size_t n = k + 1; n < described && m_rowCells[n].continues; ++n)
+            key.rights.push_back(m_rowDefs[n].right);
+        key.mergeWords = key.rights.size() > 1;  // (a \clmrg after a cell without \clmgf merges all the same)
+#ifdef BRIVOLA_RTF_PUBLIC_QT
+        // Without Qt's private headers: through QTextTableCell.
+        if (const KnownCell made = cellFormat(key, cell.format()); !made.same)
+            cell.setFormat(made.format);
+#else
+        // The cell's mark.
+        const int mark = cell.firstPosition() - 1;
+        key.was = priv->find(mark)->format;
         auto known = m_cellFormats.constFind(key);
         if (known == m_cellFormats.constEnd())
-            known = m_cellFormats.insert(key, cellFormat(def, priv->formatCollection()->charFormat(key.was)));
+            known = m_cellFormats.insert(key, cellFormat(key, priv->formatCollection()->charFormat(key.was)));
         if (!known->same)  // a row added after another has its cells' formats already
             priv->setCharFormat(mark, 1, known->format, QTextDocumentPrivate::SetFormat);
 #endif
+        // A cell wider than a column spans the columns between its edges (its format set first: a paragraph
+        // put in a cell takes its mark's format for its own, spans and all).
+        if (place.span > 1 && c + place.span <= m_table->columns())
+            m_table->mergeCells(m_row, c, 1, place.span);
         if (def.merged && m_row > 0) {
-            // The cell goes on a merge of the cells above it.
+            // The cell goes on a merge of the cells above it, where it is as wide as they are.
             const QTextTableCell above = m_table->cellAt(m_row - 1, c);
-            if (above.column() == c)
+            if (above.column() == c && above.columnSpan() == m_table->cellAt(m_row, c).columnSpan())
                 m_table->mergeCells(above.row(), c, m_row - above.row() + 1, above.columnSpan());
         }
     }
+    if (m_tableLeftGroup || m_stack.size() != m_tableDepth)
+        m_tableStart = nullptr;  // the rows as read would not be whole groups
+    m_tableEnd = m_p;
+    m_tableLast = m_table->lastPosition();
     ++m_row;
     m_cell = 0;
     m_inCell = false;
     m_st.para.inTable = false;  // what follows the row is not in the table unless it says so again
 }
 
-// The format a cell's mark takes from a row's definition: the borders and padding it gives over the format the
-// mark has (`stored`, as the document keeps it), as QTextTableCell::setFormat would make it.
-Reader::KnownCell Reader::cellFormat(const CellDef& def, const QTextCharFormat& stored) const
+// The format a cell's mark takes from a row's definition: the borders, padding and shading it gives over the
+// format the mark has (`stored`, as the document keeps it), as QTextTableCell::setFormat would make it.
+Reader::KnownCell Reader::cellFormat(const CellKey& key, const QTextCharFormat& stored) const
 {
     QTextCharFormat was = stored;
     was.setObjectType(QTextFormat::TableCellObject);
     QTextTableCellFormat f = was.toTableCellFormat();
-    const auto colour = [&](int index) {
+    const auto rgbOf = [&](int index) -> std::optional<QRgb> {
         if (index > 0 && index < m_colours.size() && m_colours[index].set) {
             const Colour& k = m_colours[index];
-            return QBrush(QColor(k.r, k.g, k.b));
+            return qRgb(k.r, k.g, k.b);
         }
-        return QBrush(Qt::black);
+        return std::nullopt;
     };
-    const std::array<CellBorder, 4>& b = def.borders;
-    f.setTopBorder(b[0].width / kTwipsPerPixel);
-    f.setLeftBorder(b[1].width / kTwipsPerPixel);
-    f.setBottomBorder(b[2].width / kTwipsPerPixel);
-    f.setRightBorder(b[3].width / kTwipsPerPixel);
-    f.setTopBorderBrush(colour(b[0].colour));
-    f.setLeftBorderBrush(colour(b[1].colour));
-    f.setBottomBorderBrush(colour(b[2].colour));
-    f.setRightBorderBrush(colour(b[3].colour));
+    const auto colour = [&](int index) { return QBrush(QColor(rgbOf(index).value_or(qRgb(0, 0, 0)))); };
+    f.setTopBorder(key.widths[0] / kTwipsPerPixel);
+    f.setLeftBorder(key.widths[1] / kTwipsPerPixel);
+    f.setBottomBorder(key.widths[2] / kTwipsPerPixel);
+    f.setRightBorder(key.widths[3] / kTwipsPerPixel);
+    f.setTopBorderBrush(colour(key.colours[0]));
+    f.setLeftBorderBrush(colour(key.colours[1]));
+    f.setBottomBorderBrush(colour(key.colours[2]));
+    f.setRightBorderBrush(colour(key.colours[3]));
     for (const auto style : {&QTextTableCellFormat::setTopBorderStyle, &QTextTableCellFormat::setLeftBorderStyle,
                              &QTextTableCellFormat::setBottomBorderStyle, &QTextTableCellFormat::setRightBorderStyle})
         (f.*style)(QTextFrameFormat::BorderStyle_Solid);
-    if (def.padding[0] >= 0)
-        f.setTopPadding(def.padding[0] / kTwipsPerPixel);
-    if (def.padding[1] >= 0)
-        f.setLeftPadding(def.padding[1] / kTwipsPerPixel);
-    if (def.padding[2] >= 0)
-        f.setBottomPadding(def.padding[2] / kTwipsPerPixel);
-    if (def.padding[3] >= 0)
-        f.setRightPadding(def.padding[3] / kTwipsPerPixel);
+    if (key.padding[0] >= 0)
+        f.setTopPadding(key.padding[0] / kTwipsPerPixel);
+    if (key.padding[1] >= 0)
+        f.setLeftPadding(key.padding[1] / kTwipsPerPixel);
+    if (key.padding[2] >= 0)
+        f.setBottomPadding(key.padding[2] / kTwipsPerPixel);
+    if (key.padding[3] >= 0)
+        f.setRightPadding(key.padding[3] / kTwipsPerPixel);
+    // The shading: the background colour (white where none is given) with the pattern's colour (black where none
+    // is given) over it in the share \clshdng gives.
+    const std::optional<QRgb> background = rgbOf(key.background), pattern = rgbOf(key.pattern);
+    if (background || key.shading > 0) {
+        const QRgb b = background.value_or(qRgb(255, 255, 255)), p = pattern.value_or(qRgb(0, 0, 0));
+        const auto mix = [&](int bc, int pc) { return (bc * (10000 - key.shading) + pc * key.shading + 5000) / 10000; };
+        const QRgb shade = qRgb(mix(qRed(b), qRed(p)), mix(qGreen(b), qGreen(p)), mix(qBlue(b), qBlue(p)));
+        f.setBackground(QColor(shade));
+        f.setProperty(kCellShadeRgb, uint(shade));
+        f.setProperty(kCellShading, QVariantList{background ? QVariant(uint(*background)) : QVariant(),
+                                                 pattern ? QVariant(uint(*pattern)) : QVariant(), key.shading});
+    }
+    QVariantList rights;
+    for (const int r : key.rights)
+        rights.append(r);
+    f.setProperty(kCellRights, rights);
+    if (key.mergeWords)
+        f.setProperty(kCellMergeWords, true);
     // The mark's object number and spans come with `was`.
     return f == was ? KnownCell{stored, true} : KnownCell{f, false};
 }
@@ -2107,7 +2359,90 @@ void Reader::leaveTable()
     QTextTable* table = m_table;
     m_table = nullptr;
     m_inCell = false;
+    keepTableRtf(table);
     afterFrame(table);
+}
+
+// A table may start here: its bytes are kept from here, with the words that set the formats in force, so that
+// written back after other text they read as they read here. Formats of a kind those words cannot set (a list,
+// a frame's place) leave the table to be written from the document.
+void Reader::startTableRtf()
+{
+    m_tableStart = nullptr;
+    m_tableEnd = nullptr;
+    m_tableLeftGroup = false;
+    const ParaState& p = m_st.para;
+    ParaState rest = p;
+    rest.left = rest.right = rest.first = 0;
+    rest.align = Qt::AlignLeft;
+    rest.pageBefore = rest.inTable = false;
+    if (!(rest == ParaState{}) || m_st.uc != 1 || m_nesting > 0 || m_paraFrame || dest() != Dest::Text ||
+        !m_text.empty() || !m_objects.empty())
+        return;  // (text before the row definition would be the first cell's)
+    QByteArray words;
+    words += "\\pard";
+    if (p.inTable)
+        words += "\\intbl";
+    if (p.pageBefore)
+        words += "\\pagebb";
+    if (p.align & Qt::AlignJustify)
+        words += "\\qj";
+    else if (p.align & Qt::AlignHCenter)
+        words += "\\qc";
+    else if (p.align & Qt::AlignRight)
+        words += "\\qr";
+    if (p.left != 0)
+        words += "\\li" + QByteArray::number(p.left);
+    if (p.right != 0)
+        words += "\\ri" + QByteArray::number(p.right);
+    if (p.first != 0)
+        words += "\\fi" + QByteArray::number(p.first);
+    const RunFormat& c = m_st.chr;
+    words += "\\plain";
+    if (c.font != m_deff)
+        words += "\\f" + QByteArray::number(c.font);
+    if (c.halfPoints != kDefaultHalfPoints)
+        words += "\\fs" + QByteArray::number(c.halfPoints);
+    if (c.bold)
+        words += "\\b";
+    if (c.italic)
+        words += "\\i";
+    if (c.underline)
+        words += "\\ul";
+    if (c.strike)
+        words += "\\strike";
+    if (c.colour != 0)
+        words += "\\cf" + QByteArray::number(c.colour);
+    m_tableEntry = words;
+    m_tableStart = m_wordStart;
+    m_tableDepth = m_stack.size();
+}
+
+// What the table keeps for the writer: its columns' edges, its rows' left edges and, while its bytes are whole
+// groups, its rows as read with the digest of the table they made.
+void Reader::keepTableRtf(QTextTable* table)
+{
+    QTextTableFormat tf = table->format();
+    if (m_edgesValid && int(m_edges.size()) == table->columns() + 1) {
+        QVariantList edges;
+        for (const int e : m_edges)
+            edges.append(e);
+        tf.setProperty(kTableEdges, edges);
+        if (m_tableRegular && m_row == table->rows())
+            tf.setProperty(kTableRegular, true);
+    }
+    if (m_rowLefts.size() == table->rows())
+        tf.setProperty(kRowLefts, m_rowLefts);
+    // (A table holding frames or tables is written from the document: they are read from their own part of the
+    // file, with what the file gave before it. So is one that took more after its last row.)
+    if (m_tableStart && m_tableEnd > m_tableStart && table->childFrames().isEmpty() &&
+        table->lastPosition() == m_tableLast) {
+        // The digest of the table as it is with the format it is given here.
+        tf.setProperty(kTableDigest, tableDigest(table, &m_formatDigests, &tf));
+        tf.setProperty(kTableRtf, m_tableEntry + QByteArray(m_tableStart, m_tableEnd - m_tableStart));
+    }
+    table->setFormat(tf);
+    m_tableStart = m_tableEnd = nullptr;
 }
 
 // What the document keeps from the file for the writer: its groups before the text, its page header and

@@ -1,12 +1,15 @@
 #pragma once
 // What the RTF reader and writer agree on, so that a document written and read again comes back as it was.
 #include <QChar>
+#include <QHash>
 #include <QHashFunctions>
 #include <QTextCursor>
 #include <QTextFormat>
 #include <QTextFrame>
+#include <QTextTable>
 
 #include <algorithm>
+#include <utility>
 
 namespace richtext::detail {
 
@@ -123,5 +126,40 @@ constexpr int kParaBorders = QTextFormat::UserProperty + 0x261;
 // - the first paragraph of a section: QVariantList{whether \sect came before it, the section's words from
 //   \sectd on (\cols, \colsx ...) as read}.
 constexpr int kSectionStart = QTextFormat::UserProperty + 0x262;
+// Tables. The reader builds a table's columns from the edges of all its rows' cells; each cell keeps what its
+// row's definition gave, so that the writer gives every row its own cells back.
+// QVariantList of int, of a cell's format: the right edges (\cellx, twips) of the cells of its row that the
+// cell is made of: one, or the first of a \clmgf merge and its \clmrg cells.
+constexpr int kCellRights = QTextFormat::UserProperty + 0x240;
+// bool, of a cell's format: the cell is a horizontal merge the file gave with \clmgf and \clmrg.
+constexpr int kCellMergeWords = QTextFormat::UserProperty + 0x241;
+// QVariantList{pattern colour (QRgb or invalid), background colour (QRgb or invalid), shading in hundredths of
+// a per cent}, of a cell's format: the shading as read; written back while the cell's background is the colour
+// made from it (kCellShadeRgb).
+constexpr int kCellShading = QTextFormat::UserProperty + 0x242;
+constexpr int kCellShadeRgb = QTextFormat::UserProperty + 0x243;
+// QVariantList of int, of a table's format: the edges of its columns (twips, the first the left edge), as read.
+constexpr int kTableEdges = QTextFormat::UserProperty + 0x244;
+// QVariantList of int, of a table's format: each row's \trleft.
+constexpr int kRowLefts = QTextFormat::UserProperty + 0x245;
+// QByteArray, of a table's format: the table's rows as read (from its first \trowd to its last \row), and a
+// digest of the table as the reader made it: while the table is the same, its rows are written back as read.
+constexpr int kTableRtf = QTextFormat::UserProperty + 0x246;
+constexpr int kTableDigest = QTextFormat::UserProperty + 0x247;
+// bool, of a table's format: each of its rows as read had its own cells from the table's left edge to its right
+// one: the writer gives each row its own cells back (else every row has a cell in each column, cells that span
+// columns merged with \clmgf and \clmrg).
+constexpr int kTableRegular = QTextFormat::UserProperty + 0x248;
+// Edges of two rows' cells this close (twips) are one column edge.
+constexpr int kEdgeTolerance = 10;
+// The digest of a table: its structure, formats and text. `formats` keeps the digests of the document's formats,
+// for the next table of the same document: by their number, and the last few made by the format (the cells of
+// two tables differ in their table's number alone).
+struct FormatDigests {
+    QHash<int, QByteArray> byIndex;
+    QList<std::pair<QTextFormat, QByteArray>> recent;
+};
+// `tableFormat`, where given, stands for the table's own format.
+QByteArray tableDigest(const QTextTable* table, FormatDigests* formats, const QTextFormat* tableFormat = nullptr);
 
 }  // namespace richtext::detail

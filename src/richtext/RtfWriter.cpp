@@ -20,6 +20,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ private:
     void writeItems(QTextFrame::iterator it, QTextFrame::iterator end, bool inTable, bool endsCell);
     void writeTextFrame(const QTextFrame* frame, bool inTable);
     void writeTable(const QTextTable* table);
+    void writeCellDefinition(const QTextTableCellFormat& format);
+    void endTable();
     void writeFurniture();
     void writeDocumentBody(const QTextDocument* document);
     void readFileTables();
@@ -123,6 +126,7 @@ private:
     QVariant m_lastSection;  // the section start of the paragraph written last
     std::vector<std::unique_ptr<QTextDocument>> m_furnitureDocuments;  // kept to the end: lists are known by address
     QHash<int, RunFormat> m_formats;  // by the document's format index
+    FormatDigests m_formatDigests;  // for tableDigest
     QHash<const QTextList*, int> m_listCounts;
     std::vector<const QTextList*> m_lists;  // in the order met: list n is \lsN
     QHash<const QTextList*, int> m_listNumbers;
@@ -557,77 +561,168 @@ void Writer::writeTextFrame(const QTextFrame* frame, bool inTable)
     m_frameWords = outer;
 }
 
-// A table as RTF rows: each row's cells with their borders, padding and right edges, then their paragraphs.
+// A table as RTF rows: as read while it is the table read, else each row's cells with their borders, padding,
+// shading and right edges (each cell's own edge as read, where it is still at its column's), then their
+// paragraphs.
 void Writer::writeTable(const QTextTable* table)
 {
     const QTextTableFormat tf = table->format();
+    const QByteArray asRead = tf.property(kTableRtf).toByteArray();
+    if (!asRead.isEmpty() && m_frameWords.empty() && tf.property(kTableDigest).toByteArray() == tableDigest(table, &m_formatDigests)) {
+        m_body.s.append(asRead.constData(), size_t(asRead.size()));
+        endTable();
+        return;
+    }
     const int columns = table->columns();
     const QList<QTextLength> constraints = tf.columnWidthConstraints();
     // The text's width on an A4 page with margins of 2 cm, for the columns that have no fixed width.
     constexpr double kTextTwips = 9638;
     std::vector<int> right(size_t(columns) + 1, 0);
-    double fixed = 0;
-    int loose = 0;
-    for (int c = 0; c < columns; ++c) {
-        const QTextLength l = constraints.value(c);
-        if (l.type() == QTextLength::FixedLength)
-            fixed += l.rawValue() * kTwipsPerPixel;
-        else if (l.type() == QTextLength::PercentageLength)
-            fixed += l.rawValue() * kTextTwips / 100;
-        else
-            ++loose;
+    const QVariantList edges = tf.property(kTableEdges).toList();
+    if (edges.size() == columns + 1) {
+        // The columns as read.
+        for (int c = 0; c <= columns; ++c)
+            right[size_t(c)] = std::clamp(edges[c].toInt(), -kMaxTwips, kMaxTwips + 64);
+    } else {
+        double fixed = 0;
+        int loose = 0;
+        for (int c = 0; c < columns; ++c) {
+            const QTextLength l = constraints.value(c);
+            if (l.type() == QTextLength::FixedLength)
+                fixed += l.rawValue() * kTwipsPerPixel;
+            else if (l.type() == QTextLength::PercentageLength)
+                fixed += l.rawValue() * kTextTwips / 100;
+            else
+                ++loose;
+        }
+        const double looseTwips = loose > 0 ? std::max(kTextTwips - fixed, 720.0 * loose) / loose : 0;
+        double edge = 0;
+        for (int c = 0; c < columns; ++c) {
+            const QTextLength l = constraints.value(c);
+            edge += l.type() == QTextLength::FixedLength        ? l.rawValue() * kTwipsPerPixel
+                    : l.type() == QTextLength::PercentageLength ? l.rawValue() * kTextTwips / 100
+                                                                : looseTwips;
+            right[size_t(c) + 1] = int(std::clamp(std::round(edge), 1.0, double(kMaxTwips)));
+        }
     }
-    const double looseTwips = loose > 0 ? std::max(kTextTwips - fixed, 720.0 * loose) / loose : 0;
-    double edge = 0;
-    for (int c = 0; c < columns; ++c) {
-        const QTextLength l = constraints.value(c);
-        edge += l.type() == QTextLength::FixedLength        ? l.rawValue() * kTwipsPerPixel
-                : l.type() == QTextLength::PercentageLength ? l.rawValue() * kTextTwips / 100
-                                                            : looseTwips;
-        right[size_t(c) + 1] = int(std::clamp(std::round(edge), 1.0, double(kMaxTwips)));
-    }
+    const QVariantList lefts = tf.property(kRowLefts).toList();
+    // Each row's own cells as read, or a cell in every column.
+    const bool regular = edges.size() == columns + 1 && tf.boolProperty(kTableRegular);
     const int gap = toTwips(tf.cellPadding());
+    // The rows start from plain formats, as the reader keeps a table's rows to be written back.
+    m_body += "\\pard\\plain";
+    m_cur = RunFormat{};
+    m_cur.font = m_deff;
     for (int r = 0; r < table->rows(); ++r) {
         m_body << "\\trowd\\trgaph" << gap;
-        std::vector<QTextTableCell> cells;
+        const int rowLeft = regular && lefts.size() == table->rows() ? std::clamp(lefts[r].toInt(), -kMaxTwips, kMaxTwips)
+                                                                     : right[0];
+        if (rowLeft != 0)
+            m_body << "\\trleft" << rowLeft;
+        // Each cell's paragraphs, or nothing for the part of a merged cell below its first row or beside its
+        // first cell.
+        std::vector<std::optional<QTextTableCell>> cells;
+        int previous = rowLeft;  // the right edge written last: the next is beyond it
         for (int c = 0; c < columns;) {
             const QTextTableCell cell = table->cellAt(r, c);
-            const int span = std::max(cell.columnSpan(), 1);
+            const int span = std::clamp(cell.column() + std::max(cell.columnSpan(), 1) - c, 1, columns - c);
             const QTextTableCellFormat f = cell.format().toTableCellFormat();
-            if (cell.rowSpan() > 1 || cell.row() != r)
-                m_body << (cell.row() == r ? "\\clvmgf" : "\\clvmrg");
-            const double widths[4] = {f.topBorder(), f.leftBorder(), f.bottomBorder(), f.rightBorder()};
-            const QBrush brushes[4] = {f.topBorderBrush(), f.leftBorderBrush(), f.bottomBorderBrush(), f.rightBorderBrush()};
-            const char* sides[4] = {"\\clbrdrt", "\\clbrdrl", "\\clbrdrb", "\\clbrdrr"};
-            for (int side = 0; side < 4; ++side) {
-                if (widths[side] <= 0)
-                    continue;
-                m_body << sides[side] << "\\brdrs\\brdrw" << std::clamp(toTwips(widths[side]), 1, 1440);
-                if (brushes[side].style() != Qt::NoBrush)
-                    m_body << "\\brdrcf" << colourIndex(brushes[side].color().rgb());
+            const int end = c + span;
+            // The cell's edges as read while the table's columns are those read and its last edge is still at
+            // its column's: one wide cell, or merged with \clmgf and \clmrg as read. Else a cell that spans
+            // columns is a merge of a cell in each, so that every column has its edge in the row.
+            std::vector<int> rights;
+            if (regular)
+                for (const QVariant& v : f.property(kCellRights).toList())
+                    rights.push_back(std::clamp(v.toInt(), -kMaxTwips, kMaxTwips + 64));
+            bool mergeWords = false;
+            if (!rights.empty() && std::abs(rights.back() - right[size_t(end)]) <= kEdgeTolerance &&
+                rights.front() > previous) {
+                mergeWords = f.boolProperty(kCellMergeWords) && rights.size() > 1;
+                if (!mergeWords)
+                    rights.erase(rights.begin(), rights.end() - 1);
+            } else {
+                rights.clear();
+                for (int k = c + 1; k <= end; ++k)
+                    rights.push_back(right[size_t(k)]);
+                mergeWords = rights.size() > 1;
             }
-            const int padProperty[4] = {QTextFormat::TableCellTopPadding, QTextFormat::TableCellLeftPadding,
-                                        QTextFormat::TableCellBottomPadding, QTextFormat::TableCellRightPadding};
-            const char* pads[4] = {"\\clpadft3\\clpadt", "\\clpadfl3\\clpadl", "\\clpadfb3\\clpadb", "\\clpadfr3\\clpadr"};
-            for (int side = 0; side < 4; ++side)
-                if (f.hasProperty(padProperty[side]))
-                    m_body << pads[side] << std::clamp(toTwips(f.doubleProperty(padProperty[side])), 0, kMaxTwips);
-            c = std::min(c + span, columns);
-            m_body << "\\cellx" << right[size_t(c)];
-            cells.push_back(cell);
+            for (size_t part = 0; part < rights.size(); ++part) {
+                if (cell.rowSpan() > 1 || cell.row() != r)
+                    m_body << (cell.row() == r ? "\\clvmgf" : "\\clvmrg");
+                if (mergeWords)
+                    m_body << (part == 0 ? "\\clmgf" : "\\clmrg");
+                writeCellDefinition(f);
+                const int edge = std::max(rights[part], previous + 1);
+                m_body << "\\cellx" << edge;
+                previous = edge;
+                if (part == 0 && cell.row() == r)
+                    cells.emplace_back(cell);
+                else
+                    cells.emplace_back();
+            }
+            c = end;
         }
         m_body += "\r\n";
         m_needSpace = false;
-        for (const QTextTableCell& cell : cells) {
-            if (cell.row() != r) {
-                // The part of a merged cell below its first row: empty.
+        for (const std::optional<QTextTableCell>& cell : cells) {
+            if (!cell) {
                 m_body += "\\pard\\intbl\\cell\r\n";
                 continue;
             }
-            writeItems(cell.begin(), cell.end(), true, true);
+            writeItems(cell->begin(), cell->end(), true, true);
         }
-        m_body += "\\row\r\n";
+        m_body += r + 1 < table->rows() ? "\\row\r\n" : "\\row";
     }
+    endTable();
+}
+
+// After a table's last \row: the rows leave the character formats as their last cell had them, so the text
+// after starts afresh.
+void Writer::endTable()
+{
+    m_body += "\\plain\r\n";
+    m_needSpace = false;
+    m_cur = RunFormat{};
+    m_cur.font = m_deff;
+}
+
+// A cell's borders, padding and shading, the words before its \cellx.
+void Writer::writeCellDefinition(const QTextTableCellFormat& f)
+{
+    const double widths[4] = {f.topBorder(), f.leftBorder(), f.bottomBorder(), f.rightBorder()};
+    const QBrush brushes[4] = {f.topBorderBrush(), f.leftBorderBrush(), f.bottomBorderBrush(), f.rightBorderBrush()};
+    const char* sides[4] = {"\\clbrdrt", "\\clbrdrl", "\\clbrdrb", "\\clbrdrr"};
+    for (int side = 0; side < 4; ++side) {
+        if (widths[side] <= 0)
+            continue;
+        m_body << sides[side] << "\\brdrs\\brdrw" << std::clamp(toTwips(widths[side]), 1, 1440);
+        if (brushes[side].style() != Qt::NoBrush)
+            m_body << "\\brdrcf" << colourIndex(brushes[side].color().rgb());
+    }
+    const int padProperty[4] = {QTextFormat::TableCellTopPadding, QTextFormat::TableCellLeftPadding,
+                                QTextFormat::TableCellBottomPadding, QTextFormat::TableCellRightPadding};
+    const char* pads[4] = {"\\clpadft3\\clpadt", "\\clpadfl3\\clpadl", "\\clpadfb3\\clpadb", "\\clpadfr3\\clpadr"};
+    for (int side = 0; side < 4; ++side)
+        if (f.hasProperty(padProperty[side]))
+            m_body << pads[side] << std::clamp(toTwips(f.doubleProperty(padProperty[side])), 0, kMaxTwips);
+    // The shading as read while the background is the colour it made, else the background's colour.
+    const QBrush background = f.background();
+    if (background.style() == Qt::NoBrush)
+        return;
+    const QRgb rgb = background.color().rgb() & 0xFFFFFF;
+    const QVariantList shading = f.property(kCellShading).toList();
+    if (shading.size() == 3 && f.hasProperty(kCellShadeRgb) && (QRgb(f.property(kCellShadeRgb).toUInt()) & 0xFFFFFF) == rgb) {
+        if (shading[1].isValid())
+            m_body << "\\clcfpat" << colourIndex(QRgb(shading[1].toUInt()) & 0xFFFFFF);
+        if (shading[0].isValid())
+            m_body << "\\clcbpat" << colourIndex(QRgb(shading[0].toUInt()) & 0xFFFFFF);
+        const int percent = std::clamp(shading[2].toInt(), 0, 10000);
+        if (percent > 0)
+            m_body << "\\clshdng" << percent;
+        return;
+    }
+    m_body << "\\clcbpat" << colourIndex(rgb);
 }
 
 // The page header and footer: as read while unchanged, else written from their own documents.

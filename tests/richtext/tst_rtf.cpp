@@ -1062,18 +1062,19 @@ void TestRtf::readsAndWritesTables_data()
         << u"{l li=0.00 ri=0.00 fi=0.00}[Sans Serif 9]\n{l li=0.00 ri=0.00 fi=0.00 cell 0,0}[Sans Serif 12]a\n"
            "{l li=0.00 ri=0.00 fi=0.00 cell 0,1}[Sans Serif 12]b\n{l li=0.00 ri=0.00 fi=0.00}[Sans Serif 12]dopo\n"_s
         << u"table 1x2 w=100.00 200.00 (0,0 2.00/0.67/0.00/0.00 #ff0000 span 1x1)(0,1 0.00/0.00/0.00/1.00 #000000 span 1x1)\n"_s;
-    // A column a later row adds takes the width of the one before it.
+    // Rows of other cell edges: the table's columns are those of all the edges, each cell spanning the columns
+    // between its own.
     QTest::newRow("paragrafi in una cella, righe diverse")
         << "{\\rtf1 prima\\par\\trowd\\cellx1500\\cellx3000\\pard\\intbl uno\\par due\\cell tre\\cell\\row"
            "\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl x\\cell y\\cell z\\cell\\row}"_ba
         << u"{l li=0.00 ri=0.00 fi=0.00}[Sans Serif 12]prima\n"
            "{l li=0.00 ri=0.00 fi=0.00 cell 0,0}[Sans Serif 12]uno\n{l li=0.00 ri=0.00 fi=0.00 cell 0,0}[Sans Serif 12]due\n"
-           "{l li=0.00 ri=0.00 fi=0.00 cell 0,1}[Sans Serif 12]tre\n{l li=0.00 ri=0.00 fi=0.00 cell 0,2}[Sans Serif 12]\n"
+           "{l li=0.00 ri=0.00 fi=0.00 cell 0,2}[Sans Serif 12]tre\n"
            "{l li=0.00 ri=0.00 fi=0.00 cell 1,0}[Sans Serif 12]x\n{l li=0.00 ri=0.00 fi=0.00 cell 1,1}[Sans Serif 12]y\n"
-           "{l li=0.00 ri=0.00 fi=0.00 cell 1,2}[Sans Serif 12]z\n{l li=0.00 ri=0.00 fi=0.00}[Sans Serif 9]\n"_s
-        << u"table 2x3 w=100.00 100.00 100.00 (0,0 0.00/0.00/0.00/0.00 #000000 span 1x1)(0,1 0.00/0.00/0.00/0.00 #000000 span 1x1)"
-           "(0,2 0.00/0.00/0.00/0.00 #000000 span 1x1)(1,0 0.00/0.00/0.00/0.00 #000000 span 1x1)"
-           "(1,1 0.00/0.00/0.00/0.00 #000000 span 1x1)(1,2 0.00/0.00/0.00/0.00 #000000 span 1x1)\n"_s;
+           "{l li=0.00 ri=0.00 fi=0.00 cell 1,3}[Sans Serif 12]z\n{l li=0.00 ri=0.00 fi=0.00}[Sans Serif 9]\n"_s
+        << u"table 2x4 w=66.67 33.33 33.33 66.67 (0,0 0.00/0.00/0.00/0.00 #000000 span 1x2)(0,2 0.00/0.00/0.00/0.00 #000000 span 1x2)"
+           "(1,0 0.00/0.00/0.00/0.00 #000000 span 1x1)(1,1 0.00/0.00/0.00/0.00 #000000 span 1x2)"
+           "(1,3 0.00/0.00/0.00/0.00 #000000 span 1x1)\n"_s;
     // As one word processor writes rows: the row's definition again before its end.
     QTest::newRow("celle unite in verticale")
         << "{\\rtf1\\trowd\\clvmgf\\cellx1500\\cellx3000\\pard\\intbl alto\\cell a\\cell\\trowd\\clvmgf\\cellx1500\\cellx3000\\row"
@@ -1096,7 +1097,7 @@ void TestRtf::readsAndWritesTables()
     QCOMPARE(describeFrames(doc.rootFrame()), tables);
 
     const QByteArray out = richtext::writeRtf(&doc);
-    QVERIFY2(out.contains("\\trowd") && out.contains("\\intbl") && out.contains("\\cell\r\n\\row"), out.constData());
+    QVERIFY2(out.contains("\\trowd") && out.contains("\\intbl") && out.contains("\\row"), out.constData());
     QTextDocument again;
     QVERIFY(richtext::readRtf(out, &again));
     QCOMPARE(testing::describe(&again), text);

@@ -1,0 +1,329 @@
+// Tables of word-processor letters: each row's cells in the table's columns (merged across and down), their
+// shading and borders, written back as read while unchanged and with each row's own cells after an edit,
+// printed in their columns, and merged with a card.
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+
+#include "mailing/LetterMerge.h"
+#include "platform/Printer.h"
+#include "richtext/RichTextPrinting.h"
+#include "richtext/Rtf.h"
+#include "support/PrintedItems.h"
+#include "RtfDescribe.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray fixture(const QString& name)
+{
+    QFile f(QStringLiteral(BRIVOLA_RTF_FIXTURES "/rtftables/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QTextTable* firstTable(QTextDocument& doc)
+{
+    for (QTextFrame* f : doc.rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(f))
+            return t;
+    return nullptr;
+}
+
+// The cell whose text starts with `text`.
+QTextTableCell cellWith(QTextTable* t, const QString& text)
+{
+    for (int r = 0; r < t->rows(); ++r)
+        for (int c = 0; c < t->columns(); ++c) {
+            const QTextTableCell cell = t->cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                continue;
+            QTextCursor cur(t->document());
+            cur.setPosition(cell.firstPosition());
+            cur.setPosition(cell.lastPosition(), QTextCursor::KeepAnchor);
+            if (cur.selectedText().startsWith(text))
+                return cell;
+        }
+    return {};
+}
+
+// The rows of the file's tables: each row's \cellx values, merge words before them ("vmgf 2272").
+QStringList rowsOf(const QByteArray& rtf)
+{
+    QStringList rows;
+    static const QRegularExpression row(u"\\\\trowd(.*?)\\\\row(?![a-z])"_s,
+                                        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression cell(u"\\\\(clvmgf|clvmrg|clmgf|clmrg|cellx)(-?\\d*)"_s);
+    for (auto m = row.globalMatch(QString::fromLatin1(rtf)); m.hasNext();) {
+        const QString def = m.next().captured(1).section(u"\\pard"_s, 0, 0);
+        QStringList words;
+        for (auto w = cell.globalMatch(def); w.hasNext();) {
+            const auto x = w.next();
+            words << (x.captured(1) == u"cellx"_s ? x.captured(2) : x.captured(1).mid(2));
+        }
+        rows << words.join(u' ');
+    }
+    return rows;
+}
+
+void replaceText(QTextDocument& doc, const QString& from, const QString& to)
+{
+    QTextCursor c = doc.find(from);
+    QVERIFY2(!c.isNull(), qPrintable(from));
+    c.insertText(to);
+}
+
+// The whole table as read: (text, row, column, rows spanned, columns spanned).
+struct Placed {
+    QString text;
+    int row, column, rowSpan, columnSpan;
+};
+const QList<Placed>& riepilogoCells()
+{
+    static const QList<Placed> cells{
+        {u"Riepilogo"_s, 0, 0, 1, 3},   {u"Data"_s, 1, 0, 1, 1},   {u"Descrizione"_s, 1, 1, 1, 1},
+        {u"Importo €"_s, 1, 2, 1, 1},   {u"12/03/2026"_s, 2, 0, 2, 1}, {u"Canone annuo"_s, 2, 1, 1, 1},
+        {u"1.234,50"_s, 2, 2, 1, 1},    {u"Assistenza"_s, 3, 1, 1, 1}, {u"2.780,04"_s, 3, 2, 1, 1},
+        {u"Totale"_s, 4, 0, 1, 2},      {u"4.014,54"_s, 4, 2, 1, 1}};
+    return cells;
+}
+
+void verifyRiepilogo(QTextDocument& doc)
+{
+    QTextTable* t = firstTable(doc);
+    QVERIFY(t);
+    QCOMPARE(t->rows(), 5);
+    QCOMPARE(t->columns(), 3);
+    for (const Placed& p : riepilogoCells()) {
+        const QTextTableCell cell = cellWith(t, p.text);
+        QVERIFY2(cell.isValid(), qPrintable(p.text));
+        QCOMPARE(QList<int>({cell.row(), cell.column(), cell.rowSpan(), cell.columnSpan()}),
+                 QList<int>({p.row, p.column, p.rowSpan, p.columnSpan}));
+    }
+    // Columns 4, 7 and 4 cm wide (15 twips a pixel).
+    const auto widths = t->format().columnWidthConstraints();
+    QCOMPARE(widths.size(), 3);
+    QCOMPARE(qRound(widths[0].rawValue() * 15), 2272);
+    QCOMPARE(qRound(widths[1].rawValue() * 15), 6231 - 2272);
+    QCOMPARE(qRound(widths[2].rawValue() * 15), 8504 - 6231);
+    // The heading rows shaded grey; the total's bottom border 1.5 points, dark red.
+    for (const QString& text : {u"Riepilogo"_s, u"Data"_s, u"Importo"_s})
+        QCOMPARE(cellWith(t, text).format().background().color(), QColor(192, 192, 192));
+    QCOMPARE(cellWith(t, u"Canone"_s).format().background().style(), Qt::NoBrush);
+    const QTextTableCellFormat total = cellWith(t, u"Totale"_s).format().toTableCellFormat();
+    QCOMPARE(qRound(total.bottomBorder() * 15), 30);
+    QCOMPARE(total.bottomBorderBrush().color(), QColor(128, 0, 0));
+    QCOMPARE(total.topBorder(), 0.0);
+}
+
+const QStringList kRiepilogoRows{u"8504"_s, u"2272 6231 8504"_s, u"vmgf 2272 6231 8504"_s,
+                                 u"vmrg 2272 6231 8504"_s, u"6231 8504"_s};
+
+}  // namespace
+
+class TestRtfTables : public QObject {
+    Q_OBJECT
+private slots:
+    // LibreOffice writes a merged row as fewer, wider cells: each cell goes in the columns between its edges.
+    void rowsInTheirColumns()
+    {
+        const QByteArray rtf = fixture(u"riepilogo.rtf"_s);
+        QCOMPARE(rowsOf(rtf), kRiepilogoRows);
+        QTextDocument doc;
+        QVERIFY(richtext::readRtf(rtf, &doc));
+        verifyRiepilogo(doc);
+    }
+
+    // Unchanged, the table's rows are written as they were read, byte for byte; the second writing of what
+    // the first wrote is the same.
+    void unchangedTableWrittenAsRead()
+    {
+        const QByteArray rtf = fixture(u"riepilogo.rtf"_s);
+        QTextDocument doc;
+        QVERIFY(richtext::readRtf(rtf, &doc));
+        const QByteArray once = richtext::writeRtf(&doc);
+        const qsizetype from = rtf.indexOf("\\trowd"), to = rtf.lastIndexOf("\\row") + 4;
+        QVERIFY(once.contains(rtf.mid(from, to - from)));
+        QTextDocument again;
+        QVERIFY(richtext::readRtf(once, &again));
+        verifyRiepilogo(again);
+        QCOMPARE(richtext::writeRtf(&again), once);
+        // A copy of the document (as the merge and the e-mail make) is the same table.
+        std::unique_ptr<QTextDocument> copy(doc.clone());
+        QVERIFY(richtext::writeRtf(copy.get()).contains(rtf.mid(from, to - from)));
+    }
+
+    // An unchanged table written back as read, after text edited around it, reads as it did: its cells keep the
+    // formats they took from before the table (bold, centred), and the text after it keeps its own.
+    void unchangedTableAfterEditedText()
+    {
+        const QByteArray rtf = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\qc\\b Titolo\\par"
+                               "\\trowd\\cellx2000\\cellx4000\\intbl x\\cell\\i y\\cell\\row\\pard dopo\\par}";
+        QTextDocument doc;
+        QVERIFY(richtext::readRtf(rtf, &doc));
+        QTextCursor title(&doc);
+        title.select(QTextCursor::BlockUnderCursor);
+        QTextCharFormat plain;
+        plain.setFontWeight(QFont::Normal);
+        title.mergeCharFormat(plain);
+        QTextBlockFormat left;
+        left.setAlignment(Qt::AlignLeft);
+        title.mergeBlockFormat(left);
+        const QByteArray out = richtext::writeRtf(&doc);
+        QVERIFY(out.contains("\\trowd\\cellx2000\\cellx4000\\intbl x\\cell\\i y\\cell\\row"));
+        QTextDocument again;
+        QVERIFY(richtext::readRtf(out, &again));
+        const QTextTableCell x = cellWith(firstTable(again), u"x"_s), y = cellWith(firstTable(again), u"y"_s);
+        QVERIFY(x.isValid() && y.isValid());
+        QCOMPARE(x.firstCursorPosition().block().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(x.firstCursorPosition().block().begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
+        QVERIFY(y.firstCursorPosition().block().begin().fragment().charFormat().fontItalic());
+        QCOMPARE(again.begin().begin().fragment().charFormat().fontWeight(), int(QFont::Normal));
+        // The text after the table as it was read (the file's rows left it bold and italic).
+        const QTextCharFormat after = again.lastBlock().begin().fragment().charFormat();
+        const QTextCharFormat was = doc.lastBlock().begin().fragment().charFormat();
+        QCOMPARE(again.lastBlock().text(), u"dopo"_s);
+        QCOMPARE(after.fontItalic(), was.fontItalic());
+        QCOMPARE(after.fontWeight(), was.fontWeight());
+        QCOMPARE(richtext::writeRtf(&again), out);
+    }
+
+    // After an edit in a cell each row keeps its own cells, merges, shading and borders.
+    void editedTableKeepsEachRow()
+    {
+        QTextDocument doc;
+        QVERIFY(richtext::readRtf(fixture(u"riepilogo.rtf"_s), &doc));
+        replaceText(doc, u"$$$003$$$"_s, u"Forlì"_s);
+        const QByteArray once = richtext::writeRtf(&doc);
+        QCOMPARE(rowsOf(once), kRiepilogoRows);
+        QVERIFY(once.contains("\\clcbpat"));
+        QTextDocument again;
+        QVERIFY(richtext::readRtf(once, &again));
+        verifyRiepilogo(again);
+        QVERIFY(cellWith(firstTable(again), u"Assistenza per Forlì"_s).isValid());
+        QCOMPARE(richtext::writeRtf(&again), once);
+    }
+
+    // Cells merged with \clmgf and \clmrg are one cell across their columns, written back with those words;
+    // shading mixes the pattern's colour into the background in the share given.
+    void mergeWordsAndShading()
+    {
+        const QByteArray rtf =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;\\red255\\green255\\blue255;"
+            "\\red0\\green0\\blue255;}"
+            "\\trowd\\clmgf\\clcfpat1\\clcbpat2\\clshdng2500\\cellx2000\\clmrg\\cellx4000\\cellx6000"
+            "\\pard\\intbl Largo\\cell\\pard\\intbl\\cell\\pard\\intbl Terzo\\cell\\row"
+            "\\trowd\\cellx2000\\clcbpat3\\cellx4000\\cellx6000"
+            "\\pard\\intbl A\\cell\\pard\\intbl B\\cell\\pard\\intbl C\\cell\\row"
+            "\\pard Fine\\par}";
+        QTextDocument doc;
+        QVERIFY(richtext::readRtf(rtf, &doc));
+        QTextTable* t = firstTable(doc);
+        QVERIFY(t);
+        QCOMPARE(t->columns(), 3);
+        const QTextTableCell wide = cellWith(t, u"Largo"_s);
+        QCOMPARE(wide.columnSpan(), 2);
+        QCOMPARE(wide.format().background().color(), QColor(191, 191, 191));  // a quarter black over white
+        QCOMPARE(cellWith(t, u"Terzo"_s).column(), 2);
+        QCOMPARE(cellWith(t, u"B"_s).format().background().color(), QColor(0, 0, 255));
+        QCOMPARE(doc.toPlainText().count(QChar::ParagraphSeparator), 0);  // the merged cell's empty one adds none
+        replaceText(doc, u"Terzo"_s, u"Ultimo"_s);
+        const QByteArray edited = richtext::writeRtf(&doc);
+        QCOMPARE(rowsOf(edited), (QStringList{u"mgf 2000 mrg 4000 6000"_s, u"2000 4000 6000"_s}));
+        QVERIFY(edited.contains("\\clcfpat1\\clcbpat2\\clshdng2500"));
+        QTextDocument again;
+        QVERIFY(richtext::readRtf(edited, &again));
+        QCOMPARE(cellWith(firstTable(again), u"Largo"_s).columnSpan(), 2);
+        QCOMPARE(cellWith(firstTable(again), u"Ultimo"_s).column(), 2);
+    }
+
+    // Damaged tables (rows that go on after their end, merges without their first cell, more cells than the row
+    // defines, lists and frames in them) read, write and read again as they were read.
+    void damagedTablesWriteBackAsRead_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        const QDir folder(QStringLiteral(BRIVOLA_RTF_FIXTURES "/rtftables/danneggiati"));
+        for (const QFileInfo& f : folder.entryInfoList({u"*.rtf"_s}, QDir::Files, QDir::Name)) {
+            QFile file(f.filePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QTest::newRow(qPrintable(f.fileName())) << file.readAll();
+        }
+    }
+    void damagedTablesWriteBackAsRead()
+    {
+        QFETCH(QByteArray, rtf);
+        QTextDocument doc;
+        richtext::readRtf(rtf, &doc);
+        const QByteArray once = richtext::writeRtf(&doc);
+        QTextDocument again;
+        QVERIFY(richtext::readRtf(once, &again));
+        QCOMPARE(testing::describe(&again), testing::describe(&doc));
+        QCOMPARE(richtext::writeRtf(&again), once);
+    }
+
+    // Printed: every cell in its columns, the merged ones across theirs, the shading under the text.
+    void printedInTheirColumns()
+    {
+        QTextDocument doc;
+        QVERIFY(richtext::readRtf(fixture(u"riepilogo.rtf"_s), &doc));
+        platform::PrintRecording::install();
+        const auto ops = richtext::LayoutRichText(&doc);
+        const auto textAt = [&](const QString& word) {
+            for (const auto& op : ops)
+                if (op.kind == richtext::RichTextPrintOp::Text && op.text.startsWith(word))
+                    return op;
+            richtext::RichTextPrintOp missing;
+            missing.x = missing.y = -1e6;
+            return missing;
+        };
+        constexpr double Left = 1134, Padding = 57;
+        const double columns[] = {Left, Left + 2272, Left + 6231};
+        for (const Placed& p : riepilogoCells())
+            QCOMPARE(textAt(p.text.section(u' ', 0, 0)).x, columns[p.column] + Padding);
+        // Each row below the one before; "Assistenza" beside the date that reaches down over its row.
+        QVERIFY(textAt(u"Data"_s).y > textAt(u"Riepilogo"_s).y);
+        QVERIFY(textAt(u"Assistenza"_s).y > textAt(u"12/03/2026"_s).y);
+        QVERIFY(textAt(u"Totale"_s).y > textAt(u"Assistenza"_s).y);
+        // The grey of the first row across the three columns, under its text.
+        const qint64 grey = platform::legacyColourNumber(QColor(192, 192, 192));
+        int fills = 0;
+        for (const auto& op : ops) {
+            if (op.kind != richtext::RichTextPrintOp::Fill || op.colour != grey)
+                continue;
+            ++fills;
+            if (op.y <= textAt(u"Riepilogo"_s).y && op.y2 > textAt(u"Riepilogo"_s).y) {
+                QCOMPARE(op.x, columns[0]);
+                QCOMPARE(op.x2, Left + 8504);
+            }
+        }
+        QCOMPARE(fills, 4);
+        platform::Printer::instance().EndDoc();
+        platform::PrintRecording::take();
+    }
+
+    // The merge replaces markers in the cells; the merged table is written with each row's cells.
+    void markersInCellsMerged()
+    {
+        QTextDocument doc;
+        QVERIFY(richtext::readRtf(fixture(u"riepilogo.rtf"_s), &doc));
+        store::CardRecord card = store::CardRecord::blank();
+        card.Field[0].set(u"Rossi Mario");
+        card.Field[1].set(u"Forlì");
+        mailing::MergeFields fields;
+        fields.FieldTypes.fill(store::FieldAlphanumeric);
+        fields.CategoryNames = QStringList{QString()};
+        mailing::MergeLetter(&doc, card, store::CardExtraRecord::blank(store::CardExtraRecord::Written), fields);
+        QVERIFY(cellWith(firstTable(doc), u"Assistenza per Forlì"_s).isValid());
+        const QByteArray out = richtext::writeRtf(&doc);
+        QVERIFY(!out.contains("$$$003$$$"));
+        QCOMPARE(rowsOf(out), kRiepilogoRows);
+    }
+};
+
+QTEST_MAIN(TestRtfTables)
+#include "tst_rtf_tables.moc"

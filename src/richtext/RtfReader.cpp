@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "RtfFields.h"
 #include "RtfShared.h"
 #include "platform/Cp1252.h"
 
@@ -70,6 +71,7 @@ enum class Keep : std::uint8_t {
     Shape,       // the shape's group, its value and its text
     ShapeValue,
     ShapeText,
+    Field,       // a field: its result is text whose runs keep the field; one with no result is kept as read
 };
 
 enum class ListKind : std::uint8_t { None, Bullet, Number };
@@ -84,6 +86,14 @@ struct FramePlace {
     bool operator==(const FramePlace&) const = default;
 };
 
+struct TabStop {
+    int position = 0;  // twips
+    std::uint8_t kind = TabLeft;
+    std::uint8_t leader = LeaderNone;
+
+    bool operator==(const TabStop&) const = default;
+};
+
 struct ParaState {
     int left = 0;   // twips
     int right = 0;
@@ -92,6 +102,8 @@ struct ParaState {
     int level = 0;  // \ilvl, 0 to 8
     int pnStart = 1;
     ListKind pn = ListKind::None;
+    std::vector<TabStop> tabs;  // the tab stops so far
+    std::uint8_t tabKind = TabLeft, tabLeader = LeaderNone;  // of the next one
     Qt::Alignment align = Qt::AlignLeft;
     bool inTable = false;    // \intbl
     bool pageBefore = false; // \pagebb
@@ -103,13 +115,14 @@ struct BlockKey {
     double left = 0, right = 0, first = 0;
     int align = 0;
     bool pageBreak = false;
+    int tabs = 0;  // the reader's number of the paragraph's tab stops, 0 for none
 
     bool operator==(const BlockKey&) const = default;
 };
 
 size_t qHash(const BlockKey& k, size_t seed = 0) noexcept
 {
-    return qHashMulti(seed, k.left, k.right, k.first, k.align, k.pageBreak);
+    return qHashMulti(seed, k.left, k.right, k.first, k.align, k.pageBreak, k.tabs);
 }
 
 struct GroupState {
@@ -122,6 +135,7 @@ struct GroupState {
     Keep keep = Keep::None;
     const char* start = nullptr;    // the group's opening brace
     const char* content = nullptr;  // after the destination word of a kept group
+    int field = 0;                  // of a field's group: the number its result was given
 };
 
 enum class Kw : std::uint8_t {
@@ -146,6 +160,8 @@ enum class Kw : std::uint8_t {
     // shapes
     Shp, ShpInst, Sn, Sv, ShpTxt, ShpRslt, ShpLeft, ShpTop, ShpRight, ShpBottom, ShpBxPage, ShpByPage,
     Char,  // a word that stands for a character
+    // fields, tab stops, footnotes
+    Field, FldInst, FldRslt, Tx, Tb, TabKindWord, TabLeaderWord, Chftn,
 };
 
 struct KwInfo {
@@ -199,7 +215,9 @@ const KeywordTable& keywords()
         const std::pair<const char*, Kw> plain[] = {
             {"deff", Kw::Deff}, {"uc", Kw::Uc}, {"u", Kw::U}, {"bin", Kw::Bin},
             {"fonttbl", Kw::FontTable}, {"colortbl", Kw::ColorTable}, {"listtable", Kw::ListTable},
-            {"listoverridetable", Kw::ListOverrideTable}, {"pn", Kw::Pn}, {"fldrslt", Kw::TextDest},
+            {"listoverridetable", Kw::ListOverrideTable}, {"pn", Kw::Pn}, {"field", Kw::Field},
+            {"fldinst", Kw::FldInst}, {"fldrslt", Kw::FldRslt}, {"tx", Kw::Tx}, {"tb", Kw::Tb},
+            {"chftn", Kw::Chftn},
             // The picture of a shape: the same as a picture outside one. The fallback for readers that know no
             // shapes ({\nonshppict}) is a copy of it, read past.
             {"shppict", Kw::TextDest}, {"pict", Kw::Pict}, {"nesttableprops", Kw::NestTableProps},
@@ -236,6 +254,14 @@ const KeywordTable& keywords()
         };
         for (const auto& [name, kw] : plain)
             t.emplace(name, KwInfo{kw});
+        // A tab stop's kind and leader, for the \tx or \tb that follows.
+        for (const auto& [name, kind] : {std::pair{"tql", TabLeft}, {"tqr", TabRight}, {"tqc", TabCentre},
+                                         {"tqdec", TabDecimal}})
+            t.emplace(name, KwInfo{Kw::TabKindWord, char16_t(kind)});
+        for (const auto& [name, leader] : {std::pair{"tldot", LeaderDot}, {"tlhyph", LeaderHyphen},
+                                           {"tlul", LeaderUnderline}, {"tlth", LeaderThick}, {"tleq", LeaderEqual},
+                                           {"tlmdot", LeaderMiddleDot}})
+            t.emplace(name, KwInfo{Kw::TabLeaderWord, char16_t(leader)});
         // Every kind of underline is an underline.
         for (const char* name : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash",
                                  "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash",
@@ -254,7 +280,7 @@ const KeywordTable& keywords()
         // Groups whose content is not text, written with or without \*: kept at their place in the text and
         // written back there.
         for (const char* name :
-             {"fldinst", "object", "footnote", "xe", "tc", "txe", "rxe", "objdata", "objclass", "objname",
+             {"object", "footnote", "xe", "tc", "txe", "rxe", "objdata", "objclass", "objname",
               "annotation", "atnid", "atnauthor", "atnref", "atntime", "atndate", "datafield", "formfield", "do",
               "bkmkstart", "bkmkend", "upr", "pntxta", "pntxtb", "leveltext", "levelnumbers", "listname",
               "author", "operator", "title", "subject", "keywords", "comment", "doccomm", "company"})
@@ -389,7 +415,7 @@ public:
     // A reader of a text frame's content, which is put at the cursor (inside the frame), with the tables of
     // the file it is part of.
     Reader(const char* begin, const char* end, const QTextCursor& cursor, const Reader& file)
-        : m_p(begin), m_end(end), m_doc(file.m_doc), m_cursor(cursor), m_deff(file.m_deff),
+        : m_p(begin), m_end(end), m_doc(file.m_doc), m_cursor(cursor), m_deff(file.m_deff), m_fields(file.m_fields),
           m_pictures(file.m_pictures), m_nesting(file.m_nesting + 1), m_fonts(file.m_fonts), m_colours(file.m_colours),
           m_lists(file.m_lists), m_overrides(file.m_overrides), m_formats(file.m_formats)
     {
@@ -474,6 +500,17 @@ private:
     };
     Picture m_pict;
     bool m_inPicture = false;
+    // The fields whose results were read, by their number less one (shared with frames' readers).
+    struct FieldRecord {
+        QByteArray start;   // the field's group up to its result
+        bool used = false;  // some of its result is in the document
+    };
+    std::vector<FieldRecord> m_ownFields;
+    std::vector<FieldRecord>* m_fields = &m_ownFields;
+    // The paragraphs' tab stops, by their number in BlockKey less one.
+    QHash<QByteArray, int> m_tabNumbers;
+    std::vector<std::vector<TabStop>> m_tabLists;
+    int tabsNumber(const std::vector<TabStop>& tabs);
     bool m_pictureOfShape = false;  // the picture being read is a shape's: it goes to m_shape
     int m_ownPictures = 0;
     int* m_pictures;     // pictures put into the document, for their names (shared with frames' readers)
@@ -893,6 +930,30 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         return;
     case Kw::TextDest:
         return;  // a field's result is text, as around it
+    case Kw::Field:
+        if (d == Dest::Text && fresh) {
+            m_st.keep = Keep::Field;
+            m_st.content = m_p;
+        }
+        return;
+    case Kw::FldInst:
+        // The instruction of a field is kept with the field's result; one outside a field at its place.
+        if (d == Dest::Text && fresh && !m_stack.empty() && m_stack.back().keep == Keep::Field)
+            m_st.dest = Dest::Skip;
+        else
+            skipGroup(d, Keep::Text);
+        return;
+    case Kw::FldRslt:
+        // The result is text, as around it, whose runs keep the field: all of its group up to here.
+        if (d == Dest::Text && fresh && !m_stack.empty() && m_stack.back().keep == Keep::Field &&
+            m_stack.back().field == 0) {
+            GroupState& field = m_stack.back();
+            m_fields->push_back(FieldRecord{QByteArray(field.start, m_st.start - field.start)});
+            field.field = int(m_fields->size());
+            m_st.chr.field = field.field;
+            m_chrChanged = true;
+        }
+        return;
     case Kw::Pict:
         if (d == Dest::Text ||
             (d == Dest::ShapeValue && m_shape.name == "pib" && !m_shape.hasPicture && !m_inPicture)) {
@@ -1218,6 +1279,29 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     case Kw::Char:
         textChar(found->ch);
         break;
+    case Kw::TabKindWord:
+        para.tabKind = std::uint8_t(found->ch);
+        break;
+    case Kw::TabLeaderWord:
+        para.tabLeader = std::uint8_t(found->ch);
+        break;
+    case Kw::Tx:
+    case Kw::Tb:
+        if (para.tabs.size() < size_t(kMaxTabStops))
+            para.tabs.push_back(TabStop{std::clamp(param, 0, kMaxTwips),
+                                        kw == Kw::Tb ? std::uint8_t(TabBar) : para.tabKind, para.tabLeader});
+        para.tabKind = TabLeft;
+        para.tabLeader = LeaderNone;
+        break;
+    case Kw::Chftn: {
+        // The footnote's number, where the file puts it: kept, so that it is written back there.
+        QTextCharFormat f = charFormat(m_st.chr);
+        f.setObjectType(kKeptGroupObject);
+        f.setProperty(kKeptGroup, QByteArray("{\\chftn}"));
+        f.setProperty(kFootnoteMark, true);
+        insertObject(f);
+        break;
+    }
     default:
         break;
     }
@@ -1354,6 +1438,8 @@ void Reader::endPicture(const char* end, int closingBraces)
 
 void Reader::insertObject(const QTextCharFormat& format)
 {
+    if (m_st.chr.field > 0)
+        (*m_fields)[size_t(m_st.chr.field - 1)].used = true;
     m_objects.push_back(format);
     m_runs.push_back(Run{qsizetype(m_text.size()), m_st.chr, int(m_objects.size()) - 1});
     m_text.push_back(char16_t(QChar::ObjectReplacementCharacter));
@@ -1417,6 +1503,8 @@ void Reader::startRunIfNeeded()
     if (!m_chrChanged && !m_runs.empty())
         return;
     m_chrChanged = false;
+    if (m_st.chr.field > 0)
+        (*m_fields)[size_t(m_st.chr.field - 1)].used = true;
     if (m_runs.empty() || m_runs.back().object >= 0 || !(m_runs.back().chr == m_st.chr)) {
         if (!m_runs.empty() && m_runs.back().start == qsizetype(m_text.size()))
             m_runs.back().chr = m_st.chr;  // an empty run: take the new format in its place
@@ -1460,6 +1548,16 @@ Reader::KnownFormat& Reader::knownFormat(const RunFormat& c)
     if (c.colour >= 0 && c.colour < m_colours.size() && m_colours[c.colour].set) {
         const Colour& k = m_colours[c.colour];
         f.setForeground(QColor(k.r, k.g, k.b));
+    }
+    if (c.field > 0 && size_t(c.field) <= m_fields->size()) {
+        // The text of a field's result: the field kept with it; a hyperlink's is a link.
+        f.setProperty(kFieldStart, (*m_fields)[size_t(c.field - 1)].start);
+        f.setProperty(kFieldNumber, c.field);
+        const QString href = hyperlinkTarget(fieldInstruction(f));
+        if (!href.isEmpty()) {
+            f.setAnchor(true);
+            f.setAnchorHref(href);
+        }
     }
     return *m_formats.insert(c, KnownFormat{f});
 }
@@ -1547,7 +1645,8 @@ void Reader::endParagraph()
         left -= level * m_doc->indentWidth();
         first = (para.first + kListHangTwips) / kTwipsPerPixel;
     }
-    const BlockKey key{left, para.right / kTwipsPerPixel, first, int(para.align), m_pageBreak || para.pageBefore};
+    const BlockKey key{left, para.right / kTwipsPerPixel, first, int(para.align), m_pageBreak || para.pageBefore,
+                       para.tabs.empty() ? 0 : tabsNumber(para.tabs)};
     m_pageBreak = false;
     // Each kind of paragraph and each run's format is looked up in the document's table of formats once, and
     // the paragraphs and runs go into the document by that number: no copy of a format for each of them.
@@ -1566,6 +1665,24 @@ void Reader::endParagraph()
             made.setTextIndent(key.first);
         if (key.pageBreak)
             made.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        if (key.tabs > 0) {
+            // The stops as read, and those the document knows as its tab positions.
+            QVariantList stops;
+            QList<QTextOption::Tab> positions;
+            for (const TabStop& t : m_tabLists[size_t(key.tabs - 1)]) {
+                stops << t.position << int(t.kind) << int(t.leader);
+                if (t.kind == TabBar)
+                    continue;
+                const auto type = t.kind == TabRight    ? QTextOption::RightTab
+                                  : t.kind == TabCentre  ? QTextOption::CenterTab
+                                  : t.kind == TabDecimal ? QTextOption::DelimiterTab
+                                                         : QTextOption::LeftTab;
+                positions << QTextOption::Tab(t.position / kTwipsPerPixel, type,
+                                              t.kind == TabDecimal ? QChar(u',') : QChar());
+            }
+            made.setProperty(kTabStops, stops);
+            made.setTabPositions(positions);
+        }
         known = m_blockFormats.insert(key, KnownBlock{made, priv->formatCollection()->indexForFormat(made)});
     }
     const QTextBlockFormat& block = known->format;
@@ -1598,6 +1715,22 @@ void Reader::endParagraph()
     m_text.clear();  // keeps its room for the next paragraph
     m_runs.clear();
     m_objects.clear();
+}
+
+int Reader::tabsNumber(const std::vector<TabStop>& tabs)
+{
+    QByteArray key;
+    key.reserve(qsizetype(tabs.size()) * 6);
+    for (const TabStop& t : tabs) {
+        key.append(reinterpret_cast<const char*>(&t.position), sizeof t.position);
+        key.append(char(t.kind));
+        key.append(char(t.leader));
+    }
+    const auto it = m_tabNumbers.constFind(key);
+    if (it != m_tabNumbers.constEnd())
+        return *it;
+    m_tabLists.push_back(tabs);
+    return *m_tabNumbers.insert(key, int(m_tabLists.size()));
 }
 
 void Reader::finish()
@@ -1662,7 +1795,23 @@ void Reader::keptGroupEnds(const GroupState& group)
     const QByteArray bytes(group.start, m_p - group.start);
     switch (group.keep) {
     case Keep::Text:
+        if (bytes.startsWith("{\\footnote") || bytes.startsWith("{\\*\\footnote")) {
+            // A footnote: kept as read, with its content as a document of its own.
+            QTextCharFormat f = charFormat(m_st.chr);
+            f.setObjectType(kKeptGroupObject);
+            f.setProperty(kKeptGroup, bytes);
+            const QByteArray rtf = ownDocument(group.content, m_p - 1);
+            f.setProperty(kFootnoteRtf, rtf);
+            f.setProperty(kFootnoteRead, rtf);
+            insertObject(f);
+            break;
+        }
         insertKeptGroup(bytes);
+        break;
+    case Keep::Field:
+        // A field with no result in the document is kept as read.
+        if (group.field == 0 || !(*m_fields)[size_t(group.field - 1)].used)
+            insertKeptGroup(bytes);
         break;
     case Keep::Document:
         m_docGroups += bytes;

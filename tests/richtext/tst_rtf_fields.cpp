@@ -302,10 +302,11 @@ void TestRtfFields::footnotePrintedAtTheFootOfItsPage()
     // Lines to the page's foot and a footnote on the last: that line and its note go to page 2 together.
     QByteArray many;
     for (int k = 0; k < 59; ++k)
-        many += "Riga " + QByteArray::number(k) + "\\par";
+        many += "Riga " + QByteArray::number(k) + "\\par ";
     const auto full = printRtf(many + "Ultima{\\super \\chftn{\\*\\footnote \\chftn\\pard\\plain\\fs20  In fondo.}}\\par");
     const PrintedItem last = textWith(full, u"Ultima"_s), bottom = textWith(full, u"In fondo"_s);
-    QCOMPARE(last.page, bottom.page);
+    QCOMPARE(last.page, 2);
+    QCOMPARE(bottom.page, 2);
     QVERIFY(bottom.y1 > last.y2);
 }
 

@@ -135,7 +135,7 @@ struct GroupState {
     Keep keep = Keep::None;
     const char* start = nullptr;    // the group's opening brace
     const char* content = nullptr;  // after the destination word of a kept group
-    int field = 0;                  // of a field's group: the number its result was given
+    int field = 0;                  // of a field's group: its number
 };
 
 enum class Kw : std::uint8_t {
@@ -504,7 +504,10 @@ private:
     struct FieldRecord {
         QByteArray start;   // the field's group up to its result
         bool used = false;  // some of its result is in the document
+        qint64 put = 0;     // putSoFar() where the field began
     };
+    // How much the document and the paragraph being read hold: it grows with whatever is put in.
+    qint64 putSoFar() const { return m_doc->characterCount() + qint64(m_text.size()); }
     std::vector<FieldRecord> m_ownFields;
     std::vector<FieldRecord>* m_fields = &m_ownFields;
     // The paragraphs' tab stops, by their number in BlockKey less one.
@@ -934,6 +937,8 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         if (d == Dest::Text && fresh) {
             m_st.keep = Keep::Field;
             m_st.content = m_p;
+            m_fields->push_back(FieldRecord{{}, false, putSoFar()});
+            m_st.field = int(m_fields->size());
         }
         return;
     case Kw::FldInst:
@@ -946,12 +951,14 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     case Kw::FldRslt:
         // The result is text, as around it, whose runs keep the field: all of its group up to here.
         if (d == Dest::Text && fresh && !m_stack.empty() && m_stack.back().keep == Keep::Field &&
-            m_stack.back().field == 0) {
-            GroupState& field = m_stack.back();
-            m_fields->push_back(FieldRecord{QByteArray(field.start, m_st.start - field.start)});
-            field.field = int(m_fields->size());
-            m_st.chr.field = field.field;
-            m_chrChanged = true;
+            m_stack.back().field > 0) {
+            const GroupState& field = m_stack.back();
+            FieldRecord& record = (*m_fields)[size_t(field.field - 1)];
+            if (record.start.isEmpty()) {
+                record.start = QByteArray(field.start, m_st.start - field.start);
+                m_st.chr.field = field.field;
+                m_chrChanged = true;
+            }
         }
         return;
     case Kw::Pict:
@@ -1810,7 +1817,8 @@ void Reader::keptGroupEnds(const GroupState& group)
         break;
     case Keep::Field:
         // A field with no result in the document is kept as read.
-        if (group.field == 0 || !(*m_fields)[size_t(group.field - 1)].used)
+        if (group.field > 0 && !(*m_fields)[size_t(group.field - 1)].used &&
+            (*m_fields)[size_t(group.field - 1)].put == putSoFar())
             insertKeptGroup(bytes);
         break;
     case Keep::Document:

@@ -136,6 +136,7 @@ struct GroupState {
     const char* start = nullptr;    // the group's opening brace
     const char* content = nullptr;  // after the destination word of a kept group
     int field = 0;                  // of a field's group: its number
+    bool super = false;             // \\super: a footnote's mark is kept raised
 };
 
 enum class Kw : std::uint8_t {
@@ -161,7 +162,7 @@ enum class Kw : std::uint8_t {
     Shp, ShpInst, Sn, Sv, ShpTxt, ShpRslt, ShpLeft, ShpTop, ShpRight, ShpBottom, ShpBxPage, ShpByPage,
     Char,  // a word that stands for a character
     // fields, tab stops, footnotes
-    Field, FldInst, FldRslt, Tx, Tb, TabKindWord, TabLeaderWord, Chftn,
+    Field, FldInst, FldRslt, Tx, Tb, TabKindWord, TabLeaderWord, Chftn, Super, NoSuper,
 };
 
 struct KwInfo {
@@ -217,7 +218,7 @@ const KeywordTable& keywords()
             {"fonttbl", Kw::FontTable}, {"colortbl", Kw::ColorTable}, {"listtable", Kw::ListTable},
             {"listoverridetable", Kw::ListOverrideTable}, {"pn", Kw::Pn}, {"field", Kw::Field},
             {"fldinst", Kw::FldInst}, {"fldrslt", Kw::FldRslt}, {"tx", Kw::Tx}, {"tb", Kw::Tb},
-            {"chftn", Kw::Chftn},
+            {"chftn", Kw::Chftn}, {"super", Kw::Super}, {"sub", Kw::NoSuper}, {"nosupersub", Kw::NoSuper},
             // The picture of a shape: the same as a picture outside one. The fallback for readers that know no
             // shapes ({\nonshppict}) is a copy of it, read past.
             {"shppict", Kw::TextDest}, {"pict", Kw::Pict}, {"nesttableprops", Kw::NestTableProps},
@@ -1124,6 +1125,11 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     case Kw::Plain:
         chr = RunFormat{};
         chr.font = m_deff;
+        m_st.super = false;
+        break;
+    case Kw::Super:
+    case Kw::NoSuper:
+        m_st.super = kw == Kw::Super && on;
         break;
     case Kw::F:
         chr.font = param;
@@ -1304,7 +1310,7 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         // The footnote's number, where the file puts it: kept, so that it is written back there.
         QTextCharFormat f = charFormat(m_st.chr);
         f.setObjectType(kKeptGroupObject);
-        f.setProperty(kKeptGroup, QByteArray("{\\chftn}"));
+        f.setProperty(kKeptGroup, QByteArray(m_st.super ? "{\\super\\chftn}" : "{\\chftn}"));
         f.setProperty(kFootnoteMark, true);
         insertObject(f);
         break;

@@ -131,6 +131,7 @@ private:
     // The field whose result is being written: its start, its number, and the formats in force before it.
     QByteArray m_fieldStart;
     int m_fieldNumber = 0;
+    bool m_skipMark = false;  // the footnote's number is written: its mark at the start of its text is not
     RunFormat m_beforeField;
 };
 
@@ -533,7 +534,17 @@ void Writer::footnote(const QTextCharFormat& format)
     const RunFormat beforeField = m_beforeField;
     m_body += "{\\footnote";
     m_needSpace = true;
+    // Its number first, as word processors write it, where its text starts with it; no paragraph end after
+    // its last paragraph.
+    const QTextBlock first = document->begin();
+    if (first.isValid() && !first.begin().atEnd() && first.begin().fragment().charFormat().boolProperty(kFootnoteMark)) {
+        word("chftn");
+        m_skipMark = true;
+    }
     writeDocumentBody(document.get());
+    m_skipMark = false;
+    if (m_body.s.ends_with("\\par\r\n"))
+        m_body.s.resize(m_body.s.size() - 6);
     m_body += '}';
     m_needSpace = false;
     m_cur = outer;
@@ -557,14 +568,27 @@ void Writer::writeParagraph(const QTextBlock& block, const char* end, bool inTab
         if (!fragment.isValid())
             continue;
         const QTextCharFormat cf = fragment.charFormat();
+        // The footnote's number written before its paragraph: its mark is not written again.
+        bool skipMark = false;
+        if (m_skipMark && cf.boolProperty(kFootnoteMark)) {
+            m_skipMark = false;
+            skipMark = true;
+            if (fragment.length() == 1)
+                continue;
+        }
         switchField(cf);
         writeFormat(formatOf(fragment));
         if (cf.isImageFormat() || cf.objectType() == kKeptGroupObject) {
             // One picture for each object mark: pictures of one format side by side share a fragment.
             const bool note = cf.hasProperty(kFootnoteRtf);
-            for (const QChar c : all.mid(fragment.position(), fragment.length()))
-                if (c == QChar::ObjectReplacementCharacter)
+            for (const QChar c : all.mid(fragment.position(), fragment.length())) {
+                if (c != QChar::ObjectReplacementCharacter)
+                    continue;
+                if (skipMark)
+                    skipMark = false;
+                else
                     note ? footnote(cf) : picture(cf);
+            }
             any = true;
             continue;
         }

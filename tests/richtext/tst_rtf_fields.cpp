@@ -200,7 +200,7 @@ void TestRtfFields::footnotesKeptAndEdited()
     QVERIFY(read(rtf, doc));
     QCOMPARE(richtext::plainText(&doc).remove(QChar::ObjectReplacementCharacter), u"Testo dopo"_s);
     const QByteArray once = richtext::writeRtf(&doc);
-    QVERIFY2(once.contains("{\\chftn}" + note), once.constData());
+    QVERIFY2(once.contains("{\\super\\chftn}" + note), once.constData());
     QCOMPARE(rewritten(once), once);
 
     const std::vector<richtext::Footnote> notes = richtext::footnotes(&doc);

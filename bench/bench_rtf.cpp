@@ -6,7 +6,8 @@
 //    numbered lists, tabs, accents, the euro sign, quotes and now and then a character beyond Windows-1252,
 //    and the office's logo (a PNG picture of about 10 KB) at the top, as a letter template holds it, in a
 //    shape as a word processor saves it and again in the page header; now and then a table of amounts with
-//    borders. The goal (read and write each within 5x the floor) is set on this one.
+//    borders; dates at a right tab with a dot leader, links and footnotes as fields and notes. The goal (read
+//    and write each within 5x the floor) is set on this one.
 //  - "denso": a stress case where the format changes every few words and every word is an accent, a quote
 //    or a symbol; shown for information, it bounds what a document can cost.
 // After the Google Benchmark runs, one line per document gives each figure (the best pass) and the ratios.
@@ -297,13 +298,31 @@ void asWordProcessorSavesIt(QByteArray& rtf)
     rtf.insert(rtf.indexOf("\\pard"), "{\\header\\pard\\qr " + shape + " Studio Rossi & C.\\par}");
 }
 
+// Fields, tab stops with leaders and footnotes as a word processor saves them: the dates' paragraphs with a
+// right tab and its dot leader, a link now and then, and a footnote after each "(vedi nota)".
+void withFieldsTabsAndNotes(QByteArray& rtf)
+{
+    rtf.replace("\\pard\\qr ", "\\pard\\qr\\tqr\\tldot\\tx8504 ");
+    rtf.replace("(vedi nota)", "(vedi nota){\\super\\chftn}{\\*\\footnote \\chftn\\pard\\plain\\fs18 Salvo diversa indicazione.}");
+    int n = 0;
+    for (qsizetype at = rtf.indexOf(" cliente "); at >= 0; at = rtf.indexOf(" cliente ", at + 9)) {
+        if (++n % 5 != 0)
+            continue;
+        const QByteArray link = " {\\field{\\*\\fldinst HYPERLINK \"https://www.esempio.it/\"}{\\fldrslt cliente}} ";
+        rtf.replace(at, 9, link);
+        at += link.size() - 9;
+    }
+}
+
 void prepare(Case& k, void (*make)(QTextDocument&))
 {
     QTextDocument doc;
     make(doc);
     k.rtf = richtext::writeRtf(&doc);
-    if (k.goal)
+    if (k.goal) {
         asWordProcessorSavesIt(k.rtf);
+        withFieldsTabsAndNotes(k.rtf);
+    }
     k.document = std::make_unique<QTextDocument>();
     richtext::readRtf(k.rtf, k.document.get());
     if (richtext::writeRtf(k.document.get()) != k.rtf)

@@ -100,6 +100,7 @@ private:
     void picture(const QTextCharFormat& format);
     void footnote(const QTextCharFormat& format);
     void switchField(const QTextCharFormat& format);
+    void openField();
     void writeTabStops(const QTextBlockFormat& format);
     static void escape(Out& out, QStringView s, bool& needSpace);
 
@@ -131,7 +132,8 @@ private:
     // The field whose result is being written: its start, its number, and the formats in force before it.
     QByteArray m_fieldStart;
     int m_fieldNumber = 0;
-    bool m_skipMark = false;  // the footnote's number is written: its mark at the start of its text is not
+    bool m_skipMark = false;
+    bool m_openField = false;  // the field switched to is opened after the formats of its text  // the footnote's number is written: its mark at the start of its text is not
     RunFormat m_beforeField;
 };
 
@@ -508,10 +510,19 @@ void Writer::switchField(const QTextCharFormat& format)
     }
     m_fieldStart = start;
     m_fieldNumber = number;
-    if (start.isEmpty())
+    // The field opens once the formats of its text are written: they hold in its result.
+    m_openField = !start.isEmpty();
+}
+
+void Writer::openField()
+{
+    if (!m_openField)
         return;
+    m_openField = false;
     m_beforeField = m_cur;
-    m_body.s.append(start.constData(), size_t(start.size()));
+    if (m_needSpace)
+        m_body += ' ';
+    m_body.s.append(m_fieldStart.constData(), size_t(m_fieldStart.size()));
     m_body += "{\\fldrslt";
     m_needSpace = true;
 }
@@ -578,6 +589,7 @@ void Writer::writeParagraph(const QTextBlock& block, const char* end, bool inTab
         }
         switchField(cf);
         writeFormat(formatOf(fragment));
+        openField();
         if (cf.isImageFormat() || cf.objectType() == kKeptGroupObject) {
             // One picture for each object mark: pictures of one format side by side share a fragment.
             const bool note = cf.hasProperty(kFootnoteRtf);

@@ -303,7 +303,7 @@ private:
             }
             after += i + 1 == m_line.size() ? p.wordWidth : p.width;
         }
-        const double origin = m_x - tab.width - (after + (m_line.back().width - m_line.back().wordWidth)) ;
+        const double origin = m_x - tab.width - (after + (m_line.back().width - m_line.back().wordWidth));
         double want = stop.x - origin;
         if (stop.kind == detail::TabRight || (stop.kind == detail::TabDecimal && beforeComma < 0))
             want -= after;

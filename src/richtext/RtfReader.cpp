@@ -506,7 +506,13 @@ private:
         QByteArray start;   // the field's group up to its result
         bool used = false;  // some of its result is in the document
         qint64 put = 0;     // putSoFar() where the field began
+        bool acted = false; // a word or text of its own group (a damaged one's) did something: it is no field
     };
+    void fieldActs()
+    {
+        if (m_st.field > 0)
+            (*m_fields)[size_t(m_st.field - 1)].acted = true;
+    }
     // How much the document and the paragraph being read hold: it grows with whatever is put in.
     qint64 putSoFar() const { return m_doc->characterCount() + qint64(m_text.size()); }
     std::vector<FieldRecord> m_ownFields;
@@ -821,6 +827,8 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         return;
     }
     const Kw kw = found->kw;
+    if (m_st.keep == Keep::Field && kw != Kw::Field)
+        fieldActs();
     if (kw == Kw::Bin) {
         // Raw bytes follow: read past them, whatever the group.
         const qsizetype n = hasParam && param > 0 ? std::min<qsizetype>(param, m_end - m_p) : 0;
@@ -955,7 +963,9 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
             m_stack.back().field > 0) {
             const GroupState& field = m_stack.back();
             FieldRecord& record = (*m_fields)[size_t(field.field - 1)];
-            if (record.start.isEmpty()) {
+            // Only a field whose group put nothing in the document before its result (a damaged one may):
+            // else what it put would be written twice.
+            if (record.start.isEmpty() && record.put == putSoFar() && !record.acted) {
                 record.start = QByteArray(field.start, m_st.start - field.start);
                 m_st.chr.field = field.field;
                 m_chrChanged = true;
@@ -1340,6 +1350,8 @@ void Reader::textSpan()
         --m_ucSkip;
     }
     const Dest d = dest();
+    if (d == Dest::Text && s < p && m_st.keep == Keep::Field)
+        fieldActs();
     if (d == Dest::Text) {
         static const std::array<char16_t, 256> decoded = [] {
             std::array<char16_t, 256> t{};
@@ -1473,6 +1485,8 @@ void Reader::textChar(char16_t c)
     m_st.fresh = false;
     switch (dest()) {
     case Dest::Text:
+        if (m_st.keep == Keep::Field)
+            fieldActs();
         if (!isDroppedChar(c)) {
             startRunIfNeeded();
             m_text.push_back(c);
@@ -1823,9 +1837,11 @@ void Reader::keptGroupEnds(const GroupState& group)
         break;
     case Keep::Field:
         // A field with no result in the document is kept as read.
-        if (group.field > 0 && !(*m_fields)[size_t(group.field - 1)].used &&
-            (*m_fields)[size_t(group.field - 1)].put == putSoFar())
-            insertKeptGroup(bytes);
+        if (group.field > 0) {
+            const FieldRecord& record = (*m_fields)[size_t(group.field - 1)];
+            if (!record.used && !record.acted && record.put == putSoFar())
+                insertKeptGroup(bytes);
+        }
         break;
     case Keep::Document:
         m_docGroups += bytes;

@@ -88,6 +88,7 @@ class TestRtfFields : public QObject {
 private slots:
     void fieldsWrittenBackAsFields_data();
     void fieldsWrittenBackAsFields();
+    void damagedFieldsReadTheSameWritten();
     void hyperlinkStaysALink();
     void tabStopsKeepKindAndLeader();
     void footnotesKeptAndEdited();
@@ -138,6 +139,24 @@ void TestRtfFields::fieldsWrittenBackAsFields()
     c.movePosition(QTextCursor::End);
     QVERIFY(!c.charFormat().fontUnderline());
     QVERIFY(!c.charFormat().hasProperty(QTextFormat::ForegroundBrush));
+}
+
+// A field whose own group holds text or a paragraph end (a damaged file) reads the same once written:
+// nothing of it is written twice.
+void TestRtfFields::damagedFieldsReadTheSameWritten()
+{
+    for (const QByteArray& content : {"a{\\field{\\*\\fldinst PAGE}\\par}b\\par"_ba,
+                                      "a{\\field{\\*\\fldinst PAGE}\\par{\\fldrslt 1}}b\\par"_ba,
+                                      "a{\\field x{\\*\\fldinst PAGE}{\\fldrslt 1}}b\\par"_ba,
+                                      "a{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}{\\fldrslt 2}}b\\par"_ba}) {
+        QTextDocument doc;
+        QVERIFY(read(rtfOf(content), doc));
+        const QByteArray once = richtext::writeRtf(&doc);
+        QTextDocument back;
+        QVERIFY(read(once, back));
+        QCOMPARE(richtext::plainText(&back), richtext::plainText(&doc));
+        QCOMPARE(richtext::writeRtf(&back), once);
+    }
 }
 
 // A hyperlink's text is a link of the document, read or made here, and written as a HYPERLINK field.

@@ -1,9 +1,12 @@
 #include "RtfFields.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <cctype>
 
 #include "Rtf.h"
 #include "RtfShared.h"

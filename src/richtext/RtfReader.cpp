@@ -136,7 +136,7 @@ struct GroupState {
     const char* start = nullptr;    // the group's opening brace
     const char* content = nullptr;  // after the destination word of a kept group
     int field = 0;                  // of a field's group: its number
-    bool super = false;             // \\super: a footnote's mark is kept raised
+    bool super = false;             // \super: a footnote's mark is kept raised
 };
 
 enum class Kw : std::uint8_t {
@@ -501,7 +501,7 @@ private:
     };
     Picture m_pict;
     bool m_inPicture = false;
-    // The fields whose results were read, by their number less one (shared with frames' readers).
+    // The fields read, by their number less one (shared with frames' readers).
     struct FieldRecord {
         QByteArray start;   // the field's group up to its result
         bool used = false;  // some of its result is in the document

@@ -132,8 +132,8 @@ private:
     // The field whose result is being written: its start, its number, and the formats in force before it.
     QByteArray m_fieldStart;
     int m_fieldNumber = 0;
-    bool m_skipMark = false;
-    bool m_openField = false;  // the field switched to is opened after the formats of its text  // the footnote's number is written: its mark at the start of its text is not
+    bool m_skipMark = false;   // the footnote's number is written: its mark at the start of its text is not
+    bool m_openField = false;  // the field switched to is opened after the formats of its text
     RunFormat m_beforeField;
 };
 

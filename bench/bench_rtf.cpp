@@ -299,12 +299,20 @@ void asWordProcessorSavesIt(QByteArray& rtf)
 }
 
 // Fields, tab stops with leaders and footnotes as a word processor saves them: the dates' paragraphs with a
-// right tab and its dot leader, a link now and then, and a footnote after each "(vedi nota)".
+// right tab and its dot leader, a link in every fifth " cliente ", a footnote after every fourth "(vedi nota)"
+// (over a hundred of each in the megabyte).
 void withFieldsTabsAndNotes(QByteArray& rtf)
 {
     rtf.replace("\\pard\\qr ", "\\pard\\qr\\tqr\\tldot\\tx8504 ");
-    rtf.replace("(vedi nota)", "(vedi nota){\\super\\chftn}{\\*\\footnote \\chftn\\pard\\plain\\fs18 Salvo diversa indicazione.}");
+    const QByteArray note = "{\\super\\chftn}{\\*\\footnote \\chftn\\pard\\plain\\fs18 Salvo diversa indicazione.}";
     int n = 0;
+    for (qsizetype at = rtf.indexOf("(vedi nota)"); at >= 0; at = rtf.indexOf("(vedi nota)", at + 11)) {
+        if (++n % 4 == 0) {
+            rtf.insert(at + 11, note);
+            at += note.size();
+        }
+    }
+    n = 0;
     for (qsizetype at = rtf.indexOf(" cliente "); at >= 0; at = rtf.indexOf(" cliente ", at + 9)) {
         if (++n % 5 != 0)
             continue;

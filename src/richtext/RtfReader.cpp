@@ -501,22 +501,39 @@ private:
     };
     Picture m_pict;
     bool m_inPicture = false;
-    // The fields read, by their number less one (shared with frames' readers).
-    struct FieldRecord {
-        QByteArray start;   // the field's group up to its result
-        bool used = false;  // some of its result is in the document
-        qint64 put = 0;     // putSoFar() where the field began
-        bool acted = false; // a word or text of its own group (a damaged one's) did something: it is no field
+    // The fields read (shared with frames' readers). A field's result is text whose runs name one of two formats
+    // for its start (RunFormat::field): fields of one start side by side take turns, so that they stay apart,
+    // and all the others share their formats.
+    struct Fields {
+        struct Record {
+            int format = 0;      // its result's, 0 while none
+            qint64 put = 0;      // putSoFar() where the field began
+            bool acted = false;  // its own group (a damaged one's) or a paragraph end in it did something
+        };
+        std::vector<Record> records;                    // by the field's number less one
+        std::vector<QByteArray> starts;                 // by the format's number less one: the group up to its result
+        QHash<QByteArray, std::array<int, 3>> byStart;  // the turn, then the two formats' numbers
     };
+    Fields m_ownFields;
+    Fields* m_fields = &m_ownFields;
     void fieldActs()
     {
         if (m_st.field > 0)
-            (*m_fields)[size_t(m_st.field - 1)].acted = true;
+            m_fields->records[size_t(m_st.field - 1)].acted = true;
+    }
+    int fieldFormat(const QByteArray& start)
+    {
+        std::array<int, 3>& e = m_fields->byStart[start];
+        const size_t k = size_t(1 + e[0]);
+        e[0] ^= 1;
+        if (e[k] == 0) {
+            m_fields->starts.push_back(start);
+            e[k] = int(m_fields->starts.size());
+        }
+        return e[k];
     }
     // How much the document and the paragraph being read hold: it grows with whatever is put in.
     qint64 putSoFar() const { return m_doc->characterCount() + qint64(m_text.size()); }
-    std::vector<FieldRecord> m_ownFields;
-    std::vector<FieldRecord>* m_fields = &m_ownFields;
     // The paragraphs' tab stops, by their number in BlockKey less one.
     QHash<QByteArray, int> m_tabNumbers;
     std::vector<std::vector<TabStop>> m_tabLists;
@@ -946,8 +963,8 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         if (d == Dest::Text && fresh) {
             m_st.keep = Keep::Field;
             m_st.content = m_p;
-            m_fields->push_back(FieldRecord{{}, false, putSoFar()});
-            m_st.field = int(m_fields->size());
+            m_fields->records.push_back(Fields::Record{0, putSoFar()});
+            m_st.field = int(m_fields->records.size());
         }
         return;
     case Kw::FldInst:
@@ -962,12 +979,12 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         if (d == Dest::Text && fresh && !m_stack.empty() && m_stack.back().keep == Keep::Field &&
             m_stack.back().field > 0) {
             const GroupState& field = m_stack.back();
-            FieldRecord& record = (*m_fields)[size_t(field.field - 1)];
+            Fields::Record& record = m_fields->records[size_t(field.field - 1)];
             // Only a field whose group put nothing in the document before its result (a damaged one may):
             // else what it put would be written twice.
-            if (record.start.isEmpty() && record.put == putSoFar() && !record.acted) {
-                record.start = QByteArray(field.start, m_st.start - field.start);
-                m_st.chr.field = field.field;
+            if (record.format == 0 && record.put == putSoFar() && !record.acted) {
+                record.format = fieldFormat(QByteArray(field.start, m_st.start - field.start));
+                m_st.chr.field = record.format;
                 m_chrChanged = true;
             }
         }
@@ -1463,8 +1480,6 @@ void Reader::endPicture(const char* end, int closingBraces)
 
 void Reader::insertObject(const QTextCharFormat& format)
 {
-    if (m_st.chr.field > 0)
-        (*m_fields)[size_t(m_st.chr.field - 1)].used = true;
     m_objects.push_back(format);
     m_runs.push_back(Run{qsizetype(m_text.size()), m_st.chr, int(m_objects.size()) - 1});
     m_text.push_back(char16_t(QChar::ObjectReplacementCharacter));
@@ -1530,8 +1545,6 @@ void Reader::startRunIfNeeded()
     if (!m_chrChanged && !m_runs.empty())
         return;
     m_chrChanged = false;
-    if (m_st.chr.field > 0)
-        (*m_fields)[size_t(m_st.chr.field - 1)].used = true;
     if (m_runs.empty() || m_runs.back().object >= 0 || !(m_runs.back().chr == m_st.chr)) {
         if (!m_runs.empty() && m_runs.back().start == qsizetype(m_text.size()))
             m_runs.back().chr = m_st.chr;  // an empty run: take the new format in its place
@@ -1576,9 +1589,9 @@ Reader::KnownFormat& Reader::knownFormat(const RunFormat& c)
         const Colour& k = m_colours[c.colour];
         f.setForeground(QColor(k.r, k.g, k.b));
     }
-    if (c.field > 0 && size_t(c.field) <= m_fields->size()) {
+    if (c.field > 0 && size_t(c.field) <= m_fields->starts.size()) {
         // The text of a field's result: the field kept with it; a hyperlink's is a link.
-        f.setProperty(kFieldStart, (*m_fields)[size_t(c.field - 1)].start);
+        f.setProperty(kFieldStart, m_fields->starts[size_t(c.field - 1)]);
         f.setProperty(kFieldNumber, c.field);
         const QString href = hyperlinkTarget(fieldInstruction(f));
         if (!href.isEmpty()) {
@@ -1649,6 +1662,7 @@ QTextList* Reader::listFor(const ParaState& p, ListKind kind, int level)
 void Reader::endParagraph()
 {
     m_textStarted = true;
+    fieldActs();  // a field that ends a paragraph is never kept whole as well
     if (m_st.para.inTable) {
         if (m_paraFrame && !m_table)
             leaveParaFrame();
@@ -1838,8 +1852,8 @@ void Reader::keptGroupEnds(const GroupState& group)
     case Keep::Field:
         // A field with no result in the document is kept as read.
         if (group.field > 0) {
-            const FieldRecord& record = (*m_fields)[size_t(group.field - 1)];
-            if (!record.used && !record.acted && record.put == putSoFar())
+            const Fields::Record& record = m_fields->records[size_t(group.field - 1)];
+            if (!record.acted && record.put == putSoFar())
                 insertKeptGroup(bytes);
         }
         break;

@@ -93,7 +93,7 @@ struct RunFormat {
     bool italic = false;
     bool underline = false;
     bool strike = false;
-    int field = 0;  // the reader's number of the field whose result the run is part of, 0 for none
+    int field = 0;  // the reader's number of the field format of the run (a field's result), 0 for none
 
     bool operator==(const RunFormat&) const = default;
 };

@@ -7,8 +7,8 @@
 //    and the office's logo (a PNG picture of about 10 KB) at the top, as a letter template holds it, in a
 //    shape as a word processor saves it and again in the page header; now and then a table of amounts with
 //    borders under a shaded heading across its columns; the page's size and margins, a rule under centred
-//    paragraphs, sections in two columns and shaded paragraphs. The goal (read and write each within 5x the
-//    floor) is set on this one.
+//    paragraphs, sections in two columns and shaded paragraphs; dates at a right tab with a dot leader, links
+//    and footnotes as fields and notes. The goal (read and write each within 5x the floor) is set on this one.
 //  - "denso": a stress case where the format changes every few words and every word is an accent, a quote
 //    or a symbol; shown for information, it bounds what a document can cost.
 // After the Google Benchmark runs, one line per document gives each figure (the best pass) and the ratios.
@@ -320,6 +320,28 @@ void withPageSectionsAndBorders(QByteArray& rtf)
     rtf.truncate(text);
     rtf += body;
     rtf.insert(rtf.indexOf("{\\header"), "\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt850\\margb850\r\n");
+// Fields, tab stops with leaders and footnotes as a word processor saves them: the dates' paragraphs with a
+// right tab and its dot leader, a link in every fifth " cliente ", a footnote after every fourth "(vedi nota)"
+// (over a hundred of each in the megabyte).
+void withFieldsTabsAndNotes(QByteArray& rtf)
+{
+    rtf.replace("\\pard\\qr ", "\\pard\\qr\\tqr\\tldot\\tx8504 ");
+    const QByteArray note = "{\\super\\chftn}{\\*\\footnote \\chftn\\pard\\plain\\fs18 Salvo diversa indicazione.}";
+    int n = 0;
+    for (qsizetype at = rtf.indexOf("(vedi nota)"); at >= 0; at = rtf.indexOf("(vedi nota)", at + 11)) {
+        if (++n % 4 == 0) {
+            rtf.insert(at + 11, note);
+            at += note.size();
+        }
+    }
+    n = 0;
+    for (qsizetype at = rtf.indexOf(" cliente "); at >= 0; at = rtf.indexOf(" cliente ", at + 9)) {
+        if (++n % 5 != 0)
+            continue;
+        const QByteArray link = " {\\field{\\*\\fldinst HYPERLINK \"https://www.esempio.it/\"}{\\fldrslt cliente}} ";
+        rtf.replace(at, 9, link);
+        at += link.size() - 9;
+    }
 }
 
 void prepare(Case& k, void (*make)(QTextDocument&))
@@ -330,6 +352,7 @@ void prepare(Case& k, void (*make)(QTextDocument&))
     if (k.goal) {
         asWordProcessorSavesIt(k.rtf);
         withPageSectionsAndBorders(k.rtf);
+        withFieldsTabsAndNotes(k.rtf);
     }
     k.document = std::make_unique<QTextDocument>();
     richtext::readRtf(k.rtf, k.document.get());

@@ -9,6 +9,7 @@
 #include "platform/Numbers.h"
 #include "platform/Strings.h"
 #include "richtext/Rtf.h"
+#include "richtext/RtfFields.h"
 
 namespace mailing {
 namespace {
@@ -110,6 +111,18 @@ void MergeLetter(QTextDocument* document, const store::CardRecord& card, const s
     }
     if (merged)
         richtext::setPageFurniture(document, furniture);
+    // So do the footnotes, each a document of its own.
+    for (const richtext::Footnote& note : richtext::footnotes(document)) {
+        if (!note.rtf.contains("$$$"))
+            continue;
+        QTextDocument part;
+        if (!richtext::readRtf(note.rtf, &part))
+            continue;
+        const QString before = richtext::plainText(&part);
+        mergeText(&part, card, extra, fields);
+        if (richtext::plainText(&part) != before)
+            richtext::setFootnoteRtf(document, note.position, richtext::writeRtf(&part));
+    }
 }
 
 namespace {

@@ -51,7 +51,8 @@ QString InsertedText(const MergeValue& value);
 // Merges the card into the document. Codes 001 to 023 are handled in ascending order, each from the start of
 // the text, so that a value holding the marker of a higher code has it replaced in its turn; a code's search
 // goes on after the text just inserted, so a value holding its own marker is not replaced again. Codes above
-// 023 and anything else with "$$$" stay as written. The page header and footer are merged the same way.
+// 023 and anything else with "$$$" stay as written. The page header and footer and the footnotes are merged the
+// same way; a field's result is text of the document (in frames and table cells too) and is merged with it.
 void MergeLetter(QTextDocument* document, const store::CardRecord& card, const store::CardExtraRecord& extra,
                  const MergeFields& fields);
 

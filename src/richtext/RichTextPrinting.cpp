@@ -14,11 +14,14 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "RichTextEditing.h"
 #include "Rtf.h"
+#include "RtfFields.h"
 #include "RtfShared.h"
+#include "platform/Clock.h"
 
 namespace richtext {
 
@@ -44,7 +47,27 @@ struct Piece {
     double wordWidth = 0;  // without them
     double height = 0;
     QImage picture;
+    double raise = 0;  // drawn this much above the line's foot (a footnote's mark)
+    int leader = detail::LeaderNone;  // a tab's
 };
+
+// A paragraph's tab stop on the printed line: its place from the page's left edge.
+struct PrintTab {
+    double x = 0;
+    int kind = detail::TabLeft;
+    int leader = detail::LeaderNone;
+};
+
+// The footnotes of a layout: how many were met, and those met whose text is not yet laid out.
+struct Notes {
+    int count = 0;
+    std::vector<std::pair<int, QByteArray>> pending;  // the footnote's number, its content
+};
+
+// Between the text and the footnotes of its page, the separator line between them, and the line's length.
+constexpr double NoteGap = 170;
+constexpr double NoteLineGap = 57;
+constexpr double NoteLineShare = 0.25;
 
 qint64 legacyColourOf(const QTextCharFormat& f)
 {
@@ -114,6 +137,7 @@ public:
     // document has them.
     explicit Layout(const QTextDocument* doc, int pages = 0) : m_doc(doc), m_printer(platform::Printer::instance())
     {
+        m_pages = pages;
         m_printer.setScaleMode(platform::ScaleMode::Twips);
         m_pageWidth = m_printer.ScaleWidth();
         m_pageBottom = m_printer.ScaleHeight() - Margin;
@@ -137,6 +161,17 @@ public:
         m_y = m_area.top;
     }
 
+    // Page fields show `page` of `pages` (a page header or footer laid out for one page); footnote marks
+    // show `mark` (a footnote's own text), else the number of the next footnote.
+    void showPage(int page, int pages)
+    {
+        m_fieldPage = page;
+        m_pages = pages;
+    }
+    void showMark(int mark) { m_mark = mark; }
+    // The footnotes of a part of a page are those of the page it is part of.
+    void shareNotes(Layout& page) { m_notes = page.m_notes; }
+
     // The frame's paragraphs, tables and frames in the order of the text, as far as they hold text from
     // `from` to `to`.
     void frame(const QTextFrame* f, int from, int to) { content(f->begin(), f->end(), from, to); }
@@ -144,7 +179,7 @@ public:
     double y() const { return m_y; }
     int pages() const { return m_page; }
     // Whether a header or footer shows the number of pages.
-    bool countsPages() const { return m_furniture && m_furniture->countsPages(); }
+    bool countsPages() const { return m_showsPages || (m_furniture && m_furniture->countsPages()); }
 
     void block(const QTextBlock& b, int from, int to)
     {
@@ -179,12 +214,26 @@ public:
             m_label = {label};
         }
 
+        tabStops(bf);
+        int shown = -1;  // the page field whose value is printed: the rest of its result is not
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment f = it.fragment();
             const int s = std::max(from, f.position()), e = std::min(to, f.position() + f.length());
             if (s >= e)
                 continue;
-            split(f.text().mid(s - f.position(), e - s), f.charFormat());
+            const QTextCharFormat cf = f.charFormat();
+            if (cf.hasProperty(detail::kFieldStart)) {
+                const int number = cf.intProperty(detail::kFieldNumber);
+                if (number == shown)
+                    continue;
+                if (const std::optional<QString> value = fieldShown(cf)) {
+                    shown = number;
+                    split(*value, cf);
+                    continue;
+                }
+            }
+            shown = -1;
+            split(f.text().mid(s - f.position(), e - s), cf);
         }
         flush();
         if (edges.any)
@@ -193,7 +242,20 @@ public:
             m_breakPending = true;
     }
 
-    QList<RichTextPrintOp> take() { return std::move(m_ops); }
+    QList<RichTextPrintOp> take()
+    {
+        // The footnotes no page took (after the last line, or in a layout of no pages): at the text's end.
+        if (paged() && m_notes == &m_ownNotes && !m_notes->pending.empty()) {
+            for (auto& [number, rtf] : std::exchange(m_notes->pending, {})) {
+                const LaidNote note = layNote(number, rtf);
+                if (m_pageNotes.empty() && m_y + NoteGap + note.height > m_area.bottom && m_y > m_area.top)
+                    newPage();
+                addNote(note);
+            }
+        }
+        placeNotes();
+        return std::move(m_ops);
+    }
 
 private:
     // A paragraph's borders (top, left, bottom, right) and shading as the document keeps them from a file.
@@ -264,6 +326,124 @@ private:
             line(s[3], right, top, right, bottom + (s[2].on ? s[2].width : 0));
         if (s[2].on)
             m_y += s[2].width;
+    }
+
+    // What a field of the text shows in print where it is not its result as read: the page's number, the
+    // number of pages (once known), the date.
+    std::optional<QString> fieldShown(const QTextCharFormat& format)
+    {
+        const QString instruction = fieldInstruction(format);
+        const FieldKind kind = fieldKind(instruction);
+        if (kind == FieldKind::NumPages)
+            m_showsPages = true;
+        if (kind == FieldKind::Page || (kind == FieldKind::NumPages && m_pages > 0) || kind == FieldKind::Date)
+            return fieldValue(kind, instruction, m_fieldPage > 0 ? m_fieldPage : m_page, m_pages,
+                              platform::Clock::today());
+        return std::nullopt;
+    }
+
+    // The paragraph's tab stops, from the text's left edge (the tab positions of a document made here).
+    void tabStops(const QTextBlockFormat& bf)
+    {
+        m_tabs.clear();
+        m_pendingTab = -1;
+        const QVariantList stops = bf.property(detail::kTabStops).toList();
+        for (qsizetype i = 0; i + 2 < stops.size() && i < 3 * detail::kMaxTabStops; i += 3)
+            m_tabs.push_back({m_area.left + std::clamp(stops[i].toDouble(), 0.0, double(detail::kMaxTwips)),
+                              std::clamp(stops[i + 1].toInt(), 0, int(detail::TabBar)),
+                              std::clamp(stops[i + 2].toInt(), 0, int(detail::LeaderMiddleDot))});
+        if (stops.isEmpty())
+            for (const QTextOption::Tab& t : bf.tabPositions())
+                m_tabs.push_back({m_area.left + std::clamp(t.position * PixelTwips, 0.0, double(detail::kMaxTwips)),
+                                  t.type == QTextOption::RightTab    ? detail::TabRight
+                                  : t.type == QTextOption::CenterTab ? detail::TabCentre
+                                  : t.type == QTextOption::DelimiterTab ? detail::TabDecimal
+                                                                        : detail::TabLeft,
+                                  detail::LeaderNone});
+        std::stable_sort(m_tabs.begin(), m_tabs.end(), [](const PrintTab& a, const PrintTab& b) { return a.x < b.x; });
+    }
+
+    // A right, centre or decimal tab waits for the text after it: its width is what puts that text's end,
+    // middle or decimal comma at the stop (none where the text is already beyond it).
+    void alignPendingTab()
+    {
+        if (m_pendingTab < 0 || m_pendingTab >= qsizetype(m_line.size()))
+            return;
+        Piece& tab = m_line[size_t(m_pendingTab)];
+        const PrintTab& stop = m_pendingStop;
+        double after = 0, beforeComma = -1;
+        for (size_t i = size_t(m_pendingTab) + 1; i < m_line.size(); ++i) {
+            const Piece& p = m_line[i];
+            if (stop.kind == detail::TabDecimal && beforeComma < 0 && p.kind == Piece::Word) {
+                const qsizetype comma = p.text.indexOf(u',');
+                if (comma >= 0)
+                    beforeComma = after + measure(QStringView(p.text).left(comma), p.font);
+            }
+            after += i + 1 == m_line.size() ? p.wordWidth : p.width;
+        }
+        const double origin = m_x - tab.width - (after + (m_line.back().width - m_line.back().wordWidth));
+        double want = stop.x - origin;
+        if (stop.kind == detail::TabRight || (stop.kind == detail::TabDecimal && beforeComma < 0))
+            want -= after;
+        else if (stop.kind == detail::TabCentre)
+            want -= after / 2;
+        else
+            want -= beforeComma;
+        want = std::max(0.0, want);
+        m_x += want - tab.width;
+        tab.width = tab.wordWidth = want;
+    }
+
+    // A footnote laid out at the width of the text, its mark its number.
+    struct LaidNote {
+        QList<RichTextPrintOp> ops;
+        double height = 0;
+    };
+    LaidNote layNote(int number, const QByteArray& rtf)
+    {
+        QTextDocument doc;
+        doc.setDefaultFont(m_doc->defaultFont());
+        LaidNote out;
+        if (!readRtf(rtf, &doc))
+            return out;
+        Area area = m_area;
+        area.top = 0;
+        area.bottom = std::numeric_limits<double>::infinity();
+        Layout inner(&doc, area, m_pageHeight);
+        inner.showMark(number);
+        inner.frame(doc.rootFrame(), 0, std::max(0, doc.characterCount() - 1));
+        out.height = inner.y();
+        out.ops = inner.take();
+        return out;
+    }
+    // A footnote on this page: the text's room made smaller by its height.
+    void addNote(const LaidNote& note)
+    {
+        if (m_pageNotes.empty()) {
+            m_notesBottom = m_area.bottom;
+            m_area.bottom -= NoteGap;
+        }
+        m_pageNotes.push_back(note);
+        m_area.bottom -= note.height;
+    }
+    // The page's footnotes at the foot of its text, under a short line.
+    void placeNotes()
+    {
+        if (m_pageNotes.empty())
+            return;
+        double height = 0;
+        for (const LaidNote& n : m_pageNotes)
+            height += n.height;
+        double y = m_notesBottom - height;
+        const double lineY = y - NoteLineGap;
+        m_ops.append({RichTextPrintOp::Line, m_area.left, lineY,
+                      m_area.left + (m_area.right - m_area.left) * NoteLineShare, lineY, {}, {}, 0, {}});
+        for (const LaidNote& n : m_pageNotes) {
+            place(n.ops, y);
+            y += n.height;
+        }
+        m_area.bottom = m_notesBottom;
+        m_pageNotes.clear();
     }
 
     template <typename Iterator>
@@ -402,6 +582,7 @@ private:
 
     void newPage()
     {
+        placeNotes();
         m_ops.append({RichTextPrintOp::NewPage, 0, 0, 0, 0, {}, {}, 0, {}});
         ++m_page;
         startPage();
@@ -491,6 +672,7 @@ private:
             at.right = std::max(at.left + 1, right - shape.insetRight);
             at.top = top + shape.insetTop;
             Layout inner(m_doc, at, m_pageHeight);
+            inner.shareNotes(*this);
             inner.frame(f, from, to);
             double bottom = inner.y() + shape.insetBottom;
             if (ff.height().type() == QTextLength::FixedLength && ff.height().rawValue() > 0)
@@ -689,6 +871,7 @@ private:
         area.right = std::max(area.left + 1, out.right - cellPadding(cf, tf, QTextFormat::TableCellRightPadding));
         area.top = cellPadding(cf, tf, QTextFormat::TableCellTopPadding);
         Layout inner(m_doc, area, m_pageHeight);
+        inner.shareNotes(*this);
         inner.content(cell.begin(), cell.end(), from, to);
         out.height = inner.y() + cellPadding(cf, tf, QTextFormat::TableCellBottomPadding);
         out.ops = inner.take();
@@ -858,8 +1041,10 @@ private:
     void split(const QString& text, const QTextCharFormat& format)
     {
         if (format.isImageFormat() || format.objectType() == detail::kKeptGroupObject) {
-            if (!format.isImageFormat())
-                return;  // a picture the document cannot show
+            if (!format.isImageFormat()) {
+                keptObject(text, format);
+                return;
+            }
             const QImage image = pictureImage(m_doc, format);
             const QTextImageFormat f = format.toImageFormat();
             for (const QChar c : text) {
@@ -906,6 +1091,36 @@ private:
         }
     }
 
+    // What prints of a group kept as read: a footnote's mark (its number, raised), a footnote (its text at
+    // the foot of the page), a page field with no result (its value); nothing of the rest.
+    void keptObject(const QString& text, const QTextCharFormat& format)
+    {
+        const qsizetype count = std::count(text.begin(), text.end(), QChar(QChar::ObjectReplacementCharacter));
+        QTextCharFormat plain = format;
+        plain.setObjectType(QTextFormat::NoObject);
+        if (isFootnoteMark(format)) {
+            const double size = printFont(format, m_doc).size;
+            plain.setFontPointSize(std::max(1.0, size * 0.58));
+            for (qsizetype i = 0; i < count; ++i) {
+                const qsizetype at = qsizetype(m_line.size());
+                split(QString::number(m_mark > 0 ? m_mark : m_notes->count + 1), plain);
+                const double raise = measureHeight(printFont(format, m_doc)) * 0.33;
+                for (size_t k = size_t(at); k < m_line.size(); ++k)
+                    m_line[k].raise = raise;
+            }
+            return;
+        }
+        const QByteArray note = footnoteRtf(format);
+        if (!note.isEmpty()) {
+            for (qsizetype i = 0; i < count; ++i)
+                m_notes->pending.emplace_back(++m_notes->count, note);
+            return;
+        }
+        if (const std::optional<QString> value = fieldShown(format))
+            for (qsizetype i = 0; i < count; ++i)
+                split(*value, plain);
+    }
+
     double start() const { return m_first ? m_firstLineStart : m_lineStart; }
 
     void place(Piece p)
@@ -927,16 +1142,37 @@ private:
             return;
         }
         if (p.kind == Piece::Tab) {
-            const double at = m_x - start();
-            p.width = (std::floor(at / TabStep) + 1) * TabStep - at;
-            if (m_x + p.width > m_area.right && !m_line.empty())
+            m_pendingTab = -1;
+            // The paragraph's next stop beyond the text so far; past them, the default stops.
+            const auto stop = std::find_if(m_tabs.begin(), m_tabs.end(), [this](const PrintTab& t) {
+                return t.kind != detail::TabBar && t.x > m_x + 0.5;
+            });
+            if (stop != m_tabs.end()) {
+                p.leader = stop->leader;
+                p.width = stop->kind == detail::TabLeft ? stop->x - m_x : 0;
+                if (stop->kind != detail::TabLeft) {
+                    m_pendingTab = qsizetype(m_line.size());
+                    m_pendingStop = *stop;
+                }
+            } else {
+                const double at = m_x - start();
+                p.width = (std::floor(at / TabStep) + 1) * TabStep - at;
+            }
+            p.wordWidth = p.width;
+            if (m_x + p.width > m_area.right && !m_line.empty()) {
                 flush();
+                m_pendingTab = -1;
+            }
+            if (m_pendingTab >= 0)
+                m_pendingTab = qsizetype(m_line.size());
             m_line.push_back(p);
             m_x += p.width;
             return;
         }
-        if (m_x + p.wordWidth > m_area.right && !m_line.empty())
+        if (m_x + p.wordWidth > m_area.right && !m_line.empty()) {
             flush();
+            m_pendingTab = -1;
+        }
         if (m_x + p.wordWidth > m_area.right) {
             // A word wider than a whole line: cut where the line ends, measuring each character once.
             const QString word = p.text;
@@ -961,6 +1197,7 @@ private:
         }
         m_line.push_back(p);
         m_x += p.width;
+        alignPendingTab();
     }
 
     void flush()
@@ -970,8 +1207,18 @@ private:
             height = std::max(height, p.height);
         if (m_breakPending)
             pageBreak();
-        if (paged() && m_y + height > m_area.bottom && m_y > m_area.top)
+        // The footnotes met on the line go to the foot of its page, which must hold them too.
+        std::vector<LaidNote> notes;
+        if (paged() && m_notes == &m_ownNotes)
+            for (auto& [number, rtf] : std::exchange(m_notes->pending, {}))
+                notes.push_back(layNote(number, rtf));
+        double notesHeight = notes.empty() || !m_pageNotes.empty() ? 0 : NoteGap;
+        for (const LaidNote& n : notes)
+            notesHeight += n.height;
+        if (paged() && m_y + height + notesHeight > m_area.bottom && m_y > m_area.top)
             newPage();
+        for (const LaidNote& n : notes)
+            addNote(n);
         const double lineStart = start();
         double used = 0;
         for (const Piece& p : m_line)
@@ -991,7 +1238,9 @@ private:
         qsizetype run = -1;  // the text being drawn, continued while the words go on in its font and colour
         for (qsizetype i = 0; i < qsizetype(m_line.size()); ++i) {
             const Piece& p = m_line[size_t(i)];
-            const double y = m_y + height - p.height;
+            const double y = m_y + height - p.height - p.raise;
+            if (p.kind == Piece::Tab && p.leader != detail::LeaderNone)
+                leader(p, x, y);
             if (p.kind == Piece::Picture) {
                 run = -1;
                 RichTextPrintOp op;
@@ -1017,10 +1266,31 @@ private:
             }
             x += p.width;
         }
+        // A bar tab is a line down the paragraph's lines.
+        for (const PrintTab& t : m_tabs)
+            if (t.kind == detail::TabBar)
+                m_ops.append({RichTextPrintOp::Line, t.x, m_y, t.x, m_y + height, {}, {}, 0, {}});
         m_y += height;
         m_line.clear();
+        m_pendingTab = -1;
         m_first = false;
         m_x = start();
+    }
+
+    // A tab's leader: its character repeated across the tab's width, ending at the tab's end.
+    void leader(const Piece& p, double x, double y)
+    {
+        static const char16_t chars[] = {0, u'.', u'-', u'_', u'_', u'=', 0x00B7};
+        const QString one{QChar(chars[std::clamp(p.leader, 1, 6)])};
+        const double width = measure(one, p.font);
+        const int count = width > 0 ? int(std::floor(p.width / width)) - 1 : 0;
+        if (count <= 0)
+            return;
+        Piece l = p;
+        l.kind = Piece::Word;
+        l.text = one.repeated(count);
+        l.wordWidth = l.width = width * count;
+        text(l, x + p.width - l.width - width / 2, y);
     }
 
     static bool isBlank(const QString& text)
@@ -1080,46 +1350,42 @@ private:
     double m_pageWidth = 0, m_pageBottom = 0;  // the sheet's width; the foot of its body without a footer
     int m_alignment = 0;
     bool m_first = true;
+    // Tab stops, fields and footnotes.
+    std::vector<PrintTab> m_tabs;       // of the paragraph being laid out
+    qsizetype m_pendingTab = -1;        // in m_line: a right, centre or decimal tab waiting for its text
+    PrintTab m_pendingStop;
+    int m_fieldPage = 0, m_pages = 0;   // what page fields show: 0 for this page, for not yet known
+    bool m_showsPages = false;          // a field shows the number of pages
+    int m_mark = 0;                     // what footnote marks show: 0 for the next footnote's number
+    Notes m_ownNotes;
+    Notes* m_notes = &m_ownNotes;       // the page's, shared by the layouts of its parts
+    std::vector<LaidNote> m_pageNotes;  // at the foot of this page
+    double m_notesBottom = 0;           // the text's foot on this page without them
 };
 
-// The fields of a header or footer that show the page's number or the number of pages: where their text
-// (the digits after the field's mark) stands.
-struct PageField {
-    int at = 0, length = 0;
-    bool pages = false;  // the number of pages, else the page's
+// Whether a header or footer shows the page's number, and whether the number of pages.
+struct PageFields {
+    bool page = false, pages = false;
 };
-std::vector<PageField> pageFields(const QTextDocument& doc)
+PageFields pageFields(const QTextDocument& doc)
 {
-    static const QRegularExpression words(QStringLiteral(R"(\\\*|\\[A-Za-z]{1,32}-?\d{0,10} ?|[{}])"));
-    static const QRegularExpression kind(QStringLiteral(R"(^\s*(PAGE|NUMPAGES)\b)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    std::vector<PageField> out;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        const QString text = b.text();
+    PageFields out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            const QByteArray kept = keptRtfGroup(f.charFormat());
-            if (!kept.startsWith("{\\*\\fldinst"))
-                continue;
-            const auto m = kind.match(QString::fromLatin1(kept.mid(11, 200)).remove(words));
-            if (!m.hasMatch())
-                continue;
-            const int start = f.position() + f.length() - b.position();
-            int end = start;
-            while (end < text.size() && text[end].isDigit() && end - start < 9)
-                ++end;
-            out.push_back({b.position() + start, end - start, m.captured(1).compare(u"NUMPAGES", Qt::CaseInsensitive) == 0});
+            const FieldKind kind = fieldKind(fieldInstruction(it.fragment().charFormat()));
+            out.page |= kind == FieldKind::Page || kind == FieldKind::NumPages || kind == FieldKind::Date;
+            out.pages |= kind == FieldKind::NumPages;
         }
-    }
     return out;
 }
 
-LaidFurniture layFurniture(const QTextDocument& doc, const Area& area, double pageHeight)
+LaidFurniture layFurniture(const QTextDocument& doc, const Area& area, double pageHeight, int page = 0, int pages = 0)
 {
     Area unbounded = area;
     unbounded.top = 0;
     unbounded.bottom = std::numeric_limits<double>::infinity();
     Layout layout(&doc, unbounded, pageHeight);
+    layout.showPage(page, pages);
     layout.frame(doc.rootFrame(), 0, std::max(0, doc.characterCount() - 1));
     LaidFurniture laid;
     laid.height = layout.y();
@@ -1149,10 +1415,10 @@ std::shared_ptr<const LaidFurniture> laidFurniture(const QByteArray& rtf, const 
     auto laid = std::make_shared<LaidFurniture>();
     if (readRtf(rtf, &doc)) {
         *laid = layFurniture(doc, area, pageHeight);
-        const std::vector<PageField> fields = pageFields(doc);
-        if (!fields.empty())
+        const PageFields fields = pageFields(doc);
+        if (fields.page)
             laid->numberedRtf = rtf;
-        laid->countsPages = std::any_of(fields.begin(), fields.end(), [](const PageField& f) { return f.pages; });
+        laid->countsPages = fields.pages;
     }
     constexpr size_t Kept = 16;
     if (cache.size() >= Kept)
@@ -1183,20 +1449,7 @@ QList<RichTextPrintOp> Furniture::opsFor(const LaidFurniture& laid, int page) co
     QTextDocument doc;
     if (!readRtf(laid.numberedRtf, &doc))
         return laid.ops;
-    const std::vector<PageField> fields = pageFields(doc);
-    // From the last to the first, so that the places before each stay where they were.
-    for (auto f = fields.rbegin(); f != fields.rend(); ++f) {
-        const int number = f->pages ? m_pages : page;
-        if (f->pages && m_pages <= 0)
-            continue;  // not known yet
-        QTextCursor c(&doc);
-        c.setPosition(f->at + (f->length > 0 ? 1 : 0));
-        const QTextCharFormat format = f->length > 0 ? c.charFormat() : doc.findBlock(f->at).charFormat();
-        c.setPosition(f->at);
-        c.setPosition(f->at + f->length, QTextCursor::KeepAnchor);
-        c.insertText(QString::number(number), format);
-    }
-    return layFurniture(doc, m_area, m_pageHeight).ops;
+    return layFurniture(doc, m_area, m_pageHeight, page, m_pages).ops;
 }
 
 const LaidFurniture* Furniture::pick(QStringView kind, int page) const

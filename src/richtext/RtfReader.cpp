@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "RtfFields.h"
 #include "RtfShared.h"
 #include "platform/Cp1252.h"
 
@@ -75,6 +76,7 @@ enum class Keep : std::uint8_t {
     Shape,       // the shape's group, its value and its text
     ShapeValue,
     ShapeText,
+    Field,       // a field: its result is text whose runs keep the field; one with no result is kept as read
 };
 
 enum class ListKind : std::uint8_t { None, Bullet, Number };
@@ -116,6 +118,14 @@ struct ParaBorders {
     }
 };
 
+struct TabStop {
+    int position = 0;  // twips
+    std::uint8_t kind = TabLeft;
+    std::uint8_t leader = LeaderNone;
+
+    bool operator==(const TabStop&) const = default;
+};
+
 struct ParaState {
     int left = 0;   // twips
     int right = 0;
@@ -124,6 +134,8 @@ struct ParaState {
     int level = 0;  // \ilvl, 0 to 8
     int pnStart = 1;
     ListKind pn = ListKind::None;
+    std::vector<TabStop> tabs;  // the tab stops so far
+    std::uint8_t tabKind = TabLeft, tabLeader = LeaderNone;  // of the next one
     Qt::Alignment align = Qt::AlignLeft;
     bool inTable = false;    // \intbl
     bool pageBefore = false; // \pagebb
@@ -139,13 +151,14 @@ struct BlockKey {
     int align = 0;
     bool pageBreak = false;
     int layout = 0;  // the paragraph's borders and shading and the section it starts, by number (0 for none)
+    int tabs = 0;  // the reader's number of the paragraph's tab stops, 0 for none
 
     bool operator==(const BlockKey&) const = default;
 };
 
 size_t qHash(const BlockKey& k, size_t seed = 0) noexcept
 {
-    return qHashMulti(seed, k.left, k.right, k.first, k.align, k.pageBreak, k.layout);
+    return qHashMulti(seed, k.left, k.right, k.first, k.align, k.pageBreak, k.layout, k.tabs);
 }
 
 struct GroupState {
@@ -158,6 +171,8 @@ struct GroupState {
     Keep keep = Keep::None;
     const char* start = nullptr;    // the group's opening brace
     const char* content = nullptr;  // after the destination word of a kept group
+    int field = 0;                  // of a field's group: its number
+    bool super = false;             // \super: a footnote's mark is kept raised
 };
 
 enum class Kw : std::uint8_t {
@@ -183,6 +198,8 @@ enum class Kw : std::uint8_t {
     Shp, ShpInst, Sn, Sv, ShpTxt, ShpRslt, ShpLeft, ShpTop, ShpRight, ShpBottom, ShpBxPage, ShpByPage,
     Char,  // a word that stands for a character
     Layout,  // a word of the page, a section or a paragraph's borders: its LayoutWord in the KwInfo's ch
+    // fields, tab stops, footnotes
+    Field, FldInst, FldRslt, Tx, Tb, TabKindWord, TabLeaderWord, Chftn, Super, NoSuper,
 };
 
 // The words of the page, of a section and of a paragraph's borders and shading (Kw::Layout).
@@ -268,7 +285,9 @@ const KeywordTable& keywords()
         const std::pair<const char*, Kw> plain[] = {
             {"deff", Kw::Deff}, {"uc", Kw::Uc}, {"u", Kw::U}, {"bin", Kw::Bin},
             {"fonttbl", Kw::FontTable}, {"colortbl", Kw::ColorTable}, {"listtable", Kw::ListTable},
-            {"listoverridetable", Kw::ListOverrideTable}, {"pn", Kw::Pn}, {"fldrslt", Kw::TextDest},
+            {"listoverridetable", Kw::ListOverrideTable}, {"pn", Kw::Pn}, {"field", Kw::Field},
+            {"fldinst", Kw::FldInst}, {"fldrslt", Kw::FldRslt}, {"tx", Kw::Tx}, {"tb", Kw::Tb},
+            {"chftn", Kw::Chftn}, {"super", Kw::Super}, {"sub", Kw::NoSuper}, {"nosupersub", Kw::NoSuper},
             // The picture of a shape: the same as a picture outside one. The fallback for readers that know no
             // shapes ({\nonshppict}) is a copy of it, read past.
             {"shppict", Kw::TextDest}, {"pict", Kw::Pict}, {"nesttableprops", Kw::NestTableProps},
@@ -305,6 +324,14 @@ const KeywordTable& keywords()
         };
         for (const auto& [name, kw] : plain)
             t.emplace(name, KwInfo{kw});
+        // A tab stop's kind and leader, for the \tx or \tb that follows.
+        for (const auto& [name, kind] : {std::pair{"tql", TabLeft}, {"tqr", TabRight}, {"tqc", TabCentre},
+                                         {"tqdec", TabDecimal}})
+            t.emplace(name, KwInfo{Kw::TabKindWord, char16_t(kind)});
+        for (const auto& [name, leader] : {std::pair{"tldot", LeaderDot}, {"tlhyph", LeaderHyphen},
+                                           {"tlul", LeaderUnderline}, {"tlth", LeaderThick}, {"tleq", LeaderEqual},
+                                           {"tlmdot", LeaderMiddleDot}})
+            t.emplace(name, KwInfo{Kw::TabLeaderWord, char16_t(leader)});
         // Every kind of underline is an underline.
         for (const char* name : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash",
                                  "ulth", "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash",
@@ -321,7 +348,7 @@ const KeywordTable& keywords()
         // Groups whose content is not text, written with or without \*: kept at their place in the text and
         // written back there.
         for (const char* name :
-             {"fldinst", "object", "footnote", "xe", "tc", "txe", "rxe", "objdata", "objclass", "objname",
+             {"object", "footnote", "xe", "tc", "txe", "rxe", "objdata", "objclass", "objname",
               "annotation", "atnid", "atnauthor", "atnref", "atntime", "atndate", "datafield", "formfield", "do",
               "bkmkstart", "bkmkend", "upr", "pntxta", "pntxtb", "leveltext", "levelnumbers", "listname",
               "author", "operator", "title", "subject", "keywords", "comment", "doccomm", "company"})
@@ -477,7 +504,7 @@ public:
     // A reader of a text frame's content, which is put at the cursor (inside the frame), with the tables of
     // the file it is part of.
     Reader(const char* begin, const char* end, const QTextCursor& cursor, const Reader& file)
-        : m_p(begin), m_end(end), m_doc(file.m_doc), m_cursor(cursor), m_deff(file.m_deff),
+        : m_p(begin), m_end(end), m_doc(file.m_doc), m_cursor(cursor), m_deff(file.m_deff), m_fields(file.m_fields),
           m_pictures(file.m_pictures), m_nesting(file.m_nesting + 1), m_fonts(file.m_fonts), m_colours(file.m_colours),
           m_lists(file.m_lists), m_overrides(file.m_overrides), m_formats(file.m_formats)
     {
@@ -575,6 +602,43 @@ private:
     };
     Picture m_pict;
     bool m_inPicture = false;
+    // The fields read (shared with frames' readers). A field's result is text whose runs name one of two formats
+    // for its start (RunFormat::field): fields of one start side by side take turns, so that they stay apart,
+    // and all the others share their formats.
+    struct Fields {
+        struct Record {
+            int format = 0;      // its result's, 0 while none
+            qint64 put = 0;      // putSoFar() where the field began
+            bool acted = false;  // its own group (a damaged one's) or a paragraph end in it did something
+        };
+        std::vector<Record> records;                    // by the field's number less one
+        std::vector<QByteArray> starts;                 // by the format's number less one: the group up to its result
+        QHash<QByteArray, std::array<int, 3>> byStart;  // the turn, then the two formats' numbers
+    };
+    Fields m_ownFields;
+    Fields* m_fields = &m_ownFields;
+    void fieldActs()
+    {
+        if (m_st.field > 0)
+            m_fields->records[size_t(m_st.field - 1)].acted = true;
+    }
+    int fieldFormat(const QByteArray& start)
+    {
+        std::array<int, 3>& e = m_fields->byStart[start];
+        const size_t k = size_t(1 + e[0]);
+        e[0] ^= 1;
+        if (e[k] == 0) {
+            m_fields->starts.push_back(start);
+            e[k] = int(m_fields->starts.size());
+        }
+        return e[k];
+    }
+    // How much the document and the paragraph being read hold: it grows with whatever is put in.
+    qint64 putSoFar() const { return m_doc->characterCount() + qint64(m_text.size()); }
+    // The paragraphs' tab stops, by their number in BlockKey less one.
+    QHash<QByteArray, int> m_tabNumbers;
+    std::vector<std::vector<TabStop>> m_tabLists;
+    int tabsNumber(const std::vector<TabStop>& tabs);
     bool m_pictureOfShape = false;  // the picture being read is a shape's: it goes to m_shape
     int m_ownPictures = 0;
     int* m_pictures;     // pictures put into the document, for their names (shared with frames' readers)
@@ -960,6 +1024,8 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         return;
     }
     const Kw kw = found->kw;
+    if (m_st.keep == Keep::Field && kw != Kw::Field)
+        fieldActs();
     if (kw == Kw::Bin) {
         // Raw bytes follow: read past them, whatever the group.
         const qsizetype n = hasParam && param > 0 ? std::min<qsizetype>(param, m_end - m_p) : 0;
@@ -1075,6 +1141,36 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         return;
     case Kw::TextDest:
         return;  // a field's result is text, as around it
+    case Kw::Field:
+        if (d == Dest::Text && fresh) {
+            m_st.keep = Keep::Field;
+            m_st.content = m_p;
+            m_fields->records.push_back(Fields::Record{0, putSoFar()});
+            m_st.field = int(m_fields->records.size());
+        }
+        return;
+    case Kw::FldInst:
+        // The instruction of a field is kept with the field's result; one outside a field at its place.
+        if (d == Dest::Text && fresh && !m_stack.empty() && m_stack.back().keep == Keep::Field)
+            m_st.dest = Dest::Skip;
+        else
+            skipGroup(d, Keep::Text);
+        return;
+    case Kw::FldRslt:
+        // The result is text, as around it, whose runs keep the field: all of its group up to here.
+        if (d == Dest::Text && fresh && !m_stack.empty() && m_stack.back().keep == Keep::Field &&
+            m_stack.back().field > 0) {
+            const GroupState& field = m_stack.back();
+            Fields::Record& record = m_fields->records[size_t(field.field - 1)];
+            // Only a field whose group put nothing in the document before its result (a damaged one may):
+            // else what it put would be written twice.
+            if (record.format == 0 && record.put == putSoFar() && !record.acted) {
+                record.format = fieldFormat(QByteArray(field.start, m_st.start - field.start));
+                m_st.chr.field = record.format;
+                m_chrChanged = true;
+            }
+        }
+        return;
     case Kw::Pict:
         if (d == Dest::Text ||
             (d == Dest::ShapeValue && m_shape.name == "pib" && !m_shape.hasPicture && !m_inPicture)) {
@@ -1238,6 +1334,11 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     case Kw::Plain:
         chr = RunFormat{};
         chr.font = m_deff;
+        m_st.super = false;
+        break;
+    case Kw::Super:
+    case Kw::NoSuper:
+        m_st.super = kw == Kw::Super && on;
         break;
     case Kw::F:
         chr.font = param;
@@ -1416,6 +1517,29 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     case Kw::Char:
         textChar(found->ch);
         break;
+    case Kw::TabKindWord:
+        para.tabKind = std::uint8_t(found->ch);
+        break;
+    case Kw::TabLeaderWord:
+        para.tabLeader = std::uint8_t(found->ch);
+        break;
+    case Kw::Tx:
+    case Kw::Tb:
+        if (para.tabs.size() < size_t(kMaxTabStops))
+            para.tabs.push_back(TabStop{std::clamp(param, 0, kMaxTwips),
+                                        kw == Kw::Tb ? std::uint8_t(TabBar) : para.tabKind, para.tabLeader});
+        para.tabKind = TabLeft;
+        para.tabLeader = LeaderNone;
+        break;
+    case Kw::Chftn: {
+        // The footnote's number, where the file puts it: kept, so that it is written back there.
+        QTextCharFormat f = charFormat(m_st.chr);
+        f.setObjectType(kKeptGroupObject);
+        f.setProperty(kKeptGroup, QByteArray(m_st.super ? "{\\super\\chftn}" : "{\\chftn}"));
+        f.setProperty(kFootnoteMark, true);
+        insertObject(f);
+        break;
+    }
     default:
         break;
     }
@@ -1441,6 +1565,8 @@ void Reader::textSpan()
         --m_ucSkip;
     }
     const Dest d = dest();
+    if (d == Dest::Text && s < p && m_st.keep == Keep::Field)
+        fieldActs();
     if (d == Dest::Text) {
         static const std::array<char16_t, 256> decoded = [] {
             std::array<char16_t, 256> t{};
@@ -1572,6 +1698,8 @@ void Reader::textChar(char16_t c)
     m_st.fresh = false;
     switch (dest()) {
     case Dest::Text:
+        if (m_st.keep == Keep::Field)
+            fieldActs();
         if (!isDroppedChar(c)) {
             startRunIfNeeded();
             m_text.push_back(c);
@@ -1661,6 +1789,16 @@ Reader::KnownFormat& Reader::knownFormat(const RunFormat& c)
         const Colour& k = m_colours[c.colour];
         f.setForeground(QColor(k.r, k.g, k.b));
     }
+    if (c.field > 0 && size_t(c.field) <= m_fields->starts.size()) {
+        // The text of a field's result: the field kept with it; a hyperlink's is a link.
+        f.setProperty(kFieldStart, m_fields->starts[size_t(c.field - 1)]);
+        f.setProperty(kFieldNumber, c.field);
+        const QString href = hyperlinkTarget(fieldInstruction(f));
+        if (!href.isEmpty()) {
+            f.setAnchor(true);
+            f.setAnchorHref(href);
+        }
+    }
     return *m_formats.insert(c, KnownFormat{f});
 }
 
@@ -1724,6 +1862,7 @@ QTextList* Reader::listFor(const ParaState& p, ListKind kind, int level)
 void Reader::endParagraph()
 {
     m_textStarted = true;
+    fieldActs();  // a field that ends a paragraph is never kept whole as well
     if (m_st.para.inTable) {
         if (m_paraFrame && !m_table)
             leaveParaFrame();
@@ -1750,6 +1889,7 @@ void Reader::endParagraph()
     }
     BlockKey key{left, para.right / kTwipsPerPixel, first, int(para.align), m_pageBreak || para.pageBefore};
     key.layout = layoutNumber(para);
+    key.tabs = para.tabs.empty() ? 0 : tabsNumber(para.tabs);
     m_pageBreak = false;
     // Each kind of paragraph and each run's format is looked up in the document's table of formats once, and
     // the paragraphs and runs go into the document by that number: no copy of a format for each of them.
@@ -1773,6 +1913,24 @@ void Reader::endParagraph()
             made.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         if (key.layout > 0)
             applyLayout(made, key.layout);
+        if (key.tabs > 0) {
+            // The stops as read, and those the document knows as its tab positions.
+            QVariantList stops;
+            QList<QTextOption::Tab> positions;
+            for (const TabStop& t : m_tabLists[size_t(key.tabs - 1)]) {
+                stops << t.position << int(t.kind) << int(t.leader);
+                if (t.kind == TabBar)
+                    continue;
+                const auto type = t.kind == TabRight    ? QTextOption::RightTab
+                                  : t.kind == TabCentre  ? QTextOption::CenterTab
+                                  : t.kind == TabDecimal ? QTextOption::DelimiterTab
+                                                         : QTextOption::LeftTab;
+                positions << QTextOption::Tab(t.position / kTwipsPerPixel, type,
+                                              t.kind == TabDecimal ? QChar(u',') : QChar());
+            }
+            made.setProperty(kTabStops, stops);
+            made.setTabPositions(positions);
+        }
 #ifndef BRIVOLA_RTF_PUBLIC_QT
         known = m_blockFormats.insert(key, KnownBlock{made, priv->formatCollection()->indexForFormat(made)});
 #else
@@ -1817,6 +1975,22 @@ void Reader::endParagraph()
     m_text.clear();  // keeps its room for the next paragraph
     m_runs.clear();
     m_objects.clear();
+}
+
+int Reader::tabsNumber(const std::vector<TabStop>& tabs)
+{
+    QByteArray key;
+    key.reserve(qsizetype(tabs.size()) * 6);
+    for (const TabStop& t : tabs) {
+        key.append(reinterpret_cast<const char*>(&t.position), sizeof t.position);
+        key.append(char(t.kind));
+        key.append(char(t.leader));
+    }
+    const auto it = m_tabNumbers.constFind(key);
+    if (it != m_tabNumbers.constEnd())
+        return *it;
+    m_tabLists.push_back(tabs);
+    return *m_tabNumbers.insert(key, int(m_tabLists.size()));
 }
 
 void Reader::finish()
@@ -1881,7 +2055,26 @@ void Reader::keptGroupEnds(const GroupState& group)
     const QByteArray bytes(group.start, m_p - group.start);
     switch (group.keep) {
     case Keep::Text:
+        if (bytes.startsWith("{\\footnote") || bytes.startsWith("{\\*\\footnote")) {
+            // A footnote: kept as read, with its content as a document of its own.
+            QTextCharFormat f = charFormat(m_st.chr);
+            f.setObjectType(kKeptGroupObject);
+            f.setProperty(kKeptGroup, bytes);
+            const QByteArray rtf = ownDocument(group.content, m_p - 1);
+            f.setProperty(kFootnoteRtf, rtf);
+            f.setProperty(kFootnoteRead, rtf);
+            insertObject(f);
+            break;
+        }
         insertKeptGroup(bytes);
+        break;
+    case Keep::Field:
+        // A field with no result in the document is kept as read.
+        if (group.field > 0) {
+            const Fields::Record& record = m_fields->records[size_t(group.field - 1)];
+            if (!record.acted && record.put == putSoFar())
+                insertKeptGroup(bytes);
+        }
         break;
     case Keep::Document:
         m_docGroups += bytes;

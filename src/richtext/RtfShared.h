@@ -96,6 +96,7 @@ struct RunFormat {
     bool italic = false;
     bool underline = false;
     bool strike = false;
+    int field = 0;  // the reader's number of the field format of the run (a field's result), 0 for none
 
     bool operator==(const RunFormat&) const = default;
 };
@@ -103,7 +104,7 @@ struct RunFormat {
 inline size_t qHash(const RunFormat& c, size_t seed = 0) noexcept
 {
     return qHashMulti(seed, c.font, c.halfPoints, c.colour,
-                      (c.bold ? 1 : 0) | (c.italic ? 2 : 0) | (c.underline ? 4 : 0) | (c.strike ? 8 : 0));
+                      (c.bold ? 1 : 0) | (c.italic ? 2 : 0) | (c.underline ? 4 : 0) | (c.strike ? 8 : 0), c.field);
 }
 
 // Characters a document never holds as text: control characters other than the tab, and the marks
@@ -161,5 +162,26 @@ struct FormatDigests {
 };
 // `tableFormat`, where given, stands for the table's own format.
 QByteArray tableDigest(const QTextTable* table, FormatDigests* formats, const QTextFormat* tableFormat = nullptr);
+// Fields, tab stops and footnotes.
+// A field's result is text of the document whose runs keep the field: the field's group as read up to its
+// result ("{\field\flddirty{\*\fldinst PAGE }"), written back before the result, and a number that keeps two
+// fields side by side apart. A field without a result is kept as read (kKeptGroup, "{\field ...}").
+constexpr int kFieldStart = QTextFormat::UserProperty + 0x250;   // QByteArray
+constexpr int kFieldNumber = QTextFormat::UserProperty + 0x251;  // int
+// A paragraph's tab stops as read, of its QTextBlockFormat: QVariantList of ints, three for each stop: its
+// position in twips from the text's left edge, its TabKind and its TabLeader. The left, right, centre and
+// decimal ones are also the format's tab positions.
+constexpr int kTabStops = QTextFormat::UserProperty + 0x252;
+enum TabKind { TabLeft = 0, TabRight = 1, TabCentre = 2, TabDecimal = 3, TabBar = 4 };
+enum TabLeader { LeaderNone = 0, LeaderDot = 1, LeaderHyphen = 2, LeaderUnderline = 3, LeaderThick = 4,
+                 LeaderEqual = 5, LeaderMiddleDot = 6 };
+constexpr int kMaxTabStops = 64;
+// A footnote ({\footnote ...}) is an object of kKeptGroupObject with the group as read; its content as an RTF
+// document of its own (the file's font and colour tables, then the content), as it is now and as it was read:
+// while they are the same, the group is written back as it came, else from the document.
+constexpr int kFootnoteRtf = QTextFormat::UserProperty + 0x253;   // QByteArray
+constexpr int kFootnoteRead = QTextFormat::UserProperty + 0x254;  // QByteArray
+// bool: the object is an automatic footnote mark (\chftn), kept as "{\chftn}".
+constexpr int kFootnoteMark = QTextFormat::UserProperty + 0x255;
 
 }  // namespace richtext::detail

@@ -22,8 +22,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "RtfFields.h"
 #include "RtfShared.h"
 #include "platform/Cp1252.h"
 
@@ -101,6 +103,10 @@ private:
     void word(const char* w, int n);
     void text(QStringView s);
     void picture(const QTextCharFormat& format);
+    void footnote(const QTextCharFormat& format);
+    void switchField(const QTextCharFormat& format);
+    void openField();
+    void writeTabStops(const QTextBlockFormat& format);
     static void escape(Out& out, QStringView s, bool& needSpace);
 
     const QTextDocument* m_doc;
@@ -130,6 +136,12 @@ private:
     QHash<const QTextList*, int> m_listCounts;
     std::vector<const QTextList*> m_lists;  // in the order met: list n is \lsN
     QHash<const QTextList*, int> m_listNumbers;
+    // The field whose result is being written: its start, its number, and the formats in force before it.
+    QByteArray m_fieldStart;
+    int m_fieldNumber = 0;
+    bool m_skipMark = false;   // the footnote's number is written: its mark at the start of its text is not
+    bool m_openField = false;  // the field switched to is opened after the formats of its text
+    RunFormat m_beforeField;
 };
 
 Writer::Writer(const QTextDocument* document)
@@ -326,6 +338,7 @@ void Writer::writeParagraphStart(const QTextBlock& block)
     if (right != 0)
         word("ri", right);
     writeParagraphBorders(bf);
+    writeTabStops(bf);
     if (!list)
         return;
 
@@ -454,6 +467,113 @@ void Writer::picture(const QTextCharFormat& format)
     m_needSpace = false;
 }
 
+// A paragraph's tab stops: as read, with their kinds and leaders, else the document's tab positions.
+void Writer::writeTabStops(const QTextBlockFormat& format)
+{
+    const QVariantList stops = format.property(kTabStops).toList();
+    if (!stops.isEmpty()) {
+        static const char* const kinds[] = {nullptr, "tqr", "tqc", "tqdec", nullptr};
+        static const char* const leaders[] = {nullptr, "tldot", "tlhyph", "tlul", "tlth", "tleq", "tlmdot"};
+        for (qsizetype i = 0; i + 2 < stops.size() && i < 3 * kMaxTabStops; i += 3) {
+            const int kind = std::clamp(stops[i + 1].toInt(), 0, int(TabBar));
+            const int leader = std::clamp(stops[i + 2].toInt(), 0, int(LeaderMiddleDot));
+            if (kinds[kind])
+                word(kinds[kind]);
+            if (leaders[leader])
+                word(leaders[leader]);
+            word(kind == TabBar ? "tb" : "tx", std::clamp(stops[i].toInt(), 0, kMaxTwips));
+        }
+        return;
+    }
+    const QList<QTextOption::Tab> tabs = format.tabPositions();
+    for (qsizetype i = 0; i < tabs.size() && i < kMaxTabStops; ++i) {
+        const QTextOption::Tab& t = tabs[i];
+        if (t.type == QTextOption::RightTab)
+            word("tqr");
+        else if (t.type == QTextOption::CenterTab)
+            word("tqc");
+        else if (t.type == QTextOption::DelimiterTab)
+            word("tqdec");
+        word("tx", std::clamp(toTwips(t.position), 0, kMaxTwips));
+    }
+}
+
+// Text that is a field's result is written in the field's group, after its start as read; a link made
+// in the program is a HYPERLINK field. Called for each piece of a paragraph and, with no format, at its end.
+void Writer::switchField(const QTextCharFormat& format)
+{
+    QByteArray start;
+    int number = 0;
+    if (format.hasProperty(kFieldStart)) {
+        start = format.property(kFieldStart).toByteArray();
+        number = format.intProperty(kFieldNumber);
+    } else if (format.isAnchor() && !format.anchorHref().isEmpty()) {
+        start = hyperlinkFieldStart(format.anchorHref());
+    }
+    if (number == m_fieldNumber && start == m_fieldStart)
+        return;
+    if (!m_fieldStart.isEmpty()) {
+        m_body += "}}";
+        m_needSpace = false;
+        m_cur = m_beforeField;  // the result's group ends, and its formats with it
+    }
+    m_fieldStart = start;
+    m_fieldNumber = number;
+    // The field opens once the formats of its text are written: they hold in its result.
+    m_openField = !start.isEmpty();
+}
+
+void Writer::openField()
+{
+    if (!m_openField)
+        return;
+    m_openField = false;
+    m_beforeField = m_cur;
+    if (m_needSpace)
+        m_body += ' ';
+    m_body.s.append(m_fieldStart.constData(), size_t(m_fieldStart.size()));
+    m_body += "{\\fldrslt";
+    m_needSpace = true;
+}
+
+// A footnote: as read while its content is unchanged, else from its content.
+void Writer::footnote(const QTextCharFormat& format)
+{
+    const QByteArray rtf = format.property(kFootnoteRtf).toByteArray();
+    if (rtf == format.property(kFootnoteRead).toByteArray()) {
+        picture(format);  // the group kept as read
+        return;
+    }
+    auto document = std::make_unique<QTextDocument>();
+    if (!readRtf(rtf, document.get()))
+        return;
+    // Its own group, with formats and fields of its own.
+    const RunFormat outer = m_cur;
+    const QByteArray fieldStart = std::exchange(m_fieldStart, QByteArray());
+    const int fieldNumber = std::exchange(m_fieldNumber, 0);
+    const RunFormat beforeField = m_beforeField;
+    m_body += "{\\footnote";
+    m_needSpace = true;
+    // Its number first, as word processors write it, where its text starts with it; no paragraph end after
+    // its last paragraph.
+    const QTextBlock first = document->begin();
+    if (first.isValid() && !first.begin().atEnd() && first.begin().fragment().charFormat().boolProperty(kFootnoteMark)) {
+        word("chftn");
+        m_skipMark = true;
+    }
+    writeDocumentBody(document.get());
+    m_skipMark = false;
+    if (m_body.s.ends_with("\\par\r\n"))
+        m_body.s.resize(m_body.s.size() - 6);
+    m_body += '}';
+    m_needSpace = false;
+    m_cur = outer;
+    m_fieldStart = fieldStart;
+    m_fieldNumber = fieldNumber;
+    m_beforeField = beforeField;
+    m_furnitureDocuments.push_back(std::move(document));  // kept to the end: lists are known by address
+}
+
 void Writer::writeParagraph(const QTextBlock& block, const char* end, bool inTable)
 {
     // The document's text in one piece, indexed by document position, so that no fragment is copied out.
@@ -467,19 +587,36 @@ void Writer::writeParagraph(const QTextBlock& block, const char* end, bool inTab
         const QTextFragment fragment = it.fragment();
         if (!fragment.isValid())
             continue;
-        writeFormat(formatOf(fragment));
         const QTextCharFormat cf = fragment.charFormat();
+        // The footnote's number written before its paragraph: its mark is not written again.
+        bool skipMark = false;
+        if (m_skipMark && cf.boolProperty(kFootnoteMark)) {
+            m_skipMark = false;
+            skipMark = true;
+            if (fragment.length() == 1)
+                continue;
+        }
+        switchField(cf);
+        writeFormat(formatOf(fragment));
+        openField();
         if (cf.isImageFormat() || cf.objectType() == kKeptGroupObject) {
             // One picture for each object mark: pictures of one format side by side share a fragment.
-            for (const QChar c : all.mid(fragment.position(), fragment.length()))
-                if (c == QChar::ObjectReplacementCharacter)
-                    picture(cf);
+            const bool note = cf.hasProperty(kFootnoteRtf);
+            for (const QChar c : all.mid(fragment.position(), fragment.length())) {
+                if (c != QChar::ObjectReplacementCharacter)
+                    continue;
+                if (skipMark)
+                    skipMark = false;
+                else
+                    note ? footnote(cf) : picture(cf);
+            }
             any = true;
             continue;
         }
         text(all.mid(fragment.position(), fragment.length()));
         any = true;
     }
+    switchField(QTextCharFormat());
     if (!any)
         writeFormat(formatOf(block));
     word(end);

@@ -494,7 +494,7 @@ void TestRtf::readsTextAsWordProcessorsWriteIt_data()
                                         << u"\uFFFC\r\nLogo e tabella\uFFFC\uFFFC\r\nA\r\nB1\tB2\t\r\n\r\nFine"_s;
     QTest::newRow("campi") << "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}} e "
                               "{\\field{\\fldinst PAGE}{\\fldrslt 3}}}"_ba
-                           << ObjectMark + u"link e "_s + ObjectMark + u"3"_s;  // the instructions kept as read
+                           << u"link e 3"_s;  // the instructions kept with their results
     QTest::newRow("destinazione con asterisco") << "{\\rtf1{\\*\\sconosciuta segreto{x}}visibile}"_ba
                                                 << ObjectMark + u"visibile"_s;
     QTest::newRow("destinazioni senza asterisco")
@@ -608,7 +608,7 @@ void TestRtf::readsFixturesOfWordProcessors_data()
            "{l li=48.00 ri=0.00 fi=0.00 bullet/1}[Calibri 11 s]pagamento anticipato\n"
            "{l li=48.00 ri=0.00 fi=0.00 number/1 #1}[Calibri 11]primo punto\n"
            "{l li=48.00 ri=0.00 fi=0.00 number/1 #2}[Calibri 11 #ff0000]secondo punto\n"
-           "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11]Visitate [Calibri 11 kept 7d94bb941792]\uFFFC[Calibri 11 u #0563c1]il sito[Calibri 11].\n"
+           "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11]Visitate [Calibri 11 u #0563c1]il sito[Calibri 11].\n"
            "{l li=0.00 ri=0.00 fi=0.00 cell 0,0}[Calibri 11]Articolo\n"
            "{l li=0.00 ri=0.00 fi=0.00 cell 0,1}[Calibri 11]Prezzo\n"
            // The logo: the shape's PNG, not its copy as a metafile; then a page break.
@@ -638,7 +638,7 @@ void TestRtf::readsFixturesOfWordProcessors_data()
            "{l li=0.00 ri=0.00 fi=0.00 cell 0,1}[Liberation Serif 12]B1\n"
            "{l li=0.00 ri=0.00 fi=0.00 cell 1,0}[Liberation Serif 12]A2\n"
            "{l li=0.00 ri=0.00 fi=0.00 cell 1,1}[Liberation Serif 12]B2\n"
-           "{l li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]Un [Liberation Serif 12 kept 2e3648a00307]\uFFFC[Liberation Serif 12 u #000080]collegamento[Liberation Serif 12] e {graffe} \\barre\\.\n"_s;
+           "{l li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]Un [Liberation Serif 12 u #000080]collegamento[Liberation Serif 12] e {graffe} \\barre\\.\n"_s;
     // Our own document, opened and saved again by LibreOffice, reads back as our writing of it does.
     QTextDocument ours;
     QVERIFY(richtext::readRtf(fixtureBytes(u"libreoffice/riscritto-origine.rtf"_s), &ours));
@@ -942,7 +942,7 @@ void TestRtf::keepsPicturesItCannotShow_data()
     QTest::newRow("destinazione sconosciuta") << "{\\rtf1 a{\\*\\ignota {x}\\'e8\\}}b}"_ba
                                               << "{\\*\\ignota {x}\\'e8\\}}"_ba << ab;
     QTest::newRow("istruzioni di un campo") << "{\\rtf1 a{\\field{\\*\\fldinst PAGE}{\\fldrslt }}b}"_ba
-                                            << "{\\*\\fldinst PAGE}"_ba << ab;
+                                            << "{\\field{\\*\\fldinst PAGE}{\\fldrslt }}"_ba << ab;
     const QByteArray wmfShape = "{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright1500\\shpbottom750"
                                 "{\\sp{\\sn pib}{\\sv {\\pict\\wmetafile8 0102}}}}}"_ba;
     QTest::newRow("forma con un metafile") << "{\\rtf1 a"_ba + wmfShape + "b}" << wmfShape << ab;
@@ -981,7 +981,7 @@ void TestRtf::readsLettersOfAWordProcessor_data()
 
     QTest::newRow("carta intestata") << u"carta-intestata.rtf"_s << Check([](const QTextDocument& doc) {
         QCOMPARE(furnitureKinds(doc), (QStringList{u"header"_s, u"footer"_s}));
-        QCOMPARE(furnitureText(doc, u"header"_s), ObjectMark + ObjectMark + u"Studio Rossi e Associati\r\nConsulenza del lavoro"_s);
+        QCOMPARE(furnitureText(doc, u"header"_s), ObjectMark + u"Studio Rossi e Associati\r\nConsulenza del lavoro"_s);
         QCOMPARE(furnitureText(doc, u"footer"_s), u"Via Roma 1, 00100 Roma – P. IVA 01234567890"_s);
         QTextDocument header;
         QVERIFY(richtext::readRtf(richtext::pageFurniture(&doc).front().rtf, &header));
@@ -990,7 +990,7 @@ void TestRtf::readsLettersOfAWordProcessor_data()
     });
     QTest::newRow("logo nel paragrafo") << u"logo-paragrafo.rtf"_s << Check([](const QTextDocument& doc) {
         checkOnePicture(doc, QSize(160, 64), 2266, 906);
-        QCOMPARE(doc.begin().text(), ObjectMark + ObjectMark + u"Ferramenta Bianchi"_s);  // the field's instruction, the logo
+        QCOMPARE(doc.begin().text(), ObjectMark + u"Ferramenta Bianchi"_s);  // the logo, the result of its field
     });
     QTest::newRow("mittente in una cornice") << u"mittente-cornice.rtf"_s << Check([](const QTextDocument& doc) {
         // Placed by the paragraph it is anchored to, not on the page.

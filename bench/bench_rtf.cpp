@@ -320,6 +320,8 @@ void withPageSectionsAndBorders(QByteArray& rtf)
     rtf.truncate(text);
     rtf += body;
     rtf.insert(rtf.indexOf("{\\header"), "\\paperw11906\\paperh16838\\margl1134\\margr1134\\margt850\\margb850\r\n");
+}
+
 // Fields, tab stops with leaders and footnotes as a word processor saves them: the dates' paragraphs with a
 // right tab and its dot leader, a link in every fifth " cliente ", a footnote after every fourth "(vedi nota)"
 // (over a hundred of each in the megabyte).
@@ -351,8 +353,8 @@ void prepare(Case& k, void (*make)(QTextDocument&))
     k.rtf = richtext::writeRtf(&doc);
     if (k.goal) {
         asWordProcessorSavesIt(k.rtf);
+        withFieldsTabsAndNotes(k.rtf);  // first: it finds the dates' paragraphs by "\\pard\\qr "
         withPageSectionsAndBorders(k.rtf);
-        withFieldsTabsAndNotes(k.rtf);
     }
     k.document = std::make_unique<QTextDocument>();
     richtext::readRtf(k.rtf, k.document.get());

@@ -13,34 +13,13 @@
 #include <unistd.h>
 
 #include "Messages.h"
+#include "RecordChannels.h"
 
 namespace platform {
 
 namespace {
 
-int tryLock(int fd)
-{
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;  // the whole file
-    for (;;) {
-        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
-            return 0;
-        if (errno == EINTR)
-            continue;
-        if (errno != EINVAL)
-            return errno;
-        // A system without locks per open file: the process's own lock.
-        fl.l_pid = 0;
-        if (::fcntl(fd, F_SETLK, &fl) == 0)
-            return 0;
-        if (errno == EINTR)
-            continue;
-        return errno;
-    }
-}
+int tryLock(int fd) { return rangeLock(fd, F_WRLCK, 0, 0); }  // the whole file
 
 // Whether the name still leads to the file open on fd.
 bool sameFile(int fd, const QByteArray& name)

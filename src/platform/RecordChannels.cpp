@@ -363,6 +363,8 @@ namespace {
 constexpr off_t TurnBytes = off_t(1) << 62;
 constexpr off_t WaitByte = TurnBytes;
 
+}  // namespace
+
 // Takes (F_WRLCK, F_RDLCK) or releases (F_UNLCK) the lock on the bytes [start, start + length); without
 // waiting. 0, or the error.
 int rangeLock(int fd, short type, off_t start, off_t length)
@@ -387,6 +389,8 @@ int rangeLock(int fd, short type, off_t start, off_t length)
             return errno;
     }
 }
+
+namespace {
 
 // Whether another open of the file (another copy, another channel) holds a lock that a write lock on the
 // bytes [start, start + length) would meet.

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace platform {
 
 class RecordChannels {
@@ -62,6 +64,11 @@ public:
     };
     static FileState fileState(int channel);
 };
+
+// Takes (F_WRLCK, F_RDLCK) or releases (F_UNLCK) an advisory lock of this open file on the bytes
+// [start, start + length) (length 0: to the file's end and beyond), without waiting: 0, or the error. An
+// open-file-description lock where the system has them, else the process's own.
+int rangeLock(int fd, short type, off_t start, off_t length);
 
 // An exclusive advisory lock on the whole file open on a channel, held from construction to destruction: an
 // open-file-description lock (F_OFD_SETLK), which locks out every other open of the file, in this process

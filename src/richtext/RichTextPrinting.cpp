@@ -9,6 +9,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -131,6 +132,65 @@ private:
     int m_pages = 0;
 };
 
+// The page's margins and the places of its header and footer (twips): those the document's file gives (its
+// page's \margl, \margr, \margt, \margb, or its first section's \marglsxn ... and \headery, \footery), as a word
+// processor prints them, else 2 cm all round with the header at the top margin and the footer down to the bottom
+// one. A value out of reason is left at its default; none takes more than a third of the page.
+struct PageMargins {
+    double left = Margin, right = Margin, top = Margin, bottom = Margin;
+    double header = Margin, footer = Margin;  // from the page's top and bottom edges
+};
+
+PageMargins pageMargins(const QTextDocument* doc, double pageWidth, double pageHeight)
+{
+    PageMargins m;
+    QByteArray words = doc->rootFrame()->frameFormat().property(detail::kPageSetup).toByteArray();
+    const QVariantList section = doc->begin().blockFormat().property(detail::kSectionStart).toList();
+    if (section.size() >= 2)
+        words += section[1].toByteArray();
+    if (words.isEmpty())
+        return m;
+    bool headerSaid = false, footerSaid = false;
+    for (qsizetype i = words.indexOf('\\'); i >= 0; i = words.indexOf('\\', i + 1)) {
+        qsizetype j = i + 1;
+        while (j < words.size() && std::isalpha(static_cast<unsigned char>(words[j])))
+            ++j;
+        const QByteArrayView word(words.constData() + i + 1, j - i - 1);
+        qsizetype k = j;
+        if (k < words.size() && words[k] == '-')
+            ++k;
+        while (k < words.size() && k - j < 7 && std::isdigit(static_cast<unsigned char>(words[k])))
+            ++k;
+        bool ok = false;
+        const int value = QByteArrayView(words.constData() + j, k - j).toInt(&ok);
+        if (!ok)
+            continue;
+        const double limitX = pageWidth / 3, limitY = pageHeight / 3;
+        const auto set = [&](double& into, double limit) {
+            if (value >= 0 && value <= limit)
+                into = value;
+        };
+        if (word == "margl" || word == "marglsxn")
+            set(m.left, limitX);
+        else if (word == "margr" || word == "margrsxn")
+            set(m.right, limitX);
+        else if (word == "margt" || word == "margtsxn")
+            set(m.top, limitY);
+        else if (word == "margb" || word == "margbsxn")
+            set(m.bottom, limitY);
+        else if (word == "headery")
+            set(m.header, limitY), headerSaid = true;
+        else if (word == "footery")
+            set(m.footer, limitY), footerSaid = true;
+    }
+    // Without places of their own the header stands at the top margin, the footer down to the bottom one.
+    if (!headerSaid)
+        m.header = m.top;
+    if (!footerSaid)
+        m.footer = m.bottom;
+    return m;
+}
+
 class Layout {
 public:
     // A layout of the page's body: the page less the margins, and less the header and footer where the
@@ -140,8 +200,9 @@ public:
         m_pages = pages;
         m_printer.setScaleMode(platform::ScaleMode::Twips);
         m_pageWidth = m_printer.ScaleWidth();
-        m_pageBottom = m_printer.ScaleHeight() - Margin;
-        m_area = {Margin, m_pageWidth - Margin, Margin, m_pageBottom};
+        m_margins = pageMargins(doc, m_pageWidth, m_printer.ScaleHeight());
+        m_pageBottom = m_printer.ScaleHeight() - m_margins.bottom;
+        m_area = {m_margins.left, m_pageWidth - m_margins.right, m_margins.top, m_pageBottom};
         m_pageHeight = m_area.bottom - m_area.top;
         m_furniture = std::make_unique<Furniture>(doc, m_area, m_pageHeight, pages);
         if (m_furniture->empty())
@@ -594,7 +655,7 @@ private:
         if (m_furniture) {
             const Body body = bodyOf(m_page);
             if (const LaidFurniture* h = m_furniture->header(m_page))
-                place(m_furniture->opsFor(*h, m_page), Margin);
+                place(m_furniture->opsFor(*h, m_page), m_margins.header);
             if (const LaidFurniture* f = m_furniture->footer(m_page))
                 place(m_furniture->opsFor(*f, m_page), body.footerTop);
             m_area.top = body.top;
@@ -612,13 +673,16 @@ private:
         if (!m_furniture || !paged())
             return {m_area.top, m_area.bottom, m_area.bottom};
         // However high the header and footer, the text keeps a quarter of the page at least.
-        const double page = m_pageBottom - Margin;
-        Body b{Margin, m_pageBottom, m_pageBottom};
+        const double page = m_pageBottom - m_margins.top;
+        const double paperBottom = m_pageBottom + m_margins.bottom;
+        Body b{m_margins.top, m_pageBottom, m_pageBottom};
+        // The text starts at its top margin, or below a header that reaches further down.
         if (const LaidFurniture* h = m_furniture->header(pageNumber))
-            b.top = std::min(Margin + h->height + FurnitureGap, m_pageBottom - page / 2);
+            b.top = std::min(std::max(m_margins.top, m_margins.header + h->height + FurnitureGap),
+                             m_pageBottom - page / 2);
         if (const LaidFurniture* f = m_furniture->footer(pageNumber)) {
-            b.footerTop = std::max(b.top, m_pageBottom - f->height);
-            b.bottom = std::max(b.top + page / 4, b.footerTop - FurnitureGap);
+            b.footerTop = std::max(b.top, paperBottom - m_margins.footer - f->height);
+            b.bottom = std::max(b.top + page / 4, std::min(m_pageBottom, b.footerTop - FurnitureGap));
         }
         return b;
     }
@@ -1344,6 +1408,7 @@ private:
     double m_pageHeight = 0;  // the height of a page's body: no picture is higher
     double m_y = 0, m_x = 0;
     double m_lineStart = Margin, m_firstLineStart = Margin, m_emptyHeight = 0;
+    PageMargins m_margins;  // of a layout of pages
     bool m_breakPending = false;  // a paragraph asked for a new page after it
     std::unique_ptr<Furniture> m_furniture;  // the page header and footer, on the page's body only
     int m_page = 1;

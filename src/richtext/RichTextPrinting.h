@@ -22,7 +22,7 @@ struct RichTextPrintOp {
 };
 
 // Lays out the document's text from position `from` to `to` (the whole document when `to` is below 0) on
-// pages of the printer's size with 2 cm margins: words wrapped to the width, paragraphs aligned and indented,
+// pages of the printer's size with the margins the file gives (2 cm where it gives none): words wrapped to the width, paragraphs aligned and indented,
 // bullets and numbers before list paragraphs, underline and strike-through as lines, pictures at their size
 // (made smaller where a line or a page is too small for them; one the document cannot show takes no room);
 // tables with their columns' widths, each cell's text wrapped in its column and its borders drawn, a row on

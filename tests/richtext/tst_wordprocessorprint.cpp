@@ -392,6 +392,45 @@ private slots:
         }
     }
 
+    // The page's margins are the file's, as a word processor prints them: the text from its left and top margin,
+    // the header at its own place, the footer down to its own; a file that gives none, or one out of reason,
+    // prints within 2 cm.
+    void marginsOfTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("words");
+        QTest::addColumn<double>("left");
+        QTest::addColumn<double>("top");
+        QTest::addColumn<double>("headerTop");
+        QTest::addColumn<double>("footerBottom");  // from the paper's foot
+        QTest::newRow("none") << QByteArray() << Margin << Margin << Margin << Margin;
+        QTest::newRow("the page's") << QByteArray("\\paperw11906\\paperh16838\\margl2268\\margr1134\\margt1701\\margb1417 ")
+                                    << 2268.0 << 1701.0 << 1701.0 << 1417.0;
+        QTest::newRow("the section's, header and footer at their places")
+            << QByteArray("\\margl1134\\margt1134\\sectd\\marglsxn1701\\headery567\\footery850 ")
+            << 1701.0 << 1134.0 << 567.0 << 850.0;
+        QTest::newRow("out of reason") << QByteArray("\\margl99999\\margt-5 ") << Margin << Margin << Margin << Margin;
+    }
+    void marginsOfTheFile()
+    {
+        QFETCH(QByteArray, words);
+        QFETCH(double, left);
+        QFETCH(double, top);
+        QFETCH(double, headerTop);
+        QFETCH(double, footerBottom);
+        const auto job = printRtf(words + "{\\header Intestazione\\par}{\\footer Piede\\par}Testo\\par");
+        QCOMPARE(job.pages, 1);
+        const PrintedItem header = firstWith(job, u"Intestazione"_s);
+        const PrintedItem text = firstWith(job, u"Testo"_s);
+        const PrintedItem footer = firstWith(job, u"Piede"_s);
+        QCOMPARE(header.x1, left);
+        QCOMPARE(header.y1, headerTop);
+        QCOMPARE(text.x1, left);
+        // Below the top margin, or below the header and the half centimetre after it where that reaches further.
+        const double below = std::max(top, header.y1 + Line + 283);
+        QVERIFY2(text.y1 >= std::max(top, header.y1 + Line) && text.y1 < below + Line, qPrintable(QString::number(text.y1)));
+        QVERIFY2(qAbs(16838 - footerBottom - footer.y1 - Line) < Line / 2, qPrintable(QString::number(footer.y1)));
+    }
+
     // A text that fills pages leaves room for the header and the footer on each: nothing of it is drawn
     // over them, also where a table's row goes on over pages and where the first page has neither.
     void textKeepsClearOfHeaderAndFooter_data()

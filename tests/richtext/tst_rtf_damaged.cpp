@@ -12,9 +12,12 @@
 #include <QTextDocument>
 
 #include "RtfDescribe.h"
+#include "platform/Printer.h"
+#include "platform/Shell.h"
 #include "richtext/RichTextPrinting.h"
 #include "richtext/Rtf.h"
 #include "support/PeerPrograms.h"
+#include "support/TestSupport.h"
 
 using namespace Qt::StringLiterals;
 using richtext::RtfIntegrity;
@@ -67,6 +70,7 @@ private slots:
     void paragraphsAddedInASectionStayInIt();
     void editedLetterLaysOutAsTheOriginal();
     void bordersShadingAndColumnsArePrinted();
+    void letterheadPrintedWhereTheWordProcessorPrints();
 
 private:
     QString converted(const QString& name) const { return m_dir.filePath(u"rtf/"_s + name + u".rtf"_s); }
@@ -306,6 +310,39 @@ void TestRtfDamaged::bordersShadingAndColumnsArePrinted()
     QVERIFY(cordiali->y >= lowest);
     // Nothing of the section is lost.
     QCOMPARE(printed.count(u"sinistra"_s) + printed.count(u"destra"_s), 22);
+}
+
+// The program prints the letterhead, its rule and the lines under it where LibreOffice prints them (within
+// 3 mm): the page's margins are the file's, the rule's room is kept between the letterhead and the greeting.
+void TestRtfDamaged::letterheadPrintedWhereTheWordProcessorPrints()
+{
+    QTextDocument doc;
+    QVERIFY(richtext::loadRtfFile(converted(u"intestazione-colonne"_s), &doc));
+    testing::TestDrive drive;  // the program's shell opens the PDF file it prints
+    const QString folder = m_dir.filePath(u"stampa-nostra"_s);
+    platform::Printer::setBackendFactory([folder] { return platform::makePdfFileBackend(folder); });
+    richtext::DrawRichText(richtext::LayoutRichText(&doc));
+    platform::Printer::instance().EndDoc();
+    platform::PrintRecording::install();
+    platform::Shell::Script::take();
+    const QStringList files = QDir(folder).entryList({u"*.pdf"_s}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(m_dir.convert({converted(u"intestazione-colonne"_s)}, u"pdf"_s, m_dir.filePath(u"stampa-loro"_s)));
+    const QList<PlacedWord> ours = placedWords(QDir(folder).filePath(files[0]));
+    const QList<PlacedWord> theirs = placedWords(m_dir.filePath(u"stampa-loro/intestazione-colonne.pdf"_s));
+    QVERIFY(theirs.size() > 40);
+    constexpr double Tolerance = 3 / 25.4 * 72;  // 3 mm in points
+    int compared = 0;
+    for (const PlacedWord& w : theirs) {
+        if (w.text == u"Sinistra")
+            break;  // the section in two columns, balanced as each lays it out
+        const bool found = std::any_of(ours.begin(), ours.end(), [&](const PlacedWord& o) {
+            return o.text == w.text && o.page == w.page && qAbs(o.x - w.x) <= Tolerance && qAbs(o.y - w.y) <= Tolerance;
+        });
+        QVERIFY2(found, qPrintable(u"%1 at %2, %3"_s.arg(w.text).arg(w.x).arg(w.y)));
+        ++compared;
+    }
+    QVERIFY(compared >= 8);
 }
 
 QTEST_MAIN(TestRtfDamaged)

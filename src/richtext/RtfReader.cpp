@@ -2631,7 +2631,7 @@ void Reader::keepTableRtf(QTextTable* table)
     if (m_tableStart && m_tableEnd > m_tableStart && table->childFrames().isEmpty() &&
         table->lastPosition() == m_tableLast) {
         // The digest of the table as it is with the format it is given here.
-        tf.setProperty(kTableDigest, tableDigest(table, &m_formatDigests, &tf));
+        tf.setProperty(kTableDigest, digestProperty(tableDigest(table, &m_formatDigests, &tf)));
         tf.setProperty(kTableRtf, m_tableEntry + QByteArray(m_tableStart, m_tableEnd - m_tableStart));
     }
     table->setFormat(tf);

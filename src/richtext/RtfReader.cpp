@@ -550,6 +550,7 @@ private:
     QByteArray ownDocument(const char* from, const char* to) const;
     void startCellBorder(int side);
     void enterCell();
+    bool startsAbove(const QTextTableCell& cell, int row, int column) const;
     void endCell();
     void endRow();
     void leaveTable();
@@ -2211,6 +2212,13 @@ void Reader::afterFrame(QTextFrame* frame)
     m_freshBlock = true;
 }
 
+// Whether `cell`, at `row` and `column` of the table being read, starts in a row above: the cell above is the
+// same one (cheaper than asking the cell its row, which Qt looks for among all the table's cells).
+bool Reader::startsAbove(const QTextTableCell& cell, int row, int column) const
+{
+    return row > 0 && m_table->cellAt(row - 1, column) == cell;
+}
+
 // A cell of the table being read takes the paragraph that ends: the table is made at its first cell, with
 // the columns of its first row, and gains columns as later rows' cells need.
 void Reader::enterCell()
@@ -2271,7 +2279,7 @@ void Reader::enterCell()
         }
     }
     QTextTableCell cell = m_table->cellAt(m_row, column);
-    if (cell.row() != m_row) {
+    if (!cell.isValid() || startsAbove(cell, m_row, column)) {
         fresh = false;  // a cell under one that reaches down over its row: its text goes on in that cell
     }
     m_cursor = fresh ? cell.firstCursorPosition() : cell.lastCursorPosition();
@@ -2440,7 +2448,7 @@ void Reader::endRow()
             continue;
         const int c = place.column;
         QTextTableCell cell = m_table->cellAt(m_row, c);
-        if (cell.row() != m_row || cell.column() != c)
+        if (!cell.isValid() || startsAbove(cell, m_row, c) || (c > 0 && m_table->cellAt(m_row, c - 1) == cell))
             continue;
         // The cell's format, made once for each format a mark has and each definition.
         CellKey key;

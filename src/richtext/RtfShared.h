@@ -162,6 +162,7 @@ constexpr int kEdgeTolerance = 10;
 struct FormatDigests {
     QHash<int, QByteArray> byIndex;
     QList<std::pair<QTextFormat, QByteArray>> recent;
+    std::pair<QTextFormat, QByteArray> lastTable;  // the last table format given to tableDigest
 };
 // `tableFormat`, where given, stands for the table's own format.
 QByteArray tableDigest(const QTextTable* table, FormatDigests* formats, const QTextFormat* tableFormat = nullptr);

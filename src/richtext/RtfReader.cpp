@@ -1943,7 +1943,13 @@ void Reader::endParagraph()
     const RunFormat& blockChar = m_runs.empty() ? m_st.chr : m_runs.front().chr;
     if (m_freshBlock) {
         m_cursor.setBlockFormat(block);
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+        // The format of the paragraph's mark, as QTextCursor::setBlockCharFormat sets it.
+        priv->setCharFormat(m_cursor.block().position() - 1, 1, charFormat(blockChar),
+                            QTextDocumentPrivate::SetFormatAndPreserveObjectIndices);
+#else
         m_cursor.setBlockCharFormat(charFormat(blockChar));
+#endif
         m_freshBlock = false;
     } else {
         // The cursor is at the insertion and moves on with what is inserted, as with QTextCursor::insertBlock.

@@ -173,14 +173,13 @@ QByteArray tableDigest(const QTextTable* table, FormatDigests* formats, const QT
     }
     number(table->rows());
     number(table->columns());
-    // Each cell once, where it starts (cells are met row by row, a merged one first at its top left).
-    QSet<int> seen;
+    // Each cell once, where it starts (cells are met row by row, a merged one first at its top left: where the
+    // cell above or to the left in the grid is not the same one).
     for (int r = 0; r < table->rows(); ++r)
         for (int c = 0; c < table->columns(); ++c) {
             const QTextTableCell cell = table->cellAt(r, c);
-            if (!cell.isValid() || seen.contains(cell.firstPosition()))
+            if (!cell.isValid() || (r > 0 && table->cellAt(r - 1, c) == cell) || (c > 0 && table->cellAt(r, c - 1) == cell))
                 continue;
-            seen.insert(cell.firstPosition());
             number(r);
             number(c);
             append(format(cell.tableCellFormatIndex(), [&] { return QTextFormat(cell.format()); }));

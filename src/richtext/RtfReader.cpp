@@ -550,6 +550,7 @@ private:
     QByteArray ownDocument(const char* from, const char* to) const;
     void startCellBorder(int side);
     void enterCell();
+    bool startsAbove(const QTextTableCell& cell, int row, int column) const;
     void endCell();
     void endRow();
     void leaveTable();
@@ -1942,7 +1943,13 @@ void Reader::endParagraph()
     const RunFormat& blockChar = m_runs.empty() ? m_st.chr : m_runs.front().chr;
     if (m_freshBlock) {
         m_cursor.setBlockFormat(block);
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+        // The format of the paragraph's mark, as QTextCursor::setBlockCharFormat sets it.
+        priv->setCharFormat(m_cursor.block().position() - 1, 1, charFormat(blockChar),
+                            QTextDocumentPrivate::SetFormatAndPreserveObjectIndices);
+#else
         m_cursor.setBlockCharFormat(charFormat(blockChar));
+#endif
         m_freshBlock = false;
     } else {
         // The cursor is at the insertion and moves on with what is inserted, as with QTextCursor::insertBlock.
@@ -2211,6 +2218,13 @@ void Reader::afterFrame(QTextFrame* frame)
     m_freshBlock = true;
 }
 
+// Whether `cell`, at `row` and `column` of the table being read, starts in a row above: the cell above is the
+// same one (cheaper than asking the cell its row, which Qt looks for among all the table's cells).
+bool Reader::startsAbove(const QTextTableCell& cell, int row, int column) const
+{
+    return row > 0 && m_table->cellAt(row - 1, column) == cell;
+}
+
 // A cell of the table being read takes the paragraph that ends: the table is made at its first cell, with
 // the columns of its first row, and gains columns as later rows' cells need.
 void Reader::enterCell()
@@ -2271,7 +2285,7 @@ void Reader::enterCell()
         }
     }
     QTextTableCell cell = m_table->cellAt(m_row, column);
-    if (cell.row() != m_row) {
+    if (!cell.isValid() || startsAbove(cell, m_row, column)) {
         fresh = false;  // a cell under one that reaches down over its row: its text goes on in that cell
     }
     m_cursor = fresh ? cell.firstCursorPosition() : cell.lastCursorPosition();
@@ -2440,7 +2454,7 @@ void Reader::endRow()
             continue;
         const int c = place.column;
         QTextTableCell cell = m_table->cellAt(m_row, c);
-        if (cell.row() != m_row || cell.column() != c)
+        if (!cell.isValid() || startsAbove(cell, m_row, c) || (c > 0 && m_table->cellAt(m_row, c - 1) == cell))
             continue;
         // The cell's format, made once for each format a mark has and each definition.
         CellKey key;
@@ -2631,7 +2645,7 @@ void Reader::keepTableRtf(QTextTable* table)
     if (m_tableStart && m_tableEnd > m_tableStart && table->childFrames().isEmpty() &&
         table->lastPosition() == m_tableLast) {
         // The digest of the table as it is with the format it is given here.
-        tf.setProperty(kTableDigest, tableDigest(table, &m_formatDigests, &tf));
+        tf.setProperty(kTableDigest, digestProperty(tableDigest(table, &m_formatDigests, &tf)));
         tf.setProperty(kTableRtf, m_tableEntry + QByteArray(m_tableStart, m_tableEnd - m_tableStart));
     }
     table->setFormat(tf);

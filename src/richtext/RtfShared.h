@@ -146,6 +146,9 @@ constexpr int kRowLefts = QTextFormat::UserProperty + 0x245;
 // QByteArray, of a table's format: the table's rows as read (from its first \trowd to its last \row), and a
 // digest of the table as the reader made it: while the table is the same, its rows are written back as read.
 constexpr int kTableRtf = QTextFormat::UserProperty + 0x246;
+// (The digest is kept as a QString, see digestProperty: Qt's table of formats hashes a string by its text but a
+// QByteArray by its type alone, so that as bytes the formats of a file's tables would all share one hash and
+// each table's would be compared with every one before it.)
 constexpr int kTableDigest = QTextFormat::UserProperty + 0x247;
 // bool, of a table's format: each of its rows as read had its own cells from the table's left edge to its right
 // one: the writer gives each row its own cells back (else every row has a cell in each column, cells that span
@@ -159,9 +162,15 @@ constexpr int kEdgeTolerance = 10;
 struct FormatDigests {
     QHash<int, QByteArray> byIndex;
     QList<std::pair<QTextFormat, QByteArray>> recent;
+    std::pair<QTextFormat, QByteArray> lastTable;  // the last table format given to tableDigest
 };
 // `tableFormat`, where given, stands for the table's own format.
 QByteArray tableDigest(const QTextTable* table, FormatDigests* formats, const QTextFormat* tableFormat = nullptr);
+// The digest as the value of kTableDigest: its bytes as UTF-16 units, never converted.
+inline QString digestProperty(const QByteArray& digest)
+{
+    return QString(reinterpret_cast<const QChar*>(digest.constData()), digest.size() / qsizetype(sizeof(QChar)));
+}
 // Fields, tab stops and footnotes.
 // A field's result is text of the document whose runs keep the field: the field's group as read up to its
 // result ("{\field\flddirty{\*\fldinst PAGE }"), written back before the result, and a number that keeps two

@@ -8,7 +8,13 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include <string>
+
 #include "RtfShared.h"
+
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+#include <QtGui/private/qtextdocument_p.h>
+#endif
 
 namespace richtext::detail {
 
@@ -151,39 +157,72 @@ QByteArray tableDigest(const QTextTable* table, FormatDigests* formats, const QT
         return digest;
     };
     // What the digest is made of, gathered and hashed at once.
-    QByteArray all;
-    const auto number = [&](qint64 n) { appendRaw(all, n); };
-    all.append(tableFormat ? digestOf(formatBytes(*tableFormat))
-                           : format(table->formatIndex(), [&] { return QTextFormat(table->format()); }));
+    std::string all;
+    all.reserve(4096);
+    const auto append = [&](const QByteArray& bytes) { all.append(bytes.constData(), size_t(bytes.size())); };
+    const auto number = [&](qint64 n) { all.append(reinterpret_cast<const char*>(&n), sizeof n); };
+    if (tableFormat) {
+        // The tables of a document most often have one format.
+        QTextFormat f = *tableFormat;
+        f.clearProperty(QTextFormat::ObjectIndex);
+        if (!(formats->lastTable.first == f))
+            formats->lastTable = {f, digestOf(formatBytes(f))};
+        append(formats->lastTable.second);
+    } else {
+        append(format(table->formatIndex(), [&] { return QTextFormat(table->format()); }));
+    }
     number(table->rows());
     number(table->columns());
-    // Each cell once, where it starts (cells are met row by row, a merged one first at its top left).
-    QSet<int> seen;
+    // Each cell once, where it starts (cells are met row by row, a merged one first at its top left: where the
+    // cell above or to the left in the grid is not the same one).
     for (int r = 0; r < table->rows(); ++r)
         for (int c = 0; c < table->columns(); ++c) {
             const QTextTableCell cell = table->cellAt(r, c);
-            if (!cell.isValid() || seen.contains(cell.firstPosition()))
+            if (!cell.isValid() || (r > 0 && table->cellAt(r - 1, c) == cell) || (c > 0 && table->cellAt(r, c - 1) == cell))
                 continue;
-            seen.insert(cell.firstPosition());
             number(r);
             number(c);
-            all.append(format(cell.tableCellFormatIndex(), [&] { return QTextFormat(cell.format()); }));
+            append(format(cell.tableCellFormatIndex(), [&] { return QTextFormat(cell.format()); }));
         }
     const int first = table->firstPosition(), last = table->lastPosition();
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+    // Each block's fragments straight from the document, as QTextBlock::text and QTextBlock::iterator give them
+    // (the fragments from the block's start to the one of its end mark), without a copy of its text.
+    const QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(doc);
+    const QString buffer = priv->buffer();
+    for (QTextBlock b = doc->findBlock(first); b.isValid(); b = b.next()) {
+        const int position = b.position();
+        if (position > last)
+            break;
+        number(position - first);
+        append(format(b.blockFormatIndex(), [&] { return QTextFormat(b.blockFormat()); }));
+        const int end = position + b.length() - 1;
+        const auto from = priv->find(position);
+        for (auto it = from; !it.atEnd() && int(it.position()) < end; ++it)
+            all.append(reinterpret_cast<const char*>(buffer.constData() + it->stringPosition),
+                       size_t(it->size_array[0]) * 2);
+        for (auto it = from; !it.atEnd() && int(it.position()) < end; ++it) {
+            const int index = it->format;
+            number(qint64(it->size_array[0]));
+            append(format(index, [&] { return QTextFormat(priv->formatCollection()->charFormat(index)); }));
+        }
+    }
+#else
     for (QTextBlock b = doc->findBlock(first); b.isValid() && b.position() <= last; b = b.next()) {
         number(b.position() - first);
-        all.append(format(b.blockFormatIndex(), [&] { return QTextFormat(b.blockFormat()); }));
+        append(format(b.blockFormatIndex(), [&] { return QTextFormat(b.blockFormat()); }));
         const QString text = b.text();
-        all.append(reinterpret_cast<const char*>(text.constData()), text.size() * 2);
+        all.append(reinterpret_cast<const char*>(text.constData()), size_t(text.size()) * 2);
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
             number(fragment.length());
-            all.append(format(fragment.charFormatIndex(), [&] { return QTextFormat(fragment.charFormat()); }));
+            append(format(fragment.charFormatIndex(), [&] { return QTextFormat(fragment.charFormat()); }));
         }
     }
-    return digestOf(all);
+#endif
+    return digestOf(QByteArrayView(all.data(), qsizetype(all.size())));
 }
 
 }  // namespace richtext::detail

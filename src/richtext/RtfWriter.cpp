@@ -705,7 +705,7 @@ void Writer::writeTable(const QTextTable* table)
 {
     const QTextTableFormat tf = table->format();
     const QByteArray asRead = tf.property(kTableRtf).toByteArray();
-    if (!asRead.isEmpty() && m_frameWords.empty() && tf.property(kTableDigest).toByteArray() == tableDigest(table, &m_formatDigests)) {
+    if (!asRead.isEmpty() && m_frameWords.empty() && tf.property(kTableDigest).toString() == digestProperty(tableDigest(table, &m_formatDigests))) {
         m_body.s.append(asRead.constData(), size_t(asRead.size()));
         endTable();
         return;

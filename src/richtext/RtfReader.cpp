@@ -525,6 +525,7 @@ private:
     void enterCell();
     void endCell();
     void endRow();
+    void mergeDown(const QTextTableCell& above, int column);
     void leaveTable();
     struct KnownCell;
     KnownCell cellFormat(const CellKey& key, const QTextCharFormat& stored) const;
@@ -2284,8 +2285,9 @@ void Reader::endRow()
         if (def.merged && m_row > 0) {
             // The cell goes on a merge of the cells above it, where it is as wide as they are.
             const QTextTableCell above = m_table->cellAt(m_row - 1, c);
-            if (above.column() == c && above.columnSpan() == m_table->cellAt(m_row, c).columnSpan())
-                m_table->mergeCells(above.row(), c, m_row - above.row() + 1, above.columnSpan());
+            if (above.column() == c && above.columnSpan() == m_table->cellAt(m_row, c).columnSpan()) {
+                mergeDown(above, c);
+            }
         }
     }
     if (m_tableLeftGroup || m_stack.size() != m_tableDepth)
@@ -2296,6 +2298,50 @@ void Reader::endRow()
     m_cell = 0;
     m_inCell = false;
     m_st.para.inTable = false;  // what follows the row is not in the table unless it says so again
+}
+
+// The row's cell in `column` goes on the merge of the cells above it (`above`). The merge removes the mark its
+// first paragraph starts with, and the paragraph before that mark (the last of the cell before it in the
+// document, often one in another column, such as an empty cell the reader added) would take that paragraph's
+// format and list: that paragraph takes the other's first, and its own is given back to it where the merge
+// put it. An empty cell adds nothing, as an empty cell that goes on the one before it (\clmrg) adds nothing.
+void Reader::mergeDown(const QTextTableCell& above, int column)
+{
+    const QTextTableCell cell = m_table->cellAt(m_row, column);
+    const QTextBlock first = m_doc->findBlock(cell.firstPosition());
+    const QTextBlock before = first.previous();
+    const bool empty = cell.firstPosition() == cell.lastPosition();
+    const QTextBlockFormat format = first.blockFormat();
+    QPointer<QTextList> list = first.textList();
+    const QTextListFormat listFormat = list ? list->format() : QTextListFormat();
+    int blocksAbove = 0;  // the paragraphs of the cell above, which the row's come after
+    for (QTextBlock b = m_doc->findBlock(above.firstPosition()); b.isValid() && b.position() <= above.lastPosition();
+         b = b.next())
+        ++blocksAbove;
+    if (first.isValid() && before.isValid()) {
+        if (list)
+            list->remove(first);
+        QTextCursor(first).setBlockFormat(before.blockFormat());  // (its list, which it keeps, is not taken)
+        if (QTextList* other = before.textList())
+            other->add(first);
+    }
+    m_table->mergeCells(above.row(), column, m_row - above.row() + 1, above.columnSpan());
+    if (empty)
+        return;
+    const QTextTableCell merged = m_table->cellAt(above.row(), column);
+    QTextBlock moved = m_doc->findBlock(merged.firstPosition());
+    for (int k = 0; k < blocksAbove && moved.isValid(); ++k)
+        moved = moved.next();
+    if (!moved.isValid() || moved.position() > merged.lastPosition())
+        return;
+    QTextCursor at(moved);
+    if (moved.textList())
+        moved.textList()->remove(moved);
+    at.setBlockFormat(format);
+    if (list)
+        list->add(moved);
+    else if (listFormat.isValid())
+        at.createList(listFormat);  // the list had no other paragraph: one like it
 }
 
 // The format a cell's mark takes from a row's definition: the borders, padding and shading it gives over the

@@ -1013,9 +1013,11 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     case Kw::ListTable:
     case Kw::ListOverrideTable: {
         // Counted where a file has them, outside any group; one inside another table (in a damaged file) is
-        // read as it comes, and kept with the table around it.
+        // read as it comes, and kept with the table around it. One whose word does not open its group (in a
+        // damaged file) could not be written back as read, while the groups kept as read name its lists: it is
+        // read past, as the writer's file will be.
         bool& seen = kw == Kw::ListTable ? m_listTableSeen : m_overrideTableSeen;
-        if (d == Dest::Text && (seen || m_textStarted)) {
+        if (d == Dest::Text && (seen || m_textStarted || !fresh)) {
             m_st.dest = Dest::Skip;
             return;
         }

@@ -2302,48 +2302,74 @@ void Reader::endRow()
     m_st.para.inTable = false;  // what follows the row is not in the table unless it says so again
 }
 
-// The row's cell in `column` goes on the merge of the cells above it (`above`). The merge removes the mark its
-// first paragraph starts with, and the paragraph before that mark (the last of the cell before it in the
-// document, often one in another column, such as an empty cell the reader added) would take that paragraph's
-// format and list: that paragraph takes the other's first, and its own is given back to it where the merge
-// put it. An empty cell adds nothing, as an empty cell that goes on the one before it (\clmrg) adds nothing.
+// The row's cell in `column` goes on the merge of the cells above it (`above`). The merge moves the cell's
+// paragraphs and removes the mark they start with, and the paragraphs' formats and lists do not all follow: the
+// paragraph before that mark (the last of the cell before it in the document, often one in another column, such
+// as an empty cell the reader added) would take one of theirs. Each paragraph is given its own back. An empty
+// cell adds nothing, as an empty cell that goes on the one before it (\clmrg) adds nothing.
 void Reader::mergeDown(const QTextTableCell& above, int column)
 {
+    struct Para {
+        QTextBlockFormat format;
+        QPointer<QTextList> list;
+        const void* was;  // the list, to know its paragraphs by should the document delete it meanwhile
+        QTextListFormat listFormat;
+    };
+    const auto paraOf = [](const QTextBlock& b) {
+        QTextList* list = b.textList();
+        return Para{b.blockFormat(), list, list, list ? list->format() : QTextListFormat()};
+    };
     const QTextTableCell cell = m_table->cellAt(m_row, column);
-    const QTextBlock first = m_doc->findBlock(cell.firstPosition());
-    const QTextBlock before = first.previous();
     const bool empty = cell.firstPosition() == cell.lastPosition();
-    const QTextBlockFormat format = first.blockFormat();
-    QPointer<QTextList> list = first.textList();
-    const QTextListFormat listFormat = list ? list->format() : QTextListFormat();
+    std::vector<Para> paras;
+    for (QTextBlock b = m_doc->findBlock(cell.firstPosition()); !empty && b.isValid() && b.position() <= cell.lastPosition();
+         b = b.next())
+        paras.push_back(paraOf(b));
+    const QTextBlock before = m_doc->findBlock(cell.firstPosition()).previous();
+    const Para kept = paraOf(before);
+    const QTextCursor beforeAt(before);
     int blocksAbove = 0;  // the paragraphs of the cell above, which the row's come after
     for (QTextBlock b = m_doc->findBlock(above.firstPosition()); b.isValid() && b.position() <= above.lastPosition();
          b = b.next())
         ++blocksAbove;
-    if (first.isValid() && before.isValid()) {
-        if (list)
-            list->remove(first);
-        QTextCursor(first).setBlockFormat(before.blockFormat());  // (its list, which it keeps, is not taken)
-        if (QTextList* other = before.textList())
-            other->add(first);
+
+    if (empty && before.isValid()) {
+        // Its one paragraph, which goes, takes the format of the one before, which keeps it.
+        const QTextBlock block = m_doc->findBlock(cell.firstPosition());
+        if (QTextList* list = block.textList())
+            list->remove(block);
+        QTextCursor(block).setBlockFormat(kept.format);
+        if (kept.list)
+            kept.list->add(block);
     }
     m_table->mergeCells(above.row(), column, m_row - above.row() + 1, above.columnSpan());
     if (empty)
         return;
+
+    QHash<const void*, QTextList*> remade;  // lists the document deleted, made anew
+    const auto restore = [&](const QTextBlock& block, const Para& para) {
+        QTextCursor at(block);
+        QTextList* list = para.list ? para.list.data() : remade.value(para.was);
+        if (block.textList() && block.textList() != list)
+            block.textList()->remove(block);
+        if (list && block.textList() != list)
+            list->add(block);
+        else if (!list && para.was)
+            remade.insert(para.was, at.createList(para.listFormat));
+        at.setBlockFormat(para.format);  // (keeps the list given)
+    };
     const QTextTableCell merged = m_table->cellAt(above.row(), column);
     QTextBlock moved = m_doc->findBlock(merged.firstPosition());
     for (int k = 0; k < blocksAbove && moved.isValid(); ++k)
         moved = moved.next();
-    if (!moved.isValid() || moved.position() > merged.lastPosition())
-        return;
-    QTextCursor at(moved);
-    if (moved.textList())
-        moved.textList()->remove(moved);
-    at.setBlockFormat(format);
-    if (list)
-        list->add(moved);
-    else if (listFormat.isValid())
-        at.createList(listFormat);  // the list had no other paragraph: one like it
+    for (const Para& para : paras) {
+        if (!moved.isValid() || moved.position() > merged.lastPosition())
+            break;
+        restore(moved, para);
+        moved = moved.next();
+    }
+    if (before.isValid())
+        restore(beforeAt.block(), kept);
 }
 
 // The format a cell's mark takes from a row's definition: the borders, padding and shading it gives over the

@@ -2287,9 +2287,8 @@ void Reader::endRow()
         if (def.merged && m_row > 0) {
             // The cell goes on a merge of the cells above it, where it is as wide as they are.
             const QTextTableCell above = m_table->cellAt(m_row - 1, c);
-            if (above.column() == c && above.columnSpan() == m_table->cellAt(m_row, c).columnSpan()) {
+            if (above.column() == c && above.columnSpan() == m_table->cellAt(m_row, c).columnSpan())
                 mergeDown(above, c);
-            }
         }
     }
     if (m_tableLeftGroup || m_stack.size() != m_tableDepth)
@@ -2328,10 +2327,6 @@ void Reader::mergeDown(const QTextTableCell& above, int column)
     const QTextBlock before = m_doc->findBlock(cell.firstPosition()).previous();
     const Para kept = paraOf(before);
     const QTextCursor beforeAt(before);
-    int blocksAbove = 0;  // the paragraphs of the cell above, which the row's come after
-    for (QTextBlock b = m_doc->findBlock(above.firstPosition()); b.isValid() && b.position() <= above.lastPosition();
-         b = b.next())
-        ++blocksAbove;
 
     if (empty && before.isValid()) {
         // Its one paragraph, which goes, takes the format of the one before, which keeps it.
@@ -2358,10 +2353,11 @@ void Reader::mergeDown(const QTextTableCell& above, int column)
             remade.insert(para.was, at.createList(para.listFormat));
         at.setBlockFormat(para.format);  // (keeps the list given)
     };
+    // The cell's paragraphs are the merge's last ones.
     const QTextTableCell merged = m_table->cellAt(above.row(), column);
-    QTextBlock moved = m_doc->findBlock(merged.firstPosition());
-    for (int k = 0; k < blocksAbove && moved.isValid(); ++k)
-        moved = moved.next();
+    QTextBlock moved = m_doc->findBlock(merged.lastPosition());
+    for (size_t k = 1; k < paras.size() && moved.isValid() && moved.position() > merged.firstPosition(); ++k)
+        moved = moved.previous();
     for (const Para& para : paras) {
         if (!moved.isValid() || moved.position() > merged.lastPosition())
             break;

@@ -553,6 +553,7 @@ private:
     bool startsAbove(const QTextTableCell& cell, int row, int column) const;
     void endCell();
     void endRow();
+    void mergeDown(const QTextTableCell& above, int column);
     void leaveTable();
     struct KnownCell;
     KnownCell cellFormat(const CellKey& key, const QTextCharFormat& stored) const;
@@ -1079,9 +1080,11 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     case Kw::ListTable:
     case Kw::ListOverrideTable: {
         // Counted where a file has them, outside any group; one inside another table (in a damaged file) is
-        // read as it comes, and kept with the table around it.
+        // read as it comes, and kept with the table around it. One whose word does not open its group (in a
+        // damaged file) could not be written back as read, while the groups kept as read name its lists: it is
+        // read past, as the writer's file will be.
         bool& seen = kw == Kw::ListTable ? m_listTableSeen : m_overrideTableSeen;
-        if (d == Dest::Text && (seen || m_textStarted)) {
+        if (d == Dest::Text && (seen || m_textStarted || !fresh)) {
             m_st.dest = Dest::Skip;
             return;
         }
@@ -2492,7 +2495,7 @@ void Reader::endRow()
             // The cell goes on a merge of the cells above it, where it is as wide as they are.
             const QTextTableCell above = m_table->cellAt(m_row - 1, c);
             if (above.column() == c && above.columnSpan() == m_table->cellAt(m_row, c).columnSpan())
-                m_table->mergeCells(above.row(), c, m_row - above.row() + 1, above.columnSpan());
+                mergeDown(above, c);
         }
     }
     if (m_tableLeftGroup || m_stack.size() != m_tableDepth)
@@ -2503,6 +2506,73 @@ void Reader::endRow()
     m_cell = 0;
     m_inCell = false;
     m_st.para.inTable = false;  // what follows the row is not in the table unless it says so again
+}
+
+// The row's cell in `column` goes on the merge of the cells above it (`above`). The merge moves the cell's
+// paragraphs and removes the mark they start with, and the paragraphs' formats and lists do not all follow: the
+// paragraph before that mark (the last of the cell before it in the document, often one in another column, such
+// as an empty cell the reader added) would take one of theirs. Each paragraph is given its own back. An empty
+// cell adds nothing, as an empty cell that goes on the one before it (\clmrg) adds nothing.
+void Reader::mergeDown(const QTextTableCell& above, int column)
+{
+    struct Para {
+        QTextBlockFormat format;
+        QPointer<QTextList> list;
+        const void* was;  // the list, to know its paragraphs by should the document delete it meanwhile
+        QTextListFormat listFormat;
+    };
+    const auto paraOf = [](const QTextBlock& b) {
+        QTextList* list = b.textList();
+        return Para{b.blockFormat(), list, list, list ? list->format() : QTextListFormat()};
+    };
+    const QTextTableCell cell = m_table->cellAt(m_row, column);
+    const bool empty = cell.firstPosition() == cell.lastPosition();
+    std::vector<Para> paras;
+    for (QTextBlock b = m_doc->findBlock(cell.firstPosition()); !empty && b.isValid() && b.position() <= cell.lastPosition();
+         b = b.next())
+        paras.push_back(paraOf(b));
+    const QTextBlock before = m_doc->findBlock(cell.firstPosition()).previous();
+    const Para kept = paraOf(before);
+    const QTextCursor beforeAt(before);
+
+    if (empty && before.isValid()) {
+        // Its one paragraph, which goes, takes the format of the one before, which keeps it.
+        const QTextBlock block = m_doc->findBlock(cell.firstPosition());
+        if (QTextList* list = block.textList())
+            list->remove(block);
+        QTextCursor(block).setBlockFormat(kept.format);
+        if (kept.list)
+            kept.list->add(block);
+    }
+    m_table->mergeCells(above.row(), column, m_row - above.row() + 1, above.columnSpan());
+    if (empty)
+        return;
+
+    QHash<const void*, QTextList*> remade;  // lists the document deleted, made anew
+    const auto restore = [&](const QTextBlock& block, const Para& para) {
+        QTextCursor at(block);
+        QTextList* list = para.list ? para.list.data() : remade.value(para.was);
+        if (block.textList() && block.textList() != list)
+            block.textList()->remove(block);
+        if (list && block.textList() != list)
+            list->add(block);
+        else if (!list && para.was)
+            remade.insert(para.was, at.createList(para.listFormat));
+        at.setBlockFormat(para.format);  // (keeps the list given)
+    };
+    // The cell's paragraphs are the merge's last ones.
+    const QTextTableCell merged = m_table->cellAt(above.row(), column);
+    QTextBlock moved = m_doc->findBlock(merged.lastPosition());
+    for (size_t k = 1; k < paras.size() && moved.isValid() && moved.position() > merged.firstPosition(); ++k)
+        moved = moved.previous();
+    for (const Para& para : paras) {
+        if (!moved.isValid() || moved.position() > merged.lastPosition())
+            break;
+        restore(moved, para);
+        moved = moved.next();
+    }
+    if (before.isValid())
+        restore(beforeAt.block(), kept);
 }
 
 // The format a cell's mark takes from a row's definition: the borders, padding and shading it gives over the

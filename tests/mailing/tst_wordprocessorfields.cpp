@@ -40,32 +40,8 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 }
 
 // A word of a PDF file with its page, its box's top-left corner and its right edge, as pdftotext -bbox reads it.
-struct PlacedWord {
-    QString text;
-    int page = 0;
-    double x = 0, y = 0, right = 0;
-};
-QList<PlacedWord> placedWords(const QString& pdf)
-{
-    QList<PlacedWord> out;
-    const auto html = testing::pdfText(pdf, {u"-bbox"_s});
-    if (!html)
-        return out;
-    static const QRegularExpression item(
-        uR"re(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)"[^>]*>([^<]*)</word>)re"_s);
-    int page = 0;
-    for (auto it = item.globalMatch(*html); it.hasNext();) {
-        const auto m = it.next();
-        if (m.captured(1).isEmpty()) {
-            ++page;
-            continue;
-        }
-        QString text = m.captured(4);
-        text.replace(u"&amp;"_s, u"&"_s);
-        out.append({text, page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()});
-    }
-    return out;
-}
+using PlacedWord = testing::PdfWord;
+QList<PlacedWord> placedWords(const QString& pdf) { return testing::pdfWords(pdf); }
 
 QStringList texts(const QList<PlacedWord>& words)
 {

@@ -33,29 +33,8 @@ QByteArray fileBytes(const QString& path)
 }
 
 // A word of a PDF file as pdftotext -bbox reads it: its page and its box's top-left corner (points).
-struct PlacedWord {
-    int page = 0;
-    QString text;
-    double x = 0, y = 0;
-};
-QList<PlacedWord> placedWords(const QString& pdf)
-{
-    QList<PlacedWord> out;
-    const auto html = testing::pdfText(pdf, {u"-bbox"_s});
-    if (!html)
-        return out;
-    static const QRegularExpression item(
-        uR"re(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]*)</word>)re"_s);
-    int page = 0;
-    for (auto it = item.globalMatch(*html); it.hasNext();) {
-        const auto m = it.next();
-        if (m.captured(0).startsWith(u"<page"))
-            ++page;
-        else
-            out.append({page, m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
-    }
-    return out;
-}
+using PlacedWord = testing::PdfWord;
+QList<PlacedWord> placedWords(const QString& pdf) { return testing::pdfWords(pdf); }
 
 }  // namespace
 

@@ -30,29 +30,8 @@ QByteArray fileBytes(const QString& path)
 }
 
 // The words of a PDF file in its order, with their page and the top-left corner of their box (points).
-struct PlacedWord {
-    QString text;
-    int page = 0;
-    double x = 0, y = 0;
-};
-QList<PlacedWord> placedWords(const QString& pdf)
-{
-    QList<PlacedWord> out;
-    const auto html = testing::pdfText(pdf, {u"-bbox"_s});
-    if (!html)
-        return out;
-    static const QRegularExpression item(uR"re(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]*)</word>)re"_s);
-    int page = 0;
-    for (auto it = item.globalMatch(*html); it.hasNext();) {
-        const auto m = it.next();
-        if (m.captured(0).startsWith(u"<page"_s)) {
-            ++page;
-            continue;
-        }
-        out.append({m.captured(3), page, m.captured(1).toDouble(), m.captured(2).toDouble()});
-    }
-    return out;
-}
+using PlacedWord = testing::PdfWord;
+QList<PlacedWord> placedWords(const QString& pdf) { return testing::pdfWords(pdf); }
 
 // Each word of `ours` at the place of the same word of `theirs`, within `tolerance` points; the words of
 // `except` (in both) left out of the comparison of places. With `fromFirst`, places are taken from the first

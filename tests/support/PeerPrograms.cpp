@@ -54,6 +54,28 @@ std::optional<QString> pdfText(const QString& pdf, const QStringList& options)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+QList<PdfWord> pdfWords(const QString& pdf)
+{
+    QList<PdfWord> out;
+    const auto html = pdfText(pdf, {QStringLiteral("-bbox")});
+    if (!html)
+        return out;
+    static const QRegularExpression item(
+        QStringLiteral(R"re(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)"[^>]*>([^<]*)</word>)re"));
+    int page = 0;
+    for (auto it = item.globalMatch(*html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(1).isEmpty()) {
+            ++page;
+            continue;
+        }
+        QString text = m.captured(4);
+        text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        out.append({text, page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()});
+    }
+    return out;
+}
+
 std::optional<QList<PdfImage>> pdfImages(const QString& pdf)
 {
     const QString pdfimages = peer(QStringLiteral("pdfimages"), "poppler-utils");

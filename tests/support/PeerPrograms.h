@@ -19,6 +19,16 @@ namespace testing {
 // program is missing or fails (a warning says which).
 std::optional<QString> pdfText(const QString& pdf, const QStringList& options = {QStringLiteral("-layout")});
 
+// A word of a PDF file as pdftotext -bbox reads it: its page (from 1), its box's left and top edges and its right
+// edge, in points; "&amp;" read as "&".
+struct PdfWord {
+    QString text;
+    int page = 0;
+    double x = 0, y = 0, right = 0;
+};
+// The words of the file in reading order; nothing when pdftotext is missing or fails.
+QList<PdfWord> pdfWords(const QString& pdf);
+
 // A picture stored in a PDF file, as pdfimages lists and extracts it.
 struct PdfImage {
     QString encoding;  // "image" (stored losslessly), "jpeg", "jbig2" ...

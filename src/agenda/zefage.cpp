@@ -15,7 +15,6 @@
 
 #include "AgendaPrinting.h"
 #include "MonthViews.h"
-#include "platform/DateBox.h"
 #include "platform/Busy.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"
@@ -133,7 +132,6 @@ zefage::zefage(QWidget* parent) : Form(QStringLiteral("zefage"), parent), m_file
     text->setDisplayFormat(DateFormat);
     text->setCalendarPopup(true);
     text->setDateRange(QDate(1000, 1, 1), QDate(9999, 12, 31));
-    typeableDateBox(text);
     placeTwips(text, 5580, 1800, 1395, 315);
     boxPalette(text);
     caption(3, QStringLiteral("Data"), text, 4320, 1860, 555);

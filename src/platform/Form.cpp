@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "Controls.h"
+#include "DateBox.h"
 
 namespace platform {
 
@@ -317,7 +318,11 @@ bool Form::event(QEvent* event)
         // Tab leaves every grid of the window; the arrow keys move inside it.
         for (QAbstractItemView* grid : findChildren<QAbstractItemView*>())
             grid->setTabKeyNavigation(false);
+        // A date box takes typed digits however it got the focus, and is one stop of Tab (eventFilter); once.
         for (QDateTimeEdit* date : findChildren<QDateTimeEdit*>()) {
+            if (date->property("brivolaDateBox").toBool())
+                continue;
+            typeableDateBox(date);
             QList<QObject*> parts = {date};
             for (QLineEdit* box : date->findChildren<QLineEdit*>())
                 parts << box;

@@ -396,23 +396,18 @@ namespace {
 // bytes [start, start + length) would meet.
 bool lockedByOther(int fd, off_t start, off_t length)
 {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = start;
-    fl.l_len = length;
-    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) {
-        if (errno != EINVAL)
-            return false;
-        fl = {};
+    for (const int command : {F_OFD_GETLK, F_GETLK}) {  // the process's own lock where OFD locks are missing
+        struct flock fl {};
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;
         fl.l_start = start;
         fl.l_len = length;
-        if (::fcntl(fd, F_GETLK, &fl) != 0)
+        if (::fcntl(fd, command, &fl) == 0)
+            return fl.l_type != F_UNLCK;
+        if (errno != EINVAL)
             return false;
     }
-    return fl.l_type != F_UNLCK;
+    return false;
 }
 
 // The turn's lock on the file, taken (F_WRLCK, F_RDLCK) or released (F_UNLCK); without waiting. 0, or the error.

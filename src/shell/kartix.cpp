@@ -24,7 +24,6 @@
 #include "Bulletin.h"
 #include "HelpDocuments.h"
 #include "MenuTree.h"
-#include "platform/DateBox.h"
 #include "platform/Busy.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -287,7 +286,6 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
     datax->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
     datax->setCalendarPopup(true);
     datax->setAccessibleName(QStringLiteral("Data di lavoro"));
-    typeableDateBox(datax);
     placeTwips(datax, 0, DateTop, DateWidth, DateHeight);
     if (QCalendarWidget* calendar = datax->calendarWidget())
         calendar->window()->installEventFilter(this);

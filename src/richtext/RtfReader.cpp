@@ -29,6 +29,9 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "RtfFields.h"
 #include "RtfShared.h"
@@ -419,6 +422,41 @@ QImage decodePicture(const QByteArray& data, PictureKind kind)
 }
 
 // What a byte of a picture's data is: a hexadecimal digit's value, -2 for a blank, -1 for anything else.
+// The end of a span of plain text from `p`: the first brace, backslash or line end, or `end`. `ascii` tells
+// whether every byte before it is printable ASCII (0x20 to 0x7f). Sixteen bytes at a time where the processor
+// allows: most of a document is such spans.
+const char* plainSpanEnd(const char* p, const char* end, bool& ascii)
+{
+    bool printable = true;
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\'), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), belowSpace = _mm_set1_epi8(0x1f);
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, open)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, close),
+                                                        _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        // As signed bytes, printable ASCII is above 0x1f and every byte from 0x80 up below 0.
+        const unsigned other = ~unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(v, belowSpace))) & 0xffffu;
+        const unsigned stop = unsigned(_mm_movemask_epi8(stops));
+        if (stop != 0) {
+            const unsigned before = (1u << unsigned(__builtin_ctz(stop))) - 1u;
+            ascii = printable && (other & before) == 0;
+            return p + __builtin_ctz(stop);
+        }
+        printable = printable && other == 0;
+    }
+#endif
+    for (; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '\\' || c == '{' || c == '}' || c == '\r' || c == '\n')
+            break;
+        printable = printable && c - 0x20u < 0x60u;
+    }
+    ascii = printable;
+    return p;
+}
+
 const std::array<std::int8_t, 256>& hexDigits()
 {
     static const std::array<std::int8_t, 256> table = [] {
@@ -1552,16 +1590,9 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
 void Reader::textSpan()
 {
     // Plain bytes up to the next brace, backslash or line end.
-    static const std::array<bool, 256> ends = [] {
-        std::array<bool, 256> t{};
-        for (const char c : {'\\', '{', '}', '\r', '\n'})
-            t[static_cast<unsigned char>(c)] = true;
-        return t;
-    }();
     const char* const start = m_p;
-    const char* p = m_p;  // a local, so that the loop keeps it in a register
-    while (p < m_end && !ends[static_cast<unsigned char>(*p)])
-        ++p;
+    bool spanAscii = false;
+    const char* const p = plainSpanEnd(m_p, m_end, spanAscii);
     m_p = p;
     const char* s = start;
     while (m_ucSkip > 0 && s < m_p) {
@@ -1586,9 +1617,12 @@ void Reader::textSpan()
             m_text.resize(old + size_t(p - s));
             char16_t* out = m_text.data() + old;
             // Printable ASCII (most of a text) is widened as it is; the rest goes through the code page.
-            bool ascii = true;
-            for (const char* q = s; q < p; ++q)
-                ascii &= static_cast<unsigned char>(*q) - 0x20u < 0x60u;
+            bool ascii = spanAscii;
+            if (s != start) {  // fallback characters skipped: the rest is looked at anew
+                ascii = true;
+                for (const char* q = s; q < p; ++q)
+                    ascii &= static_cast<unsigned char>(*q) - 0x20u < 0x60u;
+            }
             if (ascii) {
                 for (const char* q = s; q < p; ++q)
                     *out++ = char16_t(static_cast<unsigned char>(*q));

@@ -813,6 +813,16 @@ private:
         bool same;               // the definition changes nothing of the mark's format
     };
     QHash<CellKey, KnownCell> m_cellFormats;
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+    // The cells of two tables differ in their table's object number alone: the format a definition makes is
+    // made once for each kind of mark (its format with another table's number, `m_markKinds`), and given
+    // each table's number. `was` of these keys is the kind's number.
+    QHash<CellKey, KnownCell> m_cellFormatsByKind;
+    std::vector<QTextFormat> m_markKinds;  // the first mark of each kind met, its table's number and all
+    QHash<int, int> m_markKindOf;          // the document's number of a mark's format -> its kind, -1: none
+    int markKind(int formatIndex);
+    const KnownCell& knownCell(const CellKey& key);
+#endif
     // The lists met, as guarded pointers: a merge of table cells may leave one with no paragraph, which the
     // document then deletes.
     QHash<qint64, QPointer<QTextList>> m_lsLists;                      // (\ls, level) -> its list
@@ -2515,11 +2525,8 @@ void Reader::endRow()
         // The cell's mark.
         const int mark = cell.firstPosition() - 1;
         key.was = priv->find(mark)->format;
-        auto known = m_cellFormats.constFind(key);
-        if (known == m_cellFormats.constEnd())
-            known = m_cellFormats.insert(key, cellFormat(key, priv->formatCollection()->charFormat(key.was)));
-        if (!known->same)  // a row added after another has its cells' formats already
-            priv->setCharFormat(mark, 1, known->format, QTextDocumentPrivate::SetFormat);
+        if (const KnownCell& known = knownCell(key); !known.same)  // a row added after another has its cells' formats already
+            priv->setCharFormat(mark, 1, known.format, QTextDocumentPrivate::SetFormat);
 #endif
         // A cell wider than a column spans the columns between its edges (its format set first: a paragraph
         // put in a cell takes its mark's format for its own, spans and all).
@@ -2608,6 +2615,60 @@ void Reader::mergeDown(const QTextTableCell& above, int column)
     if (before.isValid())
         restore(beforeAt.block(), kept);
 }
+
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+// The kind of a cell mark's format: the first one met that differs from it in its table's number alone.
+int Reader::markKind(int formatIndex)
+{
+    const auto known = m_markKindOf.constFind(formatIndex);
+    if (known != m_markKindOf.constEnd())
+        return *known;
+    const QTextFormat stored = QTextDocumentPrivate::get(m_doc)->formatCollection()->format(formatIndex);
+    int kind = -1;
+    if (stored.hasProperty(QTextFormat::ObjectIndex)) {
+        // (Latest first: a table's cells are most often those of the table before it.)
+        for (size_t k = m_markKinds.size(); k-- > 0 && kind < 0;) {
+            QTextFormat probe = stored;
+            probe.setObjectIndex(m_markKinds[k].objectIndex());  // in its place: the order of properties counts
+            if (probe == m_markKinds[k])
+                kind = int(k);
+        }
+        if (kind < 0) {
+            kind = int(m_markKinds.size());
+            m_markKinds.push_back(stored);
+        }
+    }
+    m_markKindOf.insert(formatIndex, kind);
+    return kind;
+}
+
+// The format a row's definition gives the cell whose mark has the format `key.was`: made once for each kind of
+// mark and definition, and given the mark's table number. Once put into the document it is the document's own
+// copy, which the document's table of formats finds again without comparing its properties.
+const Reader::KnownCell& Reader::knownCell(const CellKey& key)
+{
+    auto known = m_cellFormats.find(key);
+    if (known != m_cellFormats.end())
+        return *known;
+    QTextFormatCollection* const formats = QTextDocumentPrivate::get(m_doc)->formatCollection();
+    const int kind = markKind(key.was);
+    if (kind < 0)
+        return *m_cellFormats.insert(key, cellFormat(key, formats->charFormat(key.was)));
+    CellKey byKind = key;
+    byKind.was = kind;
+    auto made = m_cellFormatsByKind.constFind(byKind);
+    if (made == m_cellFormatsByKind.constEnd())
+        made = m_cellFormatsByKind.insert(byKind, cellFormat(byKind, m_markKinds[size_t(kind)].toCharFormat()));
+    KnownCell cell = *made;
+    if (cell.same) {
+        cell.format = formats->charFormat(key.was);
+    } else {
+        cell.format.setObjectIndex(formats->format(key.was).objectIndex());
+        cell.format = formats->charFormat(formats->indexForFormat(cell.format));
+    }
+    return *m_cellFormats.insert(key, cell);
+}
+#endif
 
 // The format a cell's mark takes from a row's definition: the borders, padding and shading it gives over the
 // format the mark has (`stored`, as the document keeps it), as QTextTableCell::setFormat would make it.

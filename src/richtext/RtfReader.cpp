@@ -811,6 +811,7 @@ private:
     struct KnownCell {
         QTextCharFormat format;  // as the cell's mark keeps it, its object's number and spans included
         bool same;               // the definition changes nothing of the mark's format
+        int index = -1;          // the document's number of the format, once put there (of a kind's: the first)
     };
     QHash<CellKey, KnownCell> m_cellFormats;
 #ifndef BRIVOLA_RTF_PUBLIC_QT
@@ -818,7 +819,7 @@ private:
     // made once for each kind of mark (its format with another table's number, `m_markKinds`), and given
     // each table's number. `was` of these keys is the kind's number.
     QHash<CellKey, KnownCell> m_cellFormatsByKind;
-    std::vector<QTextFormat> m_markKinds;  // the first mark of each kind met, its table's number and all
+    std::vector<std::pair<QTextFormat, int>> m_markKinds;  // the first mark of each kind met (and its number)
     QHash<int, int> m_markKindOf;          // the document's number of a mark's format -> its kind, -1: none
     int markKind(int formatIndex);
     const KnownCell& knownCell(const CellKey& key);
@@ -2629,13 +2630,15 @@ int Reader::markKind(int formatIndex)
         // (Latest first: a table's cells are most often those of the table before it.)
         for (size_t k = m_markKinds.size(); k-- > 0 && kind < 0;) {
             QTextFormat probe = stored;
-            probe.setObjectIndex(m_markKinds[k].objectIndex());  // in its place: the order of properties counts
-            if (probe == m_markKinds[k])
+            probe.setObjectIndex(m_markKinds[k].first.objectIndex());  // in its place: the order of properties counts
+            if (probe == m_markKinds[k].first)
                 kind = int(k);
         }
         if (kind < 0) {
             kind = int(m_markKinds.size());
-            m_markKinds.push_back(stored);
+            m_markKinds.emplace_back(stored, formatIndex);
+        } else {
+            m_formatDigests.sameAs.insert(formatIndex, m_markKinds[size_t(kind)].second);
         }
     }
     m_markKindOf.insert(formatIndex, kind);
@@ -2656,15 +2659,22 @@ const Reader::KnownCell& Reader::knownCell(const CellKey& key)
         return *m_cellFormats.insert(key, cellFormat(key, formats->charFormat(key.was)));
     CellKey byKind = key;
     byKind.was = kind;
-    auto made = m_cellFormatsByKind.constFind(byKind);
-    if (made == m_cellFormatsByKind.constEnd())
-        made = m_cellFormatsByKind.insert(byKind, cellFormat(byKind, m_markKinds[size_t(kind)].toCharFormat()));
+    auto made = m_cellFormatsByKind.find(byKind);
+    if (made == m_cellFormatsByKind.end())
+        made = m_cellFormatsByKind.insert(byKind, cellFormat(byKind, m_markKinds[size_t(kind)].first.toCharFormat()));
     KnownCell cell = *made;
     if (cell.same) {
         cell.format = formats->charFormat(key.was);
+        cell.index = key.was;
     } else {
         cell.format.setObjectIndex(formats->format(key.was).objectIndex());
-        cell.format = formats->charFormat(formats->indexForFormat(cell.format));
+        cell.index = formats->indexForFormat(cell.format);
+        cell.format = formats->charFormat(cell.index);
+        // The digest of a table's cells made so is that of the first table's.
+        if (made->index < 0)
+            made->index = cell.index;
+        else if (made->index != cell.index)
+            m_formatDigests.sameAs.insert(cell.index, made->index);
     }
     return *m_cellFormats.insert(key, cell);
 }

@@ -163,6 +163,9 @@ struct FormatDigests {
     QHash<int, QByteArray> byIndex;
     QList<std::pair<QTextFormat, QByteArray>> recent;
     std::pair<QTextFormat, QByteArray> lastTable;  // the last table format given to tableDigest
+    // Formats their maker knows to differ from another one in the number of their object alone (a cell's in
+    // one table and another), by their numbers: the digest of that one is theirs.
+    QHash<int, int> sameAs;
 };
 // `tableFormat`, where given, stands for the table's own format.
 QByteArray tableDigest(const QTextTable* table, FormatDigests* formats, const QTextFormat* tableFormat = nullptr);

@@ -134,10 +134,16 @@ QByteArray tableDigest(const QTextTable* table, FormatDigests* formats, const QT
 {
     const QTextDocument* doc = table->document();
     // Each format of the document as bytes once: many cells and runs share a few formats.
-    const auto format = [&](int index, auto get) -> QByteArray {
-        const auto known = formats->byIndex.constFind(index);
+    const auto format = [&](int index, auto get) -> const QByteArray& {
+        auto known = formats->byIndex.constFind(index);
         if (known != formats->byIndex.constEnd())
             return *known;
+        // One its maker knows to differ from another in the number of its object alone.
+        if (const auto same = formats->sameAs.constFind(index); same != formats->sameAs.constEnd()) {
+            known = formats->byIndex.constFind(*same);
+            if (known != formats->byIndex.constEnd())
+                return *formats->byIndex.insert(index, QByteArray(*known));
+        }
         QTextFormat f = get();
         f.clearProperty(QTextFormat::ObjectIndex);
         QByteArray digest;
@@ -153,8 +159,7 @@ QByteArray tableDigest(const QTextTable* table, FormatDigests* formats, const QT
                 formats->recent.removeFirst();
             formats->recent.append({f, digest});
         }
-        formats->byIndex.insert(index, digest);
-        return digest;
+        return *formats->byIndex.insert(index, digest);
     };
     // What the digest is made of, gathered and hashed at once.
     std::string all;
@@ -198,10 +203,14 @@ QByteArray tableDigest(const QTextTable* table, FormatDigests* formats, const QT
         append(format(b.blockFormatIndex(), [&] { return QTextFormat(b.blockFormat()); }));
         const int end = position + b.length() - 1;
         const auto from = priv->find(position);
-        for (auto it = from; !it.atEnd() && int(it.position()) < end; ++it)
+        // (Each fragment's position found by adding up their sizes: the document finds one in its tree.)
+        const int fromPosition = from.atEnd() ? 0 : int(from.position());
+        int at = fromPosition;
+        for (auto it = from; !it.atEnd() && at < end; at += int(it->size_array[0]), ++it)
             all.append(reinterpret_cast<const char*>(buffer.constData() + it->stringPosition),
                        size_t(it->size_array[0]) * 2);
-        for (auto it = from; !it.atEnd() && int(it.position()) < end; ++it) {
+        at = fromPosition;
+        for (auto it = from; !it.atEnd() && at < end; at += int(it->size_array[0]), ++it) {
             const int index = it->format;
             number(qint64(it->size_array[0]));
             append(format(index, [&] { return QTextFormat(priv->formatCollection()->charFormat(index)); }));

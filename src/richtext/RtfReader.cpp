@@ -822,6 +822,8 @@ private:
     std::vector<std::pair<QTextFormat, int>> m_markKinds;  // the first mark of each kind met (and its number)
     QHash<int, int> m_markKindOf;          // the document's number of a mark's format -> its kind, -1: none
     int markKind(int formatIndex);
+    void setMarkFormat(int mark, const RunFormat& c);
+    QHash<std::pair<int, int>, QTextCharFormat> m_markFormats;  // (format, object) -> the mark's format
     const KnownCell& knownCell(const CellKey& key);
 #endif
     // The lists met, as guarded pointers: a merge of table cells may leave one with no paragraph, which the
@@ -1981,7 +1983,10 @@ void Reader::endParagraph()
             made.setTabPositions(positions);
         }
 #ifndef BRIVOLA_RTF_PUBLIC_QT
-        known = m_blockFormats.insert(key, KnownBlock{made, priv->formatCollection()->indexForFormat(made)});
+        // The document's own copy of the format, which its table of formats finds again without comparing
+        // its properties.
+        const int index = priv->formatCollection()->indexForFormat(made);
+        known = m_blockFormats.insert(key, KnownBlock{priv->formatCollection()->blockFormat(index), index});
 #else
         known = m_blockFormats.insert(key, KnownBlock{made, -1});
 #endif
@@ -1993,8 +1998,7 @@ void Reader::endParagraph()
         m_cursor.setBlockFormat(block);
 #ifndef BRIVOLA_RTF_PUBLIC_QT
         // The format of the paragraph's mark, as QTextCursor::setBlockCharFormat sets it.
-        priv->setCharFormat(m_cursor.block().position() - 1, 1, charFormat(blockChar),
-                            QTextDocumentPrivate::SetFormatAndPreserveObjectIndices);
+        setMarkFormat(m_cursor.block().position() - 1, blockChar);
 #else
         m_cursor.setBlockCharFormat(charFormat(blockChar));
 #endif
@@ -2618,6 +2622,29 @@ void Reader::mergeDown(const QTextTableCell& above, int column)
 }
 
 #ifndef BRIVOLA_RTF_PUBLIC_QT
+// A paragraph's mark takes the format `c` and keeps the object it belongs to (a table cell's), as
+// QTextDocumentPrivate::setCharFormat with SetFormatAndPreserveObjectIndices does; the format with the object's
+// number is made once for each format and object, the document's own copy, which its table of formats finds
+// again without comparing its properties.
+void Reader::setMarkFormat(int mark, const RunFormat& c)
+{
+    QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
+    const int index = formatIndex(c);  // (put into the document first, as setCharFormat puts it)
+    const int object = mark >= 0 ? priv->formatCollection()->format(priv->find(mark)->format).objectIndex() : -1;
+    if (object == -1) {
+        priv->setCharFormat(mark, 1, charFormat(c), QTextDocumentPrivate::SetFormatAndPreserveObjectIndices);
+        return;
+    }
+    auto known = m_markFormats.constFind({index, object});
+    if (known == m_markFormats.constEnd()) {
+        QTextCharFormat f = charFormat(c);
+        f.setObjectIndex(object);
+        known = m_markFormats.insert({index, object}, priv->formatCollection()->charFormat(
+                                                          priv->formatCollection()->indexForFormat(f)));
+    }
+    priv->setCharFormat(mark, 1, *known, QTextDocumentPrivate::SetFormat);
+}
+
 // The kind of a cell mark's format: the first one met that differs from it in its table's number alone.
 int Reader::markKind(int formatIndex)
 {

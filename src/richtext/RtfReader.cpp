@@ -822,6 +822,10 @@ private:
     std::vector<std::pair<QTextFormat, int>> m_markKinds;  // the first mark of each kind met (and its number)
     QHash<int, int> m_markKindOf;          // the document's number of a mark's format -> its kind, -1: none
     int markKind(int formatIndex);
+    // The first format a merge of cells made of one that differs from `before` in its table's number alone,
+    // with the span: (that format's first number, span) -> the merge's.
+    QHash<std::pair<int, int>, int> m_mergedFormats;
+    void mergedFormat(int before, int after, int span);
     void setMarkFormat(int mark, const RunFormat& c);
     QHash<std::pair<int, int>, QTextCharFormat> m_markFormats;  // (format, object) -> the mark's format
     const KnownCell& knownCell(const CellKey& key);
@@ -2535,8 +2539,15 @@ void Reader::endRow()
 #endif
         // A cell wider than a column spans the columns between its edges (its format set first: a paragraph
         // put in a cell takes its mark's format for its own, spans and all).
-        if (place.span > 1 && c + place.span <= m_table->columns())
+        if (place.span > 1 && c + place.span <= m_table->columns()) {
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+            const int before = priv->find(mark)->format;
             m_table->mergeCells(m_row, c, 1, place.span);
+            mergedFormat(before, priv->find(m_table->cellAt(m_row, c).firstPosition() - 1)->format, place.span);
+#else
+            m_table->mergeCells(m_row, c, 1, place.span);
+#endif
+        }
         if (def.merged && m_row > 0) {
             // The cell goes on a merge of the cells above it, where it is as wide as they are.
             const QTextTableCell above = m_table->cellAt(m_row - 1, c);
@@ -2643,6 +2654,21 @@ void Reader::setMarkFormat(int mark, const RunFormat& c)
                                                           priv->formatCollection()->indexForFormat(f)));
     }
     priv->setCharFormat(mark, 1, *known, QTextDocumentPrivate::SetFormat);
+}
+
+// A merge of cells across gave the mark of the first the format `after` in place of `before` (their spans
+// set): the merge of a cell that differs from it in its table's number alone makes one that differs from this
+// one in that number alone, which takes this one's digest.
+void Reader::mergedFormat(int before, int after, int span)
+{
+    if (before == after)
+        return;
+    const int first = m_formatDigests.sameAs.value(before, before);
+    const auto made = m_mergedFormats.constFind({first, span});
+    if (made == m_mergedFormats.constEnd())
+        m_mergedFormats.insert({first, span}, after);
+    else if (*made != after)
+        m_formatDigests.sameAs.insert(after, *made);
 }
 
 // The kind of a cell mark's format: the first one met that differs from it in its table's number alone.

@@ -604,6 +604,7 @@ private:
     void leaveParaFrame();
     void afterFrame(QTextFrame* frame);
     void markStructural();
+    void flushPendingMarks();
     void keepDocumentProperties();
 
     // --- output
@@ -827,7 +828,19 @@ private:
     QHash<std::pair<int, int>, int> m_mergedFormats;
     void mergedFormat(int before, int after, int span);
     void setMarkFormat(int mark, const RunFormat& c);
-    QHash<std::pair<int, int>, QTextCharFormat> m_markFormats;  // (format, object) -> the mark's format
+    struct KnownMark {
+        QTextCharFormat format;
+        int index;
+    };
+    QHash<std::pair<int, int>, KnownMark> m_markFormats;  // (format, object) -> the mark's format
+    // The marks of the row's cells whose first paragraph gave them a format not yet put there: the row's end
+    // gives them their own at once (their position, and the format they would have had).
+    struct PendingMark {
+        int mark;
+        int index;
+        QTextCharFormat format;
+    };
+    std::vector<PendingMark> m_pendingMarks;
     const KnownCell& knownCell(const CellKey& key);
 #endif
     // The lists met, as guarded pointers: a merge of table cells may leave one with no paragraph, which the
@@ -2308,6 +2321,7 @@ void Reader::enterCell()
         return;
     m_tableEnd = nullptr;  // the table's bytes end with a row's end
     if (m_row >= m_table->rows()) {
+        flushPendingMarks();
         m_table->appendRows(1);
         startRow();
     }
@@ -2325,6 +2339,7 @@ void Reader::enterCell()
     if (column >= m_table->columns()) {
         if (m_table->columns() < kMaxColumns) {
             const int added = std::min(column + 1, kMaxColumns) - m_table->columns();
+            flushPendingMarks();
             m_table->appendColumns(added);
             m_tableRegular = false;
             // The columns of cells no definition describes: an inch wide each, beyond the others, as far as
@@ -2366,6 +2381,7 @@ int Reader::edgeColumn(int twips) const
 // above that were in it span both.
 void Reader::splitColumn(int edge)
 {
+    flushPendingMarks();
     const auto at = std::upper_bound(m_edges.begin(), m_edges.end(), edge);
     if (at == m_edges.begin() || m_table->columns() >= kMaxColumns) {
         m_edgesValid = false;
@@ -2533,13 +2549,21 @@ void Reader::endRow()
 #else
         // The cell's mark.
         const int mark = cell.firstPosition() - 1;
-        key.was = priv->find(mark)->format;
-        if (const KnownCell& known = knownCell(key); !known.same)  // a row added after another has its cells' formats already
+        const auto pending = std::find_if(m_pendingMarks.begin(), m_pendingMarks.end(),
+                                          [mark](const PendingMark& m) { return m.mark == mark; });
+        key.was = pending != m_pendingMarks.end() ? pending->index : priv->find(mark)->format;
+        const KnownCell& known = knownCell(key);
+        if (pending != m_pendingMarks.end()) {
+            m_pendingMarks.erase(pending);
+            priv->setCharFormat(mark, 1, known.format, QTextDocumentPrivate::SetFormat);  // (the same: the pending one)
+        } else if (!known.same) {  // a row added after another has its cells' formats already
             priv->setCharFormat(mark, 1, known.format, QTextDocumentPrivate::SetFormat);
+        }
 #endif
         // A cell wider than a column spans the columns between its edges (its format set first: a paragraph
         // put in a cell takes its mark's format for its own, spans and all).
         if (place.span > 1 && c + place.span <= m_table->columns()) {
+            flushPendingMarks();
 #ifndef BRIVOLA_RTF_PUBLIC_QT
             const int before = priv->find(mark)->format;
             m_table->mergeCells(m_row, c, 1, place.span);
@@ -2551,10 +2575,13 @@ void Reader::endRow()
         if (def.merged && m_row > 0) {
             // The cell goes on a merge of the cells above it, where it is as wide as they are.
             const QTextTableCell above = m_table->cellAt(m_row - 1, c);
-            if (above.column() == c && above.columnSpan() == m_table->cellAt(m_row, c).columnSpan())
+            if (above.column() == c && above.columnSpan() == m_table->cellAt(m_row, c).columnSpan()) {
+                flushPendingMarks();
                 mergeDown(above, c);
+            }
         }
     }
+    flushPendingMarks();
     if (m_tableLeftGroup || m_stack.size() != m_tableDepth)
         m_tableStart = nullptr;  // the rows as read would not be whole groups
     m_tableEnd = m_p;
@@ -2650,12 +2677,31 @@ void Reader::setMarkFormat(int mark, const RunFormat& c)
     if (known == m_markFormats.constEnd()) {
         QTextCharFormat f = charFormat(c);
         f.setObjectIndex(object);
-        known = m_markFormats.insert({index, object}, priv->formatCollection()->charFormat(
-                                                          priv->formatCollection()->indexForFormat(f)));
+        const int made = priv->formatCollection()->indexForFormat(f);
+        known = m_markFormats.insert({index, object}, KnownMark{priv->formatCollection()->charFormat(made), made});
     }
-    priv->setCharFormat(mark, 1, *known, QTextDocumentPrivate::SetFormat);
+    // The mark of a cell of the row being read takes its format from the row's definition at the row's end,
+    // made from this one: it is put there then, once.
+    if (m_table && m_inCell && object == m_table->objectIndex()) {
+        m_pendingMarks.push_back(PendingMark{mark, known->index, known->format});
+        return;
+    }
+    priv->setCharFormat(mark, 1, known->format, QTextDocumentPrivate::SetFormat);
+}
+#endif
+
+// The formats cells' marks are waiting for, put there before anything moves or reads them.
+void Reader::flushPendingMarks()
+{
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+    QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
+    for (const PendingMark& m : m_pendingMarks)
+        priv->setCharFormat(m.mark, 1, m.format, QTextDocumentPrivate::SetFormat);
+    m_pendingMarks.clear();
+#endif
 }
 
+#ifndef BRIVOLA_RTF_PUBLIC_QT
 // A merge of cells across gave the mark of the first the format `after` in place of `before` (their spans
 // set): the merge of a cell that differs from it in its table's number alone makes one that differs from this
 // one in that number alone, which takes this one's digest.
@@ -2791,6 +2837,7 @@ Reader::KnownCell Reader::cellFormat(const CellKey& key, const QTextCharFormat& 
 
 void Reader::leaveTable()
 {
+    flushPendingMarks();
     QTextTable* table = m_table;
     m_table = nullptr;
     m_inCell = false;

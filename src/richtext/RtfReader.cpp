@@ -743,6 +743,7 @@ private:
     int m_row = 0;
     int m_cell = 0;
     bool m_inCell = false;
+    int m_cellColumn = 0;  // the column of the cell the cursor went into last
     bool m_widthsSet = false;
     // The table's column edges (twips, the first its left edge) from all its rows read so far, while the
     // table's columns are those edges' (a row of more cells than columns can be made breaks it).
@@ -836,7 +837,7 @@ private:
     // The marks of the row's cells whose first paragraph gave them a format not yet put there: the row's end
     // gives them their own at once (their position, and the format they would have had).
     struct PendingMark {
-        int mark;
+        int row, column;  // the cell's, whose mark is found there when its format is put
         int index;
         QTextCharFormat format;
     };
@@ -2359,6 +2360,9 @@ void Reader::enterCell()
     if (!cell.isValid() || startsAbove(cell, m_row, column)) {
         fresh = false;  // a cell under one that reaches down over its row: its text goes on in that cell
     }
+    if (!fresh)
+        flushPendingMarks();  // (text put into a cell before the row's marks)
+    m_cellColumn = column;
     m_cursor = fresh ? cell.firstCursorPosition() : cell.lastCursorPosition();
     m_freshBlock = fresh;
     m_inCell = true;
@@ -2549,8 +2553,9 @@ void Reader::endRow()
 #else
         // The cell's mark.
         const int mark = cell.firstPosition() - 1;
-        const auto pending = std::find_if(m_pendingMarks.begin(), m_pendingMarks.end(),
-                                          [mark](const PendingMark& m) { return m.mark == mark; });
+        const auto pending = std::find_if(m_pendingMarks.begin(), m_pendingMarks.end(), [&](const PendingMark& m) {
+            return m.row == m_row && m.column == c;
+        });
         key.was = pending != m_pendingMarks.end() ? pending->index : priv->find(mark)->format;
         const KnownCell& known = knownCell(key);
         if (pending != m_pendingMarks.end()) {
@@ -2682,8 +2687,9 @@ void Reader::setMarkFormat(int mark, const RunFormat& c)
     }
     // The mark of a cell of the row being read takes its format from the row's definition at the row's end,
     // made from this one: it is put there then, once.
-    if (m_table && m_inCell && object == m_table->objectIndex()) {
-        m_pendingMarks.push_back(PendingMark{mark, known->index, known->format});
+    if (m_table && m_inCell && object == m_table->objectIndex() &&
+        m_table->cellAt(m_row, m_cellColumn).firstPosition() - 1 == mark) {
+        m_pendingMarks.push_back(PendingMark{m_row, m_cellColumn, known->index, known->format});
         return;
     }
     priv->setCharFormat(mark, 1, known->format, QTextDocumentPrivate::SetFormat);
@@ -2695,8 +2701,11 @@ void Reader::flushPendingMarks()
 {
 #ifndef BRIVOLA_RTF_PUBLIC_QT
     QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
-    for (const PendingMark& m : m_pendingMarks)
-        priv->setCharFormat(m.mark, 1, m.format, QTextDocumentPrivate::SetFormat);
+    if (m_table) {
+        for (const PendingMark& m : m_pendingMarks)
+            priv->setCharFormat(m_table->cellAt(m.row, m.column).firstPosition() - 1, 1, m.format,
+                                QTextDocumentPrivate::SetFormat);
+    }
     m_pendingMarks.clear();
 #endif
 }

@@ -255,7 +255,7 @@ public:
         const int blockPage = m_page;
         const qsizetype blockOps = m_ops.size();
         if (edges.sides[0].on)
-            m_y += edges.sides[0].width + edges.sides[0].space;
+            m_y += edges.sides[0].extent + edges.sides[0].space;
         const double left = m_area.left, right = std::max(left, m_area.right - 720);
         m_lineStart = std::clamp(left + bf.leftMargin() * PixelTwips + indent, left, right);
         m_firstLineStart = std::clamp(m_lineStart + bf.textIndent() * PixelTwips, left, right);
@@ -322,7 +322,9 @@ private:
     // A paragraph's borders (top, left, bottom, right) and shading as the document keeps them from a file.
     struct ParagraphSide {
         bool on = false;
+        bool twice = false;  // a double line
         double width = 0, space = 0;
+        double extent = 0;  // how much of the page the line takes across it
         qint64 colour = 0;
     };
     struct ParagraphFrame {
@@ -346,6 +348,10 @@ private:
             side.width = std::clamp(b[0].toDouble(), 1.0, 170.0);
             side.space = std::clamp(b[3].toDouble(), 0.0, 1440.0);
             side.colour = b[2].isValid() ? platform::legacyColourNumber(QColor(QRgb(b[2].toUInt()))) : 0;
+            const QByteArray word = b[1].toByteArray();
+            side.twice = detail::borderStyleOfWord(std::string_view(word.constData(), size_t(word.size()))) ==
+                         QTextFrameFormat::BorderStyle_Double;
+            side.extent = side.twice ? 2 * doubleLineApart(side.width) + side.width / 3 : side.width;
             f.any = true;
         }
         if (list.size() >= 6 && list[4].isValid()) {
@@ -367,26 +373,20 @@ private:
         const double right = std::max(left, m_area.right - std::max(bf.rightMargin(), 0.0) * PixelTwips) +
                              (s[3].on ? s[3].space : 0);
         const auto line = [this](const ParagraphSide& b, double x1, double y1, double x2, double y2) {
-            if (b.width >= ThickBorder) {
-                const double half = b.width / 2;
-                m_ops.append({RichTextPrintOp::Fill, std::min(x1, x2) - half, std::min(y1, y2) - half,
-                              std::max(x1, x2) + half, std::max(y1, y2) + half, {}, {}, b.colour, {}});
-            } else {
-                m_ops.append({RichTextPrintOp::Line, x1, y1, x2, y2, {}, {}, b.colour, {}});
-            }
+            borderLine(std::max(b.width, 1.0), b.colour, b.twice, x1, y1, x2, y2);
         };
         if (f.fill && firstOp >= 0)
             m_ops.insert(firstOp, {RichTextPrintOp::Fill, left, top, right, bottom, {}, {}, *f.fill, {}});
         if (s[0].on)
-            line(s[0], left, top + s[0].width / 2, right, top + s[0].width / 2);
+            line(s[0], left, top + s[0].extent / 2, right, top + s[0].extent / 2);
         if (s[2].on)
-            line(s[2], left, bottom + s[2].width / 2, right, bottom + s[2].width / 2);
+            line(s[2], left, bottom + s[2].extent / 2, right, bottom + s[2].extent / 2);
         if (s[1].on)
-            line(s[1], left, top, left, bottom + (s[2].on ? s[2].width : 0));
+            line(s[1], left, top, left, bottom + (s[2].on ? s[2].extent : 0));
         if (s[3].on)
-            line(s[3], right, top, right, bottom + (s[2].on ? s[2].width : 0));
+            line(s[3], right, top, right, bottom + (s[2].on ? s[2].extent : 0));
         if (s[2].on)
-            m_y += s[2].width;
+            m_y += s[2].extent;
     }
 
     // What a field of the text shows in print where it is not its result as read: the page's number, the
@@ -864,7 +864,34 @@ private:
     struct CellBorder {
         double width = 0;  // twips; 0 for none
         qint64 colour = 0;
+        bool twice = false;  // a double line
     };
+
+    // A border line from (x1, y1) to (x2, y2), across or down the page, `width` twips wide: a line of a point or
+    // more is as wide as it says, centred on the edge; a thinner one is the printer's thinnest line. A double
+    // line is two lines on either side of the edge, each a third as wide, as far apart as it is wide (and no
+    // closer than a thin line's width can part them).
+    static double doubleLineApart(double width) { return std::max(width / 3, 10.0); }
+    void borderLine(double width, qint64 colour, bool twice, double x1, double y1, double x2, double y2)
+    {
+        const auto one = [&](double w, double dx, double dy) {
+            if (w >= ThickBorder) {
+                const double half = w / 2;
+                m_ops.append({RichTextPrintOp::Fill, std::min(x1, x2) + dx - half, std::min(y1, y2) + dy - half,
+                              std::max(x1, x2) + dx + half, std::max(y1, y2) + dy + half, {}, {}, colour, {}});
+            } else {
+                m_ops.append({RichTextPrintOp::Line, x1 + dx, y1 + dy, x2 + dx, y2 + dy, {}, {}, colour, {}});
+            }
+        };
+        if (!twice) {
+            one(width, 0, 0);
+            return;
+        }
+        const double apart = doubleLineApart(width);
+        const bool across = std::abs(y2 - y1) <= std::abs(x2 - x1);
+        one(width / 3, across ? 0 : -apart, across ? -apart : 0);
+        one(width / 3, across ? 0 : apart, across ? apart : 0);
+    }
     // The cell's borders (top, right, bottom, left): the cell's own where it gives them, else the table's.
     static std::array<CellBorder, 4> cellBorders(const QTextTableCellFormat& cf, const QTextTableFormat& tf)
     {
@@ -891,7 +918,8 @@ private:
             const bool none = cf.hasProperty(Sides[k][2]) &&
                               cf.intProperty(Sides[k][2]) == QTextFrameFormat::BorderStyle_None;
             out[k] = {none ? 0 : std::max(0.0, cf.doubleProperty(Sides[k][0])) * PixelTwips,
-                      colourOf(cf.brushProperty(Sides[k][1]))};
+                      colourOf(cf.brushProperty(Sides[k][1])),
+                      cf.intProperty(Sides[k][2]) == QTextFrameFormat::BorderStyle_Double};
         }
         return out;
     }
@@ -1062,13 +1090,8 @@ private:
         // A border of a point or more is as wide as it says, centred on the cell's edge; a thinner one is
         // the printer's thinnest line.
         const auto line = [this](const CellBorder& b, double x1, double y1, double x2, double y2) {
-            if (b.width >= ThickBorder) {
-                const double half = std::min(b.width, double(detail::kMaxTwips) / 100) / 2;
-                m_ops.append({RichTextPrintOp::Fill, std::min(x1, x2) - half, std::min(y1, y2) - half,
-                              std::max(x1, x2) + half, std::max(y1, y2) + half, {}, {}, b.colour, {}});
-            } else if (b.width > 0) {
-                m_ops.append({RichTextPrintOp::Line, x1, y1, x2, y2, {}, {}, b.colour, {}});
-            }
+            if (b.width > 0)
+                borderLine(std::min(b.width, double(detail::kMaxTwips) / 100), b.colour, b.twice, x1, y1, x2, y2);
         };
         if (first)
             line(cell.borders[0], cell.left, top, cell.right, top);

@@ -482,10 +482,12 @@ constexpr int kMaxFrameNesting = 2;
 // The names and values of a shape's properties that the reader looks at are short; longer ones are cut.
 constexpr qsizetype kMaxShapeWord = 64;
 
-// A cell border as the row's definition gives it: its width in twips (0 for none) and its colour.
+// A cell border as the row's definition gives it: its width in twips (0 for none), its colour and its line
+// word (its place in kBorderStyles plus one; 0 where none was given).
 struct CellBorder {
     int width = 0;
     int colour = 0;
+    std::uint8_t style = 0;
 };
 
 // A cell as the row's definition gives it: its right edge, its borders (top, left, bottom, right), its
@@ -516,6 +518,7 @@ struct RowCell {
 struct CellKey {
     int was = -1;
     std::array<int, 4> widths{}, colours{}, padding{};
+    std::array<std::uint8_t, 4> styles{};
     int background = -1, pattern = -1, shading = 0;
     bool mergeWords = false;
     std::vector<int> rights;
@@ -529,7 +532,7 @@ struct CellKey {
     for (const int r : k.rights)
         seed = qHashMulti(seed, r);
     for (size_t i = 0; i < 4; ++i)
-        seed = qHashMulti(seed, k.widths[i], k.colours[i], k.padding[i]);
+        seed = qHashMulti(seed, k.widths[i], k.colours[i], k.padding[i], k.styles[i]);
     return seed;
 }
 
@@ -1526,7 +1529,13 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     case Kw::ClBrdrB:
     case Kw::ClBrdrR:
         m_borderSide = int(kw) - int(Kw::ClBrdrT);
-        m_cellDef.borders[size_t(m_borderSide)] = CellBorder{kDefaultBorderTwips, 0};
+        m_cellDef.borders[size_t(m_borderSide)] = CellBorder{kDefaultBorderTwips, 0, 0};
+        break;
+    case Kw::BrdrLine:
+        if (m_borderSide >= 0)
+            for (size_t i = 0; i < std::size(kBorderStyles); ++i)
+                if (word == kBorderStyles[i])
+                    m_cellDef.borders[size_t(m_borderSide)].style = std::uint8_t(i + 1);
         break;
     case Kw::OtherBorder:
         m_borderSide = -1;
@@ -2537,6 +2546,7 @@ void Reader::endRow()
         for (size_t side = 0; side < 4; ++side) {
             key.widths[side] = def.borders[side].width;
             key.colours[side] = def.borders[side].colour;
+            key.styles[side] = def.borders[side].style;
             key.padding[side] = def.padding[side];
         }
         key.background = def.background;
@@ -2811,9 +2821,22 @@ Reader::KnownCell Reader::cellFormat(const CellKey& key, const QTextCharFormat& 
     f.setLeftBorderBrush(colour(key.colours[1]));
     f.setBottomBorderBrush(colour(key.colours[2]));
     f.setRightBorderBrush(colour(key.colours[3]));
-    for (const auto style : {&QTextTableCellFormat::setTopBorderStyle, &QTextTableCellFormat::setLeftBorderStyle,
-                             &QTextTableCellFormat::setBottomBorderStyle, &QTextTableCellFormat::setRightBorderStyle})
-        (f.*style)(QTextFrameFormat::BorderStyle_Solid);
+    // Each side's line in the style its word draws; the word itself kept where the style does not say it.
+    static constexpr void (QTextTableCellFormat::*setStyle[4])(QTextFrameFormat::BorderStyle) = {
+        &QTextTableCellFormat::setTopBorderStyle, &QTextTableCellFormat::setLeftBorderStyle,
+        &QTextTableCellFormat::setBottomBorderStyle, &QTextTableCellFormat::setRightBorderStyle};
+    QVariantList words;
+    for (size_t side = 0; side < 4; ++side) {
+        const std::string_view word = key.styles[side] > 0 ? kBorderStyles[key.styles[side] - 1] : "brdrs";
+        const QTextFrameFormat::BorderStyle style = borderStyleOfWord(word);
+        (f.*setStyle[side])(style);
+        if (word != borderWordOfStyle(style)) {
+            words.resize(4);
+            words[qsizetype(side)] = QByteArray(word.data(), qsizetype(word.size()));
+        }
+    }
+    if (!words.isEmpty())
+        f.setProperty(kCellBorderWords, words);
     if (key.padding[0] >= 0)
         f.setTopPadding(key.padding[0] / kTwipsPerPixel);
     if (key.padding[1] >= 0)

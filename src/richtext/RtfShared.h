@@ -9,6 +9,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace richtext::detail {
@@ -154,6 +155,41 @@ constexpr int kTableDigest = QTextFormat::UserProperty + 0x247;
 // one: the writer gives each row its own cells back (else every row has a cell in each column, cells that span
 // columns merged with \clmgf and \clmrg).
 constexpr int kTableRegular = QTextFormat::UserProperty + 0x248;
+// QVariantList of four QByteArray (top, left, bottom, right), of a cell's format: the line word of each of the
+// cell's borders as read ("brdrth", "brdrdashsm" ...), where Qt's border style does not say it alone; the writer
+// writes it back while the side's style is still the one the word gives.
+constexpr int kCellBorderWords = QTextFormat::UserProperty + 0x249;
+// The border style a line word draws with, and the word written for a style.
+inline QTextFrameFormat::BorderStyle borderStyleOfWord(std::string_view word)
+{
+    using S = QTextFrameFormat::BorderStyle;
+    static constexpr std::pair<std::string_view, S> styles[] = {
+        {"brdrdb", S::BorderStyle_Double},         {"brdrtriple", S::BorderStyle_Double},
+        {"brdrdot", S::BorderStyle_Dotted},        {"brdrdash", S::BorderStyle_Dashed},
+        {"brdrdashsm", S::BorderStyle_Dashed},     {"brdrdashd", S::BorderStyle_DotDash},
+        {"brdrdashdd", S::BorderStyle_DotDotDash}, {"brdrinset", S::BorderStyle_Inset},
+        {"brdroutset", S::BorderStyle_Outset},     {"brdrengrave", S::BorderStyle_Groove},
+        {"brdremboss", S::BorderStyle_Ridge}};
+    for (const auto& [name, style] : styles)
+        if (name == word)
+            return style;
+    return S::BorderStyle_Solid;
+}
+inline const char* borderWordOfStyle(int style)
+{
+    switch (style) {
+    case QTextFrameFormat::BorderStyle_Double: return "brdrdb";
+    case QTextFrameFormat::BorderStyle_Dotted: return "brdrdot";
+    case QTextFrameFormat::BorderStyle_Dashed: return "brdrdash";
+    case QTextFrameFormat::BorderStyle_DotDash: return "brdrdashd";
+    case QTextFrameFormat::BorderStyle_DotDotDash: return "brdrdashdd";
+    case QTextFrameFormat::BorderStyle_Inset: return "brdrinset";
+    case QTextFrameFormat::BorderStyle_Outset: return "brdroutset";
+    case QTextFrameFormat::BorderStyle_Groove: return "brdrengrave";
+    case QTextFrameFormat::BorderStyle_Ridge: return "brdremboss";
+    default: return "brdrs";
+    }
+}
 // Edges of two rows' cells this close (twips) are one column edge.
 constexpr int kEdgeTolerance = 10;
 // The digest of a table: its structure, formats and text. `formats` keeps the digests of the document's formats,

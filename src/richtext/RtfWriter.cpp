@@ -830,10 +830,23 @@ void Writer::writeCellDefinition(const QTextTableCellFormat& f)
     const double widths[4] = {f.topBorder(), f.leftBorder(), f.bottomBorder(), f.rightBorder()};
     const QBrush brushes[4] = {f.topBorderBrush(), f.leftBorderBrush(), f.bottomBorderBrush(), f.rightBorderBrush()};
     const char* sides[4] = {"\\clbrdrt", "\\clbrdrl", "\\clbrdrb", "\\clbrdrr"};
+    static constexpr int styleProperty[4] = {QTextFormat::TableCellTopBorderStyle, QTextFormat::TableCellLeftBorderStyle,
+                                             QTextFormat::TableCellBottomBorderStyle,
+                                             QTextFormat::TableCellRightBorderStyle};
+    const QVariantList keptWords = f.property(kCellBorderWords).toList();
     for (int side = 0; side < 4; ++side) {
-        if (widths[side] <= 0)
+        // A side without a style is a plain line; one whose style is none is no line.
+        const int style = f.hasProperty(styleProperty[side]) ? f.intProperty(styleProperty[side])
+                                                              : int(QTextFrameFormat::BorderStyle_Solid);
+        if (widths[side] <= 0 || style == QTextFrameFormat::BorderStyle_None)
             continue;
-        m_body << sides[side] << "\\brdrs\\brdrw" << std::clamp(toTwips(widths[side]), 1, 1440);
+        // The line's word as read while it still draws in the side's style, else the style's own word.
+        QByteArray word = side < keptWords.size() ? keptWords[side].toByteArray() : QByteArray();
+        if (!word.startsWith("brdr") || word.size() >= 16 ||
+            !std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; }) ||
+            int(borderStyleOfWord(std::string_view(word.constData(), size_t(word.size())))) != style)
+            word = borderWordOfStyle(style);
+        m_body << sides[side] << "\\" << word.constData() << "\\brdrw" << std::clamp(toTwips(widths[side]), 1, 1440);
         if (brushes[side].style() != Qt::NoBrush)
             m_body << "\\brdrcf" << colourIndex(brushes[side].color().rgb());
     }

@@ -242,6 +242,67 @@ private slots:
         QCOMPARE(cellWith(firstTable(again), u"Ultimo"_s).column(), 2);
     }
 
+    // Each border keeps its kind of line after an edit of the table; a double line prints as two lines, in a
+    // cell and under a paragraph alike.
+    void borderKindsKept()
+    {
+        const QByteArray rtf =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+            "\\trowd\\clbrdrt\\brdrdot\\brdrw10\\clbrdrl\\brdrth\\brdrw30\\clbrdrb\\brdrdb\\brdrw15"
+            "\\clbrdrr\\brdrdashsm\\brdrw10\\cellx3000\\clbrdrb\\brdrs\\brdrw10\\cellx6000"
+            "\\pard\\intbl Primo\\cell\\pard\\intbl Secondo\\cell\\row"
+            "\\pard\\brdrb\\brdrdb\\brdrw15 Sopra la riga\\par\\pard Fine\\par}";
+        QTextDocument doc;
+        QVERIFY(richtext::readRtf(rtf, &doc));
+        const QTextTableCellFormat first = cellWith(firstTable(doc), u"Primo"_s).format().toTableCellFormat();
+        QCOMPARE(first.topBorderStyle(), QTextFrameFormat::BorderStyle_Dotted);
+        QCOMPARE(first.bottomBorderStyle(), QTextFrameFormat::BorderStyle_Double);
+        QCOMPARE(first.rightBorderStyle(), QTextFrameFormat::BorderStyle_Dashed);
+        replaceText(doc, u"Secondo"_s, u"Altro"_s);
+        const QByteArray edited = richtext::writeRtf(&doc);
+        const QString definitions = QString::fromLatin1(edited).remove(QRegularExpression(u"\\\\brdrcf\\d+"_s));
+        QVERIFY2(definitions.contains(u"\\clbrdrt\\brdrdot\\brdrw10\\clbrdrl\\brdrth\\brdrw30\\clbrdrb\\brdrdb"
+                                      "\\brdrw15\\clbrdrr\\brdrdashsm\\brdrw10\\cellx3000\\clbrdrb\\brdrs\\brdrw10"_s),
+                 edited.constData());
+        QTextDocument again;
+        QVERIFY(richtext::readRtf(edited, &again));
+        QCOMPARE(testing::describe(&again), testing::describe(&doc));
+        QCOMPARE(richtext::writeRtf(&again), edited);
+
+        // A side whose line is changed to another kind is written with that kind's word.
+        QTextTableCell cell = cellWith(firstTable(doc), u"Primo"_s);
+        QTextTableCellFormat changed = cell.format().toTableCellFormat();
+        changed.setLeftBorderStyle(QTextFrameFormat::BorderStyle_Double);
+        cell.setFormat(changed);
+        QVERIFY(richtext::writeRtf(&doc).contains("\\clbrdrl\\brdrdb\\brdrw30"));
+
+        platform::PrintRecording::install();
+        const auto ops = richtext::LayoutRichText(&doc);
+        platform::Printer::instance().EndDoc();
+        platform::PrintRecording::take();
+        // Across the first cell's foot and under the paragraph: two lines each, apart; one under the second cell.
+        QList<double> cellLines, paragraphLines;
+        double fine = -1;
+        for (const auto& op : ops)
+            if (op.kind == richtext::RichTextPrintOp::Text && op.text == u"Fine"_s)
+                fine = op.y;
+        for (const auto& op : ops) {
+            if (op.kind != richtext::RichTextPrintOp::Line || op.y != op.y2)
+                continue;
+            if (op.x2 > 1134 + 6000)
+                paragraphLines << op.y;
+            else if (op.x2 <= 1134 + 3000)
+                cellLines << op.y;
+        }
+        // The first cell's dotted top and double foot.
+        QCOMPARE(cellLines.size(), 3);
+        QVERIFY(cellLines[2] - cellLines[1] >= 15);
+        // Under the paragraph, both above the next one.
+        QCOMPARE(paragraphLines.size(), 2);
+        QVERIFY(paragraphLines[1] - paragraphLines[0] >= 15);
+        QVERIFY(paragraphLines[1] <= fine);
+    }
+
     // Damaged tables (rows that go on after their end, merges without their first cell, more cells than the row
     // defines, lists and frames in them) read, write and read again as they were read.
     void damagedTablesWriteBackAsRead_data()

@@ -169,11 +169,13 @@ void Writer::readFileTables()
                 continue;
             numbers.insert(number);
             m_fonts.emplace_back(number, f[1].toString());
-            if (!m_fontIndex.contains(f[1].toString()))
-                m_fontIndex.insert(f[1].toString(), number);
             m_nextFont = std::max(m_nextFont, number + 1);
         }
         std::sort(m_fonts.begin(), m_fonts.end());
+        // A family the table names twice is written with its lowest number, whatever order the list has.
+        for (const auto& [number, family] : m_fonts)
+            if (!m_fontIndex.contains(family))
+                m_fontIndex.insert(family, number);
         m_deff = std::clamp(rf.intProperty(kDefaultFont), 0, 32767);
         m_cur.font = m_deff;
     }

@@ -1218,6 +1218,18 @@ void TestRtf::keepsTheFilesFontNumbers()
     QTextDocument again;
     QVERIFY(richtext::readRtf(out, &again));
     QCOMPARE(testing::describe(&again), testing::describe(&doc));
+
+    // A family the table names more than once (word processors do) is written with its lowest number, the
+    // same in every run of the program.
+    const QByteArray twice = "{\\rtf1\\deff0{\\fonttbl{\\f0 Times New Roman;}{\\f3 Arial;}{\\f4 Courier New;}"
+                             "{\\f6 Arial;}{\\f7 Arial;}{\\f8 Arial;}{\\f9 Arial;}}\\f8 doppio\\par}"_ba;
+    QTextDocument named;
+    QVERIFY(richtext::readRtf(twice, &named));
+    QTextCursor end(&named);
+    end.movePosition(QTextCursor::End);
+    end.insertText(u" nuovo"_s);
+    const QByteArray written = richtext::writeRtf(&named);
+    QVERIFY2(written.contains("\\f3 doppio"), written.constData());
 }
 
 void TestRtf::writesBackShapesAsRead()

@@ -765,6 +765,7 @@ private:
     size_t m_tableDepth = 0;
     bool m_tableLeftGroup = false;
     int m_tableLast = -1;  // the table's last position at the end of its last row
+    const char* m_headGroup = nullptr;  // the last group taken to be written back before the text
     FormatDigests m_formatDigests;  // for tableDigest
     QByteArray m_tableEntry;  // the words that set the paragraph and character formats in force at its start
     bool m_pageBreak = false;  // a \page read: the next paragraph starts a page
@@ -2164,6 +2165,7 @@ void Reader::keptGroupEnds(const GroupState& group)
         break;
     case Keep::Document:
         m_docGroups += bytes;
+        m_headGroup = group.start;
         break;
     case Keep::Furniture: {
         // The first header or footer of each kind is the document's; a later one (of a later section) is kept
@@ -2174,6 +2176,7 @@ void Reader::keptGroupEnds(const GroupState& group)
             break;
         }
         m_furnitureKinds.insert(kind);
+        m_headGroup = group.start;
         const QByteArray rtf = ownDocument(group.content, m_p - 1);
         m_furniture.append(QVariant(QVariantList{kind, rtf, bytes, rtf}));
         break;
@@ -2599,6 +2602,10 @@ void Reader::endRow()
     flushPendingMarks();
     if (m_tableLeftGroup || m_stack.size() != m_tableDepth)
         m_tableStart = nullptr;  // the rows as read would not be whole groups
+    // A group of the rows that goes before the text (a page header or footer, the file's information) would be
+    // written back twice with them: the table is written from the document.
+    if (m_tableStart && m_headGroup && m_headGroup > m_tableStart)
+        m_tableStart = nullptr;
     m_tableEnd = m_p;
     m_tableLast = m_table->lastPosition();
     ++m_row;

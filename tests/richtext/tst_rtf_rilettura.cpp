@@ -1,5 +1,6 @@
 // Damaged files that once changed on the way through the writer: each is read, written and read again, and the
-// second reading must be the first. tests/fixtures/rtf/rilettura holds them.
+// second reading must be the first, and written again the same bytes (nothing grows with each save).
+// tests/fixtures/rtf/rilettura holds them.
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -43,6 +44,7 @@ void TestRtfRilettura::damagedFileComesBackTheSame()
     QTextDocument again;
     QVERIFY(richtext::readRtf(written, &again));
     QCOMPARE(testing::describe(&again), testing::describe(&doc));
+    QCOMPARE(richtext::writeRtf(&again), written);
 }
 
 // A cell that goes on the one above it: its empty paragraph adds nothing, its text joins that cell with its own

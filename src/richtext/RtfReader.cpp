@@ -539,14 +539,15 @@ struct CellKey {
 class Reader {
 public:
     Reader(const char* begin, const char* end, QTextDocument* document)
-        : m_p(begin), m_end(end), m_doc(document), m_cursor(document), m_pictures(&m_ownPictures)
+        : m_p(begin), m_end(end), m_doc(document), m_cursor(document), m_pictures(&m_ownPictures),
+          m_coloursNamed(&m_ownColoursNamed)
     {
     }
     // A reader of a text frame's content, which is put at the cursor (inside the frame), with the tables of
     // the file it is part of.
     Reader(const char* begin, const char* end, const QTextCursor& cursor, const Reader& file)
         : m_p(begin), m_end(end), m_doc(file.m_doc), m_cursor(cursor), m_deff(file.m_deff), m_fields(file.m_fields),
-          m_pictures(file.m_pictures), m_nesting(file.m_nesting + 1), m_fonts(file.m_fonts), m_colours(file.m_colours),
+          m_pictures(file.m_pictures), m_coloursNamed(file.m_coloursNamed), m_nesting(file.m_nesting + 1), m_fonts(file.m_fonts), m_colours(file.m_colours),
           m_lists(file.m_lists), m_overrides(file.m_overrides), m_formats(file.m_formats)
     {
         m_st.chr.font = m_deff;  // the frame's text starts as after \plain
@@ -564,6 +565,7 @@ private:
     int layoutNumber(const ParaState& para);
     void applyLayout(QTextBlockFormat& format, int number) const;
     QVariant colourValue(int index) const;
+    int colourNumber(int param);
     // --- input
     void openGroup();
     bool closeGroup();  // false when the document's own group has ended
@@ -686,6 +688,8 @@ private:
     bool m_pictureOfShape = false;  // the picture being read is a shape's: it goes to m_shape
     int m_ownPictures = 0;
     int* m_pictures;     // pictures put into the document, for their names (shared with frames' readers)
+    QSet<int> m_ownColoursNamed;
+    QSet<int>* m_coloursNamed;  // colour numbers named past the colour table's end so far (shared likewise)
     int m_nesting = 0;   // 0 for the document, 1 for a text frame's content, ...
     RtfIntegrity m_integrity = RtfIntegrity::Whole;
     // Borders, sections and the page.
@@ -1439,7 +1443,7 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         chr.strike = on;
         break;
     case Kw::Cf:
-        chr.colour = param;
+        chr.colour = colourNumber(param);
         break;
     case Kw::Pard:
         para = ParaState{};
@@ -1547,7 +1551,7 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         break;
     case Kw::BrdrCf:
         if (m_borderSide >= 0)
-            m_cellDef.borders[size_t(m_borderSide)].colour = param;
+            m_cellDef.borders[size_t(m_borderSide)].colour = colourNumber(param);
         break;
     case Kw::BrdrNone:
         if (m_borderSide >= 0)
@@ -1568,10 +1572,10 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         m_cellDef.mergeNext = true;
         break;
     case Kw::ClCbPat:
-        m_cellDef.background = std::clamp(param, 0, 32767);
+        m_cellDef.background = colourNumber(std::clamp(param, 0, 32767));
         break;
     case Kw::ClCfPat:
-        m_cellDef.pattern = std::clamp(param, 0, 32767);
+        m_cellDef.pattern = colourNumber(std::clamp(param, 0, 32767));
         break;
     case Kw::ClShdng:
         m_cellDef.shading = std::clamp(param, 0, 10000);
@@ -2971,7 +2975,7 @@ void Reader::keepTableRtf(QTextTable* table)
 void Reader::keepDocumentProperties()
 {
     QTextFrameFormat rf = m_doc->rootFrame()->frameFormat();
-    for (const int p : {kDocGroups, kFurniture, kTitlePage, kFontNumbers, kColourTable, kDefaultFont, kListTables})
+    for (const int p : {kDocGroups, kFurniture, kTitlePage, kFontNumbers, kColourTable, kColoursPast, kDefaultFont, kListTables})
         rf.clearProperty(p);
     if (!m_docGroups.isEmpty())
         rf.setProperty(kDocGroups, m_docGroups);
@@ -3002,6 +3006,17 @@ void Reader::keepDocumentProperties()
         for (const Colour& c : m_colours)
             colours.append(c.set ? QVariant(uint(qRgb(c.r, c.g, c.b))) : QVariant());
         rf.setProperty(kColourTable, colours);
+    }
+    QList<int> past;
+    for (const int n : std::as_const(*m_coloursNamed))
+        if (n >= m_colours.size())
+            past.append(n);
+    if (!past.isEmpty()) {
+        std::sort(past.begin(), past.end());
+        QVariantList numbers;
+        for (const int n : past)
+            numbers.append(n);
+        rf.setProperty(kColoursPast, numbers);
     }
     rf.clearProperty(kPageSetup);
     if (!m_pageWords.isEmpty())
@@ -3036,7 +3051,7 @@ bool Reader::layoutWord(Kw kw, int id, std::string_view word, bool hasParam, int
             if (kw == Kw::BrdrW)
                 b.width = std::clamp(param, 0, 1440);
             else if (kw == Kw::BrdrCf)
-                b.colour = std::clamp(param, 0, 32767);
+                b.colour = colourNumber(std::clamp(param, 0, 32767));
             else if (kw == Kw::BrdrNone)
                 b.on = false;
             else
@@ -3070,7 +3085,7 @@ bool Reader::layoutWord(Kw kw, int id, std::string_view word, bool hasParam, int
                     borders.side[size_t(s)].space = std::clamp(param, 0, 1440);
         return true;
     case LwCbpat:
-        borders.pattern = std::clamp(param, 0, 32767);
+        borders.pattern = colourNumber(std::clamp(param, 0, 32767));
         return true;
     case LwShading:
         borders.shading = std::clamp(param, 0, 10000);
@@ -3134,6 +3149,15 @@ int Reader::layoutNumber(const ParaState& para)
         m_layouts.emplace_back(key, words);
     }
     return it->second;
+}
+
+// A colour number the file names. One past the end of the colour table so far is noted: it reads as no colour,
+// and so must the rows kept as read and the groups that name it once written back with the writer's colours.
+int Reader::colourNumber(int param)
+{
+    if (param >= m_colours.size())
+        m_coloursNamed->insert(param);
+    return param;
 }
 
 QVariant Reader::colourValue(int index) const

@@ -60,6 +60,9 @@ constexpr int kTitlePage = QTextFormat::UserProperty + 0x222;      // bool: \tit
 constexpr int kFontNumbers = QTextFormat::UserProperty + 0x224;    // QVariantList of QVariantList{number, name}: the font table
 constexpr int kColourTable = QTextFormat::UserProperty + 0x225;    // QVariantList: QRgb, or an invalid value for "auto"
 constexpr int kDefaultFont = QTextFormat::UserProperty + 0x226;    // int: \deff
+// QVariantList of int: the colour numbers the file names past its colour table's end, which read as no colour
+// (text or a table kept as read may name them): the colours the writer adds take other numbers.
+constexpr int kColoursPast = QTextFormat::UserProperty + 0x22A;
 // The list tables as read, QVariantList{"{\*\listtable ...}", "{\*\listoverridetable ...}", highest \listid,
 // highest \ls}: written back, with the writer's lists after them.
 constexpr int kListTables = QTextFormat::UserProperty + 0x227;

@@ -129,6 +129,7 @@ private:
     qint64 m_colourZero = -1;       // entry 0, -1 for the automatic colour
     int m_automaticColour = 0;      // the entry that text with no colour names
     QHash<QRgb, int> m_colourIndex;
+    QSet<int> m_coloursPast;  // numbers the file names past its colour table's end: no colour is added there
     QVariant m_lastSection;  // the section start of the paragraph written last
     std::vector<std::unique_ptr<QTextDocument>> m_furnitureDocuments;  // kept to the end: lists are known by address
     QHash<int, RunFormat> m_formats;  // by the document's format index
@@ -193,6 +194,8 @@ void Writer::readFileTables()
         m_lsBase = int(std::clamp<qint64>(lists[3].toLongLong(), 0, 30000));
     }
     const QVariantList colours = rf.property(kColourTable).toList();
+    for (const QVariant& n : rf.property(kColoursPast).toList())
+        m_coloursPast.insert(n.toInt());
     for (qsizetype i = 1; i < colours.size(); ++i) {
         if (!colours[i].isValid()) {
             m_colours.push_back(-1);
@@ -237,6 +240,9 @@ int Writer::colourIndex(QRgb rgb)
     rgb &= 0xFFFFFF;
     auto c = m_colourIndex.constFind(rgb);
     if (c == m_colourIndex.constEnd()) {
+        // A number the file names as no colour stays one: an automatic entry in its place.
+        while (m_coloursPast.contains(int(m_colours.size()) + 1))
+            m_colours.push_back(-1);
         m_colours.push_back(qint64(rgb));
         c = m_colourIndex.insert(rgb, int(m_colours.size()));  // entry 0 is the automatic colour
     }

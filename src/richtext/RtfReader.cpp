@@ -1963,6 +1963,10 @@ void Reader::endParagraph()
     const ParaState& para = m_st.para;
     const ListKind kind = listKindOf(para);
     const int level = para.level + 1;
+    // The writer writes an old list (\pn) as a list of its own, which the paragraphs outside the table that go
+    // on in it name: a table that holds one is written from the document, that its rows name that list too.
+    if (kind != ListKind::None && para.ls <= 0 && para.inTable)
+        m_tableStart = nullptr;
 
     double left = para.left / kTwipsPerPixel;
     double first = para.first / kTwipsPerPixel;

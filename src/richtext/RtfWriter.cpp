@@ -714,6 +714,11 @@ void Writer::writeTable(const QTextTable* table)
     const QTextTableFormat tf = table->format();
     const QByteArray asRead = tf.property(kTableRtf).toByteArray();
     if (!asRead.isEmpty() && m_frameWords.empty() && tf.property(kTableDigest).toString() == digestProperty(tableDigest(table, &m_formatDigests))) {
+        // Its numbered paragraphs are counted, that the labels of the paragraphs after it that go on in their
+        // lists go on from them.
+        for (QTextBlock b = m_doc->findBlock(table->firstPosition()); b.isValid() && b.position() <= table->lastPosition(); b = b.next())
+            if (const QTextList* list = b.textList(); list && !isBullet(list))
+                ++m_listCounts[list];
         m_body.s.append(asRead.constData(), size_t(asRead.size()));
         endTable();
         return;

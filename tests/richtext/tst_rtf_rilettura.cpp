@@ -20,6 +20,7 @@ private slots:
     void damagedFileComesBackTheSame_data();
     void damagedFileComesBackTheSame();
     void cellMergedDownChangesNoOtherCell();
+    void numberingGoesOnAfterTableKeptAsRead();
 };
 
 void TestRtfRilettura::damagedFileComesBackTheSame_data()
@@ -76,6 +77,20 @@ void TestRtfRilettura::cellMergedDownChangesNoOtherCell()
         QCOMPARE(beside.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
         QVERIFY(!beside.textList());
     }
+}
+
+// A list of the file's list table whose first item is in a table written back as read: the label written for
+// the item after the table (for readers that know only the old lists) is its own number, not the first.
+void TestRtfRilettura::numberingGoesOnAfterTableKeptAsRead()
+{
+    QTextDocument doc;
+    QVERIFY(richtext::readRtf("{\\rtf1{\\*\\listtable{\\list\\listid7{\\listlevel\\levelnfc0}}}"
+                              "{\\*\\listoverridetable{\\listoverride\\listid7\\ls5}}"
+                              "\\trowd\\cellx2000\\pard\\intbl\\ls5 a\\cell\\row\\pard\\ls5 b\\par}"_ba,
+                              &doc));
+    const QByteArray written = richtext::writeRtf(&doc);
+    QVERIFY2(written.contains("\\trowd\\cellx2000\\pard\\intbl\\ls5 a"), written.constData());  // the table as read
+    QVERIFY2(written.contains("{\\pntext\\f0 2.\\tab}"), written.constData());
 }
 
 QTEST_MAIN(TestRtfRilettura)

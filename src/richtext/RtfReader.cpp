@@ -2191,15 +2191,19 @@ void Reader::keptGroupEnds(const GroupState& group)
     }
     case Keep::FontTable:
         m_fontTable = bytes;
+        m_headGroup = group.start;
         break;
     case Keep::ColourTable:
         m_colourTable = bytes;
+        m_headGroup = group.start;
         break;
     case Keep::ListTable:
         m_listTable = bytes;
+        m_headGroup = group.start;
         break;
     case Keep::OverrideTable:
         m_overrideTable = bytes;
+        m_headGroup = group.start;
         break;
     case Keep::Shape:
         endShape(bytes);
@@ -2610,8 +2614,9 @@ void Reader::endRow()
     flushPendingMarks();
     if (m_tableLeftGroup || m_stack.size() != m_tableDepth)
         m_tableStart = nullptr;  // the rows as read would not be whole groups
-    // A group of the rows that goes before the text (a page header or footer, the file's information) would be
-    // written back twice with them: the table is written from the document.
+    // A group of the rows that goes before the text (a page header or footer, the file's information, its font
+    // or colour table) would be written back twice with them, and the rows read after it: the table is written
+    // from the document.
     if (m_tableStart && m_headGroup && m_headGroup > m_tableStart)
         m_tableStart = nullptr;
     m_tableEnd = m_p;

@@ -2029,7 +2029,8 @@ void Reader::endParagraph()
     }
     const QTextBlockFormat& block = known->format;
 
-    const RunFormat& blockChar = m_runs.empty() ? m_st.chr : m_runs.front().chr;
+    // (A paragraph of no text, whose runs are those of characters dropped, takes the format in force at its end.)
+    const RunFormat& blockChar = m_runs.empty() || m_text.empty() ? m_st.chr : m_runs.front().chr;
     if (m_freshBlock) {
         m_cursor.setBlockFormat(block);
 #ifndef BRIVOLA_RTF_PUBLIC_QT

@@ -1137,6 +1137,7 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
             return;
         }
         m_fontTableSeen = true;
+        m_formats.clear();  // formats made before it (for a group kept at its place) knew none of its fonts
         if (d == Dest::Text && fresh)
             keepGroup(Keep::FontTable);
         m_st.dest = Dest::FontTable;
@@ -1149,6 +1150,7 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
             return;
         }
         m_colourTableSeen = true;
+        m_formats.clear();  // so for its colours
         if (d == Dest::Text && fresh)
             keepGroup(Keep::ColourTable);
         m_st.dest = Dest::ColorTable;

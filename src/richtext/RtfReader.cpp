@@ -1407,8 +1407,8 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
     switch (kw) {
     case Kw::Deff:
         // The file's default font is given once, at its start; a later \deff (in a damaged file) would give
-        // the text before and after it two meanings.
-        if (!m_deffSeen) {
+        // the text before and after it two meanings, and so would one after text (written back at the start).
+        if (!m_deffSeen && !m_textStarted) {
             m_deffSeen = true;
             m_deff = param;
             chr.font = param;

@@ -2670,10 +2670,10 @@ void Reader::mergeDown(const QTextTableCell& above, int column)
     if (empty)
         return;
 
-    QHash<const void*, QTextList*> remade;  // lists the document deleted, made anew
+    QHash<const void*, QPointer<QTextList>> remade;  // lists the document deleted, made anew (and maybe deleted again)
     const auto restore = [&](const QTextBlock& block, const Para& para) {
         QTextCursor at(block);
-        QTextList* list = para.list ? para.list.data() : remade.value(para.was);
+        QTextList* list = para.list ? para.list.data() : remade.value(para.was).data();
         if (block.textList() && block.textList() != list)
             block.textList()->remove(block);
         if (list && block.textList() != list)

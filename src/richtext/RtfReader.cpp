@@ -2167,8 +2167,9 @@ void Reader::keptGroupEnds(const GroupState& group)
         insertKeptGroup(bytes);
         break;
     case Keep::Field:
-        // A field with no result in the document is kept as read.
-        if (group.field > 0) {
+        // A field with no result in the document is kept as read; not one that holds a group taken to be written
+        // back before the text (a page header or footer, a table of the file), which would then be written twice.
+        if (group.field > 0 && !(m_headGroup && m_headGroup > group.start)) {
             const Fields::Record& record = m_fields->records[size_t(group.field - 1)];
             if (!record.acted && record.put == putSoFar())
                 insertKeptGroup(bytes);

@@ -51,6 +51,8 @@ QByteArray messageText()
 
 void BM_SmtpClient(benchmark::State& state)
 {
+    if (g_failed)
+        state.SkipWithError("an earlier pass failed");  // the loop below is not entered
     QTcpSocket socket;
     const std::vector<modSMTP::SmtpAttachment> attachments{{QStringLiteral("C:\\lettere\\lettera.rtf"), g_letter}};
     for (auto _ : state) {
@@ -69,10 +71,11 @@ void BM_SmtpClient(benchmark::State& state)
     }
     state.counters["messages/s"] = benchmark::Counter(kMessages * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SmtpClient)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_Smtplib(benchmark::State& state)
 {
+    if (g_failed)
+        state.SkipWithError("an earlier pass failed");  // the loop below is not entered
     for (auto _ : state) {
         QProcess peer;
         peer.start(QStringLiteral("/usr/bin/python3"),
@@ -89,7 +92,17 @@ void BM_Smtplib(benchmark::State& state)
             g_peer = seconds;
     }
 }
-BENCHMARK(BM_Smtplib)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// Three passes of each, in turns, so that a change of the machine's load (the server is shared by both) meets
+// both alike; the best of each is compared.
+void registerInTurns()
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        benchmark::RegisterBenchmark("BM_SmtpClient", BM_SmtpClient)
+            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+        benchmark::RegisterBenchmark("BM_Smtplib", BM_Smtplib)
+            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+    }
+}
 
 }  // namespace
 
@@ -124,6 +137,7 @@ int main(int argc, char** argv)
         return 1;
     file.close();
 
+    registerInTurns();
     benchmark::RunSpecifiedBenchmarks();
 
     int rc = g_failed ? 1 : 0;

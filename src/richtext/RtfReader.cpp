@@ -1214,6 +1214,9 @@ void Reader::controlWord(std::string_view word, bool hasParam, int param)
         return;
     case Kw::ShpTxt:
     case Kw::ShpRslt:
+        // The words name a group of their own; one in the middle of a group (a damaged shape) names nothing.
+        if (!fresh)
+            return;
         if (d == Dest::Shape) {
             m_st.dest = Dest::Skip;
             if (kw == Kw::ShpTxt)

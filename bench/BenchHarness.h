@@ -107,6 +107,22 @@ inline double bestMs(int runs, const std::function<bool()>& work) { return bestM
 inline const char* verdict(double ratio, double goal) { return ratio <= goal ? "goal met" : "goal NOT met"; }
 
 // The best seconds of one full pass of a printing job and the pages it printed, for the summary line.
+// A job and its floor (or peer) registered as `passes` single passes each, in turns, so that a change of the
+// machine's load meets both alike; the best pass of each is what they keep. `floorManualTime`: the floor gives
+// its own time (a peer program's), else the wall clock's.
+inline void registerInTurns(int passes, const char* job, void (*jobPass)(benchmark::State&), const char* floor,
+                            void (*floorPass)(benchmark::State&), bool floorManualTime = false)
+{
+    for (int pass = 0; pass < passes; ++pass) {
+        benchmark::RegisterBenchmark(job, jobPass)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+        auto* f = benchmark::RegisterBenchmark(floor, floorPass)->Unit(benchmark::kMillisecond)->Iterations(1);
+        if (floorManualTime)
+            f->UseManualTime();
+        else
+            f->UseRealTime();
+    }
+}
+
 struct PassOutcome {
     double seconds = -1;
     int pages = 0;

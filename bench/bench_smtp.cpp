@@ -92,18 +92,6 @@ void BM_Smtplib(benchmark::State& state)
             g_peer = seconds;
     }
 }
-// Three passes of each, in turns, so that a change of the machine's load (the server is shared by both) meets
-// both alike; the best of each is compared.
-void registerInTurns()
-{
-    for (int pass = 0; pass < 3; ++pass) {
-        benchmark::RegisterBenchmark("BM_SmtpClient", BM_SmtpClient)
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-        benchmark::RegisterBenchmark("BM_Smtplib", BM_Smtplib)
-            ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -137,7 +125,8 @@ int main(int argc, char** argv)
         return 1;
     file.close();
 
-    registerInTurns();
+    // Three passes of each, in turns: the server is shared by both.
+    bench::registerInTurns(3, "BM_SmtpClient", BM_SmtpClient, "BM_Smtplib", BM_Smtplib, true);
     benchmark::RunSpecifiedBenchmarks();
 
     int rc = g_failed ? 1 : 0;

@@ -121,16 +121,7 @@ void BM_EngineTable(benchmark::State& state) { bench::runPasses(state, enginePas
 void BM_FloorTable(benchmark::State& state) { bench::runPasses(state, floorPass, g_floor, "pages/s"); }
 
 // A full print is several hundred pages and takes seconds: a fixed, small count of passes, the same for both
-// (the best of each is compared), in turns, so that a change of the machine's load meets both alike.
-void registerInTurns()
-{
-    for (int pass = 0; pass < 5; ++pass) {
-        benchmark::RegisterBenchmark("BM_EngineTable", BM_EngineTable)
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-        benchmark::RegisterBenchmark("BM_FloorTable", BM_FloorTable)
-            ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-    }
-}
+// (the best of each is compared), in turns (main registers them).
 
 }  // namespace
 
@@ -144,7 +135,7 @@ int main(int argc, char** argv)
     setUpTable();
     makeCells();
 
-    registerInTurns();
+    bench::registerInTurns(5, "BM_EngineTable", BM_EngineTable, "BM_FloorTable", BM_FloorTable);
     benchmark::RunSpecifiedBenchmarks();
 
     return bench::printRates("engine", "pages", 0.8, g_engine, g_floor, 0, true);

@@ -68,6 +68,13 @@ bool isBullet(const QTextList* list)
            style == QTextListFormat::ListSquare;
 }
 
+// A border's line word as kept from a file ("brdrs", "brdrdb" ...): only such a word is written back.
+bool isLineWord(const QByteArray& word)
+{
+    return word.startsWith("brdr") && word.size() < 16 &&
+           std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
 // Pixels to twips, then `shift` added, brought into the range a reader accepts.
 int toTwips(double pixels, int shift = 0)
 {
@@ -855,9 +862,7 @@ void Writer::writeCellDefinition(const QTextTableCellFormat& f)
             continue;
         // The line's word as read while it still draws in the side's style, else the style's own word.
         QByteArray word = side < keptWords.size() ? keptWords[side].toByteArray() : QByteArray();
-        if (!word.startsWith("brdr") || word.size() >= 16 ||
-            !std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; }) ||
-            int(borderStyleOfWord(std::string_view(word.constData(), size_t(word.size())))) != style)
+        if (!isLineWord(word) || int(borderStyleOfWord(std::string_view(word.constData(), size_t(word.size())))) != style)
             word = borderWordOfStyle(style);
         m_body << sides[side] << "\\" << word.constData() << "\\brdrw" << std::clamp(toTwips(widths[side]), 1, 1440);
         if (brushes[side].style() != Qt::NoBrush)
@@ -976,8 +981,7 @@ void Writer::writeParagraphBorders(const QTextBlockFormat& format)
             continue;
         word(sides[s]);
         const QByteArray style = b[1].toByteArray();
-        if (style.startsWith("brdr") && style.size() < 16 &&
-            std::all_of(style.begin(), style.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+        if (isLineWord(style))
             word(style.constData());
         if (const int width = std::clamp(b[0].toInt(), 0, 1440); width > 0)
             word("brdrw", width);

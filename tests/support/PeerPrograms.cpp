@@ -61,7 +61,7 @@ QList<PdfWord> pdfWords(const QString& pdf)
     if (!html)
         return out;
     static const QRegularExpression item(
-        QStringLiteral(R"re(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)"[^>]*>([^<]*)</word>)re"));
+        QStringLiteral(R"re(<page |<word xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)"[^>]*>([^<]*)</word>)re"));
     int page = 0;
     for (auto it = item.globalMatch(*html); it.hasNext();) {
         const auto m = it.next();
@@ -69,9 +69,10 @@ QList<PdfWord> pdfWords(const QString& pdf)
             ++page;
             continue;
         }
-        QString text = m.captured(4);
+        QString text = m.captured(5);
         text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-        out.append({text, page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()});
+        out.append({text, page, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                    m.captured(4).toDouble()});
     }
     return out;
 }
@@ -107,22 +108,23 @@ std::optional<QList<PdfImage>> pdfImages(const QString& pdf)
     return images;
 }
 
-std::optional<QImage> pdfPage(const QString& pdf, int page, int dpi)
+std::optional<QImage> pdfPage(const QString& pdf, int page, int dpi, bool grey)
 {
     const QString pdftoppm = peer(QStringLiteral("pdftoppm"), "poppler-utils");
     if (pdftoppm.isEmpty())
         return std::nullopt;
     QProcess p;
     const QString n = QString::number(page);
-    if (!run(p, pdftoppm, {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), n,
-                           QStringLiteral("-l"), n, pdf},
-             60000))
+    QStringList args{QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), n, QStringLiteral("-l"), n, pdf};
+    if (grey)
+        args.prepend(QStringLiteral("-gray"));
+    if (!run(p, pdftoppm, args, 60000))
         return std::nullopt;
     QImage image;
     QImageReader::setAllocationLimit(512);  // a sheet at printer resolution is larger than Qt's default limit
-    if (!image.loadFromData(p.readAllStandardOutput(), "PGM"))
+    if (!image.loadFromData(p.readAllStandardOutput(), grey ? "PGM" : "PPM"))
         return std::nullopt;
-    return image.convertToFormat(QImage::Format_Grayscale8);
+    return image.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
 }
 
 std::optional<QList<QSizeF>> pdfPageSizes(const QString& pdf)

@@ -19,12 +19,12 @@ namespace testing {
 // program is missing or fails (a warning says which).
 std::optional<QString> pdfText(const QString& pdf, const QStringList& options = {QStringLiteral("-layout")});
 
-// A word of a PDF file as pdftotext -bbox reads it: its page (from 1), its box's left and top edges and its right
-// edge, in points; "&amp;" read as "&".
+// A word of a PDF file as pdftotext -bbox reads it: its page (from 1), its box's left and top edges, its right
+// edge and its bottom one, in points; "&amp;" read as "&".
 struct PdfWord {
     QString text;
     int page = 0;
-    double x = 0, y = 0, right = 0;
+    double x = 0, y = 0, right = 0, bottom = 0;
 };
 // The words of the file in reading order; nothing when pdftotext is missing or fails.
 QList<PdfWord> pdfWords(const QString& pdf);
@@ -36,8 +36,9 @@ struct PdfImage {
 };
 // The pictures of the file in page order; nothing when pdfimages is missing or fails.
 std::optional<QList<PdfImage>> pdfImages(const QString& pdf);
-// A page (from 1) drawn by pdftoppm at `dpi` dots per inch in shades of grey; nothing when it fails.
-std::optional<QImage> pdfPage(const QString& pdf, int page, int dpi);
+// A page (from 1) drawn by pdftoppm at `dpi` dots per inch in shades of grey (in colour when `grey` is false);
+// nothing when it fails.
+std::optional<QImage> pdfPage(const QString& pdf, int page, int dpi, bool grey = true);
 // The width and height in points of every page, as pdfinfo reads them; nothing when it fails.
 std::optional<QList<QSizeF>> pdfPageSizes(const QString& pdf);
 

@@ -6,8 +6,10 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTextCursor>
@@ -291,21 +293,24 @@ struct Word {
 struct Printed {
     QList<Word> words;
     QList<QSizeF> pages;
-    int leaders = 0;
+    int leaders = 0;  // rows of the pages that hold a leader
 };
 
-Printed printed(const QString& pdf)
+Printed readPrinted(const QString& pdf)
 {
     Printed p;
     p.pages = testing::pdfPageSizes(pdf).value_or(QList<QSizeF>{});
     static const QRegularExpression leader(u"([.\\-_=\u00B7])\\1{2,}"_s);
+    QSet<std::pair<int, int>> leaderRows;  // page, and the middle of the leader's height to 4 points
     for (const testing::PdfWord& w : testing::pdfWords(pdf)) {
         QString text = w.text;
-        p.leaders += int(text.count(leader));
+        if (text.contains(leader))
+            leaderRows.insert({w.page, int(std::lround((w.y + w.bottom) / 8))});
         text.remove(leader);
         if (!text.isEmpty())
             p.words.append({text, w.page, 0, w.x, w.y, w.right, w.bottom});
     }
+    p.leaders = int(leaderRows.size());
     // Lines: a word shares a line with the words above whose heights it mostly shares (a raised or lowered
     // word too).
     std::stable_sort(p.words.begin(), p.words.end(), [](const Word& a, const Word& b) {
@@ -329,6 +334,14 @@ Printed printed(const QString& pdf)
         return a.page != b.page ? a.page < b.page : a.line != b.line ? a.line < b.line : a.x < b.x;
     });
     return p;
+}
+
+// The same, each file read once.
+Printed printed(const QString& pdf)
+{
+    static QHash<QString, Printed> read;
+    const auto it = read.constFind(pdf);
+    return it != read.constEnd() ? *it : *read.insert(pdf, readPrinted(pdf));
 }
 
 QString wordsText(const QList<Word>& words, qsizetype from)
@@ -360,7 +373,7 @@ QStringList differences(const Printed& ours, const Printed& theirs, double toler
                            .arg(theirs.pages[k].height(), 0, 'f', 0);
     }
     if (ours.leaders != theirs.leaders)
-        out << u"%1 leaders for %2"_s.arg(ours.leaders).arg(theirs.leaders);
+        out << u"leaders on %1 lines for %2"_s.arg(ours.leaders).arg(theirs.leaders);
     for (qsizetype k = 0; k < std::max(ours.words.size(), theirs.words.size()); ++k) {
         if (k >= ours.words.size() || k >= theirs.words.size() || ours.words[k].text != theirs.words[k].text) {
             out << u"words \"%1\" for \"%2\""_s.arg(wordsText(ours.words, k), wordsText(theirs.words, k));

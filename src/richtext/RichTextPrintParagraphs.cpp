@@ -1,0 +1,131 @@
+// The printer's paragraphs: the borders and shading a file gives a paragraph, its tab stops and their leaders.
+#include "RichTextLayout.h"
+
+namespace richtext::print {
+
+Layout::ParagraphFrame Layout::paragraphFrame(const QTextBlockFormat& bf)
+{
+    ParagraphFrame f;
+    if (!bf.hasProperty(detail::kParaBorders))
+        return f;
+    const QVariantList list = bf.property(detail::kParaBorders).toList();
+    for (int s = 0; s < 4 && s < list.size(); ++s) {
+        const QVariantList b = list[s].toList();
+        if (b.size() != 4 || b[1].toByteArray() == "brdrnone")
+            continue;
+        ParagraphSide& side = f.sides[size_t(s)];
+        side.on = true;
+        // A border that gives no width is the thinnest line; none is wider than 3 mm.
+        side.width = std::clamp(b[0].toDouble(), 1.0, 170.0);
+        side.space = std::clamp(b[3].toDouble(), 0.0, 1440.0);
+        side.colour = b[2].isValid() ? platform::legacyColourNumber(QColor(QRgb(b[2].toUInt()))) : 0;
+        const QByteArray word = b[1].toByteArray();
+        side.twice = detail::borderStyleOfWord(std::string_view(word.constData(), size_t(word.size()))) ==
+                     QTextFrameFormat::BorderStyle_Double;
+        side.extent = side.twice ? 2 * doubleLineApart(side.width) + side.width / 3 : side.width;
+        f.any = true;
+    }
+    if (list.size() >= 6 && list[4].isValid()) {
+        f.fill = platform::legacyColourNumber(QColor(QRgb(list[4].toUInt())));
+        f.any = true;
+    }
+    return f;
+}
+
+// The borders around the paragraph laid out from `top` to here, the shading under its text (when its
+// operations from `firstOp` on are all on this page).
+void Layout::drawParagraphFrame(const ParagraphFrame& f, const QTextBlockFormat& bf, double top, qsizetype firstOp)
+{
+    const auto& s = f.sides;
+    if (s[2].on)
+        m_y += s[2].space;
+    const double bottom = m_y;
+    const double left = std::min(m_lineStart, m_firstLineStart) - (s[1].on ? s[1].space : 0);
+    const double right = std::max(left, m_area.right - std::max(bf.rightMargin(), 0.0) * PixelTwips) +
+                         (s[3].on ? s[3].space : 0);
+    const auto line = [this](const ParagraphSide& b, double x1, double y1, double x2, double y2) {
+        borderLine(std::max(b.width, 1.0), b.colour, b.twice, x1, y1, x2, y2);
+    };
+    if (f.fill && firstOp >= 0)
+        m_ops.insert(firstOp, {RichTextPrintOp::Fill, left, top, right, bottom, {}, {}, *f.fill, {}});
+    if (s[0].on)
+        line(s[0], left, top + s[0].extent / 2, right, top + s[0].extent / 2);
+    if (s[2].on)
+        line(s[2], left, bottom + s[2].extent / 2, right, bottom + s[2].extent / 2);
+    if (s[1].on)
+        line(s[1], left, top, left, bottom + (s[2].on ? s[2].extent : 0));
+    if (s[3].on)
+        line(s[3], right, top, right, bottom + (s[2].on ? s[2].extent : 0));
+    if (s[2].on)
+        m_y += s[2].extent;
+}
+
+// The paragraph's tab stops, from the text's left edge (the tab positions of a document made here).
+void Layout::tabStops(const QTextBlockFormat& bf)
+{
+    m_tabs.clear();
+    m_pendingTab = -1;
+    const QVariantList stops = bf.property(detail::kTabStops).toList();
+    for (qsizetype i = 0; i + 2 < stops.size() && i < 3 * detail::kMaxTabStops; i += 3)
+        m_tabs.push_back({m_area.left + std::clamp(stops[i].toDouble(), 0.0, double(detail::kMaxTwips)),
+                          std::clamp(stops[i + 1].toInt(), 0, int(detail::TabBar)),
+                          std::clamp(stops[i + 2].toInt(), 0, int(detail::LeaderMiddleDot))});
+    if (stops.isEmpty())
+        for (const QTextOption::Tab& t : bf.tabPositions())
+            m_tabs.push_back({m_area.left + std::clamp(t.position * PixelTwips, 0.0, double(detail::kMaxTwips)),
+                              t.type == QTextOption::RightTab    ? detail::TabRight
+                              : t.type == QTextOption::CenterTab ? detail::TabCentre
+                              : t.type == QTextOption::DelimiterTab ? detail::TabDecimal
+                                                                    : detail::TabLeft,
+                              detail::LeaderNone});
+    std::stable_sort(m_tabs.begin(), m_tabs.end(), [](const PrintTab& a, const PrintTab& b) { return a.x < b.x; });
+}
+
+// A right, centre or decimal tab waits for the text after it: its width is what puts that text's end,
+// middle or decimal comma at the stop (none where the text is already beyond it).
+void Layout::alignPendingTab()
+{
+    if (m_pendingTab < 0 || m_pendingTab >= qsizetype(m_line.size()))
+        return;
+    Piece& tab = m_line[size_t(m_pendingTab)];
+    const PrintTab& stop = m_pendingStop;
+    double after = 0, beforeComma = -1;
+    for (size_t i = size_t(m_pendingTab) + 1; i < m_line.size(); ++i) {
+        const Piece& p = m_line[i];
+        if (stop.kind == detail::TabDecimal && beforeComma < 0 && p.kind == Piece::Word) {
+            const qsizetype comma = p.text.indexOf(u',');
+            if (comma >= 0)
+                beforeComma = after + measure(QStringView(p.text).left(comma), p.font);
+        }
+        after += i + 1 == m_line.size() ? p.wordWidth : p.width;
+    }
+    const double origin = m_x - tab.width - (after + (m_line.back().width - m_line.back().wordWidth));
+    double want = stop.x - origin;
+    if (stop.kind == detail::TabRight || (stop.kind == detail::TabDecimal && beforeComma < 0))
+        want -= after;
+    else if (stop.kind == detail::TabCentre)
+        want -= after / 2;
+    else
+        want -= beforeComma;
+    want = std::max(0.0, want);
+    m_x += want - tab.width;
+    tab.width = tab.wordWidth = want;
+}
+
+// A tab's leader: its character repeated across the tab's width, ending at the tab's end.
+void Layout::leader(const Piece& p, double x, double y)
+{
+    static const char16_t chars[] = {0, u'.', u'-', u'_', u'_', u'=', 0x00B7};
+    const QString one{QChar(chars[std::clamp(p.leader, 1, 6)])};
+    const double width = measure(one, p.font);
+    const int count = width > 0 ? int(std::floor(p.width / width)) - 1 : 0;
+    if (count <= 0)
+        return;
+    Piece l = p;
+    l.kind = Piece::Word;
+    l.text = one.repeated(count);
+    l.wordWidth = l.width = width * count;
+    text(l, x + p.width - l.width - width / 2, y);
+}
+
+}  // namespace richtext::print

@@ -1,0 +1,283 @@
+// The printer's pages and sections: the page's margins, page breaks, the page header and footer on every page (by
+// the page's side and the title page, with their page numbers), and a section's columns.
+#include <QRegularExpression>
+#include <QTextDocument>
+
+#include <cctype>
+
+#include "Rtf.h"
+#include "RtfFields.h"
+#include "RichTextLayout.h"
+
+namespace richtext::print {
+
+namespace {
+
+// Whether a header or footer shows the page's number, and whether the number of pages.
+struct PageFields {
+    bool page = false, pages = false;
+};
+PageFields pageFields(const QTextDocument& doc)
+{
+    PageFields out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const FieldKind kind = fieldKind(fieldInstruction(it.fragment().charFormat()));
+            out.page |= kind == FieldKind::Page || kind == FieldKind::NumPages || kind == FieldKind::Date;
+            out.pages |= kind == FieldKind::NumPages;
+        }
+    return out;
+}
+
+LaidFurniture layFurniture(const QTextDocument& doc, const Area& area, double pageHeight, int page = 0, int pages = 0)
+{
+    Area unbounded = area;
+    unbounded.top = 0;
+    unbounded.bottom = std::numeric_limits<double>::infinity();
+    Layout layout(&doc, unbounded, pageHeight);
+    layout.showPage(page, pages);
+    layout.frame(doc.rootFrame(), 0, std::max(0, doc.characterCount() - 1));
+    LaidFurniture laid;
+    laid.height = layout.y();
+    laid.ops = layout.take();
+    return laid;
+}
+
+// The documents of page headers and footers as read, by their RTF: a run of letters reads each one once, so
+// that its pictures stay the same images from letter to letter (and are stored once in a PDF file).
+std::shared_ptr<const LaidFurniture> laidFurniture(const QByteArray& rtf, const Area& area, double pageHeight)
+{
+    struct Entry {
+        QByteArray rtf;
+        double left, right, pageHeight, metrics;
+        std::shared_ptr<const LaidFurniture> laid;
+    };
+    static std::vector<Entry> cache;
+    // The printer's metrics, so that a layout measured on another printer is not taken.
+    platform::Printer& printer = platform::Printer::instance();
+    printer.Font = platform::PrintFont();
+    const double metrics = printer.TextWidth(QStringLiteral("Mm")) * 1000 + printer.TextHeight();
+    for (const Entry& e : cache)
+        if (e.left == area.left && e.right == area.right && e.pageHeight == pageHeight && e.metrics == metrics &&
+            e.rtf == rtf)
+            return e.laid;
+    QTextDocument doc;
+    auto laid = std::make_shared<LaidFurniture>();
+    if (readRtf(rtf, &doc)) {
+        *laid = layFurniture(doc, area, pageHeight);
+        const PageFields fields = pageFields(doc);
+        if (fields.page)
+            laid->numberedRtf = rtf;
+        laid->countsPages = fields.pages;
+    }
+    constexpr size_t Kept = 16;
+    if (cache.size() >= Kept)
+        cache.erase(cache.begin());
+    cache.push_back({rtf, area.left, area.right, pageHeight, metrics, laid});
+    return laid;
+}
+
+}  // namespace
+
+Furniture::Furniture(const QTextDocument* doc, const Area& area, double pageHeight, int pages)
+    : m_titlePage(hasTitlePage(doc)), m_area(area), m_pageHeight(pageHeight), m_pages(pages)
+{
+    for (const PageFurniture& f : pageFurniture(doc)) {
+        const auto laid = laidFurniture(f.rtf, area, pageHeight);
+        if (!laid->ops.isEmpty())
+            m_laid.emplace_back(f.kind, *laid);
+    }
+}
+
+bool Furniture::countsPages() const
+{
+    return std::any_of(m_laid.begin(), m_laid.end(), [](const auto& l) { return l.second.countsPages; });
+}
+
+QList<RichTextPrintOp> Furniture::opsFor(const LaidFurniture& laid, int page) const
+{
+    if (laid.numberedRtf.isEmpty())
+        return laid.ops;
+    QTextDocument doc;
+    if (!readRtf(laid.numberedRtf, &doc))
+        return laid.ops;
+    return layFurniture(doc, m_area, m_pageHeight, page, m_pages).ops;
+}
+
+const LaidFurniture* Furniture::pick(QStringView kind, int page) const
+{
+    const auto find = [this, kind](QStringView form) -> const LaidFurniture* {
+        for (const auto& [k, laid] : m_laid)
+            if (k.size() == kind.size() + form.size() && k.startsWith(kind) && k.endsWith(form))
+                return &laid;
+        return nullptr;
+    };
+    if (m_titlePage && page == 1)
+        return find(u"f");
+    if (const LaidFurniture* sided = find(page % 2 == 0 ? u"l" : u"r"))
+        return sided;
+    return find(u"");
+}
+
+PageMargins pageMargins(const QTextDocument* doc, double pageWidth, double pageHeight)
+{
+    PageMargins m;
+    QByteArray words = doc->rootFrame()->frameFormat().property(detail::kPageSetup).toByteArray();
+    const QVariantList section = doc->begin().blockFormat().property(detail::kSectionStart).toList();
+    if (section.size() >= 2)
+        words += section[1].toByteArray();
+    if (words.isEmpty())
+        return m;
+    bool headerSaid = false, footerSaid = false;
+    for (qsizetype i = words.indexOf('\\'); i >= 0; i = words.indexOf('\\', i + 1)) {
+        qsizetype j = i + 1;
+        while (j < words.size() && std::isalpha(static_cast<unsigned char>(words[j])))
+            ++j;
+        const QByteArrayView word(words.constData() + i + 1, j - i - 1);
+        qsizetype k = j;
+        if (k < words.size() && words[k] == '-')
+            ++k;
+        while (k < words.size() && k - j < 7 && std::isdigit(static_cast<unsigned char>(words[k])))
+            ++k;
+        bool ok = false;
+        const int value = QByteArrayView(words.constData() + j, k - j).toInt(&ok);
+        if (!ok)
+            continue;
+        const double limitX = pageWidth / 3, limitY = pageHeight / 3;
+        const auto set = [&](double& into, double limit) {
+            if (value >= 0 && value <= limit)
+                into = value;
+        };
+        if (word == "margl" || word == "marglsxn")
+            set(m.left, limitX);
+        else if (word == "margr" || word == "margrsxn")
+            set(m.right, limitX);
+        else if (word == "margt" || word == "margtsxn")
+            set(m.top, limitY);
+        else if (word == "margb" || word == "margbsxn")
+            set(m.bottom, limitY);
+        else if (word == "headery")
+            set(m.header, limitY), headerSaid = true;
+        else if (word == "footery")
+            set(m.footer, limitY), footerSaid = true;
+    }
+    // Without places of their own the header stands at the top margin, the footer down to the bottom one.
+    if (!headerSaid)
+        m.header = m.top;
+    if (!footerSaid)
+        m.footer = m.bottom;
+    return m;
+}
+
+Layout::SectionColumns Layout::sectionColumns(const QTextBlockFormat& bf)
+{
+    SectionColumns sc;
+    if (!bf.hasProperty(detail::kSectionStart))
+        return sc;
+    const QVariantList section = bf.property(detail::kSectionStart).toList();
+    if (section.size() != 2)
+        return sc;
+    static const QRegularExpression cols(QStringLiteral(R"(\\cols(\d{1,4})(?![a-z]))"));
+    static const QRegularExpression gap(QStringLiteral(R"(\\colsx(\d{1,5})(?![a-z0-9]))"));
+    const QString words = QString::fromLatin1(section[1].toByteArray());
+    if (const auto m = cols.match(words); m.hasMatch())
+        sc.count = std::clamp(m.captured(1).toInt(), 1, 10);
+    if (const auto m = gap.match(words); m.hasMatch())
+        sc.gap = std::clamp(m.captured(1).toDouble(), 0.0, 2880.0);
+    return sc;
+}
+
+// The section's paragraphs in columns of equal width, the columns balanced as word processors balance a
+// section's end: laid out in one column that wide, then cut at the lines nearest the equal shares. False
+// (nothing laid out) when the columns would be too narrow or do not fit on the rest of the page.
+bool Layout::columns(const std::vector<QTextBlock>& run, const SectionColumns& sc, int from, int to)
+{
+    const double width = (m_area.right - m_area.left - sc.gap * (sc.count - 1)) / sc.count;
+    if (width < 1440)
+        return false;
+    Layout column(m_doc, Area{m_area.left, m_area.left + width, 0}, m_pageHeight);
+    for (const QTextBlock& b : run)
+        column.block(b, from, to);
+    const double height = column.y();
+    QList<RichTextPrintOp> ops = column.take();
+    std::vector<double> tops;
+    for (const RichTextPrintOp& op : ops)
+        if (op.kind == RichTextPrintOp::Text || op.kind == RichTextPrintOp::Picture)
+            tops.push_back(op.y);
+    std::sort(tops.begin(), tops.end());
+    std::vector<double> cuts{0};
+    for (int k = 1; k < sc.count; ++k) {
+        const auto at = std::lower_bound(tops.begin(), tops.end(), std::max(cuts.back(), height * k / sc.count));
+        cuts.push_back(at == tops.end() ? height : *at);
+    }
+    cuts.push_back(height);
+    double tallest = 0;
+    for (size_t k = 0; k + 1 < cuts.size(); ++k)
+        tallest = std::max(tallest, cuts[k + 1] - cuts[k]);
+    if (m_y + tallest > m_area.bottom)
+        return false;
+    for (RichTextPrintOp op : ops) {
+        const size_t k = std::min<size_t>(size_t(std::upper_bound(cuts.begin(), cuts.end() - 1, op.y) - cuts.begin()) - 1,
+                                          size_t(sc.count - 1));
+        const double dx = double(k) * (width + sc.gap), dy = m_y - cuts[k];
+        op.x += dx;
+        op.x2 += dx;
+        op.y += dy;
+        op.y2 += dy;
+        m_ops.append(op);
+    }
+    m_y += tallest;
+    return true;
+}
+
+// A new page where something was printed on this one; none in a part of a page.
+void Layout::pageBreak()
+{
+    m_breakPending = false;
+    if (paged() && m_y > m_area.top)
+        newPage();
+}
+
+void Layout::newPage()
+{
+    placeNotes();
+    m_ops.append({RichTextPrintOp::NewPage, 0, 0, 0, 0, {}, {}, 0, {}});
+    ++m_page;
+    startPage();
+}
+
+// The page's header at the top margin and its footer down to the bottom one, the body between them.
+void Layout::startPage()
+{
+    if (m_furniture) {
+        const Body body = bodyOf(m_page);
+        if (const LaidFurniture* h = m_furniture->header(m_page))
+            place(m_furniture->opsFor(*h, m_page), m_margins.header);
+        if (const LaidFurniture* f = m_furniture->footer(m_page))
+            place(m_furniture->opsFor(*f, m_page), body.footerTop);
+        m_area.top = body.top;
+        m_area.bottom = body.bottom;
+    }
+    m_y = m_area.top;
+}
+
+Layout::Body Layout::bodyOf(int pageNumber) const
+{
+    if (!m_furniture || !paged())
+        return {m_area.top, m_area.bottom, m_area.bottom};
+    // However high the header and footer, the text keeps a quarter of the page at least.
+    const double page = m_pageBottom - m_margins.top;
+    const double paperBottom = m_pageBottom + m_margins.bottom;
+    Body b{m_margins.top, m_pageBottom, m_pageBottom};
+    // The text starts at its top margin, or below a header that reaches further down.
+    if (const LaidFurniture* h = m_furniture->header(pageNumber))
+        b.top = std::min(std::max(m_margins.top, m_margins.header + h->height + FurnitureGap),
+                         m_pageBottom - page / 2);
+    if (const LaidFurniture* f = m_furniture->footer(pageNumber)) {
+        b.footerTop = std::max(b.top, paperBottom - m_margins.footer - f->height);
+        b.bottom = std::max(b.top + page / 4, std::min(m_pageBottom, b.footerTop - FurnitureGap));
+    }
+    return b;
+}
+
+}  // namespace richtext::print

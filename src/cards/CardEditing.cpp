@@ -237,7 +237,7 @@ InsertOutcome InsertCard(store::CardRecord& card, const store::CardExtraRecord& 
                 failed(out, store::CardChannel, true);
                 return out;
             }
-            if (present.Deleted != 1)
+            if (!present.isDeleted())
                 p = 0;
         }
     }
@@ -294,7 +294,7 @@ EditOutcome ModifyCard(int record, int position, const store::CardRecord& card, 
         return out;
     // The entry follows the card written: also when another copy renamed or deleted the card meanwhile.
     const Key key = IndexKey(card.Field[0]);
-    const bool writeKey = nameChanged || present.Deleted == 1 || CompareKeys(IndexKey(present.Field[0]), key) != 0;
+    const bool writeKey = nameChanged || present.isDeleted() || CompareKeys(IndexKey(present.Field[0]), key) != 0;
     out.writesKey = writeKey;
     if (!put(out, store::CardChannel, record, card) || !put(out, store::CardExtraChannel, record, extra))
         return out;
@@ -344,7 +344,7 @@ EditOutcome DeleteCard(int record, int position, store::CardRecord& card, const 
     if (!begin(out, turn) || !locate(out, record, position) || !readPresent(out, record, present) ||
         !unchanged(out, shown, present, false))
         return out;
-    if (present.Deleted == 1) {
+    if (present.isDeleted()) {
         // Deleted already by another copy: its key only is put right.
         card = present;
         if (static_cast<unsigned char>(card.Field[0].b[0]) == DeletedMarker)
@@ -369,7 +369,7 @@ EditOutcome RecoverCard(int record, int position, store::CardRecord& card, const
     if (!begin(out, turn) || !locate(out, record, position) || !readPresent(out, record, present) ||
         !unchanged(out, shown, present, false))
         return out;
-    if (present.Deleted != 1) {
+    if (!present.isDeleted()) {
         // Recovered already by another copy: its key only is put right.
         card = present;
         settleKey(out, IndexKey(card.Field[0]), false);

@@ -127,7 +127,7 @@ MailingCounts SendLetterRun(const QTextDocument& letterTemplate, const std::vect
         // A card outside the card file, one that cannot be read and one deleted since it was listed get nothing.
         bool read = r > 0 && r <= cardRecords;
         const auto card = read ? snapshot.get<CardRecord>(CardChannel, r, &read) : CardRecord{};
-        if (!read || card.Deleted != 0) {
+        if (!read || card.isDeleted()) {
             ++counts.failed;
             continue;
         }

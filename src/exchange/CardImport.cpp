@@ -5,8 +5,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/Cp1252.h"
 #include "platform/Numbers.h"
@@ -334,6 +337,24 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
         }
     }
 
+    // The notes documents of the archive that the data folder holds: those of records past the card count
+    // belong to no card (an older archive of the slot, a restore of an older backup left them) and go before a
+    // card is written there.
+    const QString nnn = QFileInfo(RecordChannels::path(store::HeaderChannel)).completeBaseName().mid(3);
+    const QMap<int, QStringList> notes = request.test || nnn.isEmpty() ? QMap<int, QStringList>()
+                                                                        : store::CardNotesDocuments(nnn);
+    auto removeNotes = [&](int first, int last) {
+        for (auto it = notes.lowerBound(first); it != notes.cend() && it.key() <= last; ++it)
+            for (const QString& name : it.value()) {
+                const QString path = platform::Paths::dataFolder() + name;
+                if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+                    out.failedPath = path;
+                    return false;
+                }
+            }
+        return true;
+    };
+
     std::vector<store::CardRecord> cards;
     std::vector<store::CardExtraRecord> extras;
     std::vector<store::SortIndexRecord> entries;
@@ -396,7 +417,7 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
                 taken = std::min(size, store::MaxCards - count);
                 for (int i = 0; i < taken; ++i)
                     entries[size_t(i)].RecordNumber = std::int16_t(count + 1 + i);
-                written = taken > 0 ? writeCards(count + 1, taken) : 0;
+                written = taken > 0 && removeNotes(count + 1, count + taken) ? writeCards(count + 1, taken) : 0;
                 if (written > 0) {
                     header.CardCount = std::int16_t(count + written);
                     header.NeedsSort = 1;

@@ -88,8 +88,9 @@ using RecordProgress = std::function<void(QByteArrayView value1)>;
 // An import appends its cards in batches, each in the archive's turn (store::ArchiveTurn): after the card count
 // the header holds under that batch's lock it writes their card, extra and index records and then the header
 // with the new count and NeedsSort 1; it stops at 32767 cards. Another copy's edits thus wait one batch at
-// most and land between batches. A test writes the card records from record 1 of "brivola.$$$", on its
-// channel, which stays open for the list.
+// most and land between batches. Before a batch's cards are written, the notes documents of their records
+// go (a record past the count holds no card, and takes nothing of a card that held it once). A test writes the
+// card records from record 1 of "brivola.$$$", on its channel, which stays open for the list.
 ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& progress = {});
 
 }  // namespace exchange

@@ -36,6 +36,12 @@ RestoreOutcome RestoreFromFolder(const QString& source, bool clearReadOnly, cons
 // end-of-backup block reached. Names with "/", "\" or ":", or of no file of the program, are skipped.
 RestoreOutcome RestoreFromDiskettes(const FileProgress& progress, const BeforeSwap& beforeSwap);
 
+// The notes documents of the data folder (`dataEntries`, its names) that a restore of `restored` takes out:
+// of every archive whose record files (".tot" or ".dat") the restore brings, those the backup does not hold
+// (names compared in any letter case). The restored archive keeps its notes as the backup has them: none of
+// its cards finds the notes another card had in its record after the backup was made.
+QStringList NotesDocumentsToTakeOut(const QStringList& restored, const QStringList& dataEntries);
+
 // Removes the staging folders beside the data folder that a restore stopped midway left (a copy killed or
 // cut off while it copied): those no running copy holds. Each restore does it first, and so does the start.
 // The number of folders removed.

@@ -344,6 +344,26 @@ private slots:
         }
     }
 
+    // Notes documents of records past the card count (an older backup restored, an archive once deleted from
+    // the slot left them) belong to no card: the imported cards that take those records start without them, in
+    // any letter case. The notes of the archive's own card, and of another archive, stay.
+    void importedCardsTakeNoOldNotes()
+    {
+        testing::TestDrive drive;
+        openArchive(1, Fields);
+        addCard({{"Primo"}});
+        for (const char* name : {"brv001.001", "brv002.001", "BRV003.001", "brv002.003"})
+            drive.write(name, "{\\rtf1 note}");
+        auto* w = openImport();
+        chooseFile(w, sourceFile(drive, testing::field("rossi", 9) + "\r\n" + testing::field("bianchi", 9) + "\r\n"));
+        setStructure(w, {true, 20});
+        map(w, 1, 1, 9);
+        QCOMPARE(texts(run(w)), QStringList({"Operazione completata"}));
+        QCOMPARE(cardsOf(drive), QStringList({"Primo||||0", "rossi||||-1", "bianchi||||-1"}));
+        const QDir data(platform::Paths::dataFolder());
+        QCOMPARE(data.entryList({"brv00?.00?"}, QDir::Files), QStringList({"brv001.001", "brv002.003"}));
+    }
+
     void stopsAt32767Cards()
     {
         testing::TestDrive drive;

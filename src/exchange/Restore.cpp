@@ -319,7 +319,7 @@ RestoreOutcome RestoreFromFolder(const QString& source, bool clearReadOnly, cons
 {
     RestoreOutcome out;
     RemoveStaleStagings();
-    const QStringList names = CollectRestoreFiles(source);
+    const QStringList names = CollectRestoreFiles(source, &out.passedOver);
     out.total = int(names.size());
     if (names.isEmpty()) {
         out.result = Result::NothingFound;
@@ -334,7 +334,7 @@ RestoreOutcome RestoreFromFolder(const QString& source, bool clearReadOnly, cons
         if (progress)
             progress(name);
         QString error;
-        if (!CopyThroughTemporary(source + QLatin1Char('/') + name, staging.path(name), nullptr, &error)) {
+        if (!CopyThroughTemporary(source + QLatin1Char('/') + name, staging.path(name), nullptr, &error, false)) {
             out.failed << name + QStringLiteral(": ") + error;
             continue;
         }

@@ -20,6 +20,9 @@ struct RestoreOutcome {
     int total = 0;         // files restored (or that would have been)
     QStringList failed;    // "name: reason" of every file that could not be taken
     QStringList skipped;   // names in the stream that are no file of the program's data folder
+    // Product names in the backup folder that are no plain file there (symbolic links, devices, pipes): not
+    // read, not restored.
+    QStringList passedOver;
     QString failure;       // what stopped the restore
 };
 

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "platform/Cp1252.h"
@@ -329,8 +331,20 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
     }
 
     if (request.test) {
-        const QString testPath = platform::Paths::dataFile(ImportTestFileName);
-        if (!RecordChannels::open(store::ImportTestChannel, testPath, int(sizeof(store::CardRecord)))) {
+        // The test's list is this copy's own: a new file of the computer's temporary folder, never the shared
+        // data folder, whose name goes as soon as the channel holds it (nothing is left behind, whatever stops
+        // the program).
+        QByteArray name = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + ImportTestFileName +
+                                            QStringLiteral(".XXXXXX"));
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        const QString testPath = QFile::decodeName(name);
+        const bool opened = fd >= 0 && RecordChannels::open(store::ImportTestChannel, testPath,
+                                                            int(sizeof(store::CardRecord)));
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(name.constData());
+        }
+        if (!opened) {
             out.result = Result::OpenFailed;
             out.failedPath = testPath;
             return out;

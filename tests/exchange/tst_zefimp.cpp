@@ -465,16 +465,14 @@ private slots:
         QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Descrizione scheda"));
         QCOMPARE(grid->model()->index(99, 0).data().toString(), QString::fromLatin1(testing::field("100 Cliente", 60)));
         QCOMPARE(grid->model()->index(99, 2).data().toString(), QStringLiteral("100"));
-        QCOMPARE(drive.bytes("brivola.$$$").size(), 100 * 916);
 
-        // A short test: 21 cards; the file keeps the longer test's records after them.
+        // A short test: 21 cards, nothing of the longer test's after them.
         QVERIFY(run(w, true, false).isEmpty());
         QCOMPARE(store::CallValue, QStringLiteral("21"));
         QCOMPARE(platform::WindowRegistry::find(QStringLiteral("zefimpe")), list);
         QCOMPARE(grid->model()->rowCount(), 26);
         QCOMPARE(grid->model()->index(20, 2).data().toString(), QStringLiteral("21"));
         QCOMPARE(grid->model()->index(21, 0).data().toString(), QString());
-        QCOMPARE(drive.bytes("brivola.$$$").size(), 100 * 916);
 
         // The skipped first record is no card; with nothing built, 26 empty rows.
         w->findChild<QCheckBox*>(QStringLiteral("elimina"))->setChecked(true);
@@ -484,9 +482,8 @@ private slots:
         QCOMPARE(grid->model()->rowCount(), 26);
         QCOMPARE(grid->model()->index(0, 0).data().toString(), QString());
 
-        auto archiveAfter = snapshot(platform::Paths::dataFolder());
-        archiveAfter.remove("brivola.$$$");
-        QCOMPARE(archiveAfter, archive);
+        // The tests' list is each copy's own: nothing of it is written into the shared data folder.
+        QCOMPARE(snapshot(platform::Paths::dataFolder()), archive);
 
         // "Fine" closes the list with the window.
         testing::clickButton(w, "b_fine");

@@ -42,15 +42,21 @@ const char* extensionOf(int channel)
     }
 }
 
-// Removes the notes document of record r of the archive open on the header channel.
-void RemoveNotesDocument(int r)
+// Removes the notes document of record r of the archive open on the header channel; false (the outcome says
+// which file) when one is left.
+template <typename Outcome>
+bool removeNotesDocument(Outcome& out, int r)
 {
-    const QFileInfo header(RecordChannels::path(store::HeaderChannel));
-    const QString base = header.completeBaseName();  // brvNNN
+    const QString base = QFileInfo(RecordChannels::path(store::HeaderChannel)).completeBaseName();  // brvNNN
     if (base.size() < 4)
-        return;
-    const QString nnn = base.mid(3);
-    QFile::remove(header.absoluteDir().filePath(store::CardNotesName(r, nnn)));
+        return true;
+    QString path;
+    if (store::RemoveCardNotes(r, base.mid(3), &path))
+        return true;
+    out.ok = false;
+    out.failedChannel = 0;
+    out.failedPath = path;
+    return false;
 }
 
 template <typename Outcome>
@@ -237,7 +243,7 @@ InsertOutcome InsertCard(store::CardRecord& card, const store::CardExtraRecord& 
                 failed(out, store::CardChannel, true);
                 return out;
             }
-            if (present.Deleted != 1)
+            if (!present.isDeleted())
                 p = 0;
         }
     }
@@ -253,15 +259,17 @@ InsertOutcome InsertCard(store::CardRecord& card, const store::CardExtraRecord& 
     out.position = p;
     out.record = r;
     card.Deleted = 0;
+    // The card that held the record can no longer be recovered, and a record past the count holds no card:
+    // a notes document of that record (the deleted card's, or one an older archive or a restore left) goes
+    // before the new card is written, so that the new card never shows it, wherever the insert stops.
+    if (!removeNotesDocument(out, r))
+        return out;
     if (!put(out, store::CardChannel, r, card) || !put(out, store::CardExtraChannel, r, extra) ||
         !put(out, store::SortIndexChannel, p, entry(IndexKey(card.Field[0]), r))) {
         if (append)
             out.changedPaths.clear();  // past the card count: no card of the archive changed
         return out;
     }
-    // The card that held the record can no longer be recovered: its notes document goes with it rather than
-    // becoming the new card's.
-    RemoveNotesDocument(r);
     store::ArchiveHeader h = out.header;
     if (r > n)
         h.CardCount = std::int16_t(r);
@@ -292,15 +300,26 @@ EditOutcome ModifyCard(int record, int position, const store::CardRecord& card, 
     }
     if (!unchanged(out, shown, present, true))
         return out;
+    const auto presentExtra = platform::getRecord<store::CardExtraRecord>(store::CardExtraChannel, record, &ok);
     // The entry follows the card written: also when another copy renamed or deleted the card meanwhile.
     const Key key = IndexKey(card.Field[0]);
-    const bool writeKey = nameChanged || present.Deleted == 1 || CompareKeys(IndexKey(present.Field[0]), key) != 0;
+    const bool writeKey = nameChanged || present.isDeleted() || CompareKeys(IndexKey(present.Field[0]), key) != 0;
     out.writesKey = writeKey;
     if (!put(out, store::CardChannel, record, card) || !put(out, store::CardExtraChannel, record, extra))
         return out;
+    // Whoever keeps the card as it read it follows this copy's own change (the card window's change is no other
+    // copy's).
+    emit CardWrites::instance().modified(record, ShownCard{present, ok ? presentExtra : store::CardExtraRecord{}},
+                                         ShownCard{card, extra});
     if (writeKey && put(out, store::SortIndexChannel, out.position, entry(key, record)))
         markUnsorted(out);
     return out;
+}
+
+CardWrites& CardWrites::instance()
+{
+    static CardWrites writes;
+    return writes;
 }
 
 namespace {
@@ -344,7 +363,7 @@ EditOutcome DeleteCard(int record, int position, store::CardRecord& card, const 
     if (!begin(out, turn) || !locate(out, record, position) || !readPresent(out, record, present) ||
         !unchanged(out, shown, present, false))
         return out;
-    if (present.Deleted == 1) {
+    if (present.isDeleted()) {
         // Deleted already by another copy: its key only is put right.
         card = present;
         if (static_cast<unsigned char>(card.Field[0].b[0]) == DeletedMarker)
@@ -369,7 +388,7 @@ EditOutcome RecoverCard(int record, int position, store::CardRecord& card, const
     if (!begin(out, turn) || !locate(out, record, position) || !readPresent(out, record, present) ||
         !unchanged(out, shown, present, false))
         return out;
-    if (present.Deleted != 1) {
+    if (!present.isDeleted()) {
         // Recovered already by another copy: its key only is put right.
         card = present;
         settleKey(out, IndexKey(card.Field[0]), false);

@@ -13,6 +13,7 @@
 // (another copy deleted it, or deleted it and created another in its slot), stops the command before it
 // writes anything. Given the card as the window showed it, a change, deletion or recovery writes nothing when
 // the card's record no longer holds it (another copy changed, deleted or reused the record).
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -59,6 +60,17 @@ struct ReusedSlot {
 struct ShownCard {
     store::CardRecord card;
     store::CardExtraRecord extra;
+};
+
+// This copy's own changes of a card (ModifyCard), told to the windows that keep the card as they read it (the
+// notes editor), so that they follow the card rather than take the change for another copy's.
+class CardWrites : public QObject {
+    Q_OBJECT
+public:
+    static CardWrites& instance();
+signals:
+    // The card's records were `before` under the archive's lock and are `after` now.
+    void modified(int record, const cards::ShownCard& before, const cards::ShownCard& after);
 };
 
 // Stores a new card as live: in the record and index position of the first index entry whose key begins

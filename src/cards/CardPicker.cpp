@@ -123,7 +123,7 @@ std::vector<PickerRow> FillCardPicker(const QString& filter, int cardCount)
     if (needle.bytes.empty())
         made.reserve(size_t(last));
     snapshot.scan<store::CardRecord>(store::CardChannel, 1, last, [&](qint64 r, const store::CardRecord& card) {
-        if (card.Deleted != 0 || (!needle.bytes.empty() && !nameHolds(card.Field[0], needle)))
+        if (card.isDeleted() || (!needle.bytes.empty() && !nameHolds(card.Field[0], needle)))
             return;
         rowOf[size_t(r)] = int(made.size());
         PickerRow& row = made.emplace_back();

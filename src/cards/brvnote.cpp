@@ -7,6 +7,12 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "cards/CardEditing.h"
+#include "cards/SortIndex.h"
 #include "platform/Busy.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -17,6 +23,7 @@
 #include "richtext/RichTextEditing.h"
 #include "richtext/RichTextPrinting.h"
 #include "richtext/Rtf.h"
+#include "store/ArchiveDoor.h"
 #include "store/ArchiveStore.h"
 #include "store/CurrentArchive.h"
 #include "store/FormParts.h"
@@ -78,11 +85,36 @@ void brvnote::Form_Load()
     }
     // Another archive becoming current closes the editor as its close box does.
     store::bindToCurrentArchive(this, [this] { unload(); });
-    m_path = store::CardNotesFileName(record, nnn);
+    // The card as it stands now: the notes are those of this card, and are stored only while its record still
+    // holds it.
+    RecordChannels::dropBuffers();
     bool ok = false;
-    auto card = getRecord<store::CardRecord>(store::CardChannel, record, &ok);
-    card.Field[0].nulToBlank();
-    setWindowTitle(QStringLiteral("Scheda: ") + card.Field[0].text());
+    const auto header = getRecord<store::ArchiveHeader>(store::HeaderChannel, 1, &ok);
+    const int count = ok ? std::clamp<int>(header.CardCount, 0, store::MaxCards) : 0;
+    m_card.card = getRecord<store::CardRecord>(store::CardChannel, record, &ok);
+    m_card.extra = getRecord<store::CardExtraRecord>(store::CardExtraChannel, record, &ok);
+    if (record > count || m_card.card.isDeleted()) {
+        // A deleted card's notes wait for its recovery; a record past the count holds no card.
+        msgBox(record > count ? QStringLiteral("La scheda non fa più parte dello schedario: le annotazioni non "
+                                               "possono essere aperte.")
+                              : QStringLiteral("La scheda %1 è eliminata: le sue annotazioni non possono essere "
+                                               "modificate.\nPer aprirle, recuperare prima la scheda con \"Recupera\".")
+                                    .arg(cardName(m_card.card)),
+               Buttons::Ok, Icon::Exclamation, Title);
+        unload();
+        return;
+    }
+    m_record = record;
+    m_path = store::CardNotesFileName(record, nnn);
+    // This copy's own change of the card (the card window's "Modifica") keeps the notes the card's.
+    connect(&cards::CardWrites::instance(), &cards::CardWrites::modified, this,
+            [this](int changed, const cards::ShownCard& before, const cards::ShownCard& after) {
+                if (changed == m_record && sameCard(before, m_card))
+                    m_card = after;
+            });
+    auto title = m_card.card.Field[0];
+    title.nulToBlank();
+    setWindowTitle(QStringLiteral("Scheda: ") + title.text());
 
     m_file.setPath(m_path);
     m_file.readNow();
@@ -165,8 +197,17 @@ void brvnote::Esci()
         WaitCursor hourglass;
         rtf = richtext::writeRtf(testo->document());
     }
-    // Under the file's lock; another copy's document stored since this one was read is asked about.
-    const GuardedFile::Stored stored = m_file.store(rtf, Title, &error);
+    // Under the archive's turn, in which the card's record must still hold the card the notes were opened for,
+    // and the file's lock; another copy's document stored since this one was read is asked about.
+    GuardedFile::Stored stored = GuardedFile::Stored::Refused;
+    for (;;) {
+        CardCheck check;
+        stored = m_file.store(rtf, Title, &error, [&](std::shared_ptr<void>& hold) { return checkCard(check, hold); });
+        if (stored != GuardedFile::Stored::Refused)
+            break;
+        if (!cardChanged(check))
+            return;  // said why; the editor stays open with its text
+    }
     if (stored == GuardedFile::Stored::TakeOther)
         takeOthersDocument();
     if (stored != GuardedFile::Stored::Written && stored != GuardedFile::Stored::Failed)
@@ -179,6 +220,80 @@ void brvnote::Esci()
         return;  // the editor stays open with its text
     }
     unload();
+}
+
+bool brvnote::sameCard(const cards::ShownCard& a, const cards::ShownCard& b)
+{
+    return std::memcmp(&a.card, &b.card, sizeof a.card) == 0 && std::memcmp(&a.extra, &b.extra, sizeof a.extra) == 0;
+}
+
+QString brvnote::cardName(const store::CardRecord& card)
+{
+    auto name = card.Field[0];
+    name.nulToBlank();
+    QString text = name.text();
+    if (!text.isEmpty() && text[0] == QChar(cards::DeletedMarker))
+        text.remove(0, 1);
+    text = text.trimmed();
+    return text.isEmpty() ? QStringLiteral("senza nome") : QStringLiteral("«%1»").arg(text);
+}
+
+// In the archive's turn: whether the record still holds the card the notes were opened for. The turn is kept in
+// `hold` while the notes are written; otherwise `check` says what the record holds now.
+bool brvnote::checkCard(CardCheck& check, std::shared_ptr<void>& hold)
+{
+    auto turn = std::make_shared<store::ArchiveTurn>();
+    if (!turn->open()) {
+        check.refusal = turn->message();
+        return false;
+    }
+    const int count = std::clamp<int>(turn->header().CardCount, 0, store::MaxCards);
+    if (m_record > count) {
+        check.gone = true;
+        return false;
+    }
+    bool cardRead = false, extraRead = false;
+    cards::ShownCard now;
+    now.card = getRecord<store::CardRecord>(store::CardChannel, m_record, &cardRead);
+    now.extra = getRecord<store::CardExtraRecord>(store::CardExtraChannel, m_record, &extraRead);
+    if (!cardRead || !extraRead) {
+        check.refusal = QStringLiteral("Impossibile leggere il file %1.\nLe annotazioni non sono state memorizzate: "
+                                       "verificare i permessi del file.")
+                            .arg(QDir::toNativeSeparators(RecordChannels::path(cardRead ? store::CardExtraChannel
+                                                                                          : store::CardChannel)));
+        return false;
+    }
+    if (sameCard(now, m_card)) {
+        hold = std::move(turn);
+        return true;
+    }
+    check.now = now;
+    return false;
+}
+
+// Says why the notes were not stored. A record that holds another live card now is asked about: true when the
+// user stores the notes for the card as it is now.
+bool brvnote::cardChanged(const CardCheck& check)
+{
+    if (!check.refusal.isEmpty()) {
+        msgBox(check.refusal, Buttons::Ok, Icon::Critical, Title);
+        return false;
+    }
+    const QString kept = QStringLiteral("Le annotazioni non sono state memorizzate e restano nell'editor.");
+    if (check.gone || !check.now || check.now->card.isDeleted()) {
+        msgBox(QStringLiteral("La scheda %1 è stata eliminata dopo l'apertura delle annotazioni.\n%2")
+                   .arg(cardName(m_card.card), kept),
+               Buttons::Ok, Icon::Exclamation, Title);
+        return false;
+    }
+    if (msgBox(QStringLiteral("La scheda %1 è stata modificata da un'altra postazione, oppure eliminata e sostituita "
+                              "da un'altra scheda, dopo l'apertura delle annotazioni: ora contiene la scheda %2.\n"
+                              "%3\n\nMemorizzare le annotazioni per la scheda %2?")
+                   .arg(cardName(m_card.card), cardName(check.now->card), kept),
+               Buttons::YesNo, Icon::Exclamation, Title) != Answer::Yes)
+        return false;
+    m_card = *check.now;  // the card the user chose
+    return true;
 }
 
 // The document another copy stored, in place of the editor's text.

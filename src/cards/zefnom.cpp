@@ -521,7 +521,7 @@ void zefnom::ShowCurrentCard()
         m_extra = extra;
     m_shown.extra = ok ? extra : store::CardExtraRecord{};
     CardToForm();
-    const bool deleted = m_card.Deleted == 1;
+    const bool deleted = m_card.isDeleted();
     if (deleted && Text2[0]->text().startsWith(Marker))
         Text2[0]->setText(Text2[0]->text().mid(1));
     setDeletedState(deleted);
@@ -615,7 +615,7 @@ bool zefnom::showPickedRecord(int record)
     const QString typed = cp1252::upper(trimBlanks(nome->text()));
     cards::Key key = cards::IndexKey(card.Field[0]);
     key.nulToBlank();
-    if (!ok || card.Deleted != 0 || !trimBlanks(key.text()).startsWith(typed))
+    if (!ok || card.isDeleted() || !trimBlanks(key.text()).startsWith(typed))
         return false;
     CurrentPosition = position;
     setScroll(n, position);
@@ -865,7 +865,7 @@ void zefnom::b_dup_Click()
 void zefnom::b_mod_Click()
 {
     // Only a card shown while browsing: in insert mode the form holds another card's values.
-    if (CurrentRecord <= 0 || m_card.Deleted == 1 || CardWindowMode != Browse)
+    if (CurrentRecord <= 0 || m_card.isDeleted() || CardWindowMode != Browse)
         return;
     m_nameBefore = m_card.Field[0].trimmed();
     CardWindowMode = Modify;
@@ -938,7 +938,7 @@ void zefnom::cardChangedUnderneath(const cards::EditOutcome& out)
                                   "mostrata: ");
     text += typed ? QStringLiteral("le modifiche non sono state memorizzate.")
                   : QStringLiteral("l'operazione non è stata eseguita.");
-    text += card.Deleted == 1 ? QStringLiteral("\nOra la scheda risulta eliminata (%1).").arg(name)
+    text += card.isDeleted() ? QStringLiteral("\nOra la scheda risulta eliminata (%1).").arg(name)
                               : QStringLiteral("\nOra la scheda contiene: %1.").arg(name);
     if (!typed) {
         msgBox(text + QStringLiteral("\nLa finestra mostra la scheda com'è adesso."), Buttons::Ok, Icon::Exclamation,
@@ -1035,7 +1035,7 @@ void zefnom::b_eli_Click()
         return;
     const store::CardRecord shownCard = m_card;
     cards::EditOutcome out;
-    if (m_card.Deleted == 1) {
+    if (m_card.isDeleted()) {
         out = cards::RecoverCard(CurrentRecord, CurrentPosition, m_card, &m_shown);
     } else {
         if (msgBox(QStringLiteral("Sei proprio sicuro?"), Buttons::YesNo, Icon::Question,
@@ -1080,7 +1080,7 @@ void zefnom::LoadCardLayout() { printforms::LoadCardPrintTables(m_number, m_prin
 
 void zefnom::Label5_Click()
 {
-    if (CurrentRecord > 0 && m_card.Deleted != 1)
+    if (CurrentRecord > 0 && !m_card.isDeleted())
         PrintCard();
 }
 

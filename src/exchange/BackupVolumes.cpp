@@ -3,7 +3,12 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Messages.h"
 #include "platform/Paths.h"
@@ -241,21 +246,38 @@ void VolumeReader::close()
 VolumeStatus VolumeReader::NextRestoreDiskette()
 {
     if (m_file.isOpen()) {
-        m_previous = IdentifyVolume(m_file.fileName());
+        m_previous = IdentifyVolume(BackupVolumePath());
         m_file.close();
     }
     ++m_number;
     for (;;) {
         if (msgBox(insertPrompt(m_number), Buttons::OkCancel, Icon::Question,
-                   QStringLiteral("Rististino copie di backup")) != Answer::Ok)
+                   QStringLiteral("Ripristino copie di backup")) != Answer::Ok)
             return VolumeStatus::Cancelled;
         const QString path = BackupVolumePath();
         if (m_previous && IdentifyVolume(path) == m_previous) {
             sameDiskette(m_number - 1, m_number);
             continue;
         }
-        m_file.setFileName(path);
-        if (!QFileInfo(path).isFile() || !m_file.open(QIODevice::ReadOnly)) {
+        // The volume is read only as the plain file it is: a link is not followed (it could lead to any file
+        // of this computer), a device or a pipe is not read.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        struct stat st {};
+        const bool plain = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        if (!plain) {
+            const bool other = fd >= 0 || errno == ELOOP;
+            if (fd >= 0)
+                ::close(fd);
+            msgBox(other ? QStringLiteral("Sul dischetto il file %1 non è un file ordinario (è un collegamento, una "
+                                          "cartella o un dispositivo) e non viene letto.")
+                               .arg(BackupVolumeFileName)
+                         : QStringLiteral("Il dischetto non contiene la copia di backup degli archivi di Brivola"),
+                   Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
+            continue;
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
             msgBox(QStringLiteral("Il dischetto non contiene la copia di backup degli archivi di Brivola"), Buttons::Ok,
                    Icon::Critical, QStringLiteral("Attenzione"));
             continue;

@@ -326,7 +326,7 @@ ExportOutcome RunExport(const ExportRequest& request)
                 continue;
             }
             const store::CardRecord& card = cards[size_t(i)];
-            if (card.Deleted == 1)
+            if (card.isDeleted())
                 continue;
             const store::CardExtraRecord& extra = extras[size_t(i)];
             const bool hasExtra = needExtras && r <= extraRecords;  // a card without its extra record: blanks

@@ -5,8 +5,13 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "platform/Cp1252.h"
 #include "platform/Numbers.h"
@@ -326,13 +331,43 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
     }
 
     if (request.test) {
-        const QString testPath = platform::Paths::dataFile(ImportTestFileName);
-        if (!RecordChannels::open(store::ImportTestChannel, testPath, int(sizeof(store::CardRecord)))) {
+        // The test's list is this copy's own: a new file of the computer's temporary folder, never the shared
+        // data folder, whose name goes as soon as the channel holds it (nothing is left behind, whatever stops
+        // the program).
+        QByteArray name = QFile::encodeName(QDir::tempPath() + QLatin1Char('/') + ImportTestFileName +
+                                            QStringLiteral(".XXXXXX"));
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        const QString testPath = QFile::decodeName(name);
+        const bool opened = fd >= 0 && RecordChannels::open(store::ImportTestChannel, testPath,
+                                                            int(sizeof(store::CardRecord)));
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(name.constData());
+        }
+        if (!opened) {
             out.result = Result::OpenFailed;
             out.failedPath = testPath;
             return out;
         }
     }
+
+    // The notes documents of the archive that the data folder holds: those of records past the card count
+    // belong to no card (an older archive of the slot, a restore of an older backup left them) and go before a
+    // card is written there.
+    const QString nnn = QFileInfo(RecordChannels::path(store::HeaderChannel)).completeBaseName().mid(3);
+    const QMap<int, QStringList> notes = request.test || nnn.isEmpty() ? QMap<int, QStringList>()
+                                                                        : store::CardNotesDocuments(nnn);
+    auto removeNotes = [&](int first, int last) {
+        for (auto it = notes.lowerBound(first); it != notes.cend() && it.key() <= last; ++it)
+            for (const QString& name : it.value()) {
+                const QString path = platform::Paths::dataFolder() + name;
+                if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT) {
+                    out.failedPath = path;
+                    return false;
+                }
+            }
+        return true;
+    };
 
     std::vector<store::CardRecord> cards;
     std::vector<store::CardExtraRecord> extras;
@@ -396,7 +431,7 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
                 taken = std::min(size, store::MaxCards - count);
                 for (int i = 0; i < taken; ++i)
                     entries[size_t(i)].RecordNumber = std::int16_t(count + 1 + i);
-                written = taken > 0 ? writeCards(count + 1, taken) : 0;
+                written = taken > 0 && removeNotes(count + 1, count + taken) ? writeCards(count + 1, taken) : 0;
                 if (written > 0) {
                     header.CardCount = std::int16_t(count + written);
                     header.NeedsSort = 1;

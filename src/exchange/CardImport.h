@@ -1,6 +1,6 @@
 #pragma once
 // The card import: records of a fixed-layout text file cut into the 22 card values by the user's map and
-// appended to the current archive as cards, or, in a test, written into the test file "brivola.$$$".
+// appended to the current archive as cards, or, in a test, written into a test file of this copy's own.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -19,6 +19,7 @@ namespace exchange {
 
 constexpr int MaxImportRecordLength = 1024;
 constexpr int ShortTestCards = 20;  // a short test stops once it has built more than this
+// The test file's name, in the computer's temporary folder with a part that makes it this run's own.
 inline const QString ImportTestFileName = QStringLiteral("brivola.$$$");
 
 struct ImportFieldEntry {
@@ -88,8 +89,10 @@ using RecordProgress = std::function<void(QByteArrayView value1)>;
 // An import appends its cards in batches, each in the archive's turn (store::ArchiveTurn): after the card count
 // the header holds under that batch's lock it writes their card, extra and index records and then the header
 // with the new count and NeedsSort 1; it stops at 32767 cards. Another copy's edits thus wait one batch at
-// most and land between batches. A test writes the card records from record 1 of "brivola.$$$", on its
-// channel, which stays open for the list.
+// most and land between batches. Before a batch's cards are written, the notes documents of their records
+// go (a record past the count holds no card, and takes nothing of a card that held it once). A test writes the
+// card records from record 1 of a test file of its own (a new file of the temporary folder, unlinked at once),
+// on its channel, which stays open for the list.
 ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& progress = {});
 
 }  // namespace exchange

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,8 @@ QString errorText(int code)
     case EDQUOT: return QStringLiteral("spazio esaurito sul supporto");
     case EROFS: return QStringLiteral("supporto protetto da scrittura");
     case EISDIR: return QStringLiteral("è una cartella");
+    case ELOOP: return QStringLiteral("è un collegamento simbolico, non un file");
+    case EINVAL: return QStringLiteral("non è un file ordinario");
     default: return QStringLiteral("errore di lettura o scrittura (%1)").arg(code);
     }
 }
@@ -120,12 +123,30 @@ QStringList CollectBackupFiles(const QString& folder, FileSelection selection, c
     return out;
 }
 
-QStringList CollectRestoreFiles(const QString& folder)
+QStringList CollectRestoreFiles(const QString& folder, QStringList* passedOver)
 {
-    QStringList out;
-    for (const QString& name : plainFiles(folder))
-        if (IsProductName(name))
+    QStringList out, other;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return out;
+    while (const dirent* e = ::readdir(dir)) {
+        const QString name = QFile::decodeName(e->d_name);
+        if (name == QLatin1String(".") || name == QLatin1String("..") || !IsProductName(name))
+            continue;
+        // What the name is, not what a link leads to.
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            other << name;
+        else if (S_ISREG(st.st_mode))
             out << name;
+        else if (!S_ISDIR(st.st_mode))
+            other << name;  // a folder is no file to restore, and not said either
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end(), byName);
+    std::sort(other.begin(), other.end(), byName);
+    if (passedOver)
+        *passedOver = other;
     return out;
 }
 
@@ -150,7 +171,7 @@ QString FileIn(const QString& folder, const QString& name)
     return exact;
 }
 
-bool CopyThroughTemporary(const QString& from, const QString& to, qint64* length, QString* error)
+bool CopyThroughTemporary(const QString& from, const QString& to, qint64* length, QString* error, bool followLinks)
 {
     if (length)
         *length = 0;
@@ -160,7 +181,7 @@ bool CopyThroughTemporary(const QString& from, const QString& to, qint64* length
         return false;
     };
     Fd in;
-    in.fd = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    in.fd = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLinks ? 0 : O_NOFOLLOW));
     if (in.fd < 0)
         return fail(errno);
     struct stat st {};

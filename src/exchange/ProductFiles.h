@@ -22,9 +22,11 @@ enum class FileSelection {
 // "." + any extension, except the notes documents of card nnn of other archives ("brv" + nnn + "." + another
 // archive's number), and the notes documents of every card of archive nnn.
 QStringList CollectBackupFiles(const QString& folder, FileSelection selection, const QString& nnn = QString());
-// The product files of a folder that a restore takes, sorted by name; plain files only, "BRIVOLA.BAK"
-// included.
-QStringList CollectRestoreFiles(const QString& folder);
+// The product files of a folder that a restore takes, sorted by name; "BRIVOLA.BAK" included. Only what is a
+// plain file in the folder itself is taken, looked at without following links: a symbolic link (to a file
+// anywhere), a device, a pipe or a socket is passed over, and its name goes to `passedOver`; sub-folders are
+// left out.
+QStringList CollectRestoreFiles(const QString& folder, QStringList* passedOver = nullptr);
 
 // Whether two paths name the same existing folder.
 bool SameFolder(const QString& a, const QString& b);
@@ -34,8 +36,10 @@ QString FileIn(const QString& folder, const QString& name);
 // Copies a plain file to `to` through a temporary file beside it, renamed over the target once the whole
 // file is written: the target is either the complete copy or as it was. The copy keeps the source's
 // permission bits (as far as the umask allows). Fails when the source is no plain file or changes its length
-// while it is read. *length receives the bytes copied; *error a text for the user.
-bool CopyThroughTemporary(const QString& from, const QString& to, qint64* length = nullptr, QString* error = nullptr);
+// while it is read; with `followLinks` false, also when the source's name is a symbolic link. *length receives
+// the bytes copied; *error a text for the user.
+bool CopyThroughTemporary(const QString& from, const QString& to, qint64* length = nullptr, QString* error = nullptr,
+                          bool followLinks = true);
 
 // Names for a message: the first few, one a line, and how many more there are.
 QString NameList(const QStringList& names, int shown = 10);

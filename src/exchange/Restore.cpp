@@ -238,7 +238,9 @@ RestoreOutcome swapped(RestoreOutcome out, const Staging& staging, const QString
     }
     if (beforeSwap)
         beforeSwap();
-    if (!staging.swapIn(names, staleRebuiltFiles(held), &out.failure)) {
+    const QStringList dataEntries = QDir(platform::Paths::dataFolder())
+                                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (!staging.swapIn(names, staleRebuiltFiles(held) + NotesDocumentsToTakeOut(names, dataEntries), &out.failure)) {
         out.result = Result::Failed;
         return out;
     }
@@ -258,6 +260,23 @@ bool restorableName(const QString& name)
 }
 
 }  // namespace
+
+QStringList NotesDocumentsToTakeOut(const QStringList& restored, const QStringList& dataEntries)
+{
+    const QMap<QString, QSet<QString>> held = heldArchiveFiles(restored);
+    QSet<QString> brought;
+    for (const QString& name : restored)
+        brought.insert(name.toLower());
+    QStringList out;
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        if (!it->contains(QStringLiteral(".tot")) && !it->contains(QStringLiteral(".dat")))
+            continue;
+        for (const QString& name : dataEntries)
+            if (store::IsCardNotesName(name, it.key()) && !brought.contains(name.toLower()))
+                out << name;
+    }
+    return out;
+}
 
 int RemoveStaleStagings()
 {
@@ -300,7 +319,7 @@ RestoreOutcome RestoreFromFolder(const QString& source, bool clearReadOnly, cons
 {
     RestoreOutcome out;
     RemoveStaleStagings();
-    const QStringList names = CollectRestoreFiles(source);
+    const QStringList names = CollectRestoreFiles(source, &out.passedOver);
     out.total = int(names.size());
     if (names.isEmpty()) {
         out.result = Result::NothingFound;
@@ -315,7 +334,7 @@ RestoreOutcome RestoreFromFolder(const QString& source, bool clearReadOnly, cons
         if (progress)
             progress(name);
         QString error;
-        if (!CopyThroughTemporary(source + QLatin1Char('/') + name, staging.path(name), nullptr, &error)) {
+        if (!CopyThroughTemporary(source + QLatin1Char('/') + name, staging.path(name), nullptr, &error, false)) {
             out.failed << name + QStringLiteral(": ") + error;
             continue;
         }

@@ -20,6 +20,9 @@ struct RestoreOutcome {
     int total = 0;         // files restored (or that would have been)
     QStringList failed;    // "name: reason" of every file that could not be taken
     QStringList skipped;   // names in the stream that are no file of the program's data folder
+    // Product names in the backup folder that are no plain file there (symbolic links, devices, pipes): not
+    // read, not restored.
+    QStringList passedOver;
     QString failure;       // what stopped the restore
 };
 
@@ -35,6 +38,12 @@ RestoreOutcome RestoreFromFolder(const QString& source, bool clearReadOnly, cons
 // its header and end-of-file blocks, of the length its end-of-file block gives where it gives one, and the
 // end-of-backup block reached. Names with "/", "\" or ":", or of no file of the program, are skipped.
 RestoreOutcome RestoreFromDiskettes(const FileProgress& progress, const BeforeSwap& beforeSwap);
+
+// The notes documents of the data folder (`dataEntries`, its names) that a restore of `restored` takes out:
+// of every archive whose record files (".tot" or ".dat") the restore brings, those the backup does not hold
+// (names compared in any letter case). The restored archive keeps its notes as the backup has them: none of
+// its cards finds the notes another card had in its record after the backup was made.
+QStringList NotesDocumentsToTakeOut(const QStringList& restored, const QStringList& dataEntries);
 
 // Removes the staging folders beside the data folder that a restore stopped midway left (a copy killed or
 // cut off while it copied): those no running copy holds. Each restore does it first, and so does the start.

@@ -64,9 +64,18 @@ void zefarip::finish(const exchange::RestoreOutcome& o, const QString& done, Ico
 {
     using Result = exchange::RestoreOutcome::Result;
     const QString unchanged = QStringLiteral("\n\nI file della cartella dei dati non sono stati modificati.");
+    // What the backup folder holds under a name of the program without being a plain file: never read.
+    const QString passedOver =
+        o.passedOver.isEmpty()
+            ? QString()
+            : QStringLiteral("\n\nNon sono stati letti %1 elementi della cartella di backup che non sono file "
+                             "ordinari (collegamenti, dispositivi):\n%2")
+                  .arg(o.passedOver.size())
+                  .arg(exchange::NameList(o.passedOver));
     switch (o.result) {
     case Result::NothingFound:
-        msgBox(QStringLiteral("Nessun file da ripristinare"), Buttons::Ok, Icon::Critical, QStringLiteral("Attenzione"));
+        msgBox(QStringLiteral("Nessun file da ripristinare") + passedOver, Buttons::Ok, Icon::Critical,
+               QStringLiteral("Attenzione"));
         return;
     case Result::Cancelled:
         msgBox(QStringLiteral("Ripristino interrotto"), Buttons::Ok, Icon::Information, Title);
@@ -77,24 +86,22 @@ void zefarip::finish(const exchange::RestoreOutcome& o, const QString& done, Ico
                            .arg(o.failed.size())
                            .arg(o.total)
                            .arg(exchange::NameList(o.failed)) +
-                       unchanged,
+                       passedOver + unchanged,
                    Buttons::Ok, Icon::Critical, Title);
         else
-            msgBox(QStringLiteral("Ripristino non eseguito: %1.").arg(o.failure) + unchanged, Buttons::Ok,
+            msgBox(QStringLiteral("Ripristino non eseguito: %1.").arg(o.failure) + passedOver + unchanged, Buttons::Ok,
                    Icon::Critical, Title);
         return;
     case Result::Restored:
         break;
     }
     m_restored = true;
-    if (!o.skipped.isEmpty()) {
-        msgBox(done + QStringLiteral("\n\nNon sono stati ripristinati %1 file dai nomi non validi:\n%2")
-                          .arg(o.skipped.size())
-                          .arg(exchange::NameList(o.skipped)),
-               Buttons::Ok, Icon::Exclamation, Title);
-        return;
-    }
-    msgBox(done, Buttons::Ok, doneIcon, Title);
+    QString notes = passedOver;
+    if (!o.skipped.isEmpty())
+        notes += QStringLiteral("\n\nNon sono stati ripristinati %1 file dai nomi non validi:\n%2")
+                     .arg(o.skipped.size())
+                     .arg(exchange::NameList(o.skipped));
+    msgBox(done + notes, Buttons::Ok, notes.isEmpty() ? doneIcon : Icon::Exclamation, Title);
 }
 
 void zefarip::RestoreFromFolder()

@@ -107,7 +107,7 @@ bool PrintCardLabels(const LabelLayout& layout, const std::vector<CardLabels>& c
             continue;
         bool read = false;
         const auto card = snapshot.get<CardRecord>(CardChannel, c.record, &read);
-        if (!read || card.Deleted != 0)
+        if (!read || card.isDeleted())
             continue;
         CardExtraRecord extra = blankExtra;
         if (needsExtra && c.record <= extraRecords) {

@@ -15,6 +15,7 @@
 #include "platform/Program.h"
 #include "platform/RecordChannels.h"
 #include "platform/Strings.h"
+#include "platform/TextFile.h"
 #include "richtext/Rtf.h"
 #include "store/ArchiveStore.h"
 #include "store/Records.h"
@@ -27,18 +28,6 @@ const QString Attention = QStringLiteral("Attenzione");
 void critical(const QString& text)
 {
     platform::msgBox(text, platform::Buttons::Ok, platform::Icon::Critical, Attention);
-}
-
-// The whole file, or nothing when it cannot be read.
-std::optional<QByteArray> fileBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray all = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return all;
 }
 
 bool usableSenderAddress(const QString& address)
@@ -127,7 +116,7 @@ MailingCounts SendLetterRun(const QTextDocument& letterTemplate, const std::vect
         // A card outside the card file, one that cannot be read and one deleted since it was listed get nothing.
         bool read = r > 0 && r <= cardRecords;
         const auto card = read ? snapshot.get<CardRecord>(CardChannel, r, &read) : CardRecord{};
-        if (!read || card.Deleted != 0) {
+        if (!read || card.isDeleted()) {
             ++counts.failed;
             continue;
         }
@@ -150,13 +139,11 @@ MailingCounts SendLetterRun(const QTextDocument& letterTemplate, const std::vect
 
         letter.reset(letterTemplate.clone());
         MergeLetter(letter.get(), card, extra, fields);
-        // The letter goes out as it stands on disk; one that cannot be saved or read back is not sent.
-        if (!richtext::saveRtfFile(letterPath, letter.get())) {
-            ++counts.failed;
-            continue;
-        }
-        const auto bytes = fileBytes(letterPath);
-        if (!bytes) {
+        // The letter is saved whole in the letters folder, and one that cannot be saved is not sent. What goes out
+        // is the letter this copy saved, never read back under that name: another copy mailing into the same
+        // folder at the same time rewrites the file for its own cards.
+        const QByteArray bytes = richtext::writeRtf(letter.get());
+        if (!platform::TextFile::writeBytes(letterPath, bytes)) {
             ++counts.failed;
             continue;
         }
@@ -165,7 +152,7 @@ MailingCounts SendLetterRun(const QTextDocument& letterTemplate, const std::vect
         m.Recipient = recipient;
         if (m.throughMailProgram()) {
             using platform::Shell::MailHandOff;
-            const MailHandOff h = inviamapi(m, {MergedLetterName, *bytes}, channel.mailProgramLimitMs);
+            const MailHandOff h = inviamapi(m, {MergedLetterName, bytes}, channel.mailProgramLimitMs);
             if (h == MailHandOff::Accepted) {
                 ++counts.sent;
             } else {
@@ -187,7 +174,7 @@ MailingCounts SendLetterRun(const QTextDocument& letterTemplate, const std::vect
         } else {
             modSMTP::SmtpOutcome outcome;
             const int result = modSMTP::SendSmtpMail(channel.WS, m.Port, m.Server, m.SenderName, senderAddress,
-                                                     m.Subject, m.Body, m.Recipient, {{letterPath, *bytes}},
+                                                     m.Subject, m.Body, m.Recipient, {{letterPath, bytes}},
                                                      channel.limits, &outcome, channel.List2);
             if (result == 0) {
                 ++counts.sent;

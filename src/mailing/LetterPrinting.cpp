@@ -42,7 +42,7 @@ int PrintLetterRun(const QTextDocument& letterTemplate, const std::vector<int>& 
             continue;
         bool read = false;
         const auto card = snapshot.get<CardRecord>(CardChannel, r, &read);
-        if (!read || card.Deleted != 0)
+        if (!read || card.isDeleted())
             continue;
         const auto extra = snapshot.get<CardExtraRecord>(CardExtraChannel, r, &read);
         if (!read)

@@ -124,7 +124,14 @@ void tellServerUnavailable(const QString& text)
 
 void WS_DataArrival(QTcpSocket* WS, QListWidget* List2)
 {
-    const QString arrived = cp1252::decode(WS->readAll());
+    // Read as far as the longest reply and one byte more, which tells a reply too long: a server that sends
+    // without end never fills the memory, and the wait sees the reply refused at once.
+    const qint64 room = MaxReplyLength + 1 - SmtpReplyBuffer.size();
+    if (room <= 0)
+        return;
+    const QString arrived = cp1252::decode(WS->read(room));
+    if (arrived.isEmpty())
+        return;
     SmtpReplyBuffer += arrived;
     if (List2) {
         List2->addItem(arrived);
@@ -230,6 +237,15 @@ int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, con
         tellServerUnavailable(QStringLiteral("Impossibile inviare il messaggio: il server non risponde."));
         return -1;
     };
+    // A reply that passed the longest there is without its line end: no SMTP server speaks so.
+    auto overlong = [&] {
+        fail(SmtpFailure::Overlong);
+        tellServerUnavailable(QStringLiteral("Impossibile inviare il messaggio: il server ha inviato una risposta non "
+                                             "valida (più di %1 KB senza fine riga) e la connessione è stata chiusa.")
+                                  .arg(MaxReplyLength / 1024));
+        return -1;
+    };
+    auto tooLong = [] { return SmtpReplyBuffer.size() > MaxReplyLength; };
     // Writes one piece and waits until it has gone out. What the system takes at once goes out at once (the
     // send-complete event comes then); the rest goes out as the socket drains.
     auto send = [&](const QByteArray& bytes) {
@@ -266,6 +282,8 @@ int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, con
         return ok ? Step::Ok : Step::Refused;
     };
     auto failStep = [&](Step s) {
+        if (s == Step::NoReply && tooLong())
+            return overlong();
         if (s == Step::Refused) {
             quit();
             return fail(SmtpFailure::Refused);
@@ -291,6 +309,8 @@ int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, con
     WS->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
     if (WaitSmtpReply(line, limits.greeting, WS, &code) != 0) {
+        if (tooLong())
+            return overlong();
         fail(SmtpFailure::Greeting);
         tellServerUnavailable(QStringLiteral("Impossibile inviare il messaggio: il server non risponde."));
         return -1;

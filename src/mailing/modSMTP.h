@@ -38,6 +38,7 @@ enum class SmtpFailure {
     Send,      // a socket error while sending
     Timeout,   // the server stopped answering: no reply, or a line not gone out, within the limit
     Input,     // a header value or address with a line break or control character: nothing was sent
+    Overlong,  // the server sent more than a reply can hold without its line end: the session was ended
 };
 
 struct SmtpOutcome {
@@ -47,7 +48,8 @@ struct SmtpOutcome {
     // The server cannot be reached, does not serve or stopped answering: no later message would fare better.
     bool serverUnavailable() const
     {
-        return failure == SmtpFailure::Connect || failure == SmtpFailure::Greeting || failure == SmtpFailure::Timeout;
+        return failure == SmtpFailure::Connect || failure == SmtpFailure::Greeting || failure == SmtpFailure::Timeout ||
+               failure == SmtpFailure::Overlong;
     }
 };
 
@@ -84,8 +86,9 @@ int WaitSmtpReply(QString& replyLine, int limitMs, QTcpSocket* WS, int* code = n
 // follows the path's last "/" or "\"), one line per 45 bytes, the grave accent alone, "end", an empty line.
 QList<QByteArray> UuencodeFile(const QString& inputPath, const QByteArray& data);
 
-// The socket's events: data arrived (appended to SmtpReplyBuffer and, when given, to the log `List2`), and
-// everything written has gone out.
+// The socket's events: data arrived (appended to SmtpReplyBuffer and, when given, to the log `List2`; never
+// past the longest reply and one byte: what a server sends beyond that stays unread), and everything written
+// has gone out.
 void WS_DataArrival(QTcpSocket* WS, QListWidget* List2);
 void WS_SendComplete();
 

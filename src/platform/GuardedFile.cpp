@@ -181,7 +181,7 @@ QString GuardedFile::busyMessage(const QString& path)
         .arg(QDir::toNativeSeparators(path));
 }
 
-GuardedFile::Stored GuardedFile::store(const QByteArray& bytes, const QString& title, QString* error)
+GuardedFile::Stored GuardedFile::store(const QByteArray& bytes, const QString& title, QString* error, const Gate& gate)
 {
     return storeWith(
         [&](FileTurn& turn, std::optional<QByteArray>& written) {
@@ -190,7 +190,7 @@ GuardedFile::Stored GuardedFile::store(const QByteArray& bytes, const QString& t
             written = bytes.isEmpty() ? std::nullopt : std::optional<QByteArray>(bytes);
             return true;
         },
-        title);
+        title, gate);
 }
 
 GuardedFile::Stored GuardedFile::storeBy(const std::function<bool()>& write, const QString& title)
@@ -208,7 +208,7 @@ GuardedFile::Stored GuardedFile::storeBy(const std::function<bool()>& write, con
 }
 
 GuardedFile::Stored GuardedFile::storeWith(const std::function<bool(FileTurn&, std::optional<QByteArray>&)>& write,
-                                           const QString& title)
+                                           const QString& title, const Gate& gate)
 {
     // The file the user agreed to write over: at first what the window read.
     std::optional<QByteArray> expected = m_seen;
@@ -216,9 +216,13 @@ GuardedFile::Stored GuardedFile::storeWith(const std::function<bool(FileTurn&, s
     for (;;) {
         std::optional<QByteArray> now;
         bool unreadable = false;
+        std::shared_ptr<void> held;  // what the gate holds for this round
+        if (gate && !gate(held))
+            return Stored::Refused;
         {
             FileTurn turn(m_path, m_waitMs);
             if (!turn.held()) {
+                held.reset();
                 msgBox(busyMessage(m_path), Buttons::Ok, Icon::Exclamation, title);
                 return Stored::Busy;
             }
@@ -236,8 +240,9 @@ GuardedFile::Stored GuardedFile::storeWith(const std::function<bool(FileTurn&, s
                 return Stored::Written;
             }
         }
-        // The question is asked with the turn let go: other copies are not kept waiting for the answer. A
-        // file changed once more meanwhile is asked about again.
+        // The question is asked with the turn let go (the gate's hold too): other copies are not kept waiting
+        // for the answer. A file changed once more meanwhile is asked about again.
+        held.reset();
         switch (msgBox(changedQuestion(m_path), Buttons::YesNoCancel, Icon::Exclamation, title)) {
         case Answer::Yes:
             m_seen = now;

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -48,7 +49,14 @@ public:
         Cancelled,  // the user goes back to the window, which keeps its text; nothing written
         Busy,       // another copy held the file too long: said to the user, nothing written
         Failed,     // the write failed (`error`); the file stays as it was; the caller says so
+        Refused,    // the gate refused the store (it knows why; the caller says so); nothing written
     };
+
+    // A check made at the start of every round of a store, before the file's turn is taken: it takes what
+    // must be held while the file is compared and written (another lock, say, always taken before the
+    // file's own) and keeps it in `hold`, which is let go before any question is asked. False refuses the
+    // store: nothing is written.
+    using Gate = std::function<bool(std::shared_ptr<void>& hold)>;
 
     GuardedFile() = default;
     explicit GuardedFile(const QString& path) : m_path(path) {}
@@ -71,7 +79,7 @@ public:
     // Stores the bytes: under the file's turn, written when the file is still what the window read; else the
     // user chooses (the box titled `title`). A write keeps the bytes as read, a choice of the other's file
     // keeps the file's.
-    Stored store(const QByteArray& bytes, const QString& title, QString* error = nullptr);
+    Stored store(const QByteArray& bytes, const QString& title, QString* error = nullptr, const Gate& gate = {});
     // The same with the window's own writer, which replaces the whole file (through a temporary file and a
     // rename) and gives false when it failed; it runs under the file's turn. What it wrote is read back as
     // what the window now shows.
@@ -87,7 +95,8 @@ public:
 
 private:
     // write: writes under the turn and gives what the file now holds, or false.
-    Stored storeWith(const std::function<bool(FileTurn&, std::optional<QByteArray>&)>& write, const QString& title);
+    Stored storeWith(const std::function<bool(FileTurn&, std::optional<QByteArray>&)>& write, const QString& title,
+                     const Gate& gate = {});
 
     QString m_path;
     std::optional<QByteArray> m_seen;

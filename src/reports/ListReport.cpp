@@ -231,7 +231,7 @@ bool PrintReport(const ReportLayout& layout, const std::vector<int>& records, co
             continue;
         bool read = false;
         const auto card = snapshot.get<CardRecord>(CardChannel, r, &read);
-        if (!read || card.Deleted == 1)
+        if (!read || card.isDeleted())
             continue;
         CardExtraRecord extra = blankExtra;
         if (needsExtra && r <= extraRecords) {

@@ -206,7 +206,7 @@ SelectionRows FillSelection(int cardCount, const SelectionFilter& filter, const 
             const Trimmed name = trimmed(card.Field[0]);
             if (compareUpper(up, name, from) < 0 || compareUpper(up, name, to) > 0)
                 continue;
-            if (card.Deleted != 0)
+            if (card.isDeleted())
                 continue;
             const int category = card.Category;
             if (filter.categoryIndex != 0 && filter.categoryIndex != category + 1)

@@ -80,8 +80,10 @@ UserTableStore StoreUserTable(const UserTable& read, const UserTable& mine, User
             }
             const auto now = turn.current();
             UserTable theirs;
-            TableFromLines(now ? std::optional<QStringList>(platform::TextFile::decodeLines(*now)) : std::nullopt,
-                           theirs);
+            // No table on file (none made yet, or deleted meanwhile) is "no users", read as a window reads it.
+            if (TableFromLines(now ? std::optional<QStringList>(platform::TextFile::decodeLines(*now)) : std::nullopt,
+                               theirs) != 0)
+                theirs = NoUserTable();
             for (int u = 1; u <= Users; ++u) {
                 const UserRow &b = read.row[u], &t = theirs.row[u], &m = mine.row[u];
                 if (SameRow(t, b) || SameRow(m, t))
@@ -137,6 +139,14 @@ UserTable AdministratorDefaults()
     UserTable table;
     table.row[1] = UserRow{DefaultAdministratorName, DefaultAdministratorPassword, QStringLiteral("9"), QString(),
                            QString(500, QLatin1Char('0'))};
+    return table;
+}
+
+UserTable NoUserTable()
+{
+    UserTable table = AdministratorDefaults();
+    for (int u = 1; u <= Users; ++u)
+        table.row[u].Password = ScramblePassword(table.row[u].Password).value_or(QString());
     return table;
 }
 

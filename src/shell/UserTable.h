@@ -52,6 +52,11 @@ bool DeleteUserTable();
 // The table an editor starts from when the file cannot be read: the administrator in row 1 with the default
 // password in plain text, level "9" and 500 flags "0"; every other row empty.
 UserTable AdministratorDefaults();
+// "No users table" as a table: AdministratorDefaults as the editor stores it untouched (every password
+// scrambled). Where no file could be read, a store takes it for what the window read, and a file absent when
+// the store looks counts as this table too: two copies that make the table for the first time each change
+// only the users they typed.
+UserTable NoUserTable();
 
 // The stored form of a typed password, blanks (spaces) around it removed first: the character of code
 // length + 64, then each character's Windows-1252 code plus twice its position. Nothing when the scrambling

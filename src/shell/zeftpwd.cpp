@@ -107,6 +107,8 @@ void zeftpwd::LoadUserTableForEditing()
     const int read = shell::ReadUserTable(m_table);
     m_read = m_table;
     if (read != 0) {
+        // No table: what an untouched window would store, so that only the users typed here count as changed.
+        m_read = shell::NoUserTable();
         m_table = shell::AdministratorDefaults();
         m_fromDefaults = true;
         for (int u = 1; u <= shell::Users; ++u)

@@ -350,6 +350,12 @@ DuplicateOutcome DuplicateArchive(const DuplicateRequest& request)
         return out;
     };
 
+    // The copy's cards have no notes (the source's stay with the source): a notes document an earlier archive of
+    // the slot left goes with the copy's other earlier files, so that none of the copy's cards shows it.
+    for (const QStringList& names : CardNotesDocuments(mmm))
+        for (const QString& name : names)
+            if (!target.clear(platform::Paths::dataFolder() + name))
+                return fail(platform::Paths::dataFolder() + name);
     for (const QString& e : DuplicatedExtensions()) {
         const QString from = ArchiveFileName(nnn, e);
         const QString to = ArchiveFileName(mmm, e);

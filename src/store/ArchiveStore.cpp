@@ -1,6 +1,13 @@
 #include "ArchiveStore.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "ArchiveDoor.h"
 #include "CurrentArchive.h"
@@ -43,20 +50,56 @@ QString CardNotesName(int record, const QString& nnn)
 
 QString CardNotesFileName(int record, const QString& nnn) { return platform::Paths::dataFile(CardNotesName(record, nnn)); }
 
-bool IsCardNotesName(const QString& name, const QString& nnn)
+bool IsCardNotesName(const QString& name, const QString& nnn) { return CardNotesRecord(name, nnn) > 0; }
+
+int CardNotesRecord(const QString& name, const QString& nnn)
 {
     // "brv", the record number as CardNotesName writes it, ".", the archive number.
     const QString suffix = QLatin1Char('.') + nnn;
     if (!name.startsWith(QLatin1String("brv"), Qt::CaseInsensitive) || !name.endsWith(suffix, Qt::CaseInsensitive))
-        return false;
+        return 0;
     const QStringView digits = QStringView(name).mid(3, name.size() - 3 - suffix.size());
     if (digits.size() < 3 || digits.size() > 5)
-        return false;
+        return 0;
     for (QChar c : digits)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
+            return 0;
     const int record = digits.toInt();
-    return record >= 1 && record <= MaxCards && CardNotesName(record, nnn).compare(name, Qt::CaseInsensitive) == 0;
+    return record >= 1 && record <= MaxCards && CardNotesName(record, nnn).compare(name, Qt::CaseInsensitive) == 0
+               ? record
+               : 0;
+}
+
+QMap<int, QStringList> CardNotesDocuments(const QString& nnn)
+{
+    QMap<int, QStringList> found;
+    const QStringList entries = QDir(platform::Paths::dataFolder())
+                                    .entryList({QStringLiteral("brv*.") + nnn},
+                                               QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : entries)
+        if (const int record = CardNotesRecord(name, nnn))
+            found[record] << name;
+    return found;
+}
+
+bool RemoveCardNotes(int record, const QString& nnn, QString* failedPath)
+{
+    // The data folder's name for it is looked up in any letter case: each found goes, until none is left.
+    for (int tries = 0; tries < 16; ++tries) {
+        const QString path = CardNotesFileName(record, nnn);
+        const QByteArray name = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 && errno == ENOENT)
+            return true;
+        if (::unlink(name.constData()) != 0 && errno != ENOENT) {
+            if (failedPath)
+                *failedPath = path;
+            return false;
+        }
+    }
+    if (failedPath)
+        *failedPath = CardNotesFileName(record, nnn);
+    return false;
 }
 
 bool OpenDirectory()

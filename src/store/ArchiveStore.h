@@ -1,6 +1,8 @@
 #pragma once
 // The archive directory and the file set of one archive: file names, channels, slots.
+#include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -43,6 +45,15 @@ QString CardNotesName(int record, const QString& nnn);
 QString CardNotesFileName(int record, const QString& nnn);
 // Whether a file name, in any letter case, is the notes document of a card 1 to 32767 of archive nnn.
 bool IsCardNotesName(const QString& name, const QString& nnn);
+// The card whose notes document of archive nnn the file name is (any letter case); 0 when it is none.
+int CardNotesRecord(const QString& name, const QString& nnn);
+// The notes documents of archive nnn that the data folder holds, by card (a name may stand in several letter
+// cases): one pass over the folder.
+QMap<int, QStringList> CardNotesDocuments(const QString& nnn);
+// Removes the notes document of card `record` of archive nnn from the data folder, in every letter case it
+// stands in: a card put into the record takes nothing of another card's. False when one could not be removed;
+// `failedPath` then names it.
+bool RemoveCardNotes(int record, const QString& nnn, QString* failedPath = nullptr);
 
 // Opens the two directory files on their channels (created empty when missing).
 bool OpenDirectory();

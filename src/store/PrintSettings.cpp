@@ -140,10 +140,22 @@ void loadListingStyle()
 
 void makePdfFolder() { QDir().mkpath(platform::Paths::resolve(DefaultPdfFolder)); }
 
+// The general settings stored: a failure is said once in a run (every window's opening loads the settings).
+void storeGeneralSettings()
+{
+    static bool said = false;
+    if (PRINT::salvagenerali() || said)
+        return;
+    said = true;
+    platform::TextFile::reportSaveFailure(platform::Paths::dataFile(QStringLiteral("brivola.gnr")));
+}
+
 void loadGeneralSettings()
 {
     const QString path = platform::Paths::dataFile(QStringLiteral("brivola.gnr"));
-    if (QFileInfo(path).isFile()) {
+    // A file without its whole record (cut short by a full disk or another program) holds no settings: the
+    // defaults are written in its place, as when it is missing.
+    if (QFileInfo(path).isFile() && QFileInfo(path).size() >= qint64(sizeof(GeneralSettingsRecord))) {
         constexpr int channel = 99;
         if (platform::RecordChannels::open(channel, path, int(sizeof(GeneralSettingsRecord)))) {
             GeneralSettings = platform::getRecord<GeneralSettingsRecord>(channel, 1);
@@ -152,7 +164,7 @@ void loadGeneralSettings()
         if (GeneralSettings.pdfFolder().isEmpty()) {
             makePdfFolder();
             GeneralSettings.PdfFolder.set(DefaultPdfFolder);
-            PRINT::salvagenerali();
+            storeGeneralSettings();
         }
         return;
     }
@@ -164,7 +176,7 @@ void loadGeneralSettings()
         o = 0;
     for (int i = 0; i < 14; ++i)
         GeneralSettings.Colours[i] = colours[i];
-    PRINT::salvagenerali();
+    storeGeneralSettings();
 }
 
 }  // namespace
@@ -182,13 +194,9 @@ void caricaparametri()
 
 bool salvagenerali()
 {
-    constexpr int channel = 99;
-    const QString path = platform::Paths::dataFile(QStringLiteral("brivola.gnr"));
-    if (!platform::RecordChannels::open(channel, path, int(sizeof(GeneralSettingsRecord))))
-        return false;
-    const bool ok = platform::putRecord(channel, 1, GeneralSettings);
-    platform::RecordChannels::close(channel);
-    return ok;
+    // Written whole under a temporary name and renamed: a full disk leaves the file as it was, never cut short.
+    const QByteArray bytes(reinterpret_cast<const char*>(&GeneralSettings), sizeof GeneralSettings);
+    return platform::TextFile::writeBytes(platform::Paths::dataFile(QStringLiteral("brivola.gnr")), bytes);
 }
 
 }  // namespace PRINT

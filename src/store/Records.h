@@ -85,6 +85,11 @@ struct CardRecord {
     LeInt16 Category;  // index from 0 into the category list
     LeInt16 Deleted;   // 1 deleted, 0 live
 
+    // Whether the card is deleted. The word is 1 for a deleted card and 0 for a live one; any other value (a
+    // damaged file) counts as deleted, everywhere the word is read: such a card is shown with "Recupera",
+    // left out of every list and printout, and never edited until it is recovered.
+    bool isDeleted() const { return Deleted != 0; }
+
     static CardRecord blank();
 };
 

@@ -159,20 +159,41 @@ private slots:
         QCOMPARE(n->documentPath(), drive.data(file));
     }
 
-    void deletedCardShowsItsMarker()
+    // A deleted card's notes wait for its recovery: "Annotazioni" says so and opens nothing, also for a card
+    // whose Deleted word a damaged file holds as 2; its document stays as it was.
+    void deletedCardNotesDoNotOpen_data()
     {
+        QTest::addColumn<int>("deleted");
+        QTest::newRow("deleted") << 1;
+        QTest::newRow("damaged word 2") << 2;
+    }
+    void deletedCardNotesDoNotOpen()
+    {
+        QFETCH(int, deleted);
         testing::TestDrive drive;
         zefnom* w = cardWindow({"Alfa"});
         QVERIFY(w);
+        writeNotes(drive, QStringLiteral("brv001.001"), QStringLiteral("Note di Alfa"));
+        const QByteArray notes = drive.bytes(QStringLiteral("brv001.001"));
         auto card = platform::getRecord<CardRecord>(CardChannel, 1);
-        QVERIFY(cards::DeleteCard(1, 1, card).ok);
+        if (deleted == 1) {
+            QVERIFY(cards::DeleteCard(1, 1, card).ok);
+        } else {
+            card.Deleted = 2;
+            QVERIFY(platform::putRecord(CardChannel, 1, card));
+        }
         scrollTo(w, 1);
         click(w, QStringLiteral("b_cerca"));  // shows the card as stored now
         take();
         lineEdit(w, QStringLiteral("nome"))->clear();
-        brvnote* n = openNotes(w);
-        QVERIFY(n);
-        QCOMPARE(n->windowTitle(), QStringLiteral("Scheda: ") + QStringLiteral("ÿAlfa").leftJustified(60));
+        click(w, QStringLiteral("b_altro"));
+        QTRY_VERIFY(!notesWindow());
+        const auto shown = take();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("La scheda «Alfa» è eliminata: le sue annotazioni non possono essere "
+                                               "modificate.\nPer aprirle, recuperare prima la scheda con \"Recupera\"."));
+        QCOMPARE(shown[0].title, QStringLiteral("Annotazioni"));
+        QCOMPARE(drive.bytes(QStringLiteral("brv001.001")), notes);
     }
 
     void onlyAStoredCardOnScreenHasNotes()

@@ -4,6 +4,7 @@
 // the import; an import that another copy's deletion stops says once why and how many cards went in.
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <QTest>
@@ -66,6 +67,7 @@ QByteArray importLines(int lines)
 // "ok" or "fail" and what it found:
 //   import|FILE        imports the lines of FILE into archive 001; answers with the cards stored
 //   deletearchive|N    deletes archive N from the directory, as the main window does
+//   testimport|FILE    runs the import's "Test" of FILE; answers with the cards listed
 int runCopyB(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -81,6 +83,13 @@ int runCopyB(int argc, char** argv)
         QString said;
         if (w.value(0) == QLatin1String("import")) {
             const auto out = exchange::RunImport(importOf(w.value(1)));
+            ok = out.result == exchange::ImportOutcome::Result::Done;
+            said = QString::number(out.built);
+        } else if (w.value(0) == QLatin1String("testimport")) {
+            exchange::ImportRequest request = importOf(w.value(1));
+            request.test = true;
+            const auto out = exchange::RunImport(request);
+            platform::RecordChannels::close(ImportTestChannel);
             ok = out.result == exchange::ImportOutcome::Result::Done;
             said = QString::number(out.built);
         } else if (w.value(0) == QLatin1String("deletearchive")) {
@@ -175,6 +184,37 @@ private slots:
         QVERIFY2(!out.message.contains(QStringLiteral("nulla è stato scritto")) &&
                      !out.message.contains(QStringLiteral("non è stata eseguita")),
                  qPrintable(out.message));
+    }
+
+    // A's "Test" lists from its test file while B runs a "Test" of its own: each copy's list holds its own
+    // cards, and neither test writes into the shared data folder.
+    void testsOfTwoCopiesKeepTheirOwnLists()
+    {
+        testing::TestDrive drive;
+        testing::makeDirectory({1}, 2);
+        QVERIFY(OpenArchiveList());
+        testing::makeCurrent(1);
+        drive.write(QStringLiteral("a.txt"), QByteArray("Alfa uno\r\nAlfa due\r\n"));
+        drive.write(QStringLiteral("b.txt"), QByteArray("Beta uno\r\nBeta due\r\nBeta tre\r\n"));
+        const QStringList before = QDir(platform::Paths::dataFolder()).entryList(QDir::Files | QDir::Hidden);
+        exchange::ImportRequest request = importOf(drive.data(QStringLiteral("a.txt")));
+        request.test = true;
+        const auto out = exchange::RunImport(request);
+        QCOMPARE(out.result, exchange::ImportOutcome::Result::Done);
+        QCOMPARE(out.built, 2);
+        {
+            CopyB b;
+            QVERIFY(b.started());
+            QCOMPARE(b.run(QStringLiteral("testimport|") + drive.data(QStringLiteral("b.txt"))), QStringLiteral("ok 3"));
+        }
+        // What A's list reads now, as the list window does.
+        platform::RecordChannels::dropBuffers();
+        const auto listed = platform::getRecords<CardRecord>(ImportTestChannel, 1, 2);
+        QCOMPARE(listed.size(), size_t(2));
+        QVERIFY(listed[0].Field[0].text().startsWith(QStringLiteral("Alfa uno")));
+        QVERIFY(listed[1].Field[0].text().startsWith(QStringLiteral("Alfa due")));
+        platform::RecordChannels::close(ImportTestChannel);
+        QCOMPARE(QDir(platform::Paths::dataFolder()).entryList(QDir::Files | QDir::Hidden), before);
     }
 };
 

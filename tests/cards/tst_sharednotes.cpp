@@ -39,6 +39,7 @@ QByteArray rtfOf(const QString& text)
 //   open|FILE         reads the notes file as its notes editor does on opening
 //   store|TEXT        stores TEXT as the notes of the file opened, as its editor's "Esci" does
 //   insert|NAME       inserts a card, as its card window does
+//   delete|RECORD     deletes the card of that record, as its card window does
 int runCopyB(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -62,6 +63,10 @@ int runCopyB(int argc, char** argv)
             store::CardRecord card = store::CardRecord::blank();
             card.Field[0].set(w.value(1));
             ok = cards::InsertCard(card, store::CardExtraRecord::blank(store::CardExtraRecord::Written)).ok;
+        } else if (w.value(0) == QLatin1String("delete")) {
+            const int record = w.value(1).toInt();
+            store::CardRecord card = platform::getRecord<store::CardRecord>(store::CardChannel, record);
+            ok = cards::DeleteCard(record, 0, card).ok;
         }
         std::cout << (ok ? "ok" : "fail") << std::endl;
     }
@@ -154,6 +159,84 @@ private slots:
         QCOMPARE(take().size(), cancelled ? 2 : 1);
         QTRY_VERIFY(!n);
         QCOMPARE(savedText(drive, QStringLiteral("brv001.001")), editor);
+    }
+
+    // A opens the notes of "Rossi Mario" and changes the card in its own card window (no other copy's change);
+    // then B deletes the card, and inserts "Bianchi", which takes its record. A's store is checked in the
+    // archive's turn against the card the notes were opened for: a deleted card is said and nothing stored; a
+    // record that holds another card is asked about, and stores only at "Sì". The editor keeps its text.
+    void notesOfACardDeletedOrReplacedMeanwhile_data()
+    {
+        QTest::addColumn<bool>("replaced");  // B inserts "Bianchi" after the deletion
+        QTest::addColumn<int>("answer");     // to the question about the card the record holds now
+        QTest::addColumn<QString>("file");   // the notes on file afterwards
+        QTest::newRow("deleted") << false << -1 << "<absent>";
+        QTest::newRow("replaced, not stored") << true << int(Answer::No) << "<absent>";
+        QTest::newRow("replaced, stored at Sì") << true << int(Answer::Yes) << "Note di Rossi";
+    }
+    void notesOfACardDeletedOrReplacedMeanwhile()
+    {
+        QFETCH(bool, replaced);
+        QFETCH(int, answer);
+        QFETCH(QString, file);
+        testing::TestDrive drive;
+        openArchive();
+        addNames({"Rossi Mario"});
+        zefnom* w = openCardWindow();
+        QVERIFY(w);
+        QPointer<brvnote> n = openNotes(w);
+        QVERIFY(n);
+        testo(n)->setPlainText(QStringLiteral("Note di Rossi"));
+        // The card window of this copy changes the card: the notes follow it.
+        QVERIFY(activate(w));
+        click(w, QStringLiteral("b_mod"));
+        QLineEdit* name = lineEdit(w, QStringLiteral("Text2(0)"));
+        name->setText(QStringLiteral("Rossi Mario Srl"));
+        click(w, QStringLiteral("b_conferma"));
+        QVERIFY(take().isEmpty());
+        if (!replaced) {
+            // Stored before any other copy's change: no question.
+            platform::MessageScript::answer(Answer::Yes);
+            click(n, QStringLiteral("copi(0)"));
+            QCOMPARE(take().size(), 1);
+            QTRY_VERIFY(!n);
+            QCOMPARE(savedText(drive, QStringLiteral("brv001.001")), QStringLiteral("Note di Rossi"));
+            QVERIFY(QFile::remove(drive.data(QStringLiteral("brv001.001"))));
+            n = openNotes(w);
+            QVERIFY(n);
+            testo(n)->setPlainText(QStringLiteral("Note di Rossi"));
+        }
+        {
+            testing::SecondCopy b;
+            QVERIFY(b.started());
+            QCOMPARE(b.run(QStringLiteral("delete|1")), QStringLiteral("ok"));
+            if (replaced)
+                QCOMPARE(b.run(QStringLiteral("insert|Bianchi")), QStringLiteral("ok"));
+        }
+        QVERIFY(shownNameOf(1).startsWith(replaced ? QStringLiteral("Bianchi") : QStringLiteral("ÿRossi Mario Srl")));
+
+        platform::MessageScript::answer(Answer::Yes);  // "Memorizzare le modifiche?"
+        if (answer >= 0)
+            platform::MessageScript::answer(Answer(answer));
+        click(n, QStringLiteral("copi(0)"));
+        const auto shown = take();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[1].title, QStringLiteral("Annotazioni"));
+        if (replaced) {
+            QCOMPARE(shown[1].buttons, platform::Buttons::YesNo);
+            QVERIFY2(shown[1].text.contains(QStringLiteral("ora contiene la scheda «Bianchi»")), qPrintable(shown[1].text));
+            QVERIFY2(shown[1].text.contains(QStringLiteral("«Rossi Mario Srl»")), qPrintable(shown[1].text));
+        } else {
+            QCOMPARE(shown[1].buttons, platform::Buttons::Ok);
+            QVERIFY2(shown[1].text.contains(QStringLiteral("è stata eliminata")), qPrintable(shown[1].text));
+        }
+        QCOMPARE(savedText(drive, QStringLiteral("brv001.001")), file);
+        if (answer == int(Answer::Yes)) {
+            QTRY_VERIFY(!n);
+            return;
+        }
+        QVERIFY(n && n->isVisible());
+        QCOMPARE(testo(n)->toPlainText(), QStringLiteral("Note di Rossi"));
     }
 
     // A deleted card keeps its notes while it can be recovered; a new card that B inserts in its record starts

@@ -666,13 +666,21 @@ private slots:
         QCOMPARE(w->findChild<QAbstractButton*>(QStringLiteral("b_eli"))->text(), QStringLiteral("Elimina"));
     }
 
+    // A card stored deleted without the marker before its name (as an earlier fault left some), its Deleted word
+    // 1 or, as a damaged file holds it, 2: shown deleted, and "Recupera" makes it live keeping its whole name.
+    void deletedFlagWithoutMarkerKeepsTheWholeName_data()
+    {
+        QTest::addColumn<int>("deleted");
+        QTest::newRow("1") << 1;
+        QTest::newRow("damaged 2") << 2;
+    }
     void deletedFlagWithoutMarkerKeepsTheWholeName()
     {
-        // A card stored deleted without the marker before its name (as an earlier fault left some).
+        QFETCH(int, deleted);
         testing::TestDrive drive;
         openArchive();
         CardRecord c = cardNamed(QStringLiteral("Bianchi"));
-        c.Deleted = 1;
+        c.Deleted = std::int16_t(deleted);
         QVERIFY(testing::AppendCard(c, extraFor(QStringLiteral("Bianchi"))));
         zefnom* w = openWindow();
         QVERIFY(w);

@@ -251,7 +251,7 @@ private slots:
         DriveTable::set("A=" + disks.folder(9));
         const auto shown = restoreDiskettes({Answer::Ok, Answer::Ok});
         QCOMPARE(texts(shown), QStringList({Prompt1, Prompt2, "Ripristino terminato"}));
-        QCOMPARE(shown[0].title, QStringLiteral("Rististino copie di backup"));
+        QCOMPARE(shown[0].title, QStringLiteral("Ripristino copie di backup"));
         QCOMPARE(shown[2].icon, Icon::Information);
         QCOMPARE(shown[2].title, QStringLiteral("Ripristino copie di backup"));
         auto after = snapshot(platform::Paths::dataFolder());
@@ -269,6 +269,26 @@ private slots:
         const auto shown = restoreDiskettes({Answer::Ok});
         QCOMPARE(shown.last().text, QStringLiteral("Ripristino terminato"));
         QCOMPARE(drive.bytes("brv001.cat"), testing::field("abc", 512));
+    }
+
+    // The volume on the diskette is read only as the plain file it is: a link to a stream elsewhere on the
+    // computer is said and not followed, and the prompt comes again.
+    void volumeThatIsALink()
+    {
+        testing::TestDrive drive;
+        openArchive(1);
+        Diskettes disks;
+        const QString elsewhere = drive.root() + QStringLiteral("/flusso.bak");
+        writeFile(elsewhere, framed("brv001.cat", "from a link") + endOfBackup());
+        QVERIFY(QFile::link(elsewhere, disks.volume(1)));
+        const auto before = snapshot(platform::Paths::dataFolder());
+        const auto shown = restoreDiskettes({Answer::Ok, Answer::Cancel});
+        QCOMPARE(texts(shown), QStringList({Prompt1,
+                                            "Sul dischetto il file brivola.bak non è un file ordinario (è un "
+                                            "collegamento, una cartella o un dispositivo) e non viene letto.",
+                                            Prompt1, "Ripristino interrotto"}));
+        QCOMPARE(shown[1].icon, Icon::Critical);
+        QCOMPARE(snapshot(platform::Paths::dataFolder()), before);
     }
 
     // Names with a folder or a drive in them, and names of no file of the program, are skipped and said.

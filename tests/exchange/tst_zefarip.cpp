@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include "ExchangeFixtures.h"
 #include "agenda/AgendaWindows.h"
 #include "exchange/ExchangeWindows.h"
@@ -273,6 +275,68 @@ private slots:
         QCOMPARE(shown[0].icon, Icon::Critical);
         QCOMPARE(snapshot(platform::Paths::dataFolder()), before);
         QVERIFY(platform::RecordChannels::isOpen(CardChannel));
+    }
+
+    // What the backup folder holds under a program's name without being a plain file there is never read: a
+    // link to a file outside the folder (given as relative and absolute), a link to a file inside it, a pipe.
+    // The rest is restored, and the box lists what was passed over; the data folder's own files of those names
+    // stay as they were.
+    void linksAndPipesInTheBackupAreNotRead()
+    {
+        testing::TestDrive drive;
+        openArchive(1);
+        addCard({{"Rossi Mario"}});
+        const QString source = backupFolder(drive, "copia");
+        writeFile(drive.root() + "/segreto.txt", "a file outside the backup");
+        writeFile(source + "/brivola.txt", "restored");
+        for (const auto& [link, target] : {std::pair{"brv001.chx", QString("../segreto.txt")},
+                                           std::pair{"brivola.abs", drive.root() + "/segreto.txt"},
+                                           std::pair{"brivola.rel", QString("brivola.txt")}}) {
+            QFile::remove(source + "/" + link);
+            QVERIFY(QFile::link(target, source + "/" + link));
+        }
+        QCOMPARE(::mkfifo(QFile::encodeName(source + "/brivola.fifo").constData(), 0600), 0);
+        const QString data = platform::Paths::dataFolder();
+        const QByteArray chx = readFile(data + "brv001.chx");
+        addCard({{"Bianchi Anna"}});  // since the backup
+
+        const auto shown = restoreFrom("copia");
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("Copia terminata\n\nNon sono stati letti 4 elementi della cartella di "
+                                               "backup che non sono file ordinari (collegamenti, dispositivi):\n"
+                                               "brivola.abs\nbrivola.fifo\nbrivola.rel\nbrv001.chx"));
+        QCOMPARE(shown[0].icon, Icon::Exclamation);
+        QCOMPARE(readFile(data + "brivola.txt"), QByteArray("restored"));
+        QCOMPARE(readFile(data + "brv001.chx"), chx);
+        for (const char* name : {"brivola.abs", "brivola.rel", "brivola.fifo"})
+            QVERIFY2(!QFileInfo::exists(data + name) && !QFileInfo(data + name).isSymLink(), name);
+        QCOMPARE(readFile(data + "brv001.dat"), readFile(source + "/brv001.dat"));  // the rest restored
+    }
+
+    // The restored archive's notes documents are as the backup has them: one written since the backup for a
+    // card the backup does not hold goes (any letter case), one the backup holds comes back as it was; the
+    // notes of an archive the backup does not bring stay.
+    void restoredArchiveHasTheNotesOfTheBackup()
+    {
+        testing::TestDrive drive;
+        openArchive(1);
+        addCard({{"Rossi Mario"}});
+        writeFile(platform::Paths::dataFolder() + "brv001.001", "notes of Rossi");
+        const QString source = backupFolder(drive, "copia");
+        addCard({{"Bianchi Anna"}});
+        addCard({{"Verdi Carlo"}});
+        const QString data = platform::Paths::dataFolder();
+        writeFile(data + "brv001.001", "notes of Rossi, changed");
+        writeFile(data + "brv002.001", "notes of Bianchi");
+        writeFile(data + "BRV003.001", "notes of Verdi");
+        writeFile(data + "brv002.003", "notes of archive 003");
+
+        QCOMPARE(texts(restoreFrom("copia")), QStringList({"Copia terminata"}));
+        QCOMPARE(QDir(data).entryList({"brv00?.00?"}, QDir::Files), QStringList({"brv001.001", "brv002.003"}));
+        QCOMPARE(readFile(data + "brv001.001"), QByteArray("notes of Rossi"));
+        QCOMPARE(exchange::NotesDocumentsToTakeOut({"BRV001.TOT", "brv001.dat", "brv001.001", "brv005.cat"},
+                                                   {"brv001.001", "Brv001.002", "brv009.001", "brv010.005", "brv001.tot"}),
+                 QStringList({"brv009.001"}));
     }
 
     // A copy holding one name twice in another letter case (written where case counts): one file arrives,

@@ -280,15 +280,20 @@ private slots:
         QCOMPARE(snapshot(platform::Paths::dataFolder()), before);
     }
 
-    // The file's bytes in the comma layout: record order, deleted cards and a card that cannot be read left
-    // out, category names by index, values without the blanks around them.
+    // The file's bytes in the comma layout: record order, deleted cards (also one whose Deleted word a damaged
+    // file holds as 2) and a card that cannot be read left out, category names by index, values without the
+    // blanks around them.
     void exportFile()
     {
         testing::TestDrive drive;
         openArchive(1, Fields);
         fillArchive();
+        addCard({{"Danneggiato"}});
+        CardRecord damaged = platform::getRecord<CardRecord>(CardChannel, 6);
+        damaged.Deleted = 2;
+        platform::putRecord(CardChannel, 6, damaged);
         ArchiveHeader h = platform::getRecord<ArchiveHeader>(HeaderChannel, 1);
-        h.CardCount = 6;  // one card more than the card file holds
+        h.CardCount = 7;  // one card more than the card file holds
         platform::putRecord(HeaderChannel, 1, h);
         auto* w = openExport();
         for (int e : {1, 2, 4, 5, 16, 21, 22})

@@ -344,6 +344,26 @@ private slots:
         }
     }
 
+    // Notes documents of records past the card count (an older backup restored, an archive once deleted from
+    // the slot left them) belong to no card: the imported cards that take those records start without them, in
+    // any letter case. The notes of the archive's own card, and of another archive, stay.
+    void importedCardsTakeNoOldNotes()
+    {
+        testing::TestDrive drive;
+        openArchive(1, Fields);
+        addCard({{"Primo"}});
+        for (const char* name : {"brv001.001", "brv002.001", "BRV003.001", "brv002.003"})
+            drive.write(name, "{\\rtf1 note}");
+        auto* w = openImport();
+        chooseFile(w, sourceFile(drive, testing::field("rossi", 9) + "\r\n" + testing::field("bianchi", 9) + "\r\n"));
+        setStructure(w, {true, 20});
+        map(w, 1, 1, 9);
+        QCOMPARE(texts(run(w)), QStringList({"Operazione completata"}));
+        QCOMPARE(cardsOf(drive), QStringList({"Primo||||0", "rossi||||-1", "bianchi||||-1"}));
+        const QDir data(platform::Paths::dataFolder());
+        QCOMPARE(data.entryList({"brv00?.00?"}, QDir::Files), QStringList({"brv001.001", "brv002.003"}));
+    }
+
     void stopsAt32767Cards()
     {
         testing::TestDrive drive;
@@ -445,16 +465,14 @@ private slots:
         QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Descrizione scheda"));
         QCOMPARE(grid->model()->index(99, 0).data().toString(), QString::fromLatin1(testing::field("100 Cliente", 60)));
         QCOMPARE(grid->model()->index(99, 2).data().toString(), QStringLiteral("100"));
-        QCOMPARE(drive.bytes("brivola.$$$").size(), 100 * 916);
 
-        // A short test: 21 cards; the file keeps the longer test's records after them.
+        // A short test: 21 cards, nothing of the longer test's after them.
         QVERIFY(run(w, true, false).isEmpty());
         QCOMPARE(store::CallValue, QStringLiteral("21"));
         QCOMPARE(platform::WindowRegistry::find(QStringLiteral("zefimpe")), list);
         QCOMPARE(grid->model()->rowCount(), 26);
         QCOMPARE(grid->model()->index(20, 2).data().toString(), QStringLiteral("21"));
         QCOMPARE(grid->model()->index(21, 0).data().toString(), QString());
-        QCOMPARE(drive.bytes("brivola.$$$").size(), 100 * 916);
 
         // The skipped first record is no card; with nothing built, 26 empty rows.
         w->findChild<QCheckBox*>(QStringLiteral("elimina"))->setChecked(true);
@@ -464,9 +482,8 @@ private slots:
         QCOMPARE(grid->model()->rowCount(), 26);
         QCOMPARE(grid->model()->index(0, 0).data().toString(), QString());
 
-        auto archiveAfter = snapshot(platform::Paths::dataFolder());
-        archiveAfter.remove("brivola.$$$");
-        QCOMPARE(archiveAfter, archive);
+        // The tests' list is each copy's own: nothing of it is written into the shared data folder.
+        QCOMPARE(snapshot(platform::Paths::dataFolder()), archive);
 
         // "Fine" closes the list with the window.
         testing::clickButton(w, "b_fine");

@@ -8,6 +8,14 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <string>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "MailFixtures.h"
 #include "mailing/modSMTP.h"
 #include "platform/Messages.h"
@@ -36,6 +44,58 @@ Call send(QTcpSocket& socket, quint16 port, const QString& body, const std::vect
                                      subject, body, recipient, attachments, limits, &c.outcome, log);
     return c;
 }
+
+// A server on its own thread that sends "x" as fast as the line takes it, without a line end, until the client
+// goes (or 512 MB have gone out): as its greeting, or after greeting and reading one command.
+class FloodServer {
+public:
+    explicit FloodServer(bool afterCommand)
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listener, 1) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this, afterCommand] {
+            const int peer = ::accept(m_listener, nullptr, nullptr);
+            if (peer < 0)
+                return;
+            if (afterCommand) {
+                const char greeting[] = "220 prova.local\r\n";
+                ::send(peer, greeting, sizeof greeting - 1, MSG_NOSIGNAL);
+                QByteArray line;
+                char c = 0;
+                while (!line.endsWith("\r\n") && ::recv(peer, &c, 1, 0) == 1)
+                    line += c;
+            }
+            const std::string chunk(64 * 1024, 'x');
+            for (qint64 sent = 0; sent < (qint64(512) << 20);) {
+                const ssize_t n = ::send(peer, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            ::close(peer);
+        });
+    }
+    ~FloodServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listener);
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::thread m_thread;
+};
 
 modSMTP::SmtpLimits quick()
 {
@@ -294,6 +354,37 @@ private slots:
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown[0].text, QStringLiteral("Impossibile inviare il messaggio: il server rifiuta la connessione "
                                                "(554 Servizio non disponibile)."));
+    }
+
+    // A server that sends without end and without a line end, as its greeting or as its reply to HELO: what is
+    // read never passes the longest reply, the session ends as soon as it does (the limits would outlast the
+    // test's own), and the box says why.
+    void floodWithoutALineEnd_data()
+    {
+        QTest::addColumn<bool>("afterHelo");
+        QTest::newRow("greeting") << false;
+        QTest::newRow("reply to HELO") << true;
+    }
+    void floodWithoutALineEnd()
+    {
+        QFETCH(bool, afterHelo);
+        testing::TestDrive drive;
+        FloodServer server(afterHelo);
+        QTcpSocket socket;
+        modSMTP::SmtpLimits limits;
+        limits.greeting = limits.reply = 3600 * 1000;
+        const Call c = send(socket, server.port(), QStringLiteral("Testo"), {}, limits);
+        QCOMPARE(c.result, -1);
+        QCOMPARE(c.outcome.failure, SmtpFailure::Overlong);
+        QVERIFY(c.outcome.serverUnavailable());
+        QVERIFY2(modSMTP::SmtpReplyBuffer.size() <= 64 * 1024 + 1, qPrintable(QString::number(modSMTP::SmtpReplyBuffer.size())));
+        QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+        const auto shown = platform::MessageScript::take();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("Impossibile inviare il messaggio: il server ha inviato una risposta "
+                                               "non valida (più di 64 KB senza fine riga) e la connessione è stata "
+                                               "chiusa."));
+        QCOMPARE(shown[0].icon, platform::Icon::Exclamation);
     }
 
     // The server closes the line after DATA: the wait for 354 ends then, not at its time limit.

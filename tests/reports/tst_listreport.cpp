@@ -34,7 +34,7 @@ struct Card {
     QString city;
     QString amount;
     int category = 1;
-    bool deleted = false;
+    int deleted = 0;  // the Deleted word as stored
 };
 
 // Archive 001 current, the default style loaded, the cards appended in order (record numbers from 1).
@@ -50,7 +50,7 @@ void openArchive(const QList<Card>& cards)
         r.Field[1].set(c.city);
         r.Field[2].set(c.amount);
         r.Category = std::int16_t(c.category);
-        r.Deleted = c.deleted ? 1 : 0;
+        r.Deleted = std::int16_t(c.deleted);
         CardExtraRecord e = CardExtraRecord::blank(CardExtraRecord::Written);
         e.Field[0].set(QStringLiteral("F16 ") + c.name);
         e.Email.set(c.name.toLower() + QStringLiteral("@posta.it"));
@@ -469,16 +469,19 @@ private slots:
         QCOMPARE(ReportTotals[3], 0.0);
     }
 
-    // A deleted card, a record past the card file and record numbers below 1 are neither printed nor summed.
+    // A deleted card (its Deleted word 1, or 2 as a damaged file holds it), a record past the card file and
+    // record numbers below 1 are neither printed nor summed.
     void cardsThatCannotBePrintedAreSkipped()
     {
         testing::TestDrive drive;
         openArchive({{"Rossi Mario", "Roma", "200,50", 1},
-                     {"Cancellata", "Roma", "1.000", 1, true},
-                     {"Verdi Luca", "Napoli", "10", 1}});
+                     {"Cancellata", "Roma", "1.000", 1, 1},
+                     {"Verdi Luca", "Napoli", "10", 1},
+                     {"Danneggiata", "Roma", "7", 1, 2}});
         writeLayout(1, makeLayout(standardColumns()));
-        const auto job = print({1, 2, 99, 0, -5, 3});
+        const auto job = print({1, 2, 99, 0, -5, 4, 3});
         QCOMPARE(find(job, QStringLiteral("Cancellata")).text, QString());
+        QCOMPARE(find(job, QStringLiteral("Danneggiata")).text, QString());
         QCOMPARE(find(job, QStringLiteral("Verdi Luca")).y1, Top + 1300 + 240);
         QCOMPARE(find(job, QStringLiteral("Totali")).y1, Top + 1300 + 480);
         QCOMPARE(ReportTotals[3], 210.5);

@@ -28,7 +28,7 @@ using platform::WindowRegistry::find;
 namespace {
 
 // Copy B's commands, one a line, the words parted by "|"; each answered "ok" or "fail":
-//   open              reads the table as its editor does on opening
+//   open              reads the table as its editor does on opening ("ok new" where there is none yet)
 //   set|USER|NAME|PASSWORD   types a user's name and password
 //   confirm           stores the table as its editor's "Conferma" does
 int runCopyB(int argc, char** argv)
@@ -41,8 +41,13 @@ int runCopyB(int argc, char** argv)
     while (std::getline(std::cin, line)) {
         const QStringList w = QString::fromStdString(line).split(QLatin1Char('|'));
         bool ok = false;
+        const char* said = "";
         if (w.value(0) == QLatin1String("open")) {
-            ok = shell::ReadUserTable(read) == 0;
+            ok = true;
+            if (shell::ReadUserTable(read) != 0) {
+                read = shell::NoUserTable();  // what the editor starts from, stored untouched
+                said = " new";
+            }
             mine = read;
         } else if (w.value(0) == QLatin1String("set")) {
             const int u = w.value(1).toInt();
@@ -52,7 +57,7 @@ int runCopyB(int argc, char** argv)
         } else if (w.value(0) == QLatin1String("confirm")) {
             ok = shell::StoreUserTable(read, mine) == shell::UserTableStore::Written;
         }
-        std::cout << (ok ? "ok" : "fail") << std::endl;
+        std::cout << (ok ? "ok" : "fail") << said << std::endl;
     }
     return 0;
 }
@@ -139,6 +144,31 @@ private slots:
         QCOMPARE(userOnFile(3), std::make_pair(QStringLiteral("Bianchi"), QStringLiteral("bianchi3")));
         QCOMPARE(userOnFile(5), std::make_pair(QStringLiteral("Bruno"), QStringLiteral("b5")));
         QCOMPARE(drive.bytes(shell::UserTableFile).count("\r\n"), 495);
+    }
+
+    // No table yet: A and B open the editor, B adds Rossi and confirms (the table is made), then A adds Bianchi
+    // and confirms. "No table" is read alike on both sides, so each changed only its own user: both are kept,
+    // without a question, beside the administrator.
+    void firstTableMadeByTwoCopies()
+    {
+        testing::TestDrive drive;
+        kartix* w = start(QString());
+        QPointer<QWidget> editor = openWindow(w, "t_ute", "zeftpwd");
+        QVERIFY(editor);
+        testing::SecondCopy b;
+        QVERIFY(b.started());
+        QCOMPARE(b.run(QStringLiteral("open")), QStringLiteral("ok new"));
+        QCOMPARE(b.run(QStringLiteral("set|2|Rossi|rossi2")), QStringLiteral("ok"));
+        QCOMPARE(b.run(QStringLiteral("confirm")), QStringLiteral("ok"));
+
+        retype(box(editor, "Text1", 2), QStringLiteral("Bianchi"));  // user 3
+        retype(box(editor, "sc4", 2), QStringLiteral("bianchi3"));
+        testing::clickButton(editor, QStringLiteral("indice(0)"));
+        QTRY_VERIFY(!editor);
+        QVERIFY(platform::MessageScript::take().isEmpty());
+        QCOMPARE(userOnFile(1), std::make_pair(shell::DefaultAdministratorName, shell::DefaultAdministratorPassword));
+        QCOMPARE(userOnFile(2), std::make_pair(QStringLiteral("Rossi"), QStringLiteral("rossi2")));
+        QCOMPARE(userOnFile(3), std::make_pair(QStringLiteral("Bianchi"), QStringLiteral("bianchi3")));
     }
 
     // A user both copies changed is asked about, the others merged as they are; each answer does its own.

@@ -174,6 +174,9 @@ private slots:
         drive.write(QStringLiteral("brv006.lay"), "vecchio");    // left by an archive once deleted
         drive.write(QStringLiteral("brv006.eti"), "etichette");  // not in the table: serves the copy
         drive.write(QStringLiteral("brv001.003"), "note");
+        // Notes of the cards of an archive once deleted from slot 6: no card of the copy takes them.
+        drive.write(QStringLiteral("brv002.006"), "note di un archivio eliminato");
+        drive.write(QStringLiteral("BRV003.006"), "note di un archivio eliminato");
         const QByteArray sourceDef = slotRecord(drive, Dir, 3), sourceExt = slotRecord(drive, Ext, 3);
 
         QWidget* w = open("zefdupl");
@@ -208,7 +211,7 @@ private slots:
         for (const char* e : {".lka", "p.tot", "l.tot", ".pdf"})
             QVERIFY2(!QFile::exists(drive.data(QStringLiteral("brv006") + QLatin1String(e))), e);
         QCOMPARE(drive.bytes(QStringLiteral("brv006.eti")), QByteArray("etichette"));
-        QVERIFY(!QFile::exists(drive.data(QStringLiteral("brv001.006"))));
+        QCOMPARE(QDir(drive.data(QString())).entryList({QStringLiteral("brv???.006")}, QDir::Files), QStringList());
         QCOMPARE(QDir(drive.data(QString())).entryList({QStringLiteral("*~")}, QDir::Files), QStringList());
 
         const ArchiveLabels& l = CurrentArchive::instance().labels();
@@ -245,6 +248,7 @@ private slots:
         QFile::remove(drive.data(QStringLiteral("brv003.chx")));
         QVERIFY(QDir().mkpath(drive.data(QStringLiteral("brv003.chx"))));  // exists, cannot be copied
         drive.write(QStringLiteral("brv006.lay"), "vecchio");
+        drive.write(QStringLiteral("brv002.006"), "note");
         const QByteArray dir = drive.bytes(Dir), ext = drive.bytes(Ext);
         const QStringList before = QDir(drive.data(QString())).entryList(QDir::Files);
 
@@ -260,6 +264,7 @@ private slots:
         QCOMPARE(drive.bytes(Ext), ext);
         QCOMPARE(QDir(drive.data(QString())).entryList(QDir::Files), before);
         QCOMPARE(drive.bytes(QStringLiteral("brv006.lay")), QByteArray("vecchio"));
+        QCOMPARE(drive.bytes(QStringLiteral("brv002.006")), QByteArray("note"));
         QCOMPARE(CurrentArchive::instance().number(), QStringLiteral("003"));
         QCOMPARE(CurrentArchive::instance().openNumber(), QStringLiteral("003"));
         QVERIFY(RecordChannels::path(CardChannel).endsWith(QStringLiteral("brv003.dat")));

@@ -2,6 +2,10 @@
 #include <QDir>
 #include <QTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 #include "platform/Paths.h"
 #include "platform/Printer.h"
 #include "store/Globals.h"
@@ -276,6 +280,42 @@ private slots:
         PRINT::caricaparametri();
         QCOMPARE(GeneralSettings.pdfFolder(), QStringLiteral("\\REDAZU\\PDF"));
         QCOMPARE(drive.bytes(QStringLiteral("brivola.gnr")).size(), 402);
+    }
+
+    // A settings file left empty (by a write cut short in place, as an older version left it) holds no settings:
+    // the defaults are written in its place, not zeros.
+    void emptyGeneralSettingsFileGivesTheDefaults()
+    {
+        testing::TestDrive drive;
+        drive.write(QStringLiteral("brivola.gnr"), QByteArray());
+        PRINT::caricaparametri();
+        QCOMPARE(drive.bytes(QStringLiteral("brivola.gnr")), defaultGeneralSettings());
+        QCOMPARE(double(GeneralSettings.Colours[1]), 8454143.0);
+    }
+
+    // A disk that takes no more (a limit on the size of files stands in for it): the settings file is never left
+    // cut short (a later start would read it as zeros), the failure is said once however many windows load the
+    // settings, and the next load that can write makes the whole file.
+    void generalSettingsOnAFullDisk()
+    {
+        testing::TestDrive drive;
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = 100;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        PRINT::caricaparametri();
+        PRINT::caricaparametri();
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &old), 0);
+        QVERIFY(!QFileInfo::exists(drive.data(QStringLiteral("brivola.gnr"))));
+        const auto shown = platform::MessageScript::take();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, QStringLiteral("Impossibile salvare il file %1.\nVerificare lo spazio libero e i "
+                                               "permessi della cartella.")
+                                    .arg(QDir::toNativeSeparators(drive.data(QStringLiteral("brivola.gnr")))));
+        PRINT::caricaparametri();
+        QCOMPARE(drive.bytes(QStringLiteral("brivola.gnr")), defaultGeneralSettings());
     }
 
     void userHeadingKeepsLinesItCannotRead()

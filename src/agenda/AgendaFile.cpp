@@ -182,6 +182,7 @@ std::unique_ptr<platform::RecordLock> AgendaFile::takeTurn()
     // for.
     QDeadlineTimer deadline(15000);
     m_lockedOut = false;
+    m_noLocks = false;
     do {
         if (!isOpen() || platform::RecordChannels::path(m_channel) != m_path)
             return nullptr;  // closed, or the channel no longer holds this file
@@ -195,6 +196,7 @@ std::unique_ptr<platform::RecordLock> AgendaFile::takeTurn()
         auto lock = std::make_unique<platform::RecordLock>(m_channel);
         if (!lock->held()) {
             m_lockedOut = true;
+            m_noLocks = lock->noLocks();
             return nullptr;
         }
         if (platform::RecordChannels::fileState(m_channel) == State::Same)
@@ -292,6 +294,7 @@ CompactionOutcome Compact(AgendaFile& file, bool dropExpired, const QDate& today
     auto turn = file.takeTurn();
     if (!turn) {
         out.locked = file.lockedOut();
+        out.noLocks = file.noLocks();
         return out;
     }
     const int channel = file.channel();

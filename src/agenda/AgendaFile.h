@@ -85,6 +85,8 @@ public:
     // Whether the last turn asked for was refused because another copy held the agenda past the wait (or kept
     // replacing its file meanwhile): the agenda is in use elsewhere, the file itself is sound.
     bool lockedOut() const { return m_lockedOut; }
+    // Whether it was refused (lockedOut() true) because the agenda's folder allows no lock at all.
+    bool noLocks() const { return m_noLocks; }
     // Reopens the channel on the file the path names when another copy replaced the open one.
     void followReplacement() const;
 
@@ -114,6 +116,7 @@ private:
     QString m_path;
     mutable bool m_opened = false;  // the channel holds this file: only then does close() close it
     bool m_lockedOut = false;
+    bool m_noLocks = false;
 };
 
 struct CompactionOutcome {
@@ -121,6 +124,7 @@ struct CompactionOutcome {
     qint64 count = 0;    // appointments left
     qint64 removed = 0;  // appointments dropped
     bool locked = false;  // not done: another copy held the agenda's turn past the wait
+    bool noLocks = false; // (with locked) the agenda's folder allows no lock at all
 };
 
 // Drops the deleted appointments, and those dated before `today` when dropExpired, moving the others down

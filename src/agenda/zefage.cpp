@@ -18,6 +18,7 @@
 #include "platform/Busy.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"
+#include "platform/LockFiles.h"
 #include "platform/Messages.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
@@ -629,8 +630,9 @@ bool zefage::writtenOrSaid(agenda::AgendaFile::Change outcome)
     if (outcome == agenda::AgendaFile::Change::Failed)
         reportRecordWriteFailure(m_file.path());
     else if (outcome == agenda::AgendaFile::Change::Locked)
-        msgBox(QStringLiteral("L'agenda è in uso da un'altra postazione: non è stato scritto nulla.\nRiprovare tra "
-                              "qualche istante."),
+        msgBox(m_file.noLocks() ? platform::noLocksMessage(m_file.path())
+                                : QStringLiteral("L'agenda è in uso da un'altra postazione: non è stato scritto nulla.\n"
+                                                 "Riprovare tra qualche istante."),
                Buttons::Ok, Icon::Exclamation, QStringLiteral("Attenzione"));
     else if (outcome == agenda::AgendaFile::Change::Changed)
         msgBox(QStringLiteral("L'appuntamento è stato modificato, eliminato o spostato da un'altra postazione dopo "
@@ -670,8 +672,10 @@ void zefage::CompactAgenda()
     if (outcome.done)
         msgBox(QStringLiteral("Compattazione eseguita"), Buttons::Ok, Icon::Exclamation, title);
     else if (outcome.locked)
-        msgBox(QStringLiteral("L'agenda è in uso da un'altra postazione: la compattazione non è stata eseguita.\n"
-                              "L'agenda è rimasta com'era; riprovare tra qualche istante."),
+        msgBox(outcome.noLocks ? platform::noLocksMessage(m_file.path())
+                               : QStringLiteral("L'agenda è in uso da un'altra postazione: la compattazione non è "
+                                                "stata eseguita.\nL'agenda è rimasta com'era; riprovare tra qualche "
+                                                "istante."),
                Buttons::Ok, Icon::Exclamation, title);
     else
         msgBox(QStringLiteral("Impossibile compattare l'agenda: il file %1 non può essere scritto.\nL'agenda è "

@@ -116,6 +116,9 @@ bool begin(Outcome& out, std::optional<store::ArchiveTurn>& turn)
     case Refusal::Locked:
         out.locked = true;
         break;
+    case Refusal::NoLocks:
+        out.locked = out.noLocks = true;
+        break;
     case Refusal::FileGone:
         out.fileGone = true;
         break;

@@ -26,6 +26,7 @@ struct EditOutcome {
     bool readFailed = false;  // the file could not be read (else: written)
     bool fileGone = false;    // the file was deleted or replaced under the open archive: nothing was written
     bool locked = false;      // another held the archive's lock for too long: nothing was written
+    bool noLocks = false;     // (with locked) the folder allows no lock at all: nothing was written
     bool archiveGone = false; // the directory slot no longer names the archive opened: nothing was written
     bool notInIndex = false;  // no index entry names the card's record: nothing was written
     // The card's record no longer holds the card shown (another copy changed, deleted or reused it): nothing

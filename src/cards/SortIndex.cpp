@@ -117,7 +117,8 @@ IndexOutcome beginSort(std::optional<store::ArchiveTurn>& turn)
     IndexOutcome out;
     out.ok = false;
     out.failedPath = turn->failedPath();
-    out.locked = turn->refusal() == Refusal::Locked || turn->refusal() == Refusal::NotOpen;
+    out.noLocks = turn->refusal() == Refusal::NoLocks;
+    out.locked = turn->refusal() == Refusal::Locked || turn->refusal() == Refusal::NotOpen || out.noLocks;
     out.fileGone = turn->refusal() == Refusal::FileGone;
     out.archiveGone = turn->refusal() == Refusal::ArchiveGone;
     return out;

@@ -39,6 +39,7 @@ struct IndexOutcome {
     QString failedPath;     // the file that could not be read or written
     bool fileGone = false;  // it was deleted or replaced under the open archive: nothing was written
     bool locked = false;    // another held the archive's lock for too long: nothing was written
+    bool noLocks = false;   // (with locked) the folder allows no lock at all: nothing was written
     bool archiveGone = false;  // the directory slot no longer names the archive opened: nothing was written
 };
 

@@ -28,6 +28,7 @@
 #include "platform/Controls.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
+#include "platform/LockFiles.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/Pictures.h"
@@ -788,7 +789,8 @@ void zefnom::runSort(bool rebuild, bool showFirst)
     else if (!outcome.ok && outcome.fileGone)
         answerFailure(goneMessage(QDir::toNativeSeparators(outcome.failedPath)));
     else if (!outcome.ok && outcome.locked)
-        answerFailure(lockedMessage(QDir::toNativeSeparators(outcome.failedPath)));
+        answerFailure(outcome.noLocks ? platform::noLocksMessage(outcome.failedPath)
+                                      : lockedMessage(QDir::toNativeSeparators(outcome.failedPath)));
     else if (!outcome.ok)
         answerFailure(QStringLiteral("Impossibile riordinare l'indice dello schedario: errore di lettura o di "
                                      "scrittura del file %1.\nVerificare lo spazio libero e i permessi del file.")
@@ -881,7 +883,7 @@ void zefnom::reportEditFailure(const cards::EditOutcome& out)
     } else if (out.fileGone) {
         answerFailure(goneMessage(file));
     } else if (out.locked) {
-        answerFailure(lockedMessage(file));
+        answerFailure(out.noLocks ? platform::noLocksMessage(out.failedPath) : lockedMessage(file));
     } else if (out.notInIndex) {
         answerFailure(QStringLiteral("La scheda non si trova più nell'indice dello schedario (file %1).\nL'operazione "
                                      "non è stata eseguita: usare \"Riordina\" per ricostruire l'indice.")

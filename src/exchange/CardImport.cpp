@@ -303,6 +303,9 @@ QString ImportStoppedMessage(const store::ArchiveTurn& turn, int stored)
     case Refusal::Locked:
         cause = QStringLiteral("Lo schedario è in uso da un altro programma (file %1).").arg(file);
         break;
+    case Refusal::NoLocks:
+        cause = turn.message().section(QLatin1Char('\n'), 0, 0);
+        break;
     default:
         cause = QStringLiteral("Impossibile leggere il file %1.").arg(file);
         break;

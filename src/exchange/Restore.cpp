@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include "BackupVolumes.h"
 #include "ProductFiles.h"
 #include "platform/Cp1252.h"
+#include "platform/GuardedFile.h"
 #include "platform/Paths.h"
 #include "platform/RecordChannels.h"
 #include "store/ArchiveStore.h"
@@ -41,25 +43,21 @@ const QString StagingMarker = QStringLiteral(".in-uso");
 // A staging folder without its marker is left alone this long: the copy that made it may be making the marker.
 constexpr qint64 UnmarkedStagingSeconds = 60;
 
-// A staging folder on a file system without locks is taken for left behind only when it is this old: no
-// restore lasts that long.
+// A staging folder where no lock can be had is taken for left behind only when it is this old: no restore
+// lasts that long.
 constexpr qint64 UnlockableStagingSeconds = 24 * 3600;
 
-// Takes the exclusive lock on the whole file, without waiting: an open-file-description lock, which every
-// other open of the file meets, in this process and in others.
+// The turn on the marker, without waiting: its lock file and its advisory lock (platform::FileTurn), which every
+// other copy meets, in this process and in others, on this computer or another.
 enum class MarkerLock { Taken, HeldByOther, NoLocks };
-MarkerLock lockWhole(int fd)
+MarkerLock lockMarker(const QString& marker, std::unique_ptr<platform::FileTurn>& turn)
 {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    for (;;) {
-        if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
-            return MarkerLock::Taken;
-        if (errno == EINTR)
-            continue;
-        return errno == EAGAIN || errno == EACCES ? MarkerLock::HeldByOther : MarkerLock::NoLocks;
-    }
+    turn = std::make_unique<platform::FileTurn>(marker, 0);
+    if (turn->held())
+        return MarkerLock::Taken;
+    const bool noLocks = turn->noLocks();
+    turn.reset();
+    return noLocks ? MarkerLock::NoLocks : MarkerLock::HeldByOther;
 }
 
 // Whether the folder was last changed more than `seconds` ago.
@@ -78,9 +76,14 @@ public:
     {
         if (!m_dir.isValid())
             return;
-        m_marker = ::open(QFile::encodeName(path(StagingMarker)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        // Where the file system has no locks, the folder goes on without one: only its age then tells.
-        if (m_marker < 0 || lockWhole(m_marker) == MarkerLock::HeldByOther) {
+        const int made = ::open(QFile::encodeName(path(StagingMarker)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (made >= 0)
+            ::close(made);
+        // Where no lock can be had at all, nothing is restored: another copy could not tell it from a folder
+        // left behind.
+        const MarkerLock lock = made >= 0 ? lockMarker(path(StagingMarker), m_marker) : MarkerLock::HeldByOther;
+        if (lock != MarkerLock::Taken) {
+            m_noLocks = lock == MarkerLock::NoLocks;
             m_dir.remove();
             m_failed = true;
         }
@@ -88,12 +91,20 @@ public:
     ~Staging()
     {
         m_dir.remove();  // the folder first, while its marker still says it is in use
-        if (m_marker >= 0)
-            ::close(m_marker);
+        m_marker.reset();
     }
     Staging(const Staging&) = delete;
     Staging& operator=(const Staging&) = delete;
     bool valid() const { return m_dir.isValid() && !m_failed; }
+    // Why it is not valid, as the restore's failure says it.
+    QString failure() const
+    {
+        if (!m_noLocks)
+            return QStringLiteral("impossibile creare una cartella temporanea accanto alla cartella dei dati");
+        return QStringLiteral("nella cartella %1 non è possibile bloccare i file (il file system non consente i "
+                              "blocchi e non vi si possono creare file di blocco)")
+            .arg(QDir::toNativeSeparators(platform::Paths::programFolder()));
+    }
     QString path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
 
     // Moves the staged files into the data folder. Each replaces the entries of its name in any letter case;
@@ -178,7 +189,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    int m_marker = -1;
+    std::unique_ptr<platform::FileTurn> m_marker;  // the turn on the marker, held for the folder's life
+    bool m_noLocks = false;
     bool m_failed = false;
 };
 
@@ -289,10 +301,10 @@ int RemoveStaleStagings()
             continue;
         const QString dir = folder + name;
         const QString marker = dir + QLatin1Char('/') + StagingMarker;
-        const int fd = ::open(QFile::encodeName(marker).constData(), O_RDWR | O_CLOEXEC);
+        std::unique_ptr<platform::FileTurn> turn;
         bool stale = false;
-        if (fd >= 0) {
-            switch (lockWhole(fd)) {
+        if (QFileInfo(marker).isFile()) {
+            switch (lockMarker(marker, turn)) {
             case MarkerLock::Taken:
                 stale = true;  // no copy holds it: none works there
                 break;
@@ -302,14 +314,12 @@ int RemoveStaleStagings()
                 stale = olderThan(dir, UnlockableStagingSeconds);
                 break;
             }
-        } else if (errno == ENOENT) {
+        } else if (!QFileInfo::exists(marker)) {
             stale = olderThan(dir, UnmarkedStagingSeconds);
         }
         // Removed while the lock is held, so that no other copy takes it for its own meanwhile.
         if (stale && QDir(dir).removeRecursively())
             ++removed;
-        if (fd >= 0)
-            ::close(fd);
     }
     return removed;
 }
@@ -327,7 +337,7 @@ RestoreOutcome RestoreFromFolder(const QString& source, bool clearReadOnly, cons
     }
     Staging staging;
     if (!staging.valid()) {
-        out.failure = QStringLiteral("impossibile creare una cartella temporanea accanto alla cartella dei dati");
+        out.failure = staging.failure();
         return out;
     }
     for (const QString& name : names) {
@@ -354,7 +364,7 @@ RestoreOutcome RestoreFromDiskettes(const FileProgress& progress, const BeforeSw
     RemoveStaleStagings();
     Staging staging;
     if (!staging.valid()) {
-        out.failure = QStringLiteral("impossibile creare una cartella temporanea accanto alla cartella dei dati");
+        out.failure = staging.failure();
         return out;
     }
     VolumeReader reader;

@@ -35,6 +35,12 @@ FileTurn::FileTurn(const QString& path, int waitMs) : m_path(path)
 {
     const QByteArray name = QFile::encodeName(path);
     QDeadlineTimer deadline(std::max(0, waitMs));
+    // The lock file first, then the advisory lock.
+    const LockFile::Result file = m_lockFile.take(path, std::max(0, waitMs));
+    if (file == LockFile::Result::Busy)
+        return;  // another copy holds on
+    // A folder that is not there (or not a folder): nothing can be written in it, and the write will say why.
+    const bool noFolder = file == LockFile::Result::CannotMake && m_lockFile.folderMissing();
     int pause = 1;
     for (;;) {
         m_created = false;
@@ -52,9 +58,10 @@ FileTurn::FileTurn(const QString& path, int waitMs) : m_path(path)
             m_fd = -1;
         }
         if (m_fd < 0) {
-            // A file or folder this user may not write, or no file at all: no lock to take, and the write will
-            // say why.
-            m_held = true;
+            // A file or folder this user may not write, or no file at all: no advisory lock to take, and the write
+            // will say why. Without a lock file either, nothing may be written.
+            m_held = m_lockFile.held() || noFolder;
+            m_noLocks = !m_held;
             return;
         }
         int error = tryLock(m_fd);
@@ -65,37 +72,42 @@ FileTurn::FileTurn(const QString& path, int waitMs) : m_path(path)
             pause = std::min(pause * 2, 20);
             error = tryLock(m_fd);
         }
-        if (error == EAGAIN || error == EACCES) {
-            // Another copy holds it on. A file made here goes with this turn.
+        if (error == EAGAIN || error == EACCES || (error != 0 && !m_lockFile.held())) {
+            // Another copy holds it on, or neither lock can be had here. A file made here goes with this turn.
+            m_noLocks = error != EAGAIN && error != EACCES;
             if (m_created && sameFile(m_fd, name))
                 ::unlink(name.constData());
             ::close(m_fd);
             m_fd = -1;
+            m_lockFile.release();
             return;
         }
         if (error != 0 || sameFile(m_fd, name)) {
-            m_held = true;  // locked, or a file system without locks: nothing to wait for
+            m_held = true;  // locked (by the advisory lock, the lock file, or both)
             return;
         }
         // Replaced or removed by another copy while the lock was awaited: the file the name leads to now.
         ::close(m_fd);
         m_fd = -1;
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
+            m_lockFile.release();
             return;
+        }
     }
 }
 
 FileTurn::~FileTurn()
 {
-    if (m_fd < 0)
-        return;
-    if (m_created && !m_written) {
-        struct stat st {};
-        const QByteArray name = QFile::encodeName(m_path);
-        if (::fstat(m_fd, &st) == 0 && st.st_size == 0 && sameFile(m_fd, name))
-            ::unlink(name.constData());
+    if (m_fd >= 0) {
+        if (m_created && !m_written) {
+            struct stat st {};
+            const QByteArray name = QFile::encodeName(m_path);
+            if (::fstat(m_fd, &st) == 0 && st.st_size == 0 && sameFile(m_fd, name))
+                ::unlink(name.constData());
+        }
+        ::close(m_fd);  // the advisory lock goes with it
     }
-    ::close(m_fd);  // the lock goes with it
+    m_lockFile.release();
 }
 
 std::optional<QByteArray> FileTurn::current(bool* unreadable) const
@@ -181,6 +193,11 @@ QString GuardedFile::busyMessage(const QString& path)
         .arg(QDir::toNativeSeparators(path));
 }
 
+QString GuardedFile::refusalMessage(const FileTurn& turn, const QString& path)
+{
+    return turn.noLocks() ? noLocksMessage(path) : busyMessage(path);
+}
+
 GuardedFile::Stored GuardedFile::store(const QByteArray& bytes, const QString& title, QString* error, const Gate& gate)
 {
     return storeWith(
@@ -223,7 +240,7 @@ GuardedFile::Stored GuardedFile::storeWith(const std::function<bool(FileTurn&, s
             FileTurn turn(m_path, m_waitMs);
             if (!turn.held()) {
                 held.reset();
-                msgBox(busyMessage(m_path), Buttons::Ok, Icon::Exclamation, title);
+                msgBox(refusalMessage(turn, m_path), Buttons::Ok, Icon::Exclamation, title);
                 return Stored::Busy;
             }
             now = turn.current(&unreadable);

@@ -4,15 +4,18 @@
 // may have rewritten it since the window read it: the store takes the file's turn, reads it again and, when
 // it is no longer what the window read, asks the user before writing over it.
 //
-// The turn is an exclusive advisory lock (fcntl, per open file) on the file itself. A file is replaced whole
-// through a temporary file and a rename while its lock is held; a copy that waited for the lock of the old
-// file finds the name leading to another file, opens that one and waits for its lock in turn.
+// The turn is the file's lock file (".NAME.lck" beside it, see LockFiles.h) and an exclusive advisory lock
+// (fcntl, per open file) on the file itself, each where it can be had, as RecordLock's. A file is replaced whole
+// through a temporary file and a rename while its turn is held; a copy that waited for the advisory lock of the
+// old file finds the name leading to another file, opens that one and waits for its lock in turn.
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include "LockFiles.h"
 
 namespace platform {
 
@@ -24,8 +27,11 @@ public:
     FileTurn(const FileTurn&) = delete;
     FileTurn& operator=(const FileTurn&) = delete;
 
-    // False when another copy held the file's lock for longer than the wait; nothing may then be written.
+    // False when another copy held the file's turn for longer than the wait, or when neither lock can be had
+    // (`noLocks()`); nothing may then be written.
     bool held() const { return m_held; }
+    // Not held because the folder allows neither an advisory lock nor a lock file (see noLocksMessage()).
+    bool noLocks() const { return m_noLocks; }
     // What the file holds now: nothing when it is absent (or empty) or cannot be read (`unreadable` set).
     std::optional<QByteArray> current(bool* unreadable = nullptr) const;
     // Replaces the whole file through a temporary file and a rename (every byte accepted, flushed, then
@@ -36,8 +42,10 @@ private:
     QString m_path;
     int m_fd = -1;
     bool m_held = false;
+    bool m_noLocks = false;
     bool m_created = false;  // the file was made here, empty, to hold its lock
     bool m_written = false;
+    LockFile m_lockFile;
 };
 
 // What a window read from a file, and the store that checks it under the file's turn.
@@ -47,7 +55,7 @@ public:
         Written,    // the bytes are in the file
         TakeOther,  // the user keeps the other copy's file: the window loads it again (seen() holds it)
         Cancelled,  // the user goes back to the window, which keeps its text; nothing written
-        Busy,       // another copy held the file too long: said to the user, nothing written
+        Busy,       // another copy held the file too long, or no lock can be had: said to the user, nothing written
         Failed,     // the write failed (`error`); the file stays as it was; the caller says so
         Refused,    // the gate refused the store (it knows why; the caller says so); nothing written
     };
@@ -92,6 +100,8 @@ public:
     static QString changedQuestion(const QString& path);
     // The refusal when another copy held the file too long.
     static QString busyMessage(const QString& path);
+    // The refusal of a turn not had: another copy held it too long, or no lock can be had in the file's folder.
+    static QString refusalMessage(const FileTurn& turn, const QString& path);
 
 private:
     // write: writes under the turn and gives what the file now holds, or false.

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "LockFiles.h"
 #include "Messages.h"
 
 namespace platform {
@@ -151,7 +152,9 @@ struct Channel {
     ino_t inode = 0;
     int lockDepth = 0;   // RecordLocks held on the channel
     int shareDepth = 0;  // RecordSnapshots reading under the channel's lock
-    enum class Held { None, Shared, Exclusive } held = Held::None;  // the lock the channel's file holds
+    enum class Held { None, Shared, Exclusive } held = Held::None;  // the turn the channel holds on its file
+    bool advisory = false;              // the turn holds the file's advisory lock (of the kind `held` says)
+    std::unique_ptr<LockFile> lockFile; // the file's lock file, held with the turn where one can be made
     qint64 releasedAt = -1;    // when this channel last let go of the file's exclusive lock
     qint64 noYieldUntil = -1;  // a waiter that did not come in: no yielding on this channel until then
     std::shared_ptr<FileBuffer> buffer;
@@ -410,13 +413,28 @@ bool lockedByOther(int fd, off_t start, off_t length)
     return false;
 }
 
-// The turn's lock on the file, taken (F_WRLCK, F_RDLCK) or released (F_UNLCK); without waiting. 0, or the error.
+// The turn's advisory lock on the file, taken (F_WRLCK, F_RDLCK) or released (F_UNLCK); without waiting. 0, or
+// the error.
 int fileLock(int fd, short type) { return rangeLock(fd, type, 0, TurnBytes); }
 
-// A copy waiting for the turn says so (true) while it waits, and takes it back (false).
-void announceWaiting(int fd, bool waiting) { rangeLock(fd, waiting ? F_RDLCK : F_UNLCK, WaitByte, 1); }
+// Whether an advisory lock call failed because another holds the lock (and not because the file system refuses
+// advisory locks: ENOLCK, EINVAL, EOPNOTSUPP, ENOSYS, EBADF ... on a share without a lock service).
+bool heldByAnother(int error) { return error == EAGAIN || error == EACCES; }
 
-bool othersWaiting(int fd) { return lockedByOther(fd, WaitByte, 1); }
+// A copy waiting for the turn says so (true) while it waits, and takes it back (false): a shared lock on the
+// waiting room's byte, and the waiting mark beside the file for copies whose file system refuses advisory locks.
+void announceWaiting(Channel& c, bool waiting)
+{
+    rangeLock(c.fd, waiting ? F_RDLCK : F_UNLCK, WaitByte, 1);
+    markWaiting(c.path, waiting);
+}
+
+bool othersWaiting(const Channel& c) { return lockedByOther(c.fd, WaitByte, 1) || waitMarked(c.path); }
+
+// Whether another copy has the turn now.
+bool turnTakenByOther(const Channel& c) { return lockedByOther(c.fd, 0, TurnBytes) || lockFilePresent(c.path); }
+
+qint64 remainingMs(qint64 until) { return std::max<qint64>(0, until - nowMs()); }
 
 // A writer back for another turn soon after its last (the next batch of an import) lets the copies that wait
 // for the turn have it first: it waits while another copy says it waits, until those have had their turn.
@@ -430,20 +448,48 @@ constexpr int MaxPauseMs = 10;  // the longest pause between two tries of a wait
 void yieldToWaiters(Channel& c, qint64 until)
 {
     qint64 freeSince = -1;
-    while (othersWaiting(c.fd)) {
+    while (othersWaiting(c)) {
         const qint64 now = nowMs();
         if (now >= until)
             return;
-        if (lockedByOther(c.fd, 0, TurnBytes)) {
+        if (turnTakenByOther(c)) {
             freeSince = -1;  // a waiter has its turn now: the queue moves
         } else if (freeSince < 0) {
             freeSince = now;
         } else if (now - freeSince > StalledWaiterMs) {
             c.noYieldUntil = now + NoYieldMs;
+            clearWaitMark(c.path);  // a live waiter marks it again
             return;
         }
         ::usleep(1000);
     }
+}
+
+// Takes the lock file of the channel's file for a turn, unless the channel holds it already: false when another
+// copy held it past `until`. `made` tells whether this call took it.
+bool takeLockFile(Channel& c, qint64 until, bool* made)
+{
+    *made = false;
+    if (!c.lockFile)
+        c.lockFile = std::make_unique<LockFile>();
+    if (c.lockFile->held())
+        return true;
+    Channel* channel = &c;
+    const auto got = c.lockFile->take(c.path, int(std::min<qint64>(remainingMs(until), 1 << 30)),
+                                      [channel](bool waiting) { announceWaiting(*channel, waiting); });
+    *made = got == LockFile::Result::Taken;
+    return got != LockFile::Result::Busy;
+}
+
+// The channel lets go of its turn: the advisory lock, then the lock file.
+void endTurn(Channel& c)
+{
+    if (c.advisory)
+        fileLock(c.fd, F_UNLCK);
+    c.advisory = false;
+    if (c.lockFile)
+        c.lockFile->release();
+    c.held = Channel::Held::None;
 }
 
 }  // namespace
@@ -463,31 +509,43 @@ RecordLock::RecordLock(int channel, int waitMs) : m_channel(channel)
     if (c->held == Channel::Held::None && c->releasedAt >= 0 && nowMs() - c->releasedAt <= ComingBackMs &&
         nowMs() >= c->noYieldUntil)
         yieldToWaiters(*c, until);
+    // The lock file first (a snapshot of this channel may hold it already), then the advisory lock.
+    bool madeFile = false;
+    if (!takeLockFile(*c, until, &madeFile))
+        return;  // another holds on
     int pause = 1;
     bool waiting = false;  // this copy says it waits
+    bool advisory = false;
     for (;;) {
         const int error = fileLock(c->fd, F_WRLCK);
         if (error == 0) {
-            m_outer = true;
+            advisory = true;
             break;
         }
-        if (error != EAGAIN && error != EACCES)
-            break;  // no locks on this file system (or a file open for reading only): nothing to wait for
+        if (!heldByAnother(error))
+            break;  // the file system refuses advisory locks (or the file is open for reading only)
         if (!waiting) {
-            announceWaiting(c->fd, true);
+            announceWaiting(*c, true);
             waiting = true;
         }
         if (nowMs() >= until) {
-            announceWaiting(c->fd, false);
-            return;  // another holds it on
+            announceWaiting(*c, false);
+            if (madeFile)
+                c->lockFile->release();
+            return;  // another holds on
         }
         ::usleep(useconds_t(pause) * 1000);
         pause = std::min(pause * 2, MaxPauseMs);
     }
     if (waiting)
-        announceWaiting(c->fd, false);
-    if (m_outer)
-        c->held = Channel::Held::Exclusive;
+        announceWaiting(*c, false);
+    if (!advisory && !c->lockFile->held()) {
+        // Neither lock can be had here: no turn, and nothing may be written.
+        m_noLocks = true;
+        return;
+    }
+    c->advisory = c->advisory || advisory;
+    c->held = Channel::Held::Exclusive;
     ++c->lockDepth;
     m_held = true;
     // What another wrote before the lock was taken is read anew.
@@ -501,14 +559,19 @@ RecordLock::~RecordLock()
     Channel* c = channelAt(m_channel);
     if (!c || c->lockDepth == 0)
         return;  // the channel was closed meanwhile, and its lock went with it
-    if (--c->lockDepth == 0 && m_outer) {
-        // A snapshot reading under it keeps the file's shared lock.
-        const bool shared = c->shareDepth > 0 && fileLock(c->fd, F_RDLCK) == 0;
-        if (!shared)
+    if (--c->lockDepth > 0)
+        return;
+    if (c->shareDepth > 0) {
+        // A snapshot reading under it keeps the turn, shared.
+        if (c->advisory && fileLock(c->fd, F_RDLCK) != 0) {
             fileLock(c->fd, F_UNLCK);
-        c->held = shared ? Channel::Held::Shared : Channel::Held::None;
-        c->releasedAt = nowMs();
+            c->advisory = false;
+        }
+        c->held = Channel::Held::Shared;
+    } else {
+        endTurn(*c);
     }
+    c->releasedAt = nowMs();
 }
 
 RecordSnapshot::RecordSnapshot(int lockChannel, int waitMs)
@@ -517,33 +580,43 @@ RecordSnapshot::RecordSnapshot(int lockChannel, int waitMs)
     if (!c)
         return;
     if (c->held == Channel::Held::None && c->lockDepth == 0) {
+        // The lock file first, then the advisory shared lock; a writer holding on past the wait, or a folder where
+        // neither can be had, leaves the reads without the lock.
         const qint64 until = nowMs() + std::max(0, waitMs);
+        bool madeFile = false;
+        if (!takeLockFile(*c, until, &madeFile))
+            return;
         int pause = 1;
         bool waiting = false;  // this copy says it waits: a writer between two batches lets it read first
-        bool timedOut = false;
+        bool advisory = false, timedOut = false;
         for (;;) {
             const int error = fileLock(c->fd, F_RDLCK);
             if (error == 0) {
-                c->held = Channel::Held::Shared;
+                advisory = true;
                 break;
             }
-            if (error != EAGAIN && error != EACCES)
-                break;  // no locks on this file system: read as it is
+            if (!heldByAnother(error))
+                break;
             if (!waiting) {
-                announceWaiting(c->fd, true);
+                announceWaiting(*c, true);
                 waiting = true;
             }
             if (nowMs() >= until) {
-                timedOut = true;  // a writer holds on: read without the lock
+                timedOut = true;
                 break;
             }
             ::usleep(useconds_t(pause) * 1000);
             pause = std::min(pause * 2, MaxPauseMs);
         }
         if (waiting)
-            announceWaiting(c->fd, false);
-        if (timedOut)
+            announceWaiting(*c, false);
+        if (timedOut || (!advisory && !c->lockFile->held())) {
+            if (madeFile)
+                c->lockFile->release();
             return;
+        }
+        c->advisory = advisory;
+        c->held = Channel::Held::Shared;
     }
     ++c->shareDepth;
     m_lockChannel = lockChannel;
@@ -560,10 +633,8 @@ void RecordSnapshot::release()
     Channel* c = channelAt(m_lockChannel);
     if (!c || c->shareDepth == 0)
         return;  // the channel was closed meanwhile, and its lock went with it
-    if (--c->shareDepth == 0 && c->lockDepth == 0 && c->held == Channel::Held::Shared) {
-        fileLock(c->fd, F_UNLCK);
-        c->held = Channel::Held::None;
-    }
+    if (--c->shareDepth == 0 && c->lockDepth == 0 && c->held == Channel::Held::Shared)
+        endTurn(*c);
 }
 
 bool RecordSnapshot::readBlock(int channel, qint64 first, qint64 count, void* buf, int length)

@@ -11,8 +11,8 @@
 //
 // Data folders may be shared by several computers: a file may be cut short, extended or replaced by another
 // program at any moment. fileState() tells whether the path of a channel still names the file it has open,
-// and RecordLock holds an advisory lock (fcntl, per open file) on a channel's file while a change of several
-// files is made.
+// and RecordLock holds the turn on a channel's file (its lock file and an advisory lock) while a change of
+// several files is made.
 #include <QString>
 
 #include "FixedRecord.h"
@@ -70,42 +70,54 @@ public:
 // open-file-description lock where the system has them, else the process's own.
 int rangeLock(int fd, short type, off_t start, off_t length);
 
-// An exclusive advisory lock on the whole file open on a channel, held from construction to destruction: an
-// open-file-description lock (F_OFD_SETLK), which locks out every other open of the file, in this process
-// and in others, on this computer or, through the file system's lock service, on another one. Taking it waits
-// while another holds it, up to `waitMs`. Locks taken again on the same channel while one is held nest: only
-// the outermost takes and releases the file's lock. Taking it drops the buffers (dropBuffers()), so that what
-// is read under it is what the files hold. Where the file system offers no locks, the lock counts as taken
-// (`held()`), as nothing better can be done there; only a lock that another holds past `waitMs` is refused.
+// The turn on the file open on a channel, exclusive, held from construction to destruction. It is made of two
+// locks, taken in this order:
+//   - the file's lock file (LockFile: ".NAME.lck" beside it, made with an exclusive creation), which every copy
+//     of the program on any computer meets, also where the file system refuses advisory locks;
+//   - an exclusive advisory lock on the file (an open-file-description lock, F_OFD_SETLK), which locks out every
+//     other open of the file, in this process and in others, on this computer or, through the file system's lock
+//     service, on another one.
+// Each is taken where it can be had: a folder where no file can be made holds the advisory lock alone, a file
+// system that refuses advisory locks (ENOLCK, EINVAL ... on a share without a lock service) the lock file alone.
+// Where neither can be had there is no turn (`noLocks()`): nothing may be written. Taking it waits while another
+// holds either, up to `waitMs`; a lock still held after that refuses the turn. Locks taken again on the same
+// channel while one is held nest: only the outermost takes and releases the file's locks. Taking it drops the
+// buffers (dropBuffers()), so that what is read under it is what the files hold.
 //
-// Waiting is fair: the lock covers the bytes of the file up to 2^62 (not the whole file), and a copy that
-// waits for it (a RecordLock or a RecordSnapshot) holds meanwhile a shared lock on the byte just past them. A
-// writer that comes back for the lock soon after it let go of it (the next batch of an import) first lets the
-// copies that wait have their turn: an insert beside a long import waits about one batch, not the import.
+// Waiting is fair: the advisory lock covers the bytes of the file up to 2^62 (not the whole file), and a copy
+// that waits for the turn (a RecordLock or a RecordSnapshot) holds meanwhile a shared lock on the byte just past
+// them, and makes the waiting mark beside the file (".NAME.wait"). A writer that comes back for the lock soon
+// after it let go of it (the next batch of an import) first lets the copies that wait have their turn: an
+// insert beside a long import waits about one batch, not the import.
 class RecordLock {
 public:
     explicit RecordLock(int channel, int waitMs = 15000);
     ~RecordLock();
     RecordLock(const RecordLock&) = delete;
     RecordLock& operator=(const RecordLock&) = delete;
-    // False when another held the file's lock for longer than the wait (or the channel is closed).
+    // False when another held the turn for longer than the wait, when neither lock can be had (`noLocks()`),
+    // or when the channel is closed.
     bool held() const { return m_held; }
+    // Not held because the folder allows neither an advisory lock nor a lock file (see noLocksMessage()).
+    bool noLocks() const { return m_noLocks; }
 
 private:
     int m_channel;
     bool m_held = false;
-    bool m_outer = false;  // this one took the file's lock and releases it
+    bool m_noLocks = false;
 };
 
 // A read of many records for one operation (a list, a report, the labels, an export, the agenda's month):
-// the records it needs read in large blocks, never one system call per record, all under a shared
-// advisory lock on one file (the archive's header file, the agenda file), so that it sees one consistent
-// state while another copy writes: a writer's RecordLock waits until the reads are done. What was read
-// serves this object alone and goes with it; nothing is kept for a later operation.
+// the records it needs read in large blocks, never one system call per record, all under the turn of one file
+// (the archive's header file, the agenda file), so that it sees one consistent state while another copy
+// writes: a writer's RecordLock waits until the reads are done. What was read serves this object alone and
+// goes with it; nothing is kept for a later operation.
 //
-// The lock is taken (waiting up to `waitMs` while another holds the file's exclusive lock) at construction
-// and released by release() or the destructor; a channel that already holds this process's RecordLock is
-// read under that lock. Where no lock can be had, the reads go on without it.
+// The turn is a reader's: the file's lock file (as RecordLock's: readers of two copies take turns, as a
+// copy whose file system refuses advisory locks has no shared lock to offer) and a shared advisory lock. It is
+// taken (waiting up to `waitMs` while another holds the turn) at construction and released by release() or the
+// destructor; a channel that already holds this process's RecordLock is read under that lock. Where no lock
+// can be had, or another holds on past the wait, the reads go on without it (`locked()` false).
 class RecordSnapshot {
 public:
     static constexpr size_t BlockBytes = 256 * 1024;  // the size of one read of a scan
@@ -204,7 +216,6 @@ private:
     std::vector<Span> m_spans;  // in the order of (channel, first)
     int m_lockChannel = -1;
     bool m_locked = false;
-    bool m_outer = false;  // this one took the file's shared lock and releases it
 };
 
 template <FixedRecord R>

@@ -81,7 +81,8 @@ std::unique_ptr<platform::RecordLock> TakeIndexTurn(int channel, const QString& 
             return lock;
         // Replaced while the lock was awaited: the file the path leads to now, while there is time.
         if (!lock->held() || deadline.hasExpired()) {
-            platform::msgBox(platform::GuardedFile::busyMessage(path), platform::Buttons::Ok,
+            platform::msgBox(lock->noLocks() ? platform::noLocksMessage(path) : platform::GuardedFile::busyMessage(path),
+                             platform::Buttons::Ok,
                              platform::Icon::Exclamation, QStringLiteral("Attenzione"));
             return nullptr;
         }

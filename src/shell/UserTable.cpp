@@ -74,7 +74,7 @@ UserTableStore StoreUserTable(const UserTable& read, const UserTable& mine, User
         {
             platform::FileTurn turn(file);
             if (!turn.held()) {
-                platform::msgBox(platform::GuardedFile::busyMessage(file), platform::Buttons::Ok,
+                platform::msgBox(platform::GuardedFile::refusalMessage(turn, file), platform::Buttons::Ok,
                                  platform::Icon::Exclamation, QStringLiteral("Attenzione"));
                 return UserTableStore::Busy;
             }

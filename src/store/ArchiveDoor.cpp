@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "ArchiveStore.h"
+#include "platform/LockFiles.h"
 
 using platform::RecordChannels;
 
@@ -35,7 +36,7 @@ ArchiveTurn::ArchiveTurn(int waitMs)
     }
     m_lock.emplace(HeaderChannel, waitMs);
     if (!m_lock->held()) {
-        refuse(Refusal::Locked, HeaderChannel);
+        refuse(m_lock->noLocks() ? Refusal::NoLocks : Refusal::Locked, HeaderChannel);
         return;
     }
     for (int channel : {HeaderChannel, CardChannel, CardExtraChannel, SortIndexChannel}) {
@@ -89,6 +90,8 @@ QString ArchiveTurn::message() const
         return {};
     case Refusal::Locked:
         return ArchiveLockedMessage(file);
+    case Refusal::NoLocks:
+        return platform::noLocksMessage(m_failedPath);
     case Refusal::FileGone:
         return FileGoneMessage(file);
     case Refusal::ArchiveGone:

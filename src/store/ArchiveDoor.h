@@ -4,8 +4,8 @@
 // A data folder may be shared by several computers, each running a copy of the program on the same archive.
 // Every write of the archive's files therefore goes through an ArchiveTurn, held for the whole change and
 // only for it:
-//   - it takes the lock of the archive's header file (RecordLock on channel 15), waiting for another copy's
-//     turn to end;
+//   - it takes the turn of the archive's header file (RecordLock on channel 15: its lock file and its advisory
+//     lock), waiting for another copy's turn to end; where neither lock can be had it writes nothing;
 //   - it checks that each of the four files open on the archive's channels is still the file of that name
 //     (not deleted, not replaced by a restore);
 //   - it checks that the directory slot still holds the archive that was opened, not the blank record a
@@ -30,6 +30,7 @@ public:
         None,
         NotOpen,         // the archive's header is not open (no archive current, or its file could not be opened)
         Locked,          // another copy held the lock for longer than the wait
+        NoLocks,         // the folder allows no lock at all (neither advisory locks nor lock files)
         FileGone,        // a file of the archive was deleted or replaced since the opening
         ArchiveGone,     // the directory slot no longer holds the archive opened (deleted by another copy)
         HeaderUnreadable,
@@ -42,7 +43,7 @@ public:
 
     bool open() const { return m_refusal == Refusal::None; }
     Refusal refusal() const { return m_refusal; }
-    // The channel and file that refused (the header's for Locked, NotOpen and HeaderUnreadable; the directory's
+    // The channel and file that refused (the header's for Locked, NoLocks, NotOpen and HeaderUnreadable; the directory's
     // for ArchiveGone).
     int failedChannel() const { return m_failedChannel; }
     QString failedPath() const { return m_failedPath; }

@@ -44,7 +44,7 @@ bool SaveArchiveHeading(int n, const ArchiveHeading& heading, QString* failedPat
     // In the list's turn the slot is read again: it must still hold an archive, and when it is the archive
     // open, the one opened (not one another copy deleted and created again in its slot).
     const ArchiveListTurn list;
-    if (list.refusal() == ArchiveListTurn::Refusal::Locked)
+    if (list.refusal() == ArchiveListTurn::Refusal::Locked || list.refusal() == ArchiveListTurn::Refusal::NoLocks)
         return refused(list.message());
     if (!list.open())
         return failed(list.failedPath() == DirectoryPath(DirectoryFileName) ? DirectoryFileName : DirectoryExtFileName);

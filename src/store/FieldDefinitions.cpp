@@ -54,7 +54,8 @@ bool SaveFieldDefinitions(int n, const FieldDefinitionRows& rows, QString* messa
     // (A closed directory is no refusal: the reads below fail.)
     const ArchiveListTurn list;
     const QString why = list.open() ? SlotRefusal(n, nullptr, false)
-                                    : list.refusal() == ArchiveListTurn::Refusal::Locked ? list.message() : QString();
+                        : list.refusal() != ArchiveListTurn::Refusal::NotOpen ? list.message()
+                                                                              : QString();
     if (!why.isEmpty()) {
         if (message)
             *message = why;

@@ -13,6 +13,7 @@
 #include "ArchiveDoor.h"
 #include "ArchiveStore.h"
 #include "CurrentArchive.h"
+#include "platform/LockFiles.h"
 
 using platform::RecordChannels;
 
@@ -29,8 +30,8 @@ ArchiveListTurn::ArchiveListTurn(int waitMs)
     }
     m_lock.emplace(DirectoryChannel, waitMs);
     if (!m_lock->held()) {
+        m_refusal = m_lock->noLocks() ? Refusal::NoLocks : Refusal::Locked;
         m_lock.reset();
-        m_refusal = Refusal::Locked;
     }
 }
 
@@ -42,6 +43,8 @@ QString ArchiveListTurn::message() const
         return {};
     case Refusal::Locked:
         return ArchiveListLockedMessage(file);
+    case Refusal::NoLocks:
+        return platform::noLocksMessage(failedPath());
     case Refusal::NotOpen:
         break;
     }
@@ -90,7 +93,9 @@ QString SlotRefusal(int n, std::optional<ArchiveTurn>* archive, bool freeRefused
     turn.emplace();
     if (turn->open())
         return {};
-    const QString why = turn->refusal() == ArchiveTurn::Refusal::Locked ? turn->message() : SlotChangedMessage(nnn);
+    const QString why = turn->refusal() == ArchiveTurn::Refusal::Locked || turn->refusal() == ArchiveTurn::Refusal::NoLocks
+                            ? turn->message()
+                            : SlotChangedMessage(nnn);
     turn.reset();
     return why;
 }

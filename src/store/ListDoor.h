@@ -27,6 +27,7 @@ public:
         None,
         NotOpen,  // the directory is not open
         Locked,   // another copy held the list's lock for longer than the wait
+        NoLocks,  // the folder allows no lock at all (neither advisory locks nor lock files)
     };
 
     // Takes the turn; `waitMs` bounds the wait for another copy's turn.

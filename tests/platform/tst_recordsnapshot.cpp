@@ -1,6 +1,6 @@
 // The record layer's snapshot: what it loads and scans is the file's bytes as they stood when read, records
-// past the end as zeros; its shared lock keeps a writer's lock out while it reads, lets other readers in, and
-// nests with this process's own RecordLock on the same channel.
+// past the end as zeros; its reader's turn keeps a writer out while it reads (and the readers of another copy,
+// which take turns), and nests with this process's own RecordLock on the same channel.
 #include <QCoreApplication>
 #include <QFile>
 #include <QTest>
@@ -103,8 +103,9 @@ private slots:
         RecordChannels::closeAll();
     }
 
-    // The shared lock: a writer waits while a snapshot reads, readers share it, and it nests with this
-    // process's RecordLock on the same channel whichever of the two ends first.
+    // The reader's turn: a writer waits while a snapshot reads, another copy's reader too (readers take the lock
+    // file, which is exclusive), and it nests with this process's RecordLock on the same channel whichever of
+    // the two ends first.
     void sharedLockKeepsWritersOut()
     {
         testing::TestDrive drive;
@@ -116,10 +117,9 @@ private slots:
             RecordSnapshot snapshot(15);
             QVERIFY(snapshot.locked());
             QVERIFY(!writerGetsIn(16));
-            RecordSnapshot other(16, 0);
-            QVERIFY(other.locked());  // readers share
-            other.release();
+            QVERIFY(!RecordSnapshot(16, 0).locked());
             snapshot.release();
+            QVERIFY(RecordSnapshot(16, 0).locked());
             QVERIFY(writerGetsIn(16));
         }
         {
@@ -130,7 +130,7 @@ private slots:
             QVERIFY(!RecordSnapshot(16, 0).locked());
             lock.reset();
             QVERIFY(!writerGetsIn(16));
-            QVERIFY(RecordSnapshot(16, 0).locked());
+            QVERIFY(!RecordSnapshot(16, 0).locked());
         }
         QVERIFY(writerGetsIn(16));
         {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 
 #include <algorithm>
@@ -13,10 +14,13 @@ namespace testing {
 
 class SecondCopy {
 public:
-    SecondCopy()
+    SecondCopy() : SecondCopy(QProcessEnvironment::systemEnvironment()) {}
+    // With an environment of its own (WithoutLocks.h: a file system that refuses locks).
+    explicit SecondCopy(const QProcessEnvironment& environment)
     {
         m_process.setProgram(QCoreApplication::applicationFilePath());
         m_process.setArguments({QStringLiteral("--copy-b")});
+        m_process.setProcessEnvironment(environment);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
     }

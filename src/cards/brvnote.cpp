@@ -82,7 +82,11 @@ void brvnote::Form_Load()
     bool ok = false;
     auto card = getRecord<store::CardRecord>(store::CardChannel, record, &ok);
     card.Field[0].nulToBlank();
-    setWindowTitle(QStringLiteral("Scheda: ") + card.Field[0].text());
+    // The name as stored, without the blanks that fill its field.
+    QString title = QStringLiteral("Scheda: ") + card.Field[0].text();
+    while (title.endsWith(QLatin1Char(' ')))
+        title.chop(1);
+    setWindowTitle(title);
 
     m_file.setPath(m_path);
     m_file.readNow();

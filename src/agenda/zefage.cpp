@@ -369,7 +369,8 @@ void zefage::fillList()
         const agenda::ListRow& row = rows[size_t(i)];
         const QString cells[4] = {row.date, row.times, row.description, row.place};
         for (int c = 0; c < 4; ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
+            auto* item = new QTableWidgetItem;
+            setListCellText(item, cells[c]);
             item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             if (row.marked)
                 item->setBackground(marked);

@@ -114,7 +114,11 @@ void brvnote::Form_Load()
             });
     auto title = m_card.card.Field[0];
     title.nulToBlank();
-    setWindowTitle(QStringLiteral("Scheda: ") + title.text());
+    // The name as stored, without the blanks that fill its field.
+    QString shown = QStringLiteral("Scheda: ") + title.text();
+    while (shown.endsWith(QLatin1Char(' ')))
+        shown.chop(1);
+    setWindowTitle(shown);
 
     m_file.setPath(m_path);
     m_file.readNow();

@@ -180,6 +180,7 @@ zefnom::zefnom(QWidget* parent) : Form(QStringLiteral("zefnom"), parent)
 
     docmail = new QCheckBox(QStringLiteral("Invia prospetti all'indirizzo e-mail "), this);
     docmail->setObjectName(QStringLiteral("docmail"));
+    docmail->setAccessibleName(docmail->text().trimmed());
     placeTwips(docmail, SideLeft, 4860, SideWidth, 285);
     docmail->installEventFilter(this);
 
@@ -839,8 +840,23 @@ void zefnom::NameSearch()
     nome->setFocus();
 }
 
+const QString cards::NoFieldsMessage =
+    QStringLiteral("Nello schedario non è ancora stato definito alcun campo: la scheda non può essere inserita.\n"
+                   "Definite prima i campi della scheda con la funzione Schedario > Aggiorna schedario > "
+                   "Definizione campi scheda.");
+
+bool zefnom::fieldsForNewCard()
+{
+    if (std::any_of(std::begin(FieldTable), std::end(FieldTable), [](const FieldEntry& f) { return !f.label.isEmpty(); }))
+        return true;
+    msgBox(cards::NoFieldsMessage, Buttons::Ok, Icon::Exclamation, QStringLiteral("Attenzione"));
+    return false;
+}
+
 void zefnom::b_ins_Click()
 {
+    if (!fieldsForNewCard())
+        return;
     m_resume = {};
     CurrentPhoto = 1;
     CardWindowMode = Insert;
@@ -855,6 +871,8 @@ void zefnom::b_ins_Click()
 
 void zefnom::b_dup_Click()
 {
+    if (!fieldsForNewCard())
+        return;
     if (msgBox(QStringLiteral("Sei proprio sicuro?"), Buttons::YesNo, Icon::Question,
                QStringLiteral("Duplicazione scheda")) != Answer::Yes)
         return;

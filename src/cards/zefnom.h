@@ -35,6 +35,12 @@ struct EditOutcome;
 struct IndexOutcome;
 }  // namespace cards
 
+namespace cards {
+// Said when a card is to be inserted into an archive that has no field yet: the menu path of the field
+// definitions, as the main window's menus caption it.
+extern const QString NoFieldsMessage;
+}  // namespace cards
+
 class zefnom : public platform::Form {
     Q_OBJECT
 public:
@@ -76,6 +82,9 @@ private:
     };
 
     void layoutFieldRows();
+    // Whether the archive has a field to type a card into; says where fields are defined when it has none (a
+    // card without fields would be blank, shown by no list).
+    bool fieldsForNewCard();
     void showMode();
     void clearForm();
     void setScroll(int maximum, int value);

@@ -72,7 +72,9 @@ public:
             return {};
         if (role == Qt::TextAlignmentRole)
             return int(Qt::AlignLeft | Qt::AlignVCenter);
-        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
+        if (role == Qt::AccessibleTextRole)
+            return platform::readableCellText(data(index, Qt::DisplayRole).toString());
+        if (role != Qt::DisplayRole)
             return {};
         switch (index.column()) {
         case 0: {

@@ -78,6 +78,8 @@ zefimp::zefimp(QWidget* parent) : Form(QStringLiteral("zefimp"), parent)
     recordLength->setObjectName(arrayName(QStringLiteral("Text2"), 1));
     placeTwips(recordLength, 8400, 270, 1320, 315);
     addCaption(structure, QStringLiteral("Lughezza totale del record (in bytes)"), recordLength, 4560, 300, 3720, 255);
+    // The caption as the window has always shown it; a screen reader says the word right.
+    recordLength->setAccessibleName(QStringLiteral("Lunghezza totale del record (in bytes)"));
     connect(recordLength, &TextBox::enterPressed, this, [this] { mot[0]->setFocus(); });
 
     auto heading = [structure](const QString& text, int left, int top, int width, int height) {

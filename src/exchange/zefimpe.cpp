@@ -32,6 +32,8 @@ int ImportListModel::columnCount(const QModelIndex& parent) const { return paren
 
 QVariant ImportListModel::data(const QModelIndex& index, int role) const
 {
+    if (role == Qt::AccessibleTextRole)
+        return platform::readableCellText(data(index, Qt::DisplayRole).toString());
     if (role != Qt::DisplayRole || index.row() >= m_names.size())
         return {};
     if (index.column() == 0)

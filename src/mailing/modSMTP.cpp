@@ -120,6 +120,33 @@ void tellServerUnavailable(const QString& text)
     platform::msgBox(text, platform::Buttons::Ok, platform::Icon::Exclamation, title);
 }
 
+const QString ServerClosedMessage =
+    QStringLiteral("Impossibile inviare il messaggio: il server ha chiuso la connessione senza rispondere.");
+
+// Why no connection was made, as the box says it: the socket's error, or none within the limit (`error` is
+// SocketTimeoutError then).
+QString connectionFailure(QAbstractSocket::SocketError error, const QString& server, int port, const QString& detail)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return QStringLiteral("Impossibile inviare il messaggio: il server %1 ha rifiutato la connessione sulla "
+                              "porta %2 (nessun servizio di posta in ascolto).")
+            .arg(server)
+            .arg(port);
+    case QAbstractSocket::HostNotFoundError:
+        return QStringLiteral("Impossibile inviare il messaggio: il server %1 non è stato trovato.").arg(server);
+    case QAbstractSocket::NetworkError:
+        return QStringLiteral("Impossibile inviare il messaggio: il server %1 non è raggiungibile.").arg(server);
+    case QAbstractSocket::RemoteHostClosedError:
+        return ServerClosedMessage;
+    case QAbstractSocket::SocketTimeoutError:
+        return QStringLiteral("Impossibile inviare il messaggio: timeout del server.");
+    default:
+        return QStringLiteral("Impossibile inviare il messaggio: connessione al server %1 non riuscita (%2).")
+            .arg(server, detail);
+    }
+}
+
 }  // namespace
 
 void WS_DataArrival(QTcpSocket* WS, QListWidget* List2)
@@ -302,17 +329,22 @@ int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, con
                       QIODevice::ReadWrite | QIODevice::Unbuffered);
     waitFor([&] { return WS->state() == QAbstractSocket::ConnectedState || socketError; }, limits.connect);
     if (WS->state() != QAbstractSocket::ConnectedState) {
+        // Refused, unknown or unreachable as the socket says; a connection still pending at the limit is a timeout.
+        const QAbstractSocket::SocketError error = socketError ? WS->error() : QAbstractSocket::SocketTimeoutError;
+        const QString detail = WS->errorString();
         fail(SmtpFailure::Connect);
-        tellServerUnavailable(QStringLiteral("Impossibile inviare il messaggio: timeout del server."));
+        tellServerUnavailable(connectionFailure(error, server.trimmed(), mailing::PortNumber(port), detail));
         return -1;
     }
     WS->setSocketOption(QAbstractSocket::LowDelayOption, 1);
 
     if (WaitSmtpReply(line, limits.greeting, WS, &code) != 0) {
+        const bool closed = WS->state() != QAbstractSocket::ConnectedState;
         if (tooLong())
             return overlong();
         fail(SmtpFailure::Greeting);
-        tellServerUnavailable(QStringLiteral("Impossibile inviare il messaggio: il server non risponde."));
+        tellServerUnavailable(closed ? ServerClosedMessage
+                                     : QStringLiteral("Impossibile inviare il messaggio: il server non risponde."));
         return -1;
     }
     out.reply = line;

@@ -68,9 +68,10 @@ constexpr int MaxAttachments = 60;
 // message accepts it: when another reply follows the one read after the end (that one was said early and
 // arrived late), the later one answers, read before QUIT when it is there, else in the place of QUIT's 221,
 // and a refusal there refuses the message. Returns 0 when the message was accepted, -1 otherwise.
-// A connection that cannot be made says so in a box ("Impossibile inviare il messaggio: timeout del
-// server.", the application's name as its title), and so does a server that does not greet or that stops
-// answering while the connection stands. `List2`, when given, receives every arrival as one item.
+// A connection that cannot be made says so in a box, the application's name as its title, with its cause: the
+// server refused it (no mail service listens on the port), is unknown or unreachable, or no connection stood
+// within the limit ("Impossibile inviare il messaggio: timeout del server."); so does a server that closes the
+// connection before its greeting, does not greet, or stops answering while the connection stands. `List2`, when given, receives every arrival as one item.
 int SendSmtpMail(QTcpSocket* WS, const QString& port, const QString& server, const QString& senderName,
                  const QString& senderAddress, const QString& subject, const QString& body, const QString& recipient,
                  const std::vector<SmtpAttachment>& attachments, const SmtpLimits& limits = {},

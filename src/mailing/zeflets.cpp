@@ -103,7 +103,8 @@ void zeflets::FillTemplatePicker()
     elenco->setRowCount(std::max<int>(int(rows.size()), GridRows - 1));
     for (int i = 0; i < rows.size(); ++i)
         for (int c = 0; c < 2; ++c) {
-            auto* item = new QTableWidgetItem(rows[i][c]);
+            auto* item = new QTableWidgetItem;
+            platform::setListCellText(item, rows[i][c]);
             item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             elenco->setItem(i, c, item);
         }

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTableWidgetItem>
 #include <QValidator>
 
 #include <algorithm>
@@ -520,7 +521,12 @@ QLabel* addCaption(QWidget* parent, const QString& text, QWidget* buddy, int lef
     placeTwips(l, left, top, width, height);
     if (buddy) {
         l->setBuddy(buddy);
-        buddy->setAccessibleName(text);
+        // Read without the blanks a caption may carry after it.
+        const QString name = text.trimmed();
+        buddy->setAccessibleName(name);
+        // A combo box that takes typing: its box is read by the caption too.
+        if (auto* combo = qobject_cast<QComboBox*>(buddy); combo && combo->lineEdit())
+            combo->lineEdit()->setAccessibleName(name);
     }
     return l;
 }
@@ -754,6 +760,14 @@ void showSwatchColour(QWidget* swatch, qint64 colour)
     p.setColor(QPalette::Window, legacyColour(colour));
     swatch->setPalette(p);
     swatch->setAccessibleName(QStringLiteral("Colore ") + QString::number(colour));
+}
+
+QString readableCellText(const QString& text) { return text.trimmed(); }
+
+void setListCellText(QTableWidgetItem* item, const QString& text)
+{
+    item->setText(text);
+    item->setData(Qt::AccessibleTextRole, readableCellText(text));
 }
 
 bool isEnterPress(const QEvent* event)

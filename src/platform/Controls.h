@@ -10,6 +10,7 @@
 #include <functional>
 
 class QTableView;
+class QTableWidgetItem;
 
 class QPainter;
 
@@ -122,6 +123,12 @@ void showFillerRowsToFoot(QTableView* grid);
 // Shows a colour given as its legacy number (R + 256 G + 65536 B) as the background of a swatch, which screen
 // readers name "Colore" and the number.
 void showSwatchColour(QWidget* swatch, qint64 colour);
+
+// What a screen reader reads of a cell or column heading of a list that shows `text`: the text without the blanks
+// around it (a stored field's filling). A model gives it as Qt::AccessibleTextRole.
+QString readableCellText(const QString& text);
+// Sets the text a cell of a list grid shows, and what a screen reader reads of it (readableCellText).
+void setListCellText(QTableWidgetItem* item, const QString& text);
 
 // Whether the event is a press of Enter, the main key or the keypad's.
 bool isEnterPress(const QEvent* event);

@@ -184,6 +184,9 @@ public:
             auto* l = new QLabel(text, this);
             l->setBuddy(w);
             w->setAccessibleName(QString(text).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+            // The box where a family or size is typed is read by the same name.
+            if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit())
+                combo->lineEdit()->setAccessibleName(w->accessibleName());
             grid->addWidget(l, row, column);
             grid->addWidget(w, row + 1, column);
         };

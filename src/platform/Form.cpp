@@ -9,17 +9,20 @@
 #include <QDateTimeEdit>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
 
 #include <algorithm>
 
+#include "Busy.h"
 #include "Controls.h"
 #include "DateBox.h"
 
@@ -46,6 +49,99 @@ static QRect screenRect()
 int screenWidthTwips() { return twips(screenRect().width()); }
 int screenHeightTwips() { return twips(screenRect().height()); }
 
+namespace {
+
+// Whether the control shows, or is a part of one that shows (the box of a date picker, its focus proxy).
+bool controlOrItsOwnerShows(const QWidget* control)
+{
+    if (controlShows(control))
+        return true;
+    const QWidget* window = control->window();
+    for (const QWidget* up = control->parentWidget(); up && up != window; up = up->parentWidget())
+        if (up->focusProxy() == control)
+            return controlShows(up);
+    return false;
+}
+
+// Keeps keys and mnemonics away from a control of a window (Form) that the user cannot see: a key typed while
+// the focus stands on it moves the focus on (the key is not taken), its mnemonic does nothing; when a panel
+// comes up over the focus, or the focus comes to such a control, the window moves the focus on.
+class KeysOnlyWhereSeen : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+            return keyToHiddenControl(watched, event);
+        case QEvent::Shortcut:
+            return shortcutOfHiddenControl(watched);
+        case QEvent::Show:
+        case QEvent::ZOrderChange:
+        case QEvent::FocusIn:
+            if (watched->isWidgetType())
+                checkLater(static_cast<QWidget*>(watched));
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    static Form* formOf(const QWidget* w)
+    {
+        QWidget* window = w->window();
+        return window != w ? qobject_cast<Form*>(window) : nullptr;
+    }
+
+    // A key for a control the user cannot see is not taken; when that control has the focus, the focus moves on.
+    static bool keyToHiddenControl(QObject* watched, QEvent* event)
+    {
+        if (!watched->isWidgetType())
+            return false;
+        auto* control = static_cast<QWidget*>(watched);
+        Form* form = formOf(control);
+        if (!form || controlOrItsOwnerShows(control))
+            return false;
+        const bool back = event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Backtab;
+        if (control == QApplication::focusWidget())
+            form->keepFocusInSight(!back);
+        return true;
+    }
+
+    static bool shortcutOfHiddenControl(QObject* watched)
+    {
+        const QWidget* owner = nullptr;
+        if (watched->isWidgetType())
+            owner = static_cast<QWidget*>(watched);
+        else if (auto* shortcut = qobject_cast<QShortcut*>(watched))
+            owner = qobject_cast<QWidget*>(shortcut->parent());
+        if (!owner || !formOf(owner))
+            return false;
+        if (auto* label = qobject_cast<const QLabel*>(owner); label && label->buddy())
+            return !controlShows(label->buddy());
+        return !controlShows(owner);
+    }
+
+    // Once the window has laid out what changed (a panel shown, then raised), the focus is looked at. A panel
+    // that long work shows over the window (a progress bar), while no key reaches it, leaves the focus alone.
+    static void checkLater(QWidget* w)
+    {
+        Form* form = w->isWindow() ? nullptr : formOf(w);
+        if (!form || Busy::active() || form->property("brivolaFocusCheck").toBool())
+            return;
+        form->setProperty("brivolaFocusCheck", true);
+        QTimer::singleShot(0, form, [form] {
+            form->setProperty("brivolaFocusCheck", false);
+            if (form->isVisible() && !form->unloading() && !Busy::active())
+                form->keepFocusInSight();
+        });
+    }
+};
+
+}  // namespace
+
 Form::Form(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(name);
@@ -60,6 +156,11 @@ Form::Form(const QString& name, QWidget* parent) : QWidget(parent, Qt::Window)
             Form_Escape();
     });
     useAccessibleControls();
+    static QPointer<KeysOnlyWhereSeen> keys;
+    if (!keys && qApp) {
+        keys = new KeysOnlyWhereSeen(qApp);
+        qApp->installEventFilter(keys);
+    }
 }
 
 void Form::resizeTwips(int width, int height) { resize(px(width), px(height)); }
@@ -142,23 +243,71 @@ QWidget* focusTarget(QWidget* w)
 // A stop alone, or the stops of a panel, with its place in the window.
 using TabItem = QPair<QRect, QList<QWidget*>>;
 
-// Sorts the places into reading order: rows from top to bottom, each from left to right. A place whose top lies
-// within half the height of the row's first place (or of itself, when lower) from that place's top stands on
-// its row.
-void sortIntoReadingOrder(QList<TabItem>& places)
+// Half the lower of two heights: tops closer than this stand on one row.
+int rowTolerance(const QRect& a, const QRect& b) { return qMax(1, qMin(a.height(), b.height()) / 2); }
+
+// Sorts the places into rows from top to bottom, each from left to right. A place whose top lies within half the
+// height of the row's first place (or of itself, when lower) from that place's top stands on its row.
+void sortIntoRows(QList<TabItem>& places)
 {
     std::stable_sort(places.begin(), places.end(),
                      [](const auto& a, const auto& b) { return a.first.top() < b.first.top(); });
     for (qsizetype start = 0; start < places.size();) {
         const QRect& first = places[start].first;
         qsizetype end = start + 1;
-        while (end < places.size() &&
-               places[end].first.top() - first.top() <= qMax(1, qMin(first.height(), places[end].first.height()) / 2))
+        while (end < places.size() && places[end].first.top() - first.top() <= rowTolerance(first, places[end].first))
             ++end;
         std::stable_sort(places.begin() + start, places.begin() + end,
                          [](const auto& a, const auto& b) { return a.first.left() < b.first.left(); });
         start = end;
     }
+}
+
+// Whether the place stands beside several rows of the others: one of them, apart from it sideways, stands
+// within its height below its own first row (the scroll bar of a grid of boxes, a list beside a column of
+// buttons).
+bool besideRows(const QRect& place, const QList<TabItem>& places)
+{
+    for (const auto& other : places) {
+        const QRect& o = other.first;
+        const bool apart = o.right() < place.left() || o.left() > place.right();
+        if (apart && o.top() > place.top() + rowTolerance(place, o) && o.bottom() <= place.bottom())
+            return true;
+    }
+    return false;
+}
+
+// Sorts the places into reading order: rows from top to bottom, each from left to right; a place that stands
+// beside several rows is a column of its own, read after the places at its left that stand within its height
+// (the rows it serves), else where its top puts it.
+void sortIntoReadingOrder(QList<TabItem>& places)
+{
+    QList<TabItem> rows, columns;
+    for (const auto& p : std::as_const(places))
+        (besideRows(p.first, places) ? columns : rows) << p;
+    sortIntoRows(rows);
+    sortIntoRows(columns);
+    for (const auto& column : std::as_const(columns)) {
+        const QRect& c = column.first;
+        qsizetype at = -1;
+        for (qsizetype k = 0; k < rows.size(); ++k) {
+            const QRect& r = rows[k].first;
+            if (r.right() < c.left() && r.top() >= c.top() - rowTolerance(c, r) && r.top() <= c.bottom())
+                at = k + 1;
+        }
+        if (at < 0) {
+            at = 0;
+            while (at < rows.size()) {
+                const QRect& r = rows[at].first;
+                const bool after = qAbs(r.top() - c.top()) <= rowTolerance(c, r) ? r.left() > c.left() : r.top() > c.top();
+                if (after)
+                    break;
+                ++at;
+            }
+        }
+        rows.insert(at, column);
+    }
+    places = rows;
 }
 
 // The controls below `parent` that Tab stops at, in order: a control that takes the focus by Tab is one stop
@@ -175,7 +324,8 @@ void collectTabStops(QWidget* window, QWidget* parent, QList<QWidget*>& stops)
         const QRect place(w->mapTo(window, QPoint(0, 0)), w->size());
         QWidget* target = focusTarget(w);
         if ((target->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && target->isEnabled()) {
-            if (place.intersects(window->rect()))  // a box kept out of sight is no stop
+            // A box kept out of sight, or covered by a panel, is no stop.
+            if (controlShows(w))
                 items.append({place, {w}});
             continue;
         }
@@ -190,6 +340,22 @@ void collectTabStops(QWidget* window, QWidget* parent, QList<QWidget*>& stops)
 }
 
 }  // namespace
+
+bool controlShows(const QWidget* control)
+{
+    if (!control)
+        return false;
+    const QWidget* window = control->window();
+    if (control == window)
+        return true;
+    if (!control->isVisibleTo(window))
+        return false;
+    const QPoint centre = control->mapTo(window, control->rect().center());
+    if (!window->rect().contains(centre))
+        return false;
+    const QWidget* at = window->childAt(centre);
+    return at && (at == control || control->isAncestorOf(at));
+}
 
 QList<QWidget*> Form::tabStops() const
 {
@@ -238,6 +404,18 @@ bool Form::focusNextPrevChild(bool next)
     }
     return true;
 }
+
+bool Form::keepFocusInSight(bool forward)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus == this || focus->window() != this || controlOrItsOwnerShows(focus))
+        return false;
+    focusNextPrevChild(forward);
+    if (QApplication::focusWidget() == focus)
+        setFocus(Qt::OtherFocusReason);  // no stop shows: the window itself takes the keys
+    return true;
+}
+
 
 bool isCommandButton(const QWidget* button)
 {

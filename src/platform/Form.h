@@ -59,13 +59,20 @@ public:
     bool awaited() const { return m_waits > 0; }
 
     // Tab and Shift+Tab (Ctrl+Tab and Ctrl+Shift+Tab too, which also leave a box of several lines) go through
-    // the window's controls in reading order, top to bottom and left to right, and round again: every visible,
-    // enabled control inside the window that takes the focus by Tab, a grid as one stop. A panel (a frame, a
-    // group) is read whole where it stands in that order: panels side by side one after the other, each from
-    // top to bottom. A control given here comes first, before the reading order.
+    // the window's controls in reading order, top to bottom and left to right, and round again: every enabled
+    // control that takes the focus by Tab and that the user sees (controlShows), a grid as one stop. A panel (a
+    // frame, a group) is read whole where it stands in that order: panels side by side one after the other,
+    // each from top to bottom. A control that stands beside several rows of others (the scroll bar of a grid
+    // of boxes, a list beside a column of buttons) is read as a column: after the rows at its left, before
+    // those at its right. A control given here comes first, before the reading order.
     void setTabFirst(QWidget* control) { m_tabFirst = control; }
     // The controls Tab goes through, in that order.
     QList<QWidget*> tabStops() const;
+
+    // When the control that has the focus is one the user cannot see (covered by a panel, out of the window),
+    // moves the focus on to the next stop of Tab (the previous one, backwards) and returns true. The window does
+    // so by itself when a panel comes up over the focus, and a key typed there is not taken.
+    bool keepFocusInSight(bool forward = true);
 
     // Escape does what the window's closing control does: the control named here while it is shown and
     // enabled, else the shown, enabled command button of the window captioned "Fine", "Fine lavoro", "Esci",
@@ -104,6 +111,11 @@ private:
     QPointer<QWidget> m_tabFirst;
     QPointer<QAbstractButton> m_escape;
 };
+
+// Whether the user sees `control` where it stands: it and its panels are shown, its centre lies inside its
+// window, and no other control covers it there (a panel shown over it): a click at its centre reaches it or a
+// part of it. A window shows.
+bool controlShows(const QWidget* control);
 
 // Whether `button` is a command button (pressed, not checked): a push button or a caption button.
 bool isCommandButton(const QWidget* button);

@@ -297,7 +297,7 @@ bool zeflay::SavePrintItems()
     return true;
 }
 
-void zeflay::setCell(int row, int column, const QString& text) { elenco->item(row - 1, column)->setText(text); }
+void zeflay::setCell(int row, int column, const QString& text) { setListCellText(elenco->item(row - 1, column), text); }
 
 QString zeflay::itemLabelCell(int row) const
 {

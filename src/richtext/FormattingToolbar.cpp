@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QTextCursor>
@@ -240,6 +241,7 @@ void AddFontLists(QWidget* window, QComboBox*& names, QComboBox*& sizes)
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setAccessibleName(accessible);
+        box->lineEdit()->setAccessibleName(accessible);  // where the name or size is typed
         platform::placeTwips(box, left, 540, width, 315);
         return box;
     };

@@ -1,5 +1,7 @@
 #include "SelectionModel.h"
 
+#include "platform/Controls.h"
+
 namespace selection {
 
 SelectionModel::SelectionModel(QObject* parent) : QAbstractTableModel(parent), m_headings(3) {}
@@ -22,6 +24,8 @@ QVariant SelectionModel::data(const QModelIndex& index, int role) const
         case 4: return m_rows.record(row) > 0 ? QString::number(m_rows.record(row)) : QString();
         default: return QString();
         }
+    case Qt::AccessibleTextRole:
+        return platform::readableCellText(data(index, Qt::DisplayRole).toString());
     case Qt::TextAlignmentRole:
         return int(index.column() == 2 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
     default:
@@ -35,6 +39,8 @@ QVariant SelectionModel::headerData(int section, Qt::Orientation orientation, in
         return {};
     if (role == Qt::DisplayRole)
         return section >= 0 && section < m_headings.size() ? m_headings[section] : QString();
+    if (role == Qt::AccessibleTextRole)
+        return platform::readableCellText(headerData(section, orientation, Qt::DisplayRole).toString());
     if (role == Qt::TextAlignmentRole)
         return int(section == 2 ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
     return {};

@@ -407,7 +407,14 @@ void SelectionWindow::readHeader()
 
 void SelectionWindow::setUpGrid()
 {
-    m_model->setHeadings({shownText(m_definition.Field[0].Label), m_variant.heading1, m_variant.heading2});
+    const QStringList headings = {shownText(m_definition.Field[0].Label), m_variant.heading1, m_variant.heading2};
+    m_model->setHeadings(headings);
+    // Each sort button is read by the caption of the column it sorts by.
+    for (int i = 0; i < 2; ++i) {
+        const QString caption = headings[i].simplified();
+        if (!caption.isEmpty())
+            srx[i]->setAccessibleName(QStringLiteral("Riordina la lista per ") + caption);
+    }
     const int widths[3] = {Column0Width, Column1Width, m_variant.gridWidth - Column0Width - Column1Width - ColumnsReserve};
     for (int c = 0; c < 3; ++c) {
         elenco->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);

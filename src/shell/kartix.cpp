@@ -294,8 +294,7 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
             datax_LostFocus();
     });
 
-    // The hint box of the toolbar and of the archive selector: at its design place with its design text
-    // until the first hint replaces it or the mouse moves over the bar.
+    // The hint box of the toolbar and of the archive selector: hidden until it has a hint to show.
     Label = new QFrame(m_client);
     Label->setObjectName(QStringLiteral("Label"));
     Label->setFrameShape(QFrame::Box);
@@ -308,13 +307,17 @@ kartix::kartix(QWidget* parent) : Form(QStringLiteral("kartix"), parent)
     llabel->setObjectName(QStringLiteral("llabel"));
     moveTwips(llabel, 90, 45);
     llabel->adjustSize();
+    Label->hide();
     barra1->setMouseTracking(true);
     barra1->installEventFilter(this);
 
+    // A box out of sight, where no key goes: the focus stands on a control the user sees (focusFirstControl).
     Text1 = new QLineEdit(m_client);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setAccessibleName(QStringLiteral("Finestra principale"));
+    Text1->setFocusPolicy(Qt::NoFocus);
     placeTwips(Text1, screenWidthTwips() + 1000, 0, 300, 285);
+    Text1->hide();
 
     connect(&store::CurrentArchive::instance(), &store::CurrentArchive::labelsChanged, this,
             &kartix::showArchiveLabels);
@@ -464,8 +467,7 @@ void kartix::Form_Load()
     DownloadBulletin();
 
     placeTwips(Text1, screenWidthTwips() + 1000, 0, 300, 285);
-    Text1->show();
-    Text1->setFocus();
+    focusFirstControl();
     store::ProgramParameters[14] = store::VersionText;
     Program::doEvents();
 
@@ -486,7 +488,7 @@ void kartix::Form_Load()
     }
 
     activateWindow();
-    Text1->setFocus();
+    focusFirstControl();
     Program::doEvents();
     if (Program::ended())
         return;
@@ -495,10 +497,19 @@ void kartix::Form_Load()
     OpenArchiveList();
     if (Program::ended())
         return;
-    Text1->setFocus();
+    focusFirstControl();
 
     if (const auto news = shell::SelectBulletinLine(QLatin1Char('3'), datax->date()))
         rete->setText(*news);
+}
+
+void kartix::focusFirstControl()
+{
+    const QList<QWidget*> stops = tabStops();
+    if (stops.isEmpty())
+        setFocus(Qt::OtherFocusReason);
+    else
+        stops.first()->setFocus(Qt::OtherFocusReason);
 }
 
 void kartix::DownloadBulletin()
@@ -715,7 +726,6 @@ void kartix::ApriPDF(int tipo)
 
 void kartix::datax_CloseUp()
 {
-    Text1->setFocus();
     datax_LostFocus();  // also where the window is not active and the focus cannot move
 }
 
@@ -771,12 +781,17 @@ void kartix::Image2_MouseMove()
 bool kartix::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
-    case QEvent::FocusIn:
-        // A key reached by Tab shows its hint as the pointer over it does.
+    case QEvent::FocusIn: {
+        // A key reached by Tab shows its hint as the pointer over it does; the focus the window puts there
+        // itself (at the start, when it becomes active again) shows none.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
+            break;
         for (int e = 0; e < shell::ToolbarElements; ++e)
             if (watched == bottoni1[e])
                 bottoni1_MouseMove(e);
         break;
+    }
     case QEvent::FocusOut:
         for (int e = 0; e < shell::ToolbarElements; ++e)
             if (watched == bottoni1[e])

@@ -100,6 +100,8 @@ private:
     int barWidth() const;
     void showArchiveLabels();
     void showHint(const QString& text, int left);
+    // Gives the focus to the first control that Tab reaches (the first toolbar key, else the archive selector).
+    void focusFirstControl();
     void runToolbarKey(const QString& key);
     void showWindowOrSayNotYet(const QString& window, const QString& caption);
 

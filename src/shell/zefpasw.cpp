@@ -36,6 +36,7 @@ zefpasw::zefpasw(QWidget* parent) : Form(QStringLiteral("zefpasw"), parent)
     for (int i = 0; i < 2; ++i) {
         Text1[i] = new TextBox(frame);
         Text1[i]->setObjectName(arrayName(QStringLiteral("Text1"), i));
+        Text1[i]->setEchoMode(QLineEdit::Password);  // shown and read as dots
         placeTwips(Text1[i], 2520, 360 + 840 * i, 4200, 285);
     }
     addCaption(frame, QStringLiteral("Password attuale"), Text1[0], 240, 390, 2200, 240)

@@ -44,6 +44,7 @@ zeftpwd::zeftpwd(QWidget* parent) : Form(QStringLiteral("zeftpwd"), parent)
         placeTwips(Text1[k], NameLeft, top, NameWidth, 285);
         sc4[k] = new TextBox(frame, PasswordBoxLength);
         sc4[k]->setObjectName(arrayName(QStringLiteral("sc4"), k));
+        sc4[k]->setEchoMode(QLineEdit::Password);  // shown and read as dots
         placeTwips(sc4[k], PasswordLeft, top, PasswordWidth, 285);
         // What the user types goes into the table at once; what the window shows does not count as typed.
         connect(Text1[k], &QLineEdit::textEdited, this, [this, k](const QString& text) {

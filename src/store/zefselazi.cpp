@@ -124,7 +124,8 @@ void zefselazi::showRows()
     for (int r = 0; r < m_rows.size(); ++r) {
         const store::ArchiveRow& row = m_rows[r];
         for (int c = 0; c < 3; ++c) {
-            auto* item = new QTableWidgetItem(row.cell(c));
+            auto* item = new QTableWidgetItem;
+            setListCellText(item, row.cell(c));
             item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             if (row.slot == m_highlighted)
                 item->setBackground(highlight);

@@ -145,7 +145,7 @@ private slots:
         brvnote* n = openNotes(w);
         QVERIFY(n);
         QCOMPARE(n->documentPath(), drive.data(file));
-        QCOMPARE(n->windowTitle(), QStringLiteral("Scheda: ") + name.leftJustified(60));
+        QCOMPARE(n->windowTitle(), QStringLiteral("Scheda: ") + name);  // without the blanks that fill the field
         QVERIFY(plain(n).isEmpty());
         QCOMPARE(testo(n)->palette().color(QPalette::Base), QColor(Qt::white));
         QCOMPARE(n->focusWidget(), testo(n));

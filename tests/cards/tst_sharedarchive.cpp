@@ -693,6 +693,9 @@ private slots:
         testing::TestDrive drive;
         testing::makeDirectory({1, 2}, 3);
         QVERIFY(OpenArchiveList());
+        auto def = platform::getRecord<ArchiveDefinition>(DirectoryChannel, 2);
+        def.Field[0].Label.set(u"Nome");  // a card is typed into a field
+        platform::putRecord(DirectoryChannel, 2, def);
         testing::makeCurrent(2);
         addCards(clients(1, 8));
         zefnom* w = cardtest::openCardWindow();

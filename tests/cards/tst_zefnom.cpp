@@ -292,6 +292,32 @@ private slots:
 
     // ---- Inserting, duplicating, modifying
 
+    // An archive without a field takes no card, which would be blank and shown by no list: "Inserimento" and
+    // "Duplicazione" say where fields are defined, and nothing is written.
+    void noCardWithoutFields_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Inserimento") << "b_ins";
+        QTest::newRow("Duplicazione") << "b_dup";
+    }
+    void noCardWithoutFields()
+    {
+        QFETCH(QString, button);
+        testing::TestDrive drive;
+        openArchive({});
+        zefnom* w = openWindow();
+        QVERIFY(w);
+        const Files before(drive);
+        click(w, qPrintable(button));
+        QVERIFY(!editing(w));
+        const auto shown = take();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].text, cards::NoFieldsMessage);
+        QCOMPARE(shown[0].icon, platform::Icon::Exclamation);
+        QCOMPARE(Files(drive).changedSince(before), QString());
+        QCOMPARE(int(header(drive).CardCount), 0);
+    }
+
     void insertAppendsOrReusesADeletedRecord_data()
     {
         QTest::addColumn<QStringList>("names");

@@ -2,6 +2,7 @@
 // the mouse and with the keyboard, the toolbar, the login, waits inside waits. Each run is one scenario (its
 // name the first argument) on a data folder of its own; run_on_x.sh gives every scenario its own X server and
 // window manager. The program runs from its own start-up code; the user is desktop::Driver.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDate>
 #include <QDialog>
@@ -857,6 +858,155 @@ void keysOnly(Driver& d)
     d.check(!g_ended, QStringLiteral("the program goes on"));
 }
 
+// Whether the control that has the focus is one the user sees in the window `title`.
+bool focusSeen(Driver& d, const QString& title)
+{
+    return d.gui([title] {
+        QWidget* f = QApplication::focusWidget();
+        return f && f->window()->windowTitle() == title && platform::controlShows(f);
+    });
+}
+
+QString boxText(Driver& d, const QString& title, const QString& name)
+{
+    return d.gui([title, name] {
+        QWidget* w = Driver::window(title);
+        auto* box = w ? w->findChild<QLineEdit*>(name) : nullptr;
+        return box ? box->text() : QString();
+    });
+}
+
+// Presses the keys, then checks that the focus stands on a control the user sees.
+void keyInSight(Driver& d, const QString& title, const QString& keys)
+{
+    d.key(keys);
+    d.sleep(150);
+    d.check(focusSeen(d, title), QStringLiteral("after %1 the focus stands where it shows (%2)").arg(keys, focusName(d)));
+}
+
+// By keys alone, the windows where a panel comes up over boxes, where boxes stand in rows beside a scroll
+// bar: the e-mail's settings (the folder panel over the subject: what is typed meanwhile does not reach the
+// subject), the users table (a name and a password typed row by row, the password shown as dots) and the
+// export (four fields ticked with Tab and Space); the main window's focus where the user sees it after each.
+void keysForms(Driver& d)
+{
+    if (!d.check(d.waitFor([&] { return d.xVisible(Greeting); }), QStringLiteral("the greeting shows")))
+        return;
+    d.check(d.waitFor([&] { return focusName(d) == QLatin1String("b_fine2"); }, 3000),
+            QStringLiteral("the greeting opens with the focus on \"Continua\" (%1)").arg(focusName(d)));
+    d.key(QStringLiteral("Return"));
+    if (!d.check(d.waitFor([&] { return !d.xVisible(Greeting); }), QStringLiteral("Enter leaves the greeting")) ||
+        !waitForMainWindow(d))
+        return;
+    d.check(d.waitFor([&] { return focusSeen(d, Main); }, 3000),
+            QStringLiteral("the main window's focus shows after the start (%1)").arg(focusName(d)));
+
+    // The e-mail's settings.
+    const QString mail = QStringLiteral("Imposta parametri invio lettere tramite e-mail");
+    if (d.menuByKeyboard({QStringLiteral("t_uti"), QStringLiteral("x_mai")}) &&
+        d.check(d.waitFor([&] { return d.activeTitle() == mail; }), QStringLiteral("the e-mail's settings show"))) {
+        d.check(d.waitFor([&] { return focusName(d) == QLatin1String("Text1(0)"); }, 3000),
+                QStringLiteral("the subject has the focus (%1)").arg(focusName(d)));
+        d.key(QStringLiteral("ctrl+a"));
+        d.type(QStringLiteral("Fattura"));
+        if (tabTo(d, QStringLiteral("sfoglia"))) {
+            d.key(QStringLiteral("space"));
+            d.check(d.waitFor([&] { return focusName(d) == QLatin1String("Dir1"); }, 3000),
+                    QStringLiteral("Space on \"Sfoglia\" opens the folder panel (%1)").arg(focusName(d)));
+            for (int k = 0; k < 6; ++k) {
+                keyInSight(d, mail, QStringLiteral("Tab"));
+                d.type(QStringLiteral("ZZ"));
+            }
+            d.check(boxText(d, mail, QStringLiteral("Text1(0)")) == QLatin1String("Fattura"),
+                    QStringLiteral("nothing typed over the panel reaches the subject (%1)")
+                        .arg(boxText(d, mail, QStringLiteral("Text1(0)"))));
+            if (tabTo(d, QStringLiteral("b_fine")))
+                d.key(QStringLiteral("space"));  // "Continua"
+            if (tabTo(d, QStringLiteral("command3d3"))) {
+                d.key(QStringLiteral("Return"));
+                d.check(d.waitFor([&] { return !d.xVisible(mail); }), QStringLiteral("\"Conferma\" stores and closes"));
+                const QByteArray stored = d.gui([] {
+                    QFile f(platform::Paths::dataFile(QStringLiteral("brvsch.pdf")));
+                    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                });
+                d.check(stored.split('\n').value(1) == "Fattura\r",
+                        QStringLiteral("the subject stored is the one typed (%1)").arg(QString::fromLatin1(stored)));
+            }
+        }
+        d.check(d.waitFor([&] { return d.activeTitle() == Main && focusSeen(d, Main); }, 3000),
+                QStringLiteral("back in the main window, its focus shows (%1)").arg(focusName(d)));
+    }
+
+    // The users table: user 2's name and password, row by row.
+    const QString users = QStringLiteral("Tabella utenti");
+    if (d.menuByKeyboard({QStringLiteral("t_uti"), QStringLiteral("t_ute")}) &&
+        d.check(d.waitFor([&] { return d.activeTitle() == users; }), QStringLiteral("the users table shows"))) {
+        d.check(d.waitFor([&] { return focusName(d) == QLatin1String("Text1(0)"); }, 3000),
+                QStringLiteral("the first name has the focus (%1)").arg(focusName(d)));
+        QStringList path;
+        for (int k = 0; k < 2; ++k) {
+            keyInSight(d, users, QStringLiteral("Tab"));
+            path << focusName(d);
+        }
+        d.check(path == QStringList({"sc4(0)", "Text1(1)"}), QStringLiteral("Tab walks the first row, then the second (%1)")
+                                                                .arg(path.join(QStringLiteral(", "))));
+        d.key(QStringLiteral("ctrl+a"));
+        d.type(QStringLiteral("Bruno"));
+        d.key(QStringLiteral("Tab"));
+        d.key(QStringLiteral("ctrl+a"));
+        d.type(QStringLiteral("segreta"));
+        d.check(boxText(d, users, QStringLiteral("Text1(1)")) == QLatin1String("Bruno") &&
+                    boxText(d, users, QStringLiteral("sc4(1)")) == QLatin1String("segreta"),
+                QStringLiteral("user 2's name and password where they were typed (%1, %2)")
+                    .arg(boxText(d, users, QStringLiteral("Text1(1)")), boxText(d, users, QStringLiteral("sc4(1)"))));
+        d.check(d.gui([users] {
+                    auto* box = Driver::window(users)->findChild<QLineEdit*>(QStringLiteral("sc4(1)"));
+                    return box && box->echoMode() == QLineEdit::Password;
+                }),
+                QStringLiteral("the password shows as dots"));
+        if (tabTo(d, QStringLiteral("indice(0)"))) {
+            d.key(QStringLiteral("Return"));
+            d.check(d.waitFor([&] { return !d.xVisible(users); }), QStringLiteral("\"Conferma\" stores the table"));
+            const auto stored = d.gui([] {
+                shell::UserTable t;
+                const int read = shell::ReadUserTable(t);
+                return read == 0 ? QStringList({t.row[2].Name, shell::UnscramblePassword(t.row[2].Password)})
+                                 : QStringList();
+            });
+            d.check(stored == QStringList({"Bruno", "segreta"}),
+                    QStringLiteral("user 2 stored as typed (%1)").arg(stored.join(QStringLiteral(", "))));
+        }
+        d.check(d.waitFor([&] { return d.activeTitle() == Main && focusSeen(d, Main); }, 3000),
+                QStringLiteral("back in the main window, its focus shows (%1)").arg(focusName(d)));
+    }
+
+    // The export: four fields ticked with Space and Tab.
+    const QString exportTitle = QStringLiteral("Esportazione schede");
+    if (d.menuByKeyboard({QStringLiteral("t_cnd"), QStringLiteral("t_exp")}) &&
+        d.check(d.waitFor([&] { return d.activeTitle() == exportTitle; }), QStringLiteral("the export shows"))) {
+        if (tabTo(d, QStringLiteral("expo(0)"))) {
+            for (int k = 0; k < 4; ++k) {
+                d.key(QStringLiteral("space"));
+                keyInSight(d, exportTitle, QStringLiteral("Tab"));
+            }
+            const int ticked = d.gui([exportTitle] {
+                int n = 0;
+                for (int r = 0; r < 7; ++r)
+                    if (auto* b = Driver::window(exportTitle)->findChild<QAbstractButton*>(platform::arrayName(QStringLiteral("expo"), r)))
+                        n += b->isChecked() ? 1 : 0;
+                return n;
+            });
+            d.check(ticked == 4, QStringLiteral("four fields ticked (%1)").arg(ticked));
+            d.check(focusName(d) == QLatin1String("expo(4)"), QStringLiteral("the fifth row follows (%1)").arg(focusName(d)));
+        }
+        d.key(QStringLiteral("Escape"));
+        d.check(d.waitFor([&] { return !d.xVisible(exportTitle); }), QStringLiteral("Escape closes the export"));
+        d.check(d.waitFor([&] { return d.activeTitle() == Main && focusSeen(d, Main); }, 3000),
+                QStringLiteral("back in the main window, its focus shows (%1)").arg(focusName(d)));
+    }
+    d.check(!g_ended, QStringLiteral("the program goes on"));
+}
+
 struct Scenario {
     const char* name;
     void (*prepare)(const QString& data);
@@ -910,6 +1060,7 @@ const Scenario scenarios[] = {
     {"stacking", withCards, stacking},
     {"stacking-clicks", withCards, stackingClicks},
     {"keys-only", withCards, keysOnly},
+    {"keys-forms", withCards, keysForms},
 };
 
 }  // namespace

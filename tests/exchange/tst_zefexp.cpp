@@ -1,6 +1,7 @@
 // The export: the three layouts as a table, the window through its named controls (field list and paging,
 // refusals, the file's bytes, cards left out, where a name leads, a failed write), and the comma file read
 // back by python3's csv module and by LibreOffice Calc with the same cells.
+#include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QLineEdit>
@@ -247,6 +248,28 @@ private slots:
         QTest::keyClick(scroll(w), Qt::Key_PageDown);
         QCOMPARE(scroll(w)->value(), 9);
         QCOMPARE(label(w, 0), QStringLiteral("Campo non definito"));  // field 9
+    }
+
+    // Tab and Space tick the fields row by row: the scroll bar beside the rows comes after the last of them.
+    void fieldsTickedByTabAndSpace()
+    {
+        testing::TestDrive drive;
+        openArchive(1, Fields);
+        auto* w = openExport();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        tick(w, 0)->setFocus(Qt::TabFocusReason);
+        for (int r = 0; r < 4; ++r) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        for (int entry = 1; entry <= 4; ++entry)
+            QVERIFY2(w->fieldTable()[size_t(entry)].selected, qPrintable(QString::number(entry)));
+        QCOMPARE(QApplication::focusWidget(), tick(w, 4));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), scroll(w));
     }
 
     void refusals()

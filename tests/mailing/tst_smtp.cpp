@@ -6,6 +6,7 @@
 #include <QHostInfo>
 #include <QListWidget>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <string>
@@ -428,18 +429,48 @@ private slots:
         QCOMPARE(shown[0].title, QCoreApplication::applicationName());
     }
 
-    void nothingListening()
+    // No connection, or one the server closes at once: the box says why, never a timeout for a refusal. One
+    // box, the mailing told that the server cannot be reached.
+    void connectionFailuresSayTheirCause_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");  // %1 the port
+        QTest::newRow("nothing listening")
+            << "closed port"
+            << "Impossibile inviare il messaggio: il server 127.0.0.1 ha rifiutato la connessione sulla porta %1 "
+               "(nessun servizio di posta in ascolto).";
+        QTest::newRow("no connection within the limit") << "no time" << "Impossibile inviare il messaggio: timeout del server.";
+        QTest::newRow("closed at once")
+            << "closes" << "Impossibile inviare il messaggio: il server ha chiuso la connessione senza rispondere.";
+    }
+    void connectionFailuresSayTheirCause()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
         testing::TestDrive drive;
+        QTcpServer closing;
+        QObject::connect(&closing, &QTcpServer::newConnection, &closing, [&closing] {
+            while (QTcpSocket* s = closing.nextPendingConnection())
+                s->abort();
+        });
+        modSMTP::SmtpLimits limits = quick();
+        quint16 port = 0;
+        if (kind == QLatin1String("closes")) {
+            QVERIFY(closing.listen(QHostAddress::LocalHost, 0));
+            port = closing.serverPort();
+        } else {
+            port = closedPort();
+            if (kind == QLatin1String("no time"))
+                limits.connect = 0;
+        }
         QTcpSocket socket;
-        const Call c = send(socket, closedPort(), QStringLiteral("Testo"), {}, quick());
+        const Call c = send(socket, port, QStringLiteral("Testo"), {}, limits);
         QCOMPARE(c.result, -1);
-        QCOMPARE(c.outcome.failure, SmtpFailure::Connect);
         QVERIFY(c.outcome.serverUnavailable());
         QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
         const auto shown = platform::MessageScript::take();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0].text, QStringLiteral("Impossibile inviare il messaggio: timeout del server."));
+        QCOMPARE(shown[0].text, text.contains(QLatin1String("%1")) ? text.arg(port) : text);
         QCOMPARE(shown[0].icon, platform::Icon::Exclamation);
         QCOMPARE(shown[0].title, QCoreApplication::applicationName());
     }

@@ -540,12 +540,15 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
         testing::writeCards({card("ALFA", "alfa@x.it"), card("BETA", "beta@x.it"), card("GAMMA", "gamma@x.it")});
-        writeServerSettings(closedPort());
+        const quint16 closed = closedPort();
+        writeServerSettings(closed);
         w = openMail();
         QVERIFY(w);
         shown = invia(w);
         QCOMPARE(shown.size(), 2);
-        QCOMPARE(shown[0].text, QStringLiteral("Impossibile inviare il messaggio: timeout del server."));
+        QCOMPARE(shown[0].text, QStringLiteral("Impossibile inviare il messaggio: il server 127.0.0.1 ha rifiutato la "
+                                               "connessione sulla porta %1 (nessun servizio di posta in ascolto).")
+                                    .arg(closed));
         QCOMPARE(shown[1].text, stoppedCounts(stoppedAt(1, 3), 0, 0, 1, 2));
     }
 

@@ -1,6 +1,7 @@
 // The mail letter parameters "Imposta parametri invio lettere tramite e-mail" through its controls: the bytes
 // of "brvsch.pdf" read and written back, the folder chosen on the panel with the drive and folder lists, a
 // drive that is not ready, a save that fails.
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -197,6 +198,44 @@ private slots:
         QCOMPARE(text(w, QStringLiteral("perifer")), QStringLiteral("E:\\Archivio"));
         testing::clickButton(w, QStringLiteral("command3d3"));
         QCOMPARE(drive.bytes(File), QByteArray("E:\\Archivio\r\nOggetto\r\n"));
+    }
+
+    // By keys alone: while the folder panel covers the subject and body, Tab never reaches them and what is
+    // typed does not go into them; "Continua" and "Conferma" store the subject typed before.
+    void panelKeepsTheKeysFromWhatItCovers()
+    {
+        testing::TestDrive drive;
+        drive.write(File, "C:\\vecchia\r\nOggetto\r\n");
+        zefpdf* w = openParameters();
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto* subject = w->findChild<QLineEdit*>(QStringLiteral("Text1(0)"));
+        auto* body = w->findChild<QWidget*>(QStringLiteral("Text1(1)"));
+        QCOMPARE(QApplication::focusWidget(), subject);
+        subject->selectAll();
+        QTest::keyClicks(subject, QStringLiteral("Fattura"));
+        for (int k = 0; k < 10 && QApplication::focusWidget()->objectName() != QLatin1String("sfoglia"); ++k)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("sfoglia"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(panelShown(w));
+        QCOMPARE(QApplication::focusWidget(), folders(w));
+        for (int k = 0; k < 8; ++k) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY2(focus != subject && focus != body && !body->isAncestorOf(focus), qPrintable(focus->objectName()));
+            QTest::keyClicks(focus, QStringLiteral("ZZ"));
+            QCOMPARE(subject->text(), QStringLiteral("Fattura"));
+        }
+        // Given the focus all the same, the covered box takes no key.
+        subject->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ZZ"));
+        QCOMPARE(subject->text(), QStringLiteral("Fattura"));
+        testing::clickButton(w, QStringLiteral("b_fine"));  // "Continua"
+        QVERIFY(!panelShown(w));
+        testing::clickButton(w, QStringLiteral("command3d3"));
+        QCOMPARE(drive.bytes(File).split('\r').at(1), QByteArray("\nFattura"));
     }
 
     // A drive whose folder is missing is not ready: the message, and the lists go back to "c:".

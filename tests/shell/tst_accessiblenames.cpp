@@ -42,6 +42,21 @@ bool isControl(QAccessible::Role role)
     }
 }
 
+// A part of a control that a reader reads by its text: a cell or row of a list or table, a column heading.
+bool isItem(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Cell:
+    case QAccessible::ListItem:
+    case QAccessible::Row:
+    case QAccessible::ColumnHeader:
+    case QAccessible::TreeItem:
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct Read {
     QString name;  // what the reader says the control is: its name, else the label that names it
     QString value;
@@ -59,8 +74,9 @@ QString whereIs(const QObject* o)
     return path.join(QLatin1Char('/'));
 }
 
-// The controls of the window, as the accessibility tree gives them.
-void readTree(QAccessibleInterface* node, QList<Read>& out, int depth = 0)
+// The controls of the window, as the accessibility tree gives them; `padded` lists the names of controls,
+// of the parts of lists and of the box of a combo box that are read with blanks around them.
+void readTree(QAccessibleInterface* node, QList<Read>& out, QStringList& padded, int depth = 0)
 {
     if (!node || depth > 40)
         return;
@@ -68,6 +84,16 @@ void readTree(QAccessibleInterface* node, QList<Read>& out, int depth = 0)
         QAccessibleInterface* child = node->child(k);
         if (!child || !child->isValid())
             continue;
+        const QString said = child->text(QAccessible::Name);
+        // (A cell of blanks alone is read as empty.)
+        if ((isControl(child->role()) || isItem(child->role())) && said != said.trimmed() && !said.trimmed().isEmpty())
+            padded << QStringLiteral("%1 si legge con spazi attorno: \"%2\"").arg(whereIs(child->object()), said);
+        // The box of a combo box that takes typing is read as itself when it has the focus.
+        if (child->role() == QAccessible::ComboBox && child->childCount() > 1) {
+            QAccessibleInterface* box = child->child(1);
+            if (box && box->isValid() && box->text(QAccessible::Name).trimmed().isEmpty())
+                padded << QStringLiteral("%1 non ha nome").arg(whereIs(box->object()));
+        }
         // A control the window keeps hidden is not there for the user (a key of no use, a box that holds a
         // value for the code); one out of sight with its panel or page is, when that shows, and is read.
         auto* widget = qobject_cast<QWidget*>(child->object());
@@ -84,15 +110,19 @@ void readTree(QAccessibleInterface* node, QList<Read>& out, int depth = 0)
         }
         // The box and the list of a combo box are the combo box.
         if (child->role() != QAccessible::ComboBox && !(hidden && isControl(child->role())))
-            readTree(child, out, depth + 1);
+            readTree(child, out, padded, depth + 1);
     }
 }
 
 QStringList faults(QWidget* window)
 {
     QList<Read> controls;
-    readTree(QAccessible::queryAccessibleInterface(window), controls);
     QStringList wrong;
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
+    const QString title = root ? root->text(QAccessible::Name) : QString();
+    if (title != title.trimmed())
+        wrong << QStringLiteral("il titolo si legge con spazi attorno: \"%1\"").arg(title);
+    readTree(root, controls, wrong);
     QHash<QString, Read> seen;  // name -> the first control read so
     for (const Read& c : controls) {
         if (c.name.isEmpty()) {

@@ -82,10 +82,31 @@ private slots:
         QCOMPARE(part(w, "rete")->geometry(), QRect(px(120), px(1200 - 255 - 45), px(15360 - 2000), px(255)));
         QCOMPARE(part<QDateEdit>(w, "datax")->date(), QDate(2004, 3, 7));
         QCOMPARE(part(w, "Text1")->x(), px(15360 + 1000));
-        // The hint box stands at its first place until a hint moves it.
-        QCOMPARE(part(w, "Label")->geometry(), QRect(px(3000), px(1680), px(4515), px(285)));
-        QVERIFY(part(w, "Label")->isVisible());
-        QCOMPARE(part<QLabel>(w, "llabel")->text(), QStringLiteral("Informazioni"));
+        // The hint box stays out of the way, in the middle of the background, until it has a hint.
+        QVERIFY(part(w, "Label")->isHidden());
+    }
+
+    // The focus stands on a control the user sees, never on the box out of sight: after the start, after a
+    // window closes; the box takes no key.
+    void focusWhereTheUserSeesIt()
+    {
+        testing::TestDrive drive;
+        kartix* w = start();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto shownFocus = [w] {
+            QWidget* f = QApplication::focusWidget();
+            return f && f->window() == w && f->isVisible() && platform::controlShows(f);
+        };
+        QVERIFY2(shownFocus(), qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "-"));
+        QWidget* about = platform::WindowRegistry::show(QStringLiteral("zefabout"));
+        QVERIFY(about && QTest::qWaitForWindowActive(about));
+        about->close();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTRY_VERIFY(shownFocus());
+        QVERIFY(part(w, "Text1")->isHidden());
+        QCOMPARE(part(w, "Text1")->focusPolicy(), Qt::NoFocus);
     }
 
     // The news line's black text stands on a light part of the top bar: every pixel behind it contrasts with
@@ -287,7 +308,7 @@ private slots:
         QVERIFY(datax->hasFocus());
         datax->setDate(QDate(2021, 3, 4));
         QCOMPARE(platform::Clock::today(), QDate(2004, 3, 7));  // not before the picker is left
-        part(w, "Text1")->setFocus();
+        part(w, "Image2")->setFocus();
         QCOMPARE(platform::Clock::today(), QDate(2021, 3, 4));
         QCOMPARE(platform::Clock::now().time(), QTime(9, 30));
 
@@ -304,7 +325,6 @@ private slots:
         datax->setDate(QDate(2020, 12, 25));
         calendar->window()->hide();
         QTRY_COMPARE(platform::Clock::today(), QDate(2020, 12, 25));
-        QTRY_VERIFY(part(w, "Text1")->hasFocus());
 
         // Only the picker moves it: a resize does not put it back to the computer's date.
         w->showNormal();

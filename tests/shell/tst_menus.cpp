@@ -6,12 +6,14 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include "../store/StoreFixtures.h"
 #include "app/Startup.h"
 #include "agenda/AgendaWindows.h"
 #include "cards/CardsWindows.h"
+#include "cards/zefnom.h"
 #include "exchange/ExchangeWindows.h"
 #include "mailing/MailingWindows.h"
 #include "labels/LabelsWindows.h"
@@ -23,6 +25,7 @@
 #include "printforms/PrintFormsWindows.h"
 #include "printforms/zeflay.h"
 #include "reports/zefelen.h"
+#include "shell/MenuTree.h"
 #include "shell/ShellWindows.h"
 #include "shell/kartix.h"
 #include "store/CurrentArchive.h"
@@ -128,6 +131,26 @@ private slots:
         QCOMPARE(captions("t_inx").size(), 6);
         QVERIFY(w->findChild<QAction*>(QStringLiteral("x_zef(7)")));
         QVERIFY(w->findChild<QAction*>(QStringLiteral("t_mod(1)")));
+    }
+
+    // A card refused for want of fields says where they are defined by the path of menus that leads there.
+    void noFieldsMessageNamesTheMenuPath()
+    {
+        const auto& items = shell::menuItems();
+        const auto item = std::find_if(items.begin(), items.end(),
+                                       [](const shell::MenuItem& i) { return i.window == QLatin1String("zefsch"); });
+        QVERIFY(item != items.end());
+        QStringList path = {item->caption};
+        for (QString menu = item->menu; !menu.isEmpty();) {
+            const auto& all = shell::menus();
+            const auto m = std::find_if(all.begin(), all.end(), [&](const shell::Menu& x) { return x.name == menu; });
+            QVERIFY(m != all.end());
+            path.prepend(m->caption);
+            menu = m->parent;
+        }
+        for (QString& caption : path)
+            caption.remove(QLatin1Char('&'));
+        QVERIFY2(cards::NoFieldsMessage.contains(path.join(QStringLiteral(" > "))), qPrintable(path.join(" > ")));
     }
 
     // Outcomes: W a window opens, N "Nessun archivio selezionato", R refused by rights, na not available

@@ -178,9 +178,8 @@ private slots:
         auto* box = w->findChild<QFrame*>(QStringLiteral("Label"));
         auto* text = box->findChild<QLabel*>(QStringLiteral("llabel"));
         QWidget* bar = w->findChild<QWidget*>(QStringLiteral("barra1"));
-        // The box stands at its first place with its first text until the mouse moves over the bar.
-        QVERIFY(box->isVisible());
-        QCOMPARE(text->text(), QStringLiteral("Informazioni"));
+        // The box stays hidden until it has a hint.
+        QVERIFY(!box->isVisible());
         moveOver(bar);
         QVERIFY(!box->isVisible());
 

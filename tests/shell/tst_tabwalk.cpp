@@ -1,8 +1,10 @@
-// Every window of the program by keyboard alone: Tab goes through every enabled control that takes the focus,
-// command buttons and value scroll bars among them, in reading order (top to bottom, each row from left to
-// right; panels side by side one after the other, each from top to bottom), a grid and a date box as one stop
-// that the next press leaves, and comes round to where it started; Shift+Tab goes back. A button reached by Tab
-// does its action on Space and on Enter.
+// Every window of the program by keyboard alone: Tab goes through every enabled control that takes the focus and
+// that the user sees (shown, inside the window, covered by no panel), command buttons and value scroll bars among
+// them, in reading order (top to bottom, each row from left to right; panels side by side one after the other,
+// each from top to bottom; a control beside several rows, as the scroll bar of a grid of boxes, after those rows),
+// a grid and a date box as one stop that the next press leaves, and comes round to where it started; Shift+Tab
+// goes back. The windows whose panels come up over their controls are walked with the panel open too. A button
+// reached by Tab does its action on Space and on Enter.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -41,6 +43,31 @@ struct Stop {
     QList<QWidget*> alongside;  // the other options of its group: Tab reaches the group once
 };
 
+QRect placeIn(QWidget* window, const QWidget* w) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); }
+
+// Whether the user sees the control: it and every panel holding it are shown, its centre lies inside each of
+// them, and nothing shown stands over it there (a later child of the same parent, which is drawn above it).
+bool seen(QWidget* window, QWidget* w)
+{
+    if (!w->isVisible())
+        return false;
+    const QPoint centre = w->mapTo(window, w->rect().center());
+    if (!window->rect().contains(centre))
+        return false;
+    for (QWidget* up = w; up != window; up = up->parentWidget()) {
+        QWidget* parent = up->parentWidget();
+        if (!placeIn(window, parent).contains(centre))
+            return false;
+        const QObjectList& siblings = parent->children();
+        for (qsizetype i = siblings.indexOf(up) + 1; i < siblings.size(); ++i) {
+            auto* other = qobject_cast<QWidget*>(siblings[i]);
+            if (other && !other->isWindow() && other->isVisible() && placeIn(window, other).contains(centre))
+                return false;
+        }
+    }
+    return true;
+}
+
 // A control the user acts on that Tab must reach: a command button, a scroll bar that sets a value by itself
 // (not one of a list's or a box's).
 bool mustBeStop(const QWidget* w)
@@ -54,9 +81,9 @@ bool mustBeStop(const QWidget* w)
     return false;
 }
 
-// The controls a user reaches by Tab: visible, enabled, taking the focus by Tab and inside the window's area
-// (a box kept out of sight is none); a control that holds others (the box of a date picker) is one. A
-// control that must be a stop and takes no focus by Tab is listed in `unreached`.
+// The controls a user reaches by Tab: enabled, taking the focus by Tab and seen (a box kept out of sight or
+// covered by a panel is none); a control that holds others (the box of a date picker) is one. A control that
+// must be a stop and takes no focus by Tab is listed in `unreached`.
 void collectStops(QWidget* window, QWidget* parent, QList<Stop>& stops, QStringList* unreached = nullptr)
 {
     for (QObject* o : parent->children()) {
@@ -64,8 +91,8 @@ void collectStops(QWidget* window, QWidget* parent, QList<Stop>& stops, QStringL
         if (!w || w->isWindow() || !w->isVisible() || !w->isEnabled())
             continue;
         if (focusTarget(w)->focusPolicy() & Qt::TabFocus) {
-            const QRect place(w->mapTo(window, QPoint(0, 0)), w->size());
-            if (!place.intersects(window->rect()))
+            const QRect place = placeIn(window, w);
+            if (!seen(window, w))
                 continue;
             // Options that exclude each other are one stop, as arrows move between them.
             auto* option = qobject_cast<QRadioButton*>(w);
@@ -80,7 +107,7 @@ void collectStops(QWidget* window, QWidget* parent, QList<Stop>& stops, QStringL
                 stops.append({w, place, {}});
             continue;
         }
-        if (unreached && mustBeStop(w) && QRect(w->mapTo(window, QPoint(0, 0)), w->size()).intersects(window->rect()))
+        if (unreached && mustBeStop(w) && seen(window, w))
             unreached->append(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
                                                          : w->objectName());
         collectStops(window, w, stops, unreached);
@@ -92,12 +119,22 @@ QString nameOf(const QWidget* w)
     return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
 }
 
+int rowTolerance(const QRect& a, const QRect& b) { return qMax(1, qMin(a.height(), b.height()) / 2); }
+
+// Whether `a` stands at the left of `b`, within b's height below its first row: `b` stands beside several
+// rows (the scroll bar of a grid of boxes), and is read after the rows at its left.
+bool besideAtLeft(const QRect& a, const QRect& b)
+{
+    return a.right() < b.left() && a.top() > b.top() + rowTolerance(a, b) && a.bottom() <= b.bottom();
+}
+
 // Whether `b` comes after `a` in reading order: on a lower row, or on the same row (tops apart by less than
-// half the lower of the two controls) further right.
+// half the lower of the two controls) further right; or `b` stands beside the rows of `a` at its right.
 bool readsAfter(const Stop& a, const Stop& b)
 {
-    const int tolerance = qMax(1, qMin(a.place.height(), b.place.height()) / 2);
-    if (qAbs(b.place.top() - a.place.top()) <= tolerance)
+    if (besideAtLeft(a.place, b.place))
+        return true;
+    if (qAbs(b.place.top() - a.place.top()) <= rowTolerance(a.place, b.place))
         return b.place.left() > a.place.left();
     return b.place.top() > a.place.top();
 }
@@ -194,14 +231,21 @@ QStringList walk(QWidget* window, const QString& first)
         }
         visited << now;
         if (now < 0) {
-            wrong << QStringLiteral("Tab porta il fuoco fuori dai controlli (%1)")
-                         .arg(QApplication::focusWidget() ? nameOf(QApplication::focusWidget()) : QStringLiteral("nessuno"));
+            QWidget* lost = QApplication::focusWidget();
+            if (lost && lost->window() == window && !seen(window, lost))
+                wrong << QStringLiteral("Tab porta il fuoco su %1, che non si vede (nascosto, coperto o fuori dalla "
+                                        "finestra)")
+                             .arg(nameOf(lost));
+            else
+                wrong << QStringLiteral("Tab porta il fuoco fuori dai controlli (%1)")
+                             .arg(lost ? nameOf(lost) : QStringLiteral("nessuno"));
             return wrong;
         }
     }
     QStringList path;
     for (qsizetype k : visited)
         path << nameOf(stops[k].control);
+
     if (visited.last() != start)
         wrong << QStringLiteral("il giro non torna al primo controllo: ") + path.join(QLatin1String(" > "));
     for (qsizetype k = 0; k < stops.size(); ++k)
@@ -213,6 +257,15 @@ QStringList walk(QWidget* window, const QString& first)
         if (!readsAfterInPanels(window, stops[visited[k]], stops[visited[k + 1]]))
             wrong << QStringLiteral("%1 dopo %2 non segue l'ordine di lettura")
                          .arg(nameOf(stops[visited[k + 1]].control), nameOf(stops[visited[k]].control));
+    // A control beside several rows of boxes comes after every row at its left: no box of them is left for later.
+    for (qsizetype k = from; k + 1 < visited.size(); ++k)
+        for (qsizetype later = k + 1; later + 1 < visited.size(); ++later) {
+            const Stop& column = stops[visited[k]];
+            const Stop& row = stops[visited[later]];
+            if (row.control->parentWidget() == column.control->parentWidget() && besideAtLeft(row.place, column.place))
+                wrong << QStringLiteral("%1 viene prima di %2, sulla riga alla sua sinistra")
+                             .arg(nameOf(column.control), nameOf(row.control));
+        }
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus, Qt::Key_Backtab, Qt::ShiftModifier);
     const qsizetype back = stopOf(QApplication::focusWidget());
@@ -254,15 +307,33 @@ private slots:
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("first");  // the control the window puts first, where it is not the first read
+        QTest::addColumn<QString>("panel");  // the control clicked first, which opens a panel over others
         for (const QString& name : testing::everyWindow())
-            QTest::newRow(qPrintable(name)) << name << (name == QLatin1String("zefmail") ? QStringLiteral("Check1") : QString());
+            QTest::newRow(qPrintable(name)) << name << (name == QLatin1String("zefmail") ? QStringLiteral("Check1") : QString())
+                                            << QString();
+        // The folder panels, which come up over the window's boxes and lists.
+        QTest::newRow("zefpdf Sfoglia") << "zefpdf" << QString() << "sfoglia";
+        QTest::newRow("zefabak PenDrive USB") << "zefabak" << QString() << "copia(1)";
+        QTest::newRow("zefarip PenDrive USB") << "zefarip" << QString() << "copia(1)";
     }
     void tabGoesRound()
     {
         QFETCH(QString, window);
         QFETCH(QString, first);
+        QFETCH(QString, panel);
         QStringList wrong;
-        QVERIFY2(testing::lookAtWindow(window, [&](QWidget* w) { wrong = walk(w, first); }), qPrintable(window));
+        QVERIFY2(testing::lookAtWindow(window,
+                                       [&](QWidget* w) {
+                                           if (!panel.isEmpty()) {
+                                               auto* opens = w->findChild<QAbstractButton*>(panel);
+                                               QVERIFY2(opens, qPrintable(panel));
+                                               opens->click();
+                                               QCoreApplication::processEvents();
+                                               QVERIFY(w->findChild<QWidget*>(QStringLiteral("pan"))->isVisible());
+                                           }
+                                           wrong = walk(w, first);
+                                       }),
+                 qPrintable(window));
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(QLatin1Char('\n'))));
     }
 

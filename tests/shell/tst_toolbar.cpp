@@ -124,6 +124,9 @@ private slots:
             drive.write(shell::ToolbarTableFile, file);
         kartix* w = start();
         QCOMPARE(shownLefts(w), QList<int>({120, 720, 1320, 1920, 2520, 3120, 3720, 4320, 4920, 5520}));
+        // The window gives the focus to its first key, which shows it by its frame; the pictures without it.
+        QCOMPARE(w->focusWidget(), key(w, 0));
+        key(w, 0)->clearFocus();
         for (int e = 0; e < 10; ++e) {
             QCOMPARE(key(w, e)->accessibleName(), DefaultHints[e]);
             QCOMPARE(key(w, e)->geometry(), QRect(px(120 + 600 * e), px(180), px(480), px(480)));
@@ -306,6 +309,8 @@ private slots:
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         QList<int> reached;
+        if (QApplication::focusWidget() == key(w, 0))
+            reached << 0;  // where the window puts the focus
         for (int k = 0; k < 40; ++k) {
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Tab);
             for (int e = 0; e < 10; ++e)

@@ -1,5 +1,6 @@
 // The users table editor "Tabella utenti" and the password change "Imposta password", opened from the main
 // window's menu: what they show, the bytes they write, what they refuse, and how they close.
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -329,6 +330,78 @@ private slots:
         QCOMPARE(selpag(editor)->value(), 13);
         QCOMPARE(box(editor, "Text1", 17)->text(), QString());
         QCOMPARE(box(editor, "sc4", 12)->accessibleName(), QStringLiteral("Password dell'utente 25"));
+    }
+
+    // Tab walks the table row by row, a user's name and then his password: the scroll bar beside the rows
+    // comes after them, so a name and a password typed with Tab between them both reach user 2's row.
+    void tabWalksTheRows()
+    {
+        testing::TestDrive drive;
+        drive.write(shell::UserTableFile, table());
+        kartix* w = start(QStringLiteral("anna1"));
+        QPointer<QWidget> editor = openEditor(w);
+        QVERIFY(editor);
+        QCOMPARE(QApplication::focusWidget(), box(editor, "Text1", 0));
+        QStringList path;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            path << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(path, QStringList({"sc4(0)", "Text1(1)", "sc4(1)", "Text1(2)"}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), box(editor, "Text1", 1));
+        box(editor, "Text1", 1)->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Bruno"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        box(editor, "sc4", 1)->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("segreta"));
+        QCOMPARE(box(editor, "Text1", 1)->text(), QStringLiteral("Bruno"));
+        QCOMPARE(box(editor, "sc4", 1)->text(), QStringLiteral("segreta"));
+        QCOMPARE(selpag(editor)->value(), 1);
+        // The scroll bar comes once every row is walked.
+        QStringList rest;
+        for (int i = 0; i < 40 && QApplication::focusWidget() != selpag(editor); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            rest << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(rest.size(), 33);
+        QCOMPARE(rest.at(rest.size() - 2), QStringLiteral("sc4(17)"));
+        QCOMPARE(QApplication::focusWidget(), selpag(editor));
+    }
+
+    // Every box where a password is typed shows it, and has a screen reader read it, as dots.
+    void passwordBoxesHideWhatIsTyped_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("boxes");  // the name of the password boxes, before their index
+        QTest::newRow("Tabella utenti") << "zeftpwd" << "anna1" << "sc4";
+        QTest::newRow("Imposta password") << "zefpasw" << "b5" << "Text1";
+    }
+    void passwordBoxesHideWhatIsTyped()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, login);
+        QFETCH(QString, boxes);
+        testing::TestDrive drive;
+        drive.write(shell::UserTableFile, table());
+        kartix* w = start(login);
+        QPointer<QWidget> shown = window == QLatin1String("zeftpwd") ? openEditor(w) : openPasswordChange(w);
+        QVERIFY(shown);
+        int seen = 0;
+        for (QLineEdit* b : shown->findChildren<QLineEdit*>()) {
+            if (!b->objectName().startsWith(boxes + QLatin1Char('(')))
+                continue;
+            ++seen;
+            QCOMPARE(b->echoMode(), QLineEdit::Password);
+            b->setText(QStringLiteral("segreta"));
+            QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(b);
+            QVERIFY(reader);
+            QVERIFY(reader->state().passwordEdit);
+            QVERIFY(!reader->text(QAccessible::Value).contains(QStringLiteral("segreta")));
+        }
+        QVERIFY(seen >= 2);
     }
 
     // Another window of the program becoming active closes the editor without saving; its own message box

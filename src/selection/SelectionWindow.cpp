@@ -92,7 +92,7 @@ protected:
     {
         QPainter p(this);
         p.setPen(isEnabled() ? QColor(Qt::black) : QColor(Qt::gray));
-        p.drawText(rect(), Qt::AlignCenter, text());
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
     }
 };
 

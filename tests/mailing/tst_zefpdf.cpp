@@ -12,6 +12,7 @@
 
 #include "mailing/MailingWindows.h"
 #include "mailing/zefpdf.h"
+#include "platform/AccessKeys.h"
 #include "platform/Controls.h"
 #include "platform/WindowRegistry.h"
 #include "support/TestSupport.h"
@@ -168,7 +169,7 @@ private slots:
         testing::clickButton(w, QStringLiteral("sfoglia"));
         QVERIFY(panelShown(w));
         QVERIFY(!w->findChild<QWidget*>(QStringLiteral("command3d3"))->isVisibleTo(w));
-        QCOMPARE(w->findChild<QAbstractButton*>(QStringLiteral("b_fine"))->text(), QStringLiteral("Continua"));
+        QCOMPARE(platform::plainCaption(w->findChild<QAbstractButton*>(QStringLiteral("b_fine"))->text()), QStringLiteral("Continua"));
         QCOMPARE(text(w, QStringLiteral("Label4")), QStringLiteral("C:\\"));
         QStringList driveList;
         for (int i = 0; i < drives(w)->count(); ++i)
@@ -184,7 +185,7 @@ private slots:
         testing::clickButton(w, QStringLiteral("b_fine"));  // "Continua"
         QVERIFY(!panelShown(w));
         QCOMPARE(text(w, QStringLiteral("perifer")), QStringLiteral("C:\\Lettere"));
-        QCOMPARE(w->findChild<QAbstractButton*>(QStringLiteral("b_fine"))->text(), QStringLiteral("Annulla"));
+        QCOMPARE(platform::plainCaption(w->findChild<QAbstractButton*>(QStringLiteral("b_fine"))->text()), QStringLiteral("Annulla"));
         QVERIFY(w->findChild<QWidget*>(QStringLiteral("command3d3"))->isVisibleTo(w));
 
         // Another drive, its root with the backslash; the panel starts at "C:\" again.

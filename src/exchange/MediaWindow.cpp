@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include "ProductFiles.h"
+#include "platform/ComboChoice.h"
 #include "platform/Controls.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
@@ -113,7 +114,7 @@ MediaWindow::MediaWindow(const Texts& texts, int height, QWidget* parent) : Form
     Drive1->setObjectName(QStringLiteral("Drive1"));
     Drive1->setAccessibleName(QStringLiteral("Unità"));
     placeTwips(Drive1, 240, 300, 4320, 315);
-    connect(Drive1, &QComboBox::activated, this, [this] { Drive1_Change(); });
+    onChoice(Drive1, this, [this] { Drive1_Change(); });
     Dir1 = new FolderList(pan);
     Dir1->setObjectName(QStringLiteral("Dir1"));
     Dir1->setAccessibleName(QStringLiteral("Cartelle"));

@@ -58,16 +58,22 @@ void openFolder(QWidget* w, const QString& name)
     QFAIL(qPrintable(QStringLiteral("no folder %1").arg(name)));
 }
 
-// Chooses the drive of the list as the user does.
+// Chooses the drive of the list as the user does: the arrows show it, without a word or a folder listed;
+// Enter chooses it.
 void chooseDrive(QWidget* w, const QString& drive)
 {
     QComboBox* list = drives(w);
     const int at = list->findText(drive);
     QVERIFY2(at >= 0, qPrintable(drive));
     list->setFocus();
+    const QString listed = text(w, QStringLiteral("Label4"));
     const int steps = at - list->currentIndex();
     for (int i = 0; i < std::abs(steps); ++i)
         QTest::keyClick(list, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(list->currentText(), drive);
+    QVERIFY(platform::MessageScript::shown().isEmpty());
+    QCOMPARE(text(w, QStringLiteral("Label4")), listed);
+    QTest::keyClick(list, Qt::Key_Return);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Alt and a letter in every window: each command button that shows a caption, each menu of the menu bar and each
 // item of a menu has an underlined letter, unique within its window (within its menu for an item), that presses
 // the button, opens the menu or chooses the item; F10 opens the menu bar. A caption the window changes while it
-// is open gets its key too.
+// is open gets its key too. A combo box browsed with the arrows keeps the focus and does nothing yet.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -69,6 +70,16 @@ void pressAlt(QWidget* window, QChar key)
 {
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus && focus->window() == window ? focus : window, key.toLower().toLatin1(), Qt::AltModifier);
+}
+
+// The windows on the screen.
+QWidgetList shownWindows()
+{
+    QWidgetList shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible())
+            shown << w;
+    return shown;
 }
 
 // What is wrong with the keys of what the window shows, one line each: a caption button without a key while a
@@ -333,6 +344,41 @@ private slots:
         QVERIFY(w->isVisible());
         platform::WindowRegistry::closeAll();
         testing::resetProgramState();
+    }
+
+    // The arrows on a closed combo box of any window show the next value and keep the focus there, without a
+    // word or another window: a box that acts on its value acts on Enter.
+    void combosBrowseByArrows_data() { everyButtonHasAKey_data(); }
+    void combosBrowseByArrows()
+    {
+        QFETCH(QString, window);
+        QStringList wrong;
+        QVERIFY2(testing::lookAtWindow(window,
+                                       [&](QWidget* w) {
+                                           w->activateWindow();
+                                           QVERIFY(QTest::qWaitForWindowActive(w));
+                                           for (QComboBox* combo : w->findChildren<QComboBox*>()) {
+                                               if (!combo->isVisible() || !combo->isEnabled() || combo->count() < 2)
+                                                   continue;
+                                               combo->setFocus(Qt::TabFocusReason);
+                                               if (QApplication::focusWidget() != combo)
+                                                   continue;  // it takes no keys now (a card only browsed)
+                                               combo->setCurrentIndex(0);
+                                               platform::MessageScript::take();
+                                               const QWidgetList before = shownWindows();
+                                               QTest::keyClick(combo, Qt::Key_Down);
+                                               if (combo->currentIndex() != 1)
+                                                   wrong << nameOf(combo) + QStringLiteral(": Giù non mostra il valore seguente");
+                                               if (QApplication::focusWidget() != combo)
+                                                   wrong << nameOf(combo) + QStringLiteral(": Giù sposta il fuoco");
+                                               if (!platform::MessageScript::take().isEmpty())
+                                                   wrong << nameOf(combo) + QStringLiteral(": Giù mostra un messaggio");
+                                               if (shownWindows() != before)
+                                                   wrong << nameOf(combo) + QStringLiteral(": Giù apre una finestra");
+                                           }
+                                       }),
+                 qPrintable(window));
+        QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("\n") + wrong.join(QLatin1Char('\n'))));
     }
 };
 

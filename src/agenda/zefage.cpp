@@ -17,6 +17,7 @@
 #include "MonthViews.h"
 #include "platform/Busy.h"
 #include "platform/Clock.h"
+#include "platform/AccessKeys.h"
 #include "platform/Controls.h"
 #include "platform/LockFiles.h"
 #include "platform/Messages.h"
@@ -544,7 +545,7 @@ void zefage::copi_Click(int index)
 {
     if (index < 0 || index > 6 || !copi[index])
         return;
-    const QString caption = copi[index]->text();
+    const QString caption = plainCaption(copi[index]->text());
     if (caption.isEmpty())
         return;
     switch (index) {

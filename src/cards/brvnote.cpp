@@ -14,6 +14,7 @@
 #include "cards/CardEditing.h"
 #include "cards/SortIndex.h"
 #include "platform/Busy.h"
+#include "platform/ComboChoice.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Messages.h"
@@ -49,8 +50,8 @@ brvnote::brvnote(QWidget* parent) : Form(QStringLiteral("brvnote"), parent)
     resizeTwips(WindowWidth, WindowHeight);
 
     richtext::AddFontLists(this, Combo3, Combo4);
-    connect(Combo3, qOverload<int>(&QComboBox::activated), this, [this] { Combo3_Click(); });
-    connect(Combo4, qOverload<int>(&QComboBox::activated), this, [this] { Combo4_Click(); });
+    onChoice(Combo3, this, [this] { Combo3_Click(); });
+    onChoice(Combo4, this, [this] { Combo4_Click(); });
 
     testo = new richtext::DocumentEdit(this, Title);
     connect(testo->document(), &QTextDocument::contentsChanged, this, [this] { m_edited = true; });

@@ -4,10 +4,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
 
+#include <algorithm>
+#include <iterator>
+
 #include "ProductFiles.h"
+#include "platform/ComboChoice.h"
 #include "platform/Controls.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
@@ -91,6 +96,7 @@ MediaWindow::MediaWindow(const Texts& texts, int height, QWidget* parent) : Form
         copia[i]->setObjectName(arrayName(QStringLiteral("copia"), i));
         placeTwips(copia[i], 240, 300 + 300 * i, 9000, 270);
         connect(copia[i], &QRadioButton::clicked, this, [this, i] { copia_Click(i); });
+        copia[i]->installEventFilter(this);
     }
 
     perif = new DataLabel(QStringLiteral("A:"), this);
@@ -113,7 +119,7 @@ MediaWindow::MediaWindow(const Texts& texts, int height, QWidget* parent) : Form
     Drive1->setObjectName(QStringLiteral("Drive1"));
     Drive1->setAccessibleName(QStringLiteral("Unità"));
     placeTwips(Drive1, 240, 300, 4320, 315);
-    connect(Drive1, &QComboBox::activated, this, [this] { Drive1_Change(); });
+    onChoice(Drive1, this, [this] { Drive1_Change(); });
     Dir1 = new FolderList(pan);
     Dir1->setObjectName(QStringLiteral("Dir1"));
     Dir1->setAccessibleName(QStringLiteral("Cartelle"));
@@ -197,6 +203,13 @@ void MediaWindow::refreshFolder()
 void MediaWindow::copia_Click(int index)
 {
     Q_UNUSED(index);
+    chooseMedium(true);
+}
+
+void MediaWindow::chooseMedium(bool openPicker)
+{
+    // The picker belongs to the option that opened it: another option chosen closes it.
+    closePicker();
     if (copia[0]->isChecked()) {
         perif->setText(QStringLiteral("a:"));
         return;
@@ -210,11 +223,48 @@ void MediaWindow::copia_Click(int index)
     selectDrive(QLatin1Char('c'));
     Dir1->setPath(QStringLiteral("c:\\"));
     refreshFolder();
+    if (!openPicker)
+        return;
     pan->show();
     pan->raise();
     copi[0]->hide();
     bottone6->hide();
     copi[3]->show();
+}
+
+void MediaWindow::closePicker()
+{
+    if (pan->isHidden())
+        return;
+    pan->hide();
+    copi[3]->hide();
+    copi[0]->show();
+    bottone6->show();
+}
+
+bool MediaWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // The arrows move among the options and choose the one they reach, without opening its picker: Space or a
+    // click on the option opens it.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int step = key->key() == Qt::Key_Down || key->key() == Qt::Key_Right ? 1
+                         : key->key() == Qt::Key_Up || key->key() == Qt::Key_Left  ? -1
+                                                                                    : 0;
+        const int at = int(std::find(std::begin(copia), std::end(copia), watched) - std::begin(copia));
+        if (step != 0 && at < 6 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            int next = at + step;
+            while (next >= 0 && next < 6 && !(copia[next]->isVisibleTo(this) && copia[next]->isEnabled()))
+                next += step;
+            if (next >= 0 && next < 6) {
+                copia[next]->setChecked(true);
+                copia[next]->setFocus(Qt::TabFocusReason);
+                chooseMedium(false);
+            }
+            return true;
+        }
+    }
+    return Form::eventFilter(watched, event);
 }
 
 void MediaWindow::Drive1_Change()
@@ -246,10 +296,7 @@ void MediaWindow::copi_Click(int index)
             run();
         return;
     case 3:
-        pan->hide();
-        copi[3]->hide();
-        copi[0]->show();
-        bottone6->show();
+        closePicker();
         return;
     default:
         return;

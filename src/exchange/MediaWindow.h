@@ -52,7 +52,7 @@ public:
     };
     void Form_Load() override;
 
-    // A click on a medium option.
+    // A click on a medium option (or Space on it): the medium chosen, and the picker opened for a drive or folder.
     void copia_Click(int index);
     // The drive list's drive changed.
     void Drive1_Change();
@@ -86,6 +86,7 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void Form_Deactivate() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QRadioButton* copia[6] = {};
     QLabel* Label5 = nullptr;
@@ -99,6 +100,10 @@ protected:
     QWidget* bottone6 = nullptr;
 
 private:
+    // The medium of the chosen option: its destination shown; the picker of a drive or folder opened when asked.
+    void chooseMedium(bool openPicker);
+    // Hides the picker, with "Continua", and shows "Esci" and the action again.
+    void closePicker();
     void fillDrives();
     void selectDrive(QChar letter);
     void refreshFolder();

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "platform/AccessKeys.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/RecordChannels.h"
@@ -173,6 +174,7 @@ zefteti::zefteti(QWidget* parent) : Form(QStringLiteral("zefteti"), parent)
         Text2[k]->setPalette(boxes);
         placeTwips(Text2[k], 6180, y - 15, 1500, 285);
         carattere[k] = new FontCaption(items);
+        showsValue(carattere[k]);  // the font chosen, not a caption
         carattere[k]->setObjectName(arrayName(QStringLiteral("carattere"), k));
         carattere[k]->setAccessibleDescription(QStringLiteral("Tipo di carattere: clic per cambiarlo"));
         placeTwips(carattere[k], 7800, y, 2940, 255);

@@ -11,6 +11,7 @@
 
 #include "LetterMerge.h"
 #include "LetterTemplates.h"
+#include "platform/ComboChoice.h"
 #include "platform/Controls.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
@@ -58,8 +59,8 @@ zefletn::zefletn(QWidget* parent) : Form(QStringLiteral("zefletn"), parent)
     resizeTwips(WindowWidth, WindowHeight);
 
     richtext::AddFontLists(this, Combo3, Combo4);
-    connect(Combo3, qOverload<int>(&QComboBox::activated), this, [this] { Combo3_Click(); });
-    connect(Combo4, qOverload<int>(&QComboBox::activated), this, [this] { Combo4_Click(); });
+    onChoice(Combo3, this, [this] { Combo3_Click(); });
+    onChoice(Combo4, this, [this] { Combo4_Click(); });
 
     testo = new richtext::DocumentEdit(this, QStringLiteral("Testo del prospetto"));
     connect(testo->document(), &QTextDocument::contentsChanged, this, [this] { m_edited = true; });
@@ -88,7 +89,7 @@ zefletn::zefletn(QWidget* parent) : Form(QStringLiteral("zefletn"), parent)
     placeTwips(Combo2, 5760, 7080, WindowWidth - 5880, 315);
     addCaption(this, QStringLiteral("Inserisci campo"), Combo2, 5760, 6840, 3000, 240)
         ->setObjectName(arrayName(QStringLiteral("Label2"), 1));
-    connect(Combo2, qOverload<int>(&QComboBox::activated), this, [this] { Combo2_Click(); });
+    onChoice(Combo2, this, [this] { Combo2_Click(); });
 
     // "Duplica", "Importa" and "Elimina" from the left edge, "Memorizza" and "Annulla" at the right one.
     static const char* const captions[5] = {"Annulla", "Memorizza", "Duplica", "Importa", "Elimina"};

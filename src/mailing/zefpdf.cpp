@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "MailSettings.h"
+#include "platform/AccessKeys.h"
 #include "platform/Controls.h"
 #include "platform/Cp1252.h"
 #include "platform/FolderLists.h"
@@ -186,7 +187,7 @@ void zefpdf::Dir1_Change() { ShowChosenFolder(); }
 
 void zefpdf::b_fine_Click()
 {
-    if (b_fine->text() != QLatin1String("Continua")) {
+    if (plainCaption(b_fine->text()) != QLatin1String("Continua")) {
         unload();
         return;
     }

@@ -294,7 +294,7 @@ void PictureButton::paintEvent(QPaintEvent*)
     p.drawRoundedRect(r, 4, 4);
     const int shift = isDown() ? qMax(1, px(10)) : 0;
     p.setPen(isEnabled() ? QColor(Qt::black) : QColor(Qt::gray));
-    p.drawText(rect().translated(0, shift), Qt::AlignCenter, text());
+    p.drawText(rect().translated(0, shift), Qt::AlignCenter | Qt::TextShowMnemonic, text());  // its key underlined
     if (hasFocus())
         drawFocusFrame(p, rect());
 }

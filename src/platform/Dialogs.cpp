@@ -23,6 +23,7 @@
 
 #include <cmath>
 
+#include "AccessKeys.h"
 #include "Controls.h"
 
 namespace platform {
@@ -247,6 +248,7 @@ public:
         connect(m_family, &QComboBox::editTextChanged, this, &FontDialog::showSample);
         connect(m_size, &QComboBox::editTextChanged, this, &FontDialog::showSample);
         showSample();
+        assignAccessKeys(this);  // "OK" and "Annulla" beside the keys of the captions
     }
 
     FontChoice choice() const

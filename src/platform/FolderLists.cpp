@@ -6,6 +6,7 @@
 
 #include <optional>
 
+#include "ComboChoice.h"
 #include "Paths.h"
 
 namespace platform {
@@ -31,7 +32,7 @@ DriveList::DriveList(QWidget* parent) : QComboBox(parent)
 {
     for (const Paths::Drive& d : Paths::drives())
         addItem(QString(d.letter.toLower()) + QLatin1Char(':'));
-    connect(this, &QComboBox::activated, this, [this] { emit driveChanged(); });
+    onChoice(this, this, [this] { emit driveChanged(); });
 }
 
 QString DriveList::drive() const { return currentText(); }

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 
+#include "AccessKeys.h"
 #include "Busy.h"
 #include "Controls.h"
 #include "DateBox.h"
@@ -439,7 +440,7 @@ QAbstractButton* Form::escapeControl() const
         // A key of a tool bar ("Annulla" the last change of a text) acts on its text, never on the window.
         if (!isCommandButton(b) || !usable(b) || qobject_cast<const QToolBar*>(b->parentWidget()))
             continue;
-        const qsizetype rank = closing.indexOf(b->text().trimmed());
+        const qsizetype rank = closing.indexOf(plainCaption(b->text()).trimmed());
         if (rank >= 0 && rank < bestRank) {
             best = b;
             bestRank = rank;
@@ -521,6 +522,8 @@ bool Form::event(QEvent* event)
             if (!qobject_cast<const QAbstractScrollArea*>(holder) && bar->focusPolicy() == Qt::NoFocus)
                 bar->setFocusPolicy(Qt::TabFocus);
         }
+        // Alt and a letter press each command button and open each menu; F10 opens the menu bar.
+        assignAccessKeys(this);
     }
     // Ctrl+Tab, which a box of several lines and a grid leave to their window, moves on as Tab does.
     if (event->type() == QEvent::KeyPress) {

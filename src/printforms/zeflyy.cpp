@@ -17,6 +17,7 @@
 #include "PageRenderer.h"
 #include "PictureBox.h"
 #include "platform/Busy.h"
+#include "platform/AccessKeys.h"
 #include "platform/Controls.h"
 #include "platform/Cp1252.h"
 #include "platform/Dialogs.h"
@@ -422,7 +423,7 @@ void zeflyy::setAdding(int k, bool add)
     xelimina[k]->setText(add ? QStringLiteral("Annulla") : QStringLiteral("Elimina"));
 }
 
-bool zeflyy::adding(int k) const { return xaggiungi[k]->text() == Add; }
+bool zeflyy::adding(int k) const { return plainCaption(xaggiungi[k]->text()) == Add; }
 
 void zeflyy::setSwatch(int k, qint64 colour)
 {

@@ -11,6 +11,7 @@
 
 #include "SelectionModel.h"
 #include "platform/Busy.h"
+#include "platform/ComboChoice.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Messages.h"
@@ -92,7 +93,7 @@ protected:
     {
         QPainter p(this);
         p.setPen(isEnabled() ? QColor(Qt::black) : QColor(Qt::gray));
-        p.drawText(rect(), Qt::AlignCenter, text());
+        p.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
     }
 };
 
@@ -264,7 +265,7 @@ SelectionWindow::SelectionWindow(const SelectionVariant& variant, QWidget* paren
     QLabel* categoryCaption = addCaption(this, QStringLiteral("Categoria"), Combo1, m_variant.categoryCaptionLeft,
                                          m_variant.categoryCaptionTop, m_variant.categoryCaptionWidth, 195);
     categoryCaption->setObjectName(arrayName(QStringLiteral("Label2"), 0));
-    connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
+    onChoice(Combo1, this, [this] { Combo1_Click(); });
 
     t_inizio = new TextBox(this);
     t_inizio->setObjectName(QStringLiteral("t_inizio"));

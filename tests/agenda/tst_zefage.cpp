@@ -16,6 +16,7 @@
 #include "agenda/AgendaFile.h"
 #include "agenda/AgendaWindows.h"
 #include "agenda/zefage.h"
+#include "platform/AccessKeys.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
@@ -77,7 +78,7 @@ QStringList captions(QWidget* w)
     for (int slot : {0, 1, 2, 5, 6}) {
         const QWidget* picture = w->findChild<QWidget*>(platform::arrayName(QStringLiteral("bottone"), slot));
         const auto* b = w->findChild<QAbstractButton*>(platform::arrayName(QStringLiteral("copi"), slot));
-        out << (picture->isHidden() ? QString() : b->text());
+        out << (picture->isHidden() ? QString() : platform::plainCaption(b->text()));
     }
     return out;
 }

@@ -22,6 +22,7 @@
 #include "cards/PickState.h"
 #include "cards/SortIndex.h"
 #include "cards/zefnom.h"
+#include "platform/AccessKeys.h"
 #include "platform/Busy.h"
 #include "platform/Controls.h"
 #include "platform/Form.h"
@@ -676,7 +677,7 @@ private slots:
         // The card shows without the marker, under the banner, and the command reads "Recupera".
         QCOMPARE(box(w, 0)->text(), name.left(59));
         QVERIFY(!child(w, "Label2")->isHidden());
-        QCOMPARE(w->findChild<QAbstractButton*>(QStringLiteral("b_eli"))->text(), QStringLiteral("Recupera"));
+        QCOMPARE(platform::plainCaption(w->findChild<QAbstractButton*>(QStringLiteral("b_eli"))->text()), QStringLiteral("Recupera"));
         QCOMPARE(w->findChild<QLabel*>(QStringLiteral("Label2"))->text(),
                  QStringLiteral("Attenzione:questa scheda è stata eliminata!"));
 
@@ -689,7 +690,7 @@ private slots:
         QCOMPARE(int(card.Deleted), 0);
         QCOMPARE(raw(stored<SortIndexRecord>(drive, Srt, 1)), raw(entry(recovered.toUpper().toLatin1(), 1)));
         QVERIFY(child(w, "Label2")->isHidden());
-        QCOMPARE(w->findChild<QAbstractButton*>(QStringLiteral("b_eli"))->text(), QStringLiteral("Elimina"));
+        QCOMPARE(platform::plainCaption(w->findChild<QAbstractButton*>(QStringLiteral("b_eli"))->text()), QStringLiteral("Elimina"));
     }
 
     // A card stored deleted without the marker before its name (as an earlier fault left some), its Deleted word

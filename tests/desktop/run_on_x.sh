@@ -7,7 +7,7 @@ bin="$1"
 shift
 scenarios=("$@")
 if [ ${#scenarios[@]} -eq 0 ]; then
-  scenarios=(menus-fresh-mouse menus-fresh-keyboard menus-cards-mouse menus-cards-keyboard greeting login nested-wait selector-deleted restore-agenda scroll-bar scroll-held stacking stacking-clicks keys-only keys-forms)
+  scenarios=(menus-fresh-mouse menus-fresh-keyboard menus-cards-mouse menus-cards-keyboard greeting login nested-wait selector-deleted restore-agenda scroll-bar scroll-held stacking stacking-clicks keys-only keys-forms access-keys)
 fi
 for tool in Xvfb openbox xdotool xprop timeout; do
   if ! command -v "$tool" >/dev/null 2>&1; then

@@ -3,6 +3,7 @@
 // name the first argument) on a data folder of its own; run_on_x.sh gives every scenario its own X server and
 // window manager. The program runs from its own start-up code; the user is desktop::Driver.
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDate>
 #include <QDialog>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -27,6 +29,7 @@
 #include "DesktopDriver.h"
 #include "app/Startup.h"
 #include "cards/SortIndex.h"
+#include "platform/AccessKeys.h"
 #include "platform/Form.h"
 #include "platform/Paths.h"
 #include "platform/Program.h"
@@ -1007,6 +1010,77 @@ void keysForms(Driver& d)
     d.check(!g_ended, QStringLiteral("the program goes on"));
 }
 
+// The keys of a desktop: F10 opens the first menu of the menu bar and Escape closes it; Alt and a menu's
+// underlined letter open it and an item's letter runs it; Alt and a button's letter press the button.
+void accessKeys(Driver& d)
+{
+    passGreeting(d);
+    if (!waitForMainWindow(d))
+        return;
+    auto menuShown = [&](const char* name) {
+        return d.gui([name] {
+            QWidget* main = Driver::window(Main);
+            auto* menu = main ? main->findChild<QMenu*>(QLatin1String(name)) : nullptr;
+            return menu && menu->isVisible();
+        });
+    };
+    // The letter of a menu, an item or a button of a window, as xdotool names the key.
+    auto letter = [&](const QString& title, const char* name) {
+        return d.gui([title, name] {
+            QWidget* w = Driver::window(title);
+            QObject* o = w ? w->findChild<QObject*>(QLatin1String(name)) : nullptr;
+            QString text;
+            if (auto* menu = qobject_cast<QMenu*>(o))
+                text = menu->title();
+            else if (auto* action = qobject_cast<QAction*>(o))
+                text = action->text();
+            else if (auto* button = qobject_cast<QAbstractButton*>(o))
+                text = button->text();
+            const QChar key = platform::accessKeyOf(text);
+            return key.isNull() ? QString() : QString(key.toLower());
+        });
+    };
+
+    d.key(QStringLiteral("F10"));
+    if (d.check(d.waitFor([&] { return menuShown("t_cnd"); }, 3000), QStringLiteral("F10 opens the menu \"Schede\""))) {
+        d.key(QStringLiteral("Escape"));
+        d.check(d.waitFor([&] { return !menuShown("t_cnd"); }, 3000), QStringLiteral("Escape closes the menu"));
+        d.sleep(500);
+        d.check(d.messageText().isEmpty() && d.xVisible(Main), QStringLiteral("the main window stays, asking nothing"));
+    }
+
+    const QString cards = letter(Main, "t_cnd"), update = letter(Main, "t_ana");
+    if (!d.check(!cards.isEmpty() && !update.isEmpty(), QStringLiteral("\"Schede\" and its first item have letters")))
+        return;
+    d.key(QStringLiteral("alt+") + cards);
+    if (!d.check(d.waitFor([&] { return menuShown("t_cnd"); }, 3000), QStringLiteral("Alt+%1 opens \"Schede\"").arg(cards)))
+        return;
+    d.key(update);
+    if (!d.check(d.waitFor([&] { return d.xVisible(CardWindow) && d.activeTitle() == CardWindow; }),
+                 QStringLiteral("%1 in the menu opens the card window").arg(update)))
+        return;
+
+    const int before = cardCount(d);
+    const QString insert = letter(CardWindow, "b_ins");
+    if (!d.check(!insert.isEmpty(), QStringLiteral("\"Inserimento\" has a letter")))
+        return;
+    d.key(QStringLiteral("alt+") + insert);
+    if (!d.check(d.waitFor([&] { return d.controlCentre(CardWindow, QStringLiteral("b_conferma")).has_value(); }),
+                 QStringLiteral("Alt+%1 starts a new card").arg(insert)))
+        return;
+    d.check(d.waitFor([&] { return focusName(d) == QLatin1String("Text2(0)"); }, 3000),
+            QStringLiteral("the new card's first field has the focus (%1)").arg(focusName(d)));
+    d.type(QStringLiteral("Yankee"));
+    const QString confirm = letter(CardWindow, "b_conferma");
+    d.key(QStringLiteral("alt+") + confirm);
+    d.check(d.waitFor([&] { return cardCount(d) == before + 1; }),
+            QStringLiteral("Alt+%1 stores the card (%2 cards)").arg(confirm).arg(cardCount(d)));
+    const QString fine = letter(CardWindow, "b_fine");
+    d.key(QStringLiteral("alt+") + fine);
+    d.check(d.waitFor([&] { return !d.xVisible(CardWindow); }), QStringLiteral("Alt+%1 closes the card window").arg(fine));
+    d.check(!g_ended, QStringLiteral("the program goes on"));
+}
+
 struct Scenario {
     const char* name;
     void (*prepare)(const QString& data);
@@ -1061,6 +1135,7 @@ const Scenario scenarios[] = {
     {"stacking-clicks", withCards, stackingClicks},
     {"keys-only", withCards, keysOnly},
     {"keys-forms", withCards, keysForms},
+    {"access-keys", withCards, accessKeys},
 };
 
 }  // namespace

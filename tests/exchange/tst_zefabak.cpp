@@ -1,14 +1,17 @@
 // The backup window and its copies to a folder or the internal backup folder: the file sets, the picker,
 // byte-for-byte copies, the refusals and failures, and the store's files closed while the window is open.
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTest>
 
 #include "ExchangeFixtures.h"
 #include "exchange/ExchangeWindows.h"
 #include "exchange/ProductFiles.h"
 #include "exchange/zefabak.h"
+#include "platform/Form.h"
 #include "platform/Paths.h"
 #include "platform/RecordChannels.h"
 
@@ -235,6 +238,69 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&other));
         QTRY_VERIFY(!alive || !alive->isVisible());
         QVERIFY(storeOpen());
+    }
+
+    // By keys, in the backup and the restore window alike: the arrows move among the media and choose the one
+    // they reach without opening its picker; Space on the option, as a click, opens it. The drive list is browsed
+    // with the arrows and read on Enter. Another medium chosen closes the picker with "Continua", and "Esci" and
+    // the action show again.
+    void mediaByKeys_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("backup") << "zefabak";
+        QTest::newRow("restore") << "zefarip";
+    }
+    void mediaByKeys()
+    {
+        QFETCH(QString, window);
+        testing::TestDrive drive;
+        openArchive(1);
+        DriveTable table("E=" + drive.root() + "/non-montata");
+        auto* w = openWindow<platform::Form>(window);
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        auto* pan = w->findChild<QGroupBox*>("pan");
+        auto picker = [&] { return pan->isVisible() && visible(w, "copi(3)") && !visible(w, "copi(0)") && !visible(w, "copi(1)"); };
+        auto noPicker = [&] { return !pan->isVisible() && !visible(w, "copi(3)") && visible(w, "copi(0)") && visible(w, "copi(1)"); };
+
+        option(w, "copia", 0)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QVERIFY(option(w, "copia", 1)->isChecked());
+        QCOMPARE(QApplication::focusWidget(), option(w, "copia", 1));
+        QVERIFY(noPicker());
+        QCOMPARE(perif(w), QStringLiteral("c:\\"));
+        QTest::keyClick(option(w, "copia", 1), Qt::Key_Space);
+        QVERIFY(picker());
+        QCOMPARE(pan->title(), QStringLiteral("Selezione unità PenDrive USB"));
+
+        // e: is not ready: passed by the arrows without a word, said on Enter.
+        QComboBox* list = drives(w);
+        list->setFocus(Qt::TabFocusReason);
+        platform::MessageScript::take();
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentData().toChar(), QChar('e'));
+        QVERIFY(platform::MessageScript::take().isEmpty());
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(texts(platform::MessageScript::take()), QStringList({"Periferica non pronta"}));
+        QCOMPARE(list->currentData().toChar(), QChar('c'));
+
+        QTest::keyClick(option(w, "copia", 1), Qt::Key_Down);
+        QVERIFY(option(w, "copia", 2)->isChecked());
+        QVERIFY(noPicker());
+        QCOMPARE(perif(w), QStringLiteral("Cartella di backup di Brivola"));
+        QTest::keyClick(option(w, "copia", 2), Qt::Key_Up);
+        QTest::keyClick(option(w, "copia", 1), Qt::Key_Up);
+        QVERIFY(option(w, "copia", 0)->isChecked());
+        QVERIFY(noPicker());
+        QCOMPARE(perif(w), QStringLiteral("a:"));
+
+        choose(option(w, "copia", 3));
+        QVERIFY(picker());
+        QCOMPARE(pan->title(), QStringLiteral("Selezione cartella hard disk"));
+        choose(option(w, "copia", 0));
+        QVERIFY(noPicker());
+        QCOMPARE(perif(w), QStringLiteral("a:"));
     }
 };
 

@@ -314,6 +314,51 @@ private slots:
         QCOMPARE(testo(e)->textCursor().position(), 15);
     }
 
+    // The field list and the font lists are browsed with the arrows, which insert nothing, format nothing and
+    // leave the focus on the list; Enter acts on the value shown, as a choice in the open list does.
+    void listsActOnEnter_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("Inserisci campo") << "Combo2";
+        QTest::newRow("carattere") << "Combo3";
+        QTest::newRow("dimensione") << "Combo4";
+    }
+    void listsActOnEnter()
+    {
+        QFETCH(QString, list);
+        testing::TestDrive drive;
+        zefletn* e = editorWith(drive, QStringLiteral("Caro XYZ,"));
+        QVERIFY(e);
+        e->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(e));
+        select(e, 5, 8);
+        QComboBox* c = combo(e, qPrintable(list));
+        c->setFocus(Qt::TabFocusReason);
+        const QString before = testo(e)->toHtml();
+        QTest::keyClick(c, Qt::Key_Down);
+        QTest::keyClick(c, Qt::Key_Down);
+        QCOMPARE(testo(e)->toHtml(), before);
+        QCOMPARE(QApplication::focusWidget(), c);
+        const QString shown = c->currentText();
+
+        QTest::keyClick(c, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), testo(e));
+        if (list == QLatin1String("Combo2")) {
+            QCOMPARE(plain(e), QStringLiteral("Caro  $$$003$$$ ,"));
+            // Chosen in the open list.
+            c->showPopup();
+            QTRY_VERIFY(c->view()->isVisible());
+            QTest::keyClick(c->view(), Qt::Key_Down);
+            QTest::keyClick(c->view(), Qt::Key_Return);
+            QTRY_COMPARE(plain(e), QStringLiteral("Caro  $$$003$$$  $$$004$$$ ,"));
+        } else if (list == QLatin1String("Combo3")) {
+            QCOMPARE(formatAt(e, 5).fontFamilies().toStringList(), QStringList{shown});
+        } else {
+            QCOMPARE(shown, QStringLiteral("10"));
+            QCOMPARE(formatAt(e, 5).fontPointSize(), 10.0);
+        }
+    }
+
     void tabInsertsATab()
     {
         testing::TestDrive drive;

@@ -13,6 +13,7 @@
 
 #include "mailing/MailingWindows.h"
 #include "mailing/zefpdf.h"
+#include "platform/AccessKeys.h"
 #include "platform/Controls.h"
 #include "platform/WindowRegistry.h"
 #include "support/TestSupport.h"
@@ -58,16 +59,22 @@ void openFolder(QWidget* w, const QString& name)
     QFAIL(qPrintable(QStringLiteral("no folder %1").arg(name)));
 }
 
-// Chooses the drive of the list as the user does.
+// Chooses the drive of the list as the user does: the arrows show it, without a word or a folder listed;
+// Enter chooses it.
 void chooseDrive(QWidget* w, const QString& drive)
 {
     QComboBox* list = drives(w);
     const int at = list->findText(drive);
     QVERIFY2(at >= 0, qPrintable(drive));
     list->setFocus();
+    const QString listed = text(w, QStringLiteral("Label4"));
     const int steps = at - list->currentIndex();
     for (int i = 0; i < std::abs(steps); ++i)
         QTest::keyClick(list, steps > 0 ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(list->currentText(), drive);
+    QVERIFY(platform::MessageScript::shown().isEmpty());
+    QCOMPARE(text(w, QStringLiteral("Label4")), listed);
+    QTest::keyClick(list, Qt::Key_Return);
 }
 
 }  // namespace
@@ -169,7 +176,7 @@ private slots:
         testing::clickButton(w, QStringLiteral("sfoglia"));
         QVERIFY(panelShown(w));
         QVERIFY(!w->findChild<QWidget*>(QStringLiteral("command3d3"))->isVisibleTo(w));
-        QCOMPARE(w->findChild<QAbstractButton*>(QStringLiteral("b_fine"))->text(), QStringLiteral("Continua"));
+        QCOMPARE(platform::plainCaption(w->findChild<QAbstractButton*>(QStringLiteral("b_fine"))->text()), QStringLiteral("Continua"));
         QCOMPARE(text(w, QStringLiteral("Label4")), QStringLiteral("C:\\"));
         QStringList driveList;
         for (int i = 0; i < drives(w)->count(); ++i)
@@ -185,7 +192,7 @@ private slots:
         testing::clickButton(w, QStringLiteral("b_fine"));  // "Continua"
         QVERIFY(!panelShown(w));
         QCOMPARE(text(w, QStringLiteral("perifer")), QStringLiteral("C:\\Lettere"));
-        QCOMPARE(w->findChild<QAbstractButton*>(QStringLiteral("b_fine"))->text(), QStringLiteral("Annulla"));
+        QCOMPARE(platform::plainCaption(w->findChild<QAbstractButton*>(QStringLiteral("b_fine"))->text()), QStringLiteral("Annulla"));
         QVERIFY(w->findChild<QWidget*>(QStringLiteral("command3d3"))->isVisibleTo(w));
 
         // Another drive, its root with the backslash; the panel starts at "C:\" again.

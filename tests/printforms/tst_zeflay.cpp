@@ -16,6 +16,7 @@
 
 #include "../store/StoreFixtures.h"
 #include "PrintFormFixtures.h"
+#include "platform/AccessKeys.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
 #include "platform/Printer.h"
@@ -129,7 +130,7 @@ private slots:
                                  "xx_versione", "indice(0)", "indice(5)", "Image4(0)", "Image4(5)"})
             QVERIFY2(w->findChild<QWidget*>(QLatin1String(name)), name);
         QVERIFY(w->findChild<QWidget*>(QStringLiteral("Picture1"))->isHidden());
-        QCOMPARE(w->findChild<QAbstractButton*>(QStringLiteral("indice(3)"))->text(), QStringLiteral("Coordinate default"));
+        QCOMPARE(platform::plainCaption(w->findChild<QAbstractButton*>(QStringLiteral("indice(3)"))->text()), QStringLiteral("Coordinate default"));
 
         // The default form was written at once; the layout files come only with "Conferma".
         const QByteArray form = drive.bytes(Lka);

@@ -19,6 +19,7 @@
 
 #include "../store/StoreFixtures.h"
 #include "PrintFormFixtures.h"
+#include "platform/AccessKeys.h"
 #include "platform/Busy.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
@@ -130,7 +131,7 @@ void shift(QWidget* w, int index) { press(w, arrayName(QStringLiteral("Command1"
 void apply(QWidget* w, int kind) { press(w, arrayName(QStringLiteral("xaggiungi"), kind - 1)); }
 void second(QWidget* w, int kind) { press(w, arrayName(QStringLiteral("xelimina"), kind - 1)); }
 void command(QWidget* w, int index) { press(w, arrayName(QStringLiteral("comand1"), index)); }
-QString caption(QWidget* w, const QString& name) { return w->findChild<QAbstractButton*>(name)->text(); }
+QString caption(QWidget* w, const QString& name) { return platform::plainCaption(w->findChild<QAbstractButton*>(name)->text()); }
 
 void retype(QLineEdit* b, const QString& typed)
 {

@@ -358,8 +358,9 @@ private slots:
         QTRY_VERIFY(ran);
     }
 
-    // The filters are read at the refill: the category list refills at once, the boxes at "Aggiorna lista";
-    // the cards are read afresh, the card count is the one read at the load; a hidden box is ignored.
+    // The filters are read at the refill: the category list refills when a category is chosen (Enter, or a
+    // choice in the open list; the arrows only show it), the boxes at "Aggiorna lista"; the cards are read
+    // afresh, the card count is the one read at the load; a hidden box is ignored.
     void refill()
     {
         testing::TestDrive drive;
@@ -375,7 +376,11 @@ private slots:
         QCOMPARE(w->CategoryNames().value(5), QStringLiteral("Categoria 4"));
 
         combo->setFocus();
-        QTest::keyClick(combo, Qt::Key_Down);  // category 0
+        const QStringList every = cards(w, 5);
+        QTest::keyClick(combo, Qt::Key_Down);  // category 0, shown
+        QCOMPARE(cards(w, 5), every);
+        QCOMPARE(QApplication::focusWidget(), combo);
+        QTest::keyClick(combo, Qt::Key_Return);  // and chosen
         QCOMPARE(cards(w, 3), QStringList({"ROSSI SI", "NERI SI", " "}));
 
         box(w, 4)->setText(QStringLiteral("zzz"));  // field 5 has no label: its box is hidden

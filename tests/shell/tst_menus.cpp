@@ -17,6 +17,7 @@
 #include "exchange/ExchangeWindows.h"
 #include "mailing/MailingWindows.h"
 #include "labels/LabelsWindows.h"
+#include "platform/AccessKeys.h"
 #include "platform/Dialogs.h"
 #include "platform/Printer.h"
 #include "platform/Form.h"
@@ -109,13 +110,13 @@ private slots:
         auto* bar = w->findChild<QMenuBar*>();
         QStringList top;
         for (QAction* a : bar->actions())
-            top << a->text();
+            top << platform::plainCaption(a->text());
         QCOMPARE(top, QStringList({"Schede", "Stampe", "Schedario", "Utilità", "Internet", "Fine lavoro"}));
 
         auto captions = [&w](const char* menu) {
             QStringList c;
             for (QAction* a : w->findChild<QMenu*>(QLatin1String(menu))->actions())
-                c << a->text();
+                c << platform::plainCaption(a->text());
             return c;
         };
         QCOMPARE(captions("t_cas"), QStringList({"Crea nuovo schedario", "Aggiorna schedario", "Duplicazione schedario",

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "StoreFixtures.h"
+#include "platform/AccessKeys.h"
 #include "platform/Controls.h"
 #include "platform/WindowRegistry.h"
 #include "store/CurrentArchive.h"
@@ -124,8 +125,8 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Definizione campi scheda"));
         QCOMPARE(w->findChild<QGroupBox*>()->title(), QStringLiteral("Definizione dei campi che compongono lo schedario"));
         QCOMPARE(w->findChild<QLabel*>(QStringLiteral("xx_versione"))->text(), QStringLiteral("Ver. 13.1.1"));
-        QCOMPARE(ctl<QAbstractButton>(w, "copi", 0)->text(), QStringLiteral("Conferma"));
-        QCOMPARE(ctl<QAbstractButton>(w, "copi", 1)->text(), QStringLiteral("Annulla"));
+        QCOMPARE(platform::plainCaption(ctl<QAbstractButton>(w, "copi", 0)->text()), QStringLiteral("Conferma"));
+        QCOMPARE(platform::plainCaption(ctl<QAbstractButton>(w, "copi", 1)->text()), QStringLiteral("Annulla"));
         QVERIFY(ctl<QWidget>(w, "bottone", 0) && ctl<QWidget>(w, "bottone", 1));
 
         const QStringList types = {QStringLiteral("Alfanumerico"), QStringLiteral("Numerico"),

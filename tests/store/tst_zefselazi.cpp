@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "StoreFixtures.h"
+#include "platform/AccessKeys.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
@@ -185,13 +186,13 @@ private slots:
         int left = platform::leftTwips(g);
         for (int k = 0; k < 3; ++k) {
             auto* b = w->findChild<platform::PictureButton*>(platform::arrayName(QStringLiteral("srx"), k));
-            QCOMPARE(b->text(), QStringLiteral("Riordina"));
+            QCOMPARE(platform::plainCaption(b->text()), QStringLiteral("Riordina"));
             QVERIFY(qAbs(platform::leftTwips(b) - left) <= 15 && qAbs(platform::widthTwips(b) - buttonWidths[k]) <= 15);
             QVERIFY(b->y() + b->height() <= g->y());
             left += buttonWidths[k];
         }
-        QCOMPARE(w->findChild<QAbstractButton*>(QStringLiteral("Label2(0)"))->text(), QStringLiteral("Elenco"));
-        QCOMPARE(w->findChild<QAbstractButton*>(QStringLiteral("command3d2"))->text(), QStringLiteral("Esci"));
+        QCOMPARE(platform::plainCaption(w->findChild<QAbstractButton*>(QStringLiteral("Label2(0)"))->text()), QStringLiteral("Elenco"));
+        QCOMPARE(platform::plainCaption(w->findChild<QAbstractButton*>(QStringLiteral("command3d2"))->text()), QStringLiteral("Esci"));
         QCOMPARE(w->findChild<QLabel*>(QStringLiteral("xx_versione"))->text(), VersionCaption);
         bool instruction = false;
         for (const QLabel* l : w->findChildren<QLabel*>())

@@ -209,7 +209,7 @@ void Reader::endPicture(const char* end, int closingBraces)
     m_inPicture = false;
     Picture& p = m_pict;
     QImage image;
-    if (p.kind != PictureNone && !p.bin && !p.damaged && !p.half && !p.data.isEmpty())
+    if (p.kind != PictureNone && !p.damaged && !p.half && !p.data.isEmpty())
         image = decodePicture(p.data, p.kind);
     const bool ofShape = m_pictureOfShape;
     m_pictureOfShape = false;

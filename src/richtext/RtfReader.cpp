@@ -184,8 +184,10 @@ void Reader::openGroup()
         return;
     }
     m_st.fresh = false;  // a destination word after this group names the group around it no more
-    if (m_st.dest == Dest::ListOverrideTable)
-        m_overrideList = 0;  // each entry of the table names its own list: one that names none has none
+    // Each entry of the table names its own list: one that names none has none. A group inside an entry (a
+    // level's override, a restart) is part of it.
+    if (m_st.dest == Dest::ListOverrideTable && (m_stack.empty() || m_stack.back().dest != Dest::ListOverrideTable))
+        m_overrideList = 0;
     m_stack.push_back(m_st);
     m_st.starred = false;
     m_st.fresh = true;
@@ -353,9 +355,17 @@ void Reader::controlWord(std::string_view name, bool hasParam, int param)
     if (kw == Kw::Bin) {
         // Raw bytes follow: read past them, whatever the group.
         const qsizetype n = hasParam && param > 0 ? std::min<qsizetype>(param, m_end - m_p) : 0;
-        m_p += n;
-        if (m_inPicture)  // in the picture's own group or one inside it
+        if (m_inPicture) {  // in the picture's own group or one inside it
             m_pict.bin = true;
+            // The picture's own data, as bytes: whole, and not after half a hexadecimal byte.
+            if (dest() == Dest::Pict && m_ucSkip == 0) {
+                if (n == param && !m_pict.half)
+                    m_pict.data.append(m_p, n);
+                else
+                    m_pict.damaged = true;
+            }
+        }
+        m_p += n;
         if (m_ucSkip > 0)
             --m_ucSkip;
         return;

@@ -562,6 +562,15 @@ void TestRtf::readsFormats_data()
         << u"{l li=48.00 ri=0.00 fi=0.00 bullet/1}[Arial 12]a\n{l li=96.00 ri=0.00 fi=0.00 number/2 #1}[Arial 12]b\n"
            "{l li=48.00 ri=0.00 fi=0.00 number/1 #1}[Arial 12]c\n{l li=0.00 ri=0.00 fi=0.00}[Arial 12]x\n"
            "{l li=48.00 ri=0.00 fi=0.00 number/1 #2}[Arial 12]d\n"_s;
+    // An entry of the override table may hold groups: a level given again whole, a restart.
+    QTest::newRow("elenchi nuovi: sostituzioni con gruppi")
+        << tables + "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
+                    "{\\levelnumbers\\'01;}}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7"
+                    "\\listoverridecount1{\\lfolevel\\listoverrideformat{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}"
+                    "{\\levelnumbers\\'01;}}}\\ls1}{\\listoverride\\listid7\\listoverridecount1"
+                    "{\\lfolevel\\listoverridestartat\\levelstartat1}\\ls2}}"
+                    "\\pard\\ls1\\fi-360\\li720 a\\par\\pard\\ls2\\fi-360\\li720 b\\par}"_ba
+        << u"{l li=48.00 ri=0.00 fi=0.00 number/1 #1}[Arial 12]a\n{l li=48.00 ri=0.00 fi=0.00 number/1 #1}[Arial 12]b\n"_s;
     QTest::newRow("paragrafo vuoto in grassetto")
         << tables + "a\\par\\b\\par\\b0 c}"_ba
         << u"{l li=0.00 ri=0.00 fi=0.00}[Arial 12]a\n{l li=0.00 ri=0.00 fi=0.00}[Arial 12 b]\n"
@@ -862,6 +871,11 @@ void TestRtf::readsAndWritesPictures_data()
     QTest::newRow("png in scala")
         << "{\\rtf1 a{\\pict\\picscalex50\\picscaley200\\picwgoal600\\pichgoal450\\pngblip "_ba + png.toHex() + "}b}"
         << png << QSizeF(20, 60) << "{\\pict\\pngblip\\picw4\\pich3\\picwgoal300\\pichgoal900\r\n"_ba;
+    // Given as bytes after \bin: written back in hexadecimal, as the writer writes every picture.
+    QTest::newRow("png in byte")
+        << "{\\rtf1 a{\\pict\\pngblip\\picw4\\pich3\\picwgoal600\\pichgoal450\\bin"_ba + QByteArray::number(png.size()) +
+               " " + png + "}b}"
+        << png << QSizeF(40, 30) << "{\\pict\\pngblip\\picw4\\pich3\\picwgoal600\\pichgoal450\r\n"_ba;
     QTest::newRow("png senza misura") << "{\\rtf1 a{\\pict\\pngblip "_ba + png.toHex(' ') + "}b}" << png
                                       << QSizeF(4, 3) << "\\picwgoal60\\pichgoal45\r\n"_ba;
     QTest::newRow("jpeg resta jpeg")

@@ -326,9 +326,13 @@ public:
     }
     void nextJob(const QString&, Orientation o) override
     {
+        sheetOrientation(o);
+        newSheet();
+    }
+    void sheetOrientation(Orientation o) override
+    {
         if (m_writer)
             m_writer->setPageOrientation(o == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-        newSheet();
     }
     QString path() const { return m_path; }
 
@@ -463,6 +467,11 @@ public:
                                              QMarginsF(0, 0, 0, 0)));
         return start(m_printer.get(), m_printer->resolution());
     }
+    void sheetOrientation(Orientation o) override
+    {
+        if (m_printer)
+            m_printer->setPageOrientation(o == Orientation::Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    }
     bool end() override
     {
         const bool ok = PainterBackend::end();
@@ -519,8 +528,8 @@ Printer::Printer() = default;
 
 void Printer::setOrientation(Orientation o) { m_orientation = o; }
 
-double Printer::ScaleWidth() const { return fromTwips(a4(orientation()).width()); }
-double Printer::ScaleHeight() const { return fromTwips(a4(orientation()).height()); }
+double Printer::ScaleWidth() const { return fromTwips(a4(m_sheet.value_or(orientation())).width()); }
+double Printer::ScaleHeight() const { return fromTwips(a4(m_sheet.value_or(orientation())).height()); }
 
 PrinterBackend& Printer::measuring()
 {
@@ -538,9 +547,10 @@ bool Printer::ensureSheet()
     if (!m_started) {
         m_started = true;
         m_orientation = orientation();  // the job keeps the orientation it starts in
+        m_drawnSheet = m_sheet.value_or(*m_orientation);
         if (m_groupBackend) {  // the group's document goes on with this job
             m_backend = std::move(m_groupBackend);
-            m_backend->nextJob(m_title, *m_orientation);
+            m_backend->nextJob(m_title, m_drawnSheet);
             m_sheetPending = false;
             return true;
         }
@@ -549,7 +559,7 @@ bool Printer::ensureSheet()
             return false;
         }
         m_backend = g_factory ? g_factory() : defaultBackend();
-        if (!m_backend->begin(m_title, *m_orientation)) {
+        if (!m_backend->begin(m_title, m_drawnSheet)) {
             m_failed = true;
             if (m_groupDepth > 0)
                 m_groupFailed = true;
@@ -565,6 +575,10 @@ bool Printer::ensureSheet()
         return true;
     }
     if (m_sheetPending) {
+        if (const Orientation o = m_sheet.value_or(*m_orientation); o != m_drawnSheet) {
+            m_backend->sheetOrientation(o);
+            m_drawnSheet = o;
+        }
         m_backend->newSheet();
         m_sheetPending = false;
     }
@@ -782,8 +796,10 @@ void Printer::PaintPicture(const QImage& picture, double x, double y, double w, 
     CurrentY = y + h;
 }
 
-void Printer::NewPage()
+void Printer::NewPage(std::optional<Orientation> sheet)
 {
+    if (sheet)
+        m_sheet = sheet;
     if (m_started)
         m_sheetPending = true;
     CurrentX = 0;
@@ -798,6 +814,7 @@ void Printer::reset()
     m_failed = false;
     m_title.clear();
     m_orientation.reset();
+    m_sheet.reset();
     m_scale = ScaleMode::Twips;
     CurrentX = CurrentY = 0;
     DrawWidth = 1;
@@ -880,12 +897,18 @@ public:
             g_failNext = false;
             return false;
         }
-        g_jobs.append(PrintedJob{title, o, 1, {}, false});
+        g_jobs.append(PrintedJob{title, o, 1, {}, false, {o}});
         m_job = int(g_jobs.size()) - 1;
+        m_sheet = o;
         return true;
     }
     QSizeF pageSize(Orientation o) const override { return a4(o); }
-    void newSheet() override { ++job().pages; }
+    void newSheet() override
+    {
+        ++job().pages;
+        job().sheets.append(m_sheet);
+    }
+    void sheetOrientation(Orientation o) override { m_sheet = o; }
     void text(double x, double y, const QString& text, const PrintFont& font, qint64 colour) override
     {
         add({PrintedItem::Text, 0, x, y, x, y, text, font, colour, 0, DrawStyle::Solid, {}});
@@ -928,6 +951,7 @@ private:
         job().items.append(item);
     }
     int m_job = -1;
+    Orientation m_sheet = Orientation::Portrait;
 };
 
 }  // namespace

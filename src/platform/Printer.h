@@ -74,6 +74,8 @@ public:
     virtual bool continuesGroup() const { return false; }
     // The next job of a group starts on a new sheet of the same document, in its own orientation.
     virtual void nextJob(const QString& /*title*/, Orientation /*orientation*/) { newSheet(); }
+    // The sheets from the next one on are in that orientation (a document whose pages turn).
+    virtual void sheetOrientation(Orientation /*orientation*/) {}
 };
 
 class Printer {
@@ -94,7 +96,7 @@ public:
 
     ScaleMode scaleMode() const { return m_scale; }
     void setScaleMode(ScaleMode mode) { m_scale = mode; }
-    // Page width and height in the current unit.
+    // Page width and height in the current unit: the current sheet's.
     double ScaleWidth() const;
     double ScaleHeight() const;
 
@@ -124,7 +126,9 @@ public:
     // PictureDotsPerInch: then it goes scaled down smoothly to that (a camera's photograph would otherwise
     // make a document of tens of megabytes).
     void PaintPicture(const QImage& picture, double x, double y, double w, double h);
-    void NewPage();
+    // A new sheet, in the orientation given (before anything is drawn: the job's first sheet), else in the
+    // current sheet's.
+    void NewPage(std::optional<Orientation> sheet = std::nullopt);
     // Ends the document. True when the output is complete (or there was none); a failure has been reported.
     bool EndDoc();
     // Drops the current job without output.
@@ -149,6 +153,8 @@ private:
     std::unique_ptr<PrinterBackend> m_measure;  // measures text before the job starts
     QString m_title;
     std::optional<Orientation> m_orientation;  // set for the job, or fixed when it starts
+    std::optional<Orientation> m_sheet;        // the sheet's, where it is not the job's
+    Orientation m_drawnSheet = Orientation::Portrait;  // the backend's sheets' since the job started
     ScaleMode m_scale = ScaleMode::Twips;
     bool m_started = false;
     bool m_sheetPending = false;
@@ -201,6 +207,7 @@ struct PrintedJob {
     int pages = 0;
     QList<PrintedItem> items;
     bool ended = false;
+    QList<Orientation> sheets;  // each page's
 };
 
 namespace PrintRecording {

@@ -108,6 +108,7 @@ private:
     const LaidFurniture* pick(QStringView kind, int page) const;
     std::vector<std::pair<QString, LaidFurniture>> m_laid;
     bool m_titlePage = false;
+    bool m_facing = false;
     Area m_area;
     double m_pageHeight = 0;
     int m_pages = 0;
@@ -229,8 +230,16 @@ private:
     };
     static SectionColumns sectionColumns(const QTextBlockFormat& bf);
     bool columns(const std::vector<QTextBlock>& run, const SectionColumns& sc, int from, int to);
-    void pageBreak();
-    void newPage();
+    // The sheet a section starting at a paragraph asks for: turned as its page's size (\pgwsxn, \pghsxn), else as
+    // the document's (\paperw, \paperh); none where neither says.
+    std::optional<platform::Orientation> sectionSheet(const QTextBlockFormat& bf) const;
+    // The page's size, margins, body, header and footer on a sheet so turned.
+    void setSheet(platform::Orientation sheet);
+    // A section that starts at the paragraph after a section break starts a page (on a sheet turned as it asks).
+    void sectionStart(const QTextBlockFormat& bf);
+    // A new page where something was printed on this one (on a sheet turned as `sheet` says, where it says).
+    void pageBreak(std::optional<platform::Orientation> sheet = std::nullopt);
+    void newPage(std::optional<platform::Orientation> sheet = std::nullopt);
     void startPage();
     // Where page `page` (from 1) holds the text, and its footer's top.
     struct Body {
@@ -307,6 +316,9 @@ private:
     bool m_breakPending = false;  // a paragraph asked for a new page after it
     std::unique_ptr<Furniture> m_furniture;  // the page header and footer, on the page's body only
     int m_page = 1;
+    platform::Orientation m_jobSheet = platform::Orientation::Portrait;  // the printer's
+    platform::Orientation m_sheet = platform::Orientation::Portrait;     // this page's
+    qsizetype m_pageOps = 0;  // where this page's operations start in m_ops (after its NewPage)
     double m_pageWidth = 0, m_pageBottom = 0;  // the sheet's width; the foot of its body without a footer
     int m_alignment = 0;
     bool m_first = true;

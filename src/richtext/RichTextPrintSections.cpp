@@ -79,8 +79,17 @@ std::shared_ptr<const LaidFurniture> laidFurniture(const QByteArray& rtf, const 
 
 }  // namespace
 
+// Whether the page's words as read say \facingp: left and right pages have headers and footers of their own.
+static bool facingPages(const QTextDocument* doc)
+{
+    static const QRegularExpression facingp(QStringLiteral(R"(\\facingp(?![a-z]))"));
+    return QString::fromLatin1(doc->rootFrame()->frameFormat().property(detail::kPageSetup).toByteArray())
+        .contains(facingp);
+}
+
 Furniture::Furniture(const QTextDocument* doc, const Area& area, double pageHeight, int pages)
-    : m_titlePage(hasTitlePage(doc)), m_area(area), m_pageHeight(pageHeight), m_pages(pages)
+    : m_titlePage(hasTitlePage(doc)), m_facing(facingPages(doc)), m_area(area), m_pageHeight(pageHeight),
+      m_pages(pages)
 {
     for (const PageFurniture& f : pageFurniture(doc)) {
         const auto laid = laidFurniture(f.rtf, area, pageHeight);
@@ -112,10 +121,15 @@ const LaidFurniture* Furniture::pick(QStringView kind, int page) const
                 return &laid;
         return nullptr;
     };
+    // The title page takes the "f" form; with \facingp a left (even) page takes the "l" form alone, a right one
+    // the "r" form or the plain one; without it every page takes the "r" form or the plain one, and the "l"
+    // form is not printed.
     if (m_titlePage && page == 1)
         return find(u"f");
-    if (const LaidFurniture* sided = find(page % 2 == 0 ? u"l" : u"r"))
-        return sided;
+    if (m_facing && page % 2 == 0)
+        return find(u"l");
+    if (const LaidFurniture* right = find(u"r"))
+        return right;
     return find(u"");
 }
 
@@ -230,18 +244,93 @@ bool Layout::columns(const std::vector<QTextBlock>& run, const SectionColumns& s
     return true;
 }
 
-// A new page where something was printed on this one; none in a part of a page.
-void Layout::pageBreak()
+std::optional<platform::Orientation> Layout::sectionSheet(const QTextBlockFormat& bf) const
 {
-    m_breakPending = false;
-    if (paged() && m_y > m_area.top)
-        newPage();
+    // A page as wide as high, or one that gives only one of the two, says nothing; a word said twice, the last.
+    const auto shape = [](const QByteArray& words, const char* across, const char* down) {
+        std::optional<platform::Orientation> out;
+        const auto value = [&words](const char* word) {
+            const QRegularExpression re(QStringLiteral(R"(\\%1(\d{1,6})(?![0-9]))").arg(QLatin1String(word)));
+            int last = 0;
+            for (auto it = re.globalMatch(QString::fromLatin1(words)); it.hasNext();)
+                last = it.next().captured(1).toInt();
+            return last;
+        };
+        const int w = value(across), h = value(down);
+        if (w > 0 && h > 0 && w != h)
+            out = w > h ? platform::Orientation::Landscape : platform::Orientation::Portrait;
+        return out;
+    };
+    const QVariantList section = bf.property(detail::kSectionStart).toList();
+    if (section.size() >= 2)
+        if (const auto sheet = shape(section[1].toByteArray(), "pgwsxn", "pghsxn"))
+            return sheet;
+    return shape(m_doc->rootFrame()->frameFormat().property(detail::kPageSetup).toByteArray(), "paperw", "paperh");
 }
 
-void Layout::newPage()
+void Layout::setSheet(platform::Orientation sheet)
+{
+    m_sheet = sheet;
+    const double across = m_printer.ScaleWidth(), down = m_printer.ScaleHeight();
+    const bool wide = sheet == platform::Orientation::Landscape;
+    m_pageWidth = wide ? std::max(across, down) : std::min(across, down);
+    const double height = wide ? std::min(across, down) : std::max(across, down);
+    m_margins = pageMargins(m_doc, m_pageWidth, height);
+    m_pageBottom = height - m_margins.bottom;
+    m_area = {m_margins.left, m_pageWidth - m_margins.right, m_margins.top, m_pageBottom};
+    m_pageHeight = m_area.bottom - m_area.top;
+    m_furniture = std::make_unique<Furniture>(m_doc, m_area, m_pageHeight, m_pages);
+    if (m_furniture->empty())
+        m_furniture.reset();
+    // No picture higher than the body of any page (the first, a left and a right one).
+    for (const int page : {1, 2, 3}) {
+        const Body b = bodyOf(page);
+        m_pageHeight = std::min(m_pageHeight, b.bottom - b.top);
+    }
+}
+
+void Layout::sectionStart(const QTextBlockFormat& bf)
+{
+    const QVariantList section = bf.property(detail::kSectionStart).toList();
+    if (section.size() < 2 || !section[0].toBool())
+        return;
+    const platform::Orientation sheet = sectionSheet(bf).value_or(m_jobSheet);
+    static const QRegularExpression none(QStringLiteral(R"(\\sbknone(?![a-z]))"));
+    if (sheet == m_sheet && QString::fromLatin1(section[1].toByteArray()).contains(none))
+        return;
+    pageBreak(sheet);
+}
+
+// A new page where something was printed on this one; none in a part of a page. A page that must turn and
+// holds nothing yet but its header and footer turns itself.
+void Layout::pageBreak(std::optional<platform::Orientation> sheet)
+{
+    m_breakPending = false;
+    if (!paged())
+        return;
+    if (m_y > m_area.top) {
+        newPage(sheet);
+    } else if (sheet && *sheet != m_sheet) {
+        m_ops.resize(m_pageOps);
+        if (m_pageOps == 0) {
+            m_ops.append({RichTextPrintOp::NewPage, 0, 0, 0, 0, {}, {}, 0, {}});
+            m_pageOps = 1;
+        }
+        m_ops[m_pageOps - 1].x = sheetTurn(*sheet);
+        setSheet(*sheet);
+        startPage();
+    }
+}
+
+void Layout::newPage(std::optional<platform::Orientation> sheet)
 {
     placeNotes();
-    m_ops.append({RichTextPrintOp::NewPage, 0, 0, 0, 0, {}, {}, 0, {}});
+    RichTextPrintOp op{RichTextPrintOp::NewPage, 0, 0, 0, 0, {}, {}, 0, {}};
+    if (sheet && *sheet != m_sheet) {
+        op.x = sheetTurn(*sheet);
+        setSheet(*sheet);
+    }
+    m_ops.append(op);
     ++m_page;
     startPage();
 }
@@ -249,6 +338,7 @@ void Layout::newPage()
 // The page's header at the top margin and its footer down to the bottom one, the body between them.
 void Layout::startPage()
 {
+    m_pageOps = m_ops.size();
     if (m_furniture) {
         const Body body = bodyOf(m_page);
         if (const LaidFurniture* h = m_furniture->header(m_page))

@@ -22,18 +22,12 @@ Layout::Layout(const QTextDocument* doc, int pages) : m_doc(doc), m_printer(plat
 {
     m_pages = pages;
     m_printer.setScaleMode(platform::ScaleMode::Twips);
-    m_pageWidth = m_printer.ScaleWidth();
-    m_margins = pageMargins(doc, m_pageWidth, m_printer.ScaleHeight());
-    m_pageBottom = m_printer.ScaleHeight() - m_margins.bottom;
-    m_area = {m_margins.left, m_pageWidth - m_margins.right, m_margins.top, m_pageBottom};
-    m_pageHeight = m_area.bottom - m_area.top;
-    m_furniture = std::make_unique<Furniture>(doc, m_area, m_pageHeight, pages);
-    if (m_furniture->empty())
-        m_furniture.reset();
-    // No picture higher than the body of any page (the first, a left and a right one).
-    for (const int page : {1, 2, 3}) {
-        const Body b = bodyOf(page);
-        m_pageHeight = std::min(m_pageHeight, b.bottom - b.top);
+    m_jobSheet = m_printer.ScaleWidth() > m_printer.ScaleHeight() ? platform::Orientation::Landscape
+                                                                  : platform::Orientation::Portrait;
+    // The first page turned as the document's first section or its page asks: the first operation turns it.
+    setSheet(sectionSheet(doc->begin().blockFormat()).value_or(m_jobSheet));
+    if (m_sheet != m_jobSheet) {
+        m_ops.append({RichTextPrintOp::NewPage, sheetTurn(m_sheet), 0, 0, 0, {}, {}, 0, {}});
     }
     startPage();
 }
@@ -152,6 +146,8 @@ void Layout::content(QTextFrame::iterator it, QTextFrame::iterator end, int from
                 (first && !(next == end) && next.currentFrame() && bf.propertyCount() == 0))
                 continue;
         }
+        if (paged())
+            sectionStart(b.blockFormat());
         // A section in columns: its paragraphs side by side where they fit on the page, else one after
         // the other as any text.
         if (const SectionColumns sc = sectionColumns(b.blockFormat()); sc.count > 1 && paged()) {
@@ -235,11 +231,14 @@ void Layout::place(Piece p)
         m_x += p.width;
         return;
     }
-    if (m_x + p.wordWidth > m_area.right && !m_line.empty()) {
+    // The text after a right, centre or decimal stop takes the tab's room first, up to the whole text from the
+    // tab to the next stop: the line is full only when that text no longer fits after the tab's start.
+    const double tabRoom = m_pendingTab >= 0 ? m_line[size_t(m_pendingTab)].width : 0;
+    if (m_x - tabRoom + p.wordWidth > m_area.right && !m_line.empty()) {
         flush();
         m_pendingTab = -1;
     }
-    if (m_x + p.wordWidth > m_area.right) {
+    if (m_x + p.wordWidth > m_area.right && m_pendingTab < 0) {
         // A word wider than a whole line: cut where the line ends, measuring each character once.
         const QString word = p.text;
         qsizetype from = 0;
@@ -378,7 +377,7 @@ void DrawRichText(const QList<RichTextPrintOp>& ops)
             p.Line(op.x, op.y, op.x2, op.y2, op.colour);
             break;
         case RichTextPrintOp::NewPage:
-            p.NewPage();
+            p.NewPage(sheetOf(op));
             break;
         case RichTextPrintOp::Picture:
             p.PaintPicture(op.picture, op.x, op.y, op.x2 - op.x, op.y2 - op.y);

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 #include "platform/Printer.h"
 
 class QTextDocument;
@@ -21,6 +23,18 @@ struct RichTextPrintOp {
     QImage picture;  // a Picture, drawn from (x, y) to (x2, y2); a Text's box and a Fill end there too
 };
 
+// A NewPage's x says the sheet it turns to where the document turns it (a landscape section): 0 for the sheet
+// before's, else sheetTurn of the orientation. The first operation may be a NewPage that turns the first sheet.
+inline double sheetTurn(platform::Orientation o) { return 1 + int(o); }
+inline std::optional<platform::Orientation> sheetOf(const RichTextPrintOp& newPage)
+{
+    if (newPage.x == sheetTurn(platform::Orientation::Portrait))
+        return platform::Orientation::Portrait;
+    if (newPage.x == sheetTurn(platform::Orientation::Landscape))
+        return platform::Orientation::Landscape;
+    return std::nullopt;
+}
+
 // Lays out the document's text from position `from` to `to` (the whole document when `to` is below 0) on
 // pages of the printer's size with the margins the file gives (2 cm where it gives none): words wrapped to the width, paragraphs aligned and indented,
 // bullets and numbers before list paragraphs, underline and strike-through as lines, pictures at their size
@@ -29,7 +43,9 @@ struct RichTextPrintOp {
 // one page where it fits one; page breaks; the page header and footer on every page (the header from the top
 // margin and the text below it, the footer down to the bottom margin); text frames at their place on the page
 // where the document gives one, else at their anchor; paragraph borders and shading kept from a file; a section
-// in columns side by side, balanced, where it fits on the rest of its page (else in one column). Measures with
+// in columns side by side, balanced, where it fits on the rest of its page (else in one column); a section
+// break (but \sbknone on a page of the same shape) starts a page, turned where the section's page is wider than
+// high or higher than wide (else as the document's, else as the printer's). Measures with
 // the printer's metrics; draws nothing.
 QList<RichTextPrintOp> LayoutRichText(const QTextDocument* document, int from = 0, int to = -1);
 // Draws the operations on the printer (the document's end is the caller's).

@@ -249,7 +249,8 @@ void TestRtfFields::tabStopsPrinted()
 {
     const auto job = printRtf("\\pard\\tldot\\tqr\\tx8504 Capitolo primo\\tab 12\\par"
                               "\\pard\\tqc\\tx2835\\tqdec\\tx6803\\tx7500 Voce\\tab Tre\\tab 1.234,50\\tab X\\par"
-                              "\\pard\\tqdec\\tx6803\\tb500 Y\\tab 14\\par");
+                              "\\pard\\tqdec\\tx6803\\tb500 Y\\tab 14\\par"
+                              "\\pard\\tqr\\tldot\\tx9000 Totale\\tab \\u8364\\'80 9.876,50\\par");
     const PrintedItem twelve = textWith(job, u"12"_s);
     QCOMPARE(rightOf(twelve), Margin + 8504);
     const PrintedItem dots = textWith(job, u"....."_s);
@@ -263,6 +264,10 @@ void TestRtfFields::tabStopsPrinted()
     QCOMPARE(textWith(job, u"X"_s).x1, Margin + 7500);
     // No comma: the text ends at the stop.
     QCOMPARE(rightOf(textWith(job, u"14"_s)), Margin + 6803);
+    // The whole text up to the next stop ends at a right stop, though its last word would not fit after the stop.
+    const PrintedItem total = textWith(job, u"9.876,50"_s);
+    QCOMPARE(total.y1, textWith(job, u"Totale"_s).y1);
+    QCOMPARE(rightOf(total), Margin + 9000);
     const auto lines = testing::printedItems(job, PrintedItem::Line);
     QVERIFY(std::any_of(lines.begin(), lines.end(), [](const PrintedItem& l) {
         return l.x1 == Margin + 500 && l.x2 == Margin + 500 && l.y2 > l.y1;

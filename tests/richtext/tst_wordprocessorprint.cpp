@@ -283,6 +283,55 @@ private slots:
         QVERIFY(hasLine(job, cellLeft + 1200, innerTop, cellLeft + 1200, innerTop + Padding + Line + Padding));
     }
 
+    // A section break starts a page (but \sbknone, on a page of the same shape); a section whose page is wider
+    // than high prints on a landscape sheet, its text as wide as that page, and the next section turns back.
+    void sectionsStartPagesTurned_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QList<int>>("pages");  // of "Uno", "Due" and "Tre"
+        QTest::addColumn<QList<platform::Orientation>>("sheets");
+        using platform::Orientation;
+        const QByteArray landscape = "\\sectd\\lndscpsxn\\pgwsxn16838\\pghsxn11906";
+        QTest::newRow("landscape section") << "Uno\\sect" + landscape + "\\qr Due\\sect\\sectd Tre"
+                                           << QList<int>{1, 2, 3}
+                                           << QList<Orientation>{Orientation::Portrait, Orientation::Landscape,
+                                                                 Orientation::Portrait};
+        QTest::newRow("landscape without a break") << "Uno\\sect" + landscape + "\\sbknone\\qr Due\\par Tre"
+                                                   << QList<int>{1, 2, 2}
+                                                   << QList<Orientation>{Orientation::Portrait, Orientation::Landscape};
+        QTest::newRow("section break") << QByteArray("Uno\\sect Due\\sect\\sectd\\sbkpage Tre") << QList<int>{1, 2, 3}
+                                       << QList<Orientation>{Orientation::Portrait, Orientation::Portrait,
+                                                             Orientation::Portrait};
+        QTest::newRow("continuous") << QByteArray("Uno\\sect\\sectd\\sbknone Due\\par Tre") << QList<int>{1, 1, 1}
+                                    << QList<Orientation>{Orientation::Portrait};
+        QTest::newRow("landscape document") << "\\paperw16838\\paperh11906\\qr Uno\\par Due\\page Tre"_ba
+                                            << QList<int>{1, 1, 2}
+                                            << QList<Orientation>{Orientation::Landscape, Orientation::Landscape};
+        QTest::newRow("landscape first section") << landscape + "\\qr Uno\\par Due\\sect\\sectd Tre"
+                                                 << QList<int>{1, 1, 2}
+                                                 << QList<Orientation>{Orientation::Landscape, Orientation::Portrait};
+    }
+    void sectionsStartPagesTurned()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QList<int>, pages);
+        QFETCH(QList<platform::Orientation>, sheets);
+        const auto job = printRtf(rtf + "\\par");
+        QCOMPARE(job.orientation, sheets.front());
+        QCOMPARE(job.sheets, sheets);
+        const QStringList words{u"Uno"_s, u"Due"_s, u"Tre"_s};
+        for (qsizetype k = 0; k < words.size(); ++k)
+            QCOMPARE(firstWith(job, words[k]).page, pages[k]);
+        // Right-aligned text ends at the right margin of its page as turned.
+        for (const PrintedItem& i : testing::printedItems(job, PrintedItem::Text)) {
+            const double width = sheets.value(i.page - 1) == platform::Orientation::Landscape ? 16838 : 11906;
+            if (i.text.trimmed() == u"Due"_s && rtf.contains("\\qr Due"))
+                QCOMPARE(right(i), width - Margin);
+            if (i.text.trimmed() == u"Uno"_s && rtf.contains("\\qr Uno"))
+                QCOMPARE(right(i), width - Margin);
+        }
+    }
+
     // A paragraph that asks for a new page starts one, also inside a run of text; at the top of a page (the
     // document's first paragraph) it adds no blank page. A table after a break starts the new page.
     void pageBreaksStartPages()
@@ -315,8 +364,8 @@ private slots:
     }
 
     // The header at the top margin and the text below it, the footer ending at the bottom margin and the text
-    // above it, on every page; the first page takes the "f" forms when the document has a title page, even
-    // pages the "l" forms where given.
+    // above it, on every page; the first page takes the "f" forms when the document has a title page, and with
+    // \facingp even pages the "l" forms.
     void headerAndFooterOnEveryPage_data()
     {
         QTest::addColumn<QByteArray>("furniture");
@@ -332,9 +381,23 @@ private slots:
             << QByteArray("\\titlepg{\\header Intestazione\\par}{\\footer Piede\\par}")
             << QStringList{QString(), u"Intestazione"_s, u"Intestazione"_s}
             << QStringList{QString(), u"Piede"_s, u"Piede"_s};
-        QTest::newRow("left and right") << QByteArray("{\\headerl Pari\\par}{\\headerr Dispari\\par}")
+        QTest::newRow("left and right") << QByteArray("\\facingp{\\headerl Pari\\par}{\\headerr Dispari\\par}")
                                         << QStringList{u"Dispari"_s, u"Pari"_s, u"Dispari"_s}
                                         << QStringList{QString(), QString(), QString()};
+        // Without \facingp the right form is every page's, and the left one is not printed.
+        QTest::newRow("left and right, not facing")
+            << QByteArray("{\\headerl Pari\\par}{\\headerr Dispari\\par}")
+            << QStringList{u"Dispari"_s, u"Dispari"_s, u"Dispari"_s} << QStringList{QString(), QString(), QString()};
+        QTest::newRow("right footer alone") << QByteArray("{\\footerr Piede\\par}")
+                                            << QStringList{QString(), QString(), QString()}
+                                            << QStringList{u"Piede"_s, u"Piede"_s, u"Piede"_s};
+        QTest::newRow("left header alone") << QByteArray("{\\headerl Pari\\par}")
+                                           << QStringList{QString(), QString(), QString()}
+                                           << QStringList{QString(), QString(), QString()};
+        // With \facingp a left page takes the left form alone.
+        QTest::newRow("facing, plain header") << QByteArray("\\facingp{\\header Intestazione\\par}")
+                                              << QStringList{u"Intestazione"_s, QString(), u"Intestazione"_s}
+                                              << QStringList{QString(), QString(), QString()};
     }
     void headerAndFooterOnEveryPage()
     {

@@ -123,8 +123,7 @@ QList<Row> rows()
         {"tx", {}, "\\tx2268\\tx4536 Uno\\tab Due\\tab Tre"},
         {"tqr-tqc", {}, "\\tqc\\tx4819\\tqr\\tx9638 Sinistra\\tab Centro\\tab Destra"},
         {"tqdec", {}, "\\tqdec\\tx5000 Importo\\tab 1.234,50"},
-        {"tldot-tqr", {}, "\\tqr\\tldot\\tx9000 Totale\\tab \\u8364\\'80 1.234,50",
-         "the right tab is widened word by word: 1.234,50 falls on the next line"},
+        {"tldot-tqr", {}, "\\tqr\\tldot\\tx9000 Totale\\tab \\u8364\\'80 1.234,50"},
         {"tb", {}, "\\tb3000\\tx4000 Uno\\tab Due"},
         {"deftab", "\\deftab1134", "Uno\\tab Due\\tab Tre",
          "\\deftab is not read: the tabs stop every half inch", "the default tab stops are lost"},
@@ -153,28 +152,22 @@ QList<Row> rows()
          "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7"
          "\\listoverridecount1{\\lfolevel\\listoverridestartat{\\listlevel\\levelnfc0\\levelstartat1"
          "{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}}\\ls1}}",
-         "\\ls1\\ilvl0\\fi-360\\li720 Primo\\par Secondo",
-         "the list prints bullets: the reader forgets the list at the override's inner group"},
+         "\\ls1\\ilvl0\\fi-360\\li720 Primo\\par Secondo"},
         {"lfolevel-restart",
          listTable(Decimal, "\\listoverride\\listid1\\listoverridecount1{\\lfolevel\\listoverridestartat\\levelstartat1}\\ls2"),
-         "\\ls2\\ilvl0\\fi-360\\li720 Uno\\par Due",
-         "the restarted list prints bullets: the reader forgets the list at the override's inner group"},
+         "\\ls2\\ilvl0\\fi-360\\li720 Uno\\par Due"},
         {"pn-pntext", {}, "{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec\\pnstart1\\pnindent360{\\pntxta .}}"
                           "\\fi-360\\li720 Primo\\par{\\pntext 2.\\tab}Secondo"},
         {"pnucrm", {}, "{\\pntext I.\\tab}{\\*\\pn\\pnlvlbody\\pnucrm\\pnstart1\\pnindent360{\\pntxta .}}"
                        "\\fi-360\\li720 Primo\\par{\\pntext II.\\tab}Secondo"},
         // Sections and the page.
-        {"lndscpsxn", {}, "Verticale\\sect\\sectd\\lndscpsxn\\pgwsxn16838\\pghsxn11906 Orizzontale",
-         "the landscape section prints on the same portrait page"},
-        {"landscape", "\\landscape\\paperw16838\\paperh11906", "Pagina orizzontale",
-         "\\landscape prints on a portrait page"},
-        {"sbkpage", {}, "Sezione uno\\sect\\sectd\\sbkpage Sezione due",
-         "a section break starts no new page"},
+        {"lndscpsxn", {}, "Verticale\\sect\\sectd\\lndscpsxn\\pgwsxn16838\\pghsxn11906 Orizzontale"},
+        {"landscape", "\\landscape\\paperw16838\\paperh11906", "Pagina orizzontale"},
+        {"sbkpage", {}, "Sezione uno\\sect\\sectd\\sbkpage Sezione due"},
         {"sbknone", {}, "Sezione uno\\sect\\sectd\\sbknone Sezione due"},
         {"column", {}, "\\sectd\\cols2\\colsx720 Colonna uno\\column Colonna due",
          "\\column is dropped: the text runs on and its words join", "the column break is lost"},
-        {"sbkodd", {}, "Sezione uno\\sect\\sectd\\sbkodd Sezione due",
-         "a section break starts no new page"},
+        {"sbkodd", {}, "Sezione uno\\sect\\sectd\\sbkodd Sezione due"},
         {"pgnucrm", "{\\footer\\pard\\plain\\fs24 Pagina {\\field{\\*\\fldinst PAGE}{\\fldrslt I}}}",
          "\\sectd\\pgnucrm Testo",
          "page numbers print in figures", "the page numbers' kind is lost"},
@@ -201,9 +194,11 @@ QList<Row> rows()
          "Pagina uno\\page Pagina due\\page Pagina tre",
          "the header prints at the top margin, not at \\headery (0.5 inch) from the edge, and pushes the text down"},
         {"footerr-alone", "{\\footerr\\pard\\plain\\fs24 Pagina {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}}",
-         "Pagina uno\\page Pagina due", "page 2 prints no footer"},
+         "Pagina uno\\page Pagina due",
+         "the footer prints at the bottom margin, not at \\footery (0.5 inch) from the edge"},
         {"headerl-headerr-nofacingp", "{\\headerl\\pard\\plain\\fs24 Pari}{\\headerr\\pard\\plain\\fs24 Dispari}",
-         "Pagina uno\\page Pagina due", "page 2 prints the left header"},
+         "Pagina uno\\page Pagina due",
+         "the header prints at the top margin, not at \\headery (0.5 inch) from the edge, and pushes the text down"},
         // Tables.
         {"trowd-cellx", {}, "Sopra\\par\\trowd\\trgaph108\\trleft0\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs"
                             "\\clbrdrr\\brdrs\\cellx3000\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs"
@@ -240,7 +235,7 @@ QList<Row> rows()
         {"field-hyperlink", {}, "Sito {\\field{\\*\\fldinst HYPERLINK \"http://example.com\"}{\\fldrslt esempio}} fine"},
         // Pictures and shapes.
         {"pict-pngblip", {}, "Logo " + pict + " dopo"},
-        {"pict-bin", {}, "Logo " + pictBin + " dopo", "the picture is not printed"},
+        {"pict-bin", {}, "Logo " + pictBin + " dopo"},
         {"picscalex", {}, "Logo {\\pict\\pngblip\\picw8\\pich6\\picwgoal1134\\pichgoal851\\picscalex200\\picscaley50 "
                           + pngHex + "} dopo"},
         {"piccrop", {}, "Logo {\\pict\\pngblip\\picw8\\pich6\\picwgoal1134\\pichgoal851\\piccropl567 " + pngHex + "} dopo"},
@@ -289,6 +284,7 @@ struct Word {
     int page = 0;
     int line = 0;  // its line on its page, from 0
     double x = 0, y = 0, right = 0, bottom = 0;
+    bool leader = false;  // a leader was joined to it: its width is the two's
 };
 struct Printed {
     QList<Word> words;
@@ -304,11 +300,12 @@ Printed readPrinted(const QString& pdf)
     QSet<std::pair<int, int>> leaderRows;  // page, and the middle of the leader's height to 4 points
     for (const testing::PdfWord& w : testing::pdfWords(pdf)) {
         QString text = w.text;
-        if (text.contains(leader))
+        const bool joined = text.contains(leader);
+        if (joined)
             leaderRows.insert({w.page, int(std::lround((w.y + w.bottom) / 8))});
         text.remove(leader);
         if (!text.isEmpty())
-            p.words.append({text, w.page, 0, w.x, w.y, w.right, w.bottom});
+            p.words.append({text, w.page, 0, w.x, w.y, w.right, w.bottom, joined});
     }
     p.leaders = int(leaderRows.size());
     // Lines: a word shares a line with the words above whose heights it mostly shares (a raised or lowered
@@ -397,7 +394,8 @@ QStringList differences(const Printed& ours, const Printed& theirs, double toler
             out << u"%1 at (%2, %3) for (%4, %5)"_s.arg(at).arg(o.x, 0, 'f', 1).arg(o.y, 0, 'f', 1)
                        .arg(t.x, 0, 'f', 1).arg(t.y, 0, 'f', 1);
         const double w = o.right - o.x, tw = t.right - t.x, h = o.bottom - o.y, th = t.bottom - t.y;
-        if (qAbs(w - tw) > std::max(2.0, tw * 0.1) || qAbs(h / std::max(th, 0.1) / usual - 1) > 0.12)
+        const bool widthsApart = !o.leader && !t.leader && qAbs(w - tw) > std::max(2.0, tw * 0.1);
+        if (widthsApart || qAbs(h / std::max(th, 0.1) / usual - 1) > 0.12)
             out << u"%1 is %2 x %3 for %4 x %5"_s.arg(at).arg(w, 0, 'f', 1).arg(h / usual, 0, 'f', 1)
                        .arg(tw, 0, 'f', 1).arg(th, 0, 'f', 1);
     }

@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextList>
 #include <QTextTable>
 
 #include <algorithm>
@@ -71,9 +72,6 @@ constexpr double NoteGap = 170;
 constexpr double NoteLineGap = 57;
 constexpr double NoteLineShare = 0.25;
 
-// Between the page header and the text, and between the text and the footer (half a centimetre).
-constexpr double FurnitureGap = 283;
-
 // The printed area a layout fills: from `left` to `right`, and from `top` down to `bottom` on each page; an
 // area without a bottom is one page as long as its text (a table cell, a frame), which never breaks.
 struct Area {
@@ -91,8 +89,8 @@ struct LaidFurniture {
 };
 
 // The page header and footer of a document, as the word processor gave them: the first page takes the
-// "f" forms when the document has a title page, left (even) and right (odd) pages their "l" and "r" forms
-// where given, every other page the plain ones.
+// "f" forms when the document has a title page; with \facingp left (even) pages take their "l" forms alone, right
+// ones their "r" forms or the plain ones; without it every page takes the "r" forms or the plain ones.
 class Furniture {
 public:
     // `pages`: the number of pages the document prints on, for a header or footer that shows it.
@@ -116,15 +114,19 @@ private:
 
 // The page's margins and the places of its header and footer (twips): those the document's file gives (its
 // page's \margl, \margr, \margt, \margb, or its first section's \marglsxn ... and \headery, \footery), as a word
-// processor prints them, else 2 cm all round with the header at the top margin and the footer down to the bottom
-// one. A value out of reason is left at its default; none takes more than a third of the page.
+// processor prints them, else 2 cm all round with the header half an inch from the page's top edge and the footer
+// half an inch from its foot (RTF's own places). A value out of reason is left at its default; none takes more
+// than a third of the page.
 struct PageMargins {
     double left = Margin, right = Margin, top = Margin, bottom = Margin;
-    double header = Margin, footer = Margin;  // from the page's top and bottom edges
+    double header = 720, footer = 720;  // from the page's top and bottom edges: half an inch unless the file says
 };
 
 // The page's margins and header and footer places a document asks for on a page of that size.
 PageMargins pageMargins(const QTextDocument* doc, double pageWidth, double pageHeight);
+// A numbered paragraph's label: its number in its list, counted from the list's first number where a file gives
+// one, in the list's figures, roman numbers or letters.
+QString listLabel(const QTextList* list, const QTextBlock& b);
 // The printer's font and the legacy colour number of a run's format.
 platform::PrintFont printFont(const QTextCharFormat& f, const QTextDocument* doc);
 qint64 legacyColourOf(const QTextCharFormat& f);

@@ -3,6 +3,37 @@
 
 namespace richtext::print {
 
+QString listLabel(const QTextList* list, const QTextBlock& b)
+{
+    const QTextListFormat f = list->format();
+    if (!f.hasProperty(detail::kListStart))
+        return list->itemText(b);
+    const int n = list->itemNumber(b) + f.intProperty(detail::kListStart);
+    QString number = QString::number(n);
+    const auto style = f.style();
+    if ((style == QTextListFormat::ListLowerAlpha || style == QTextListFormat::ListUpperAlpha) && n > 0) {
+        number.clear();
+        for (int k = n; k > 0; k = (k - 1) / 26)
+            number.prepend(QChar(u'a' + (k - 1) % 26));
+    } else if ((style == QTextListFormat::ListLowerRoman || style == QTextListFormat::ListUpperRoman) && n > 0 &&
+               n < 4000) {
+        static const std::pair<int, const char*> digits[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                              {100, "c"},  {90, "xc"},  {50, "l"},  {40, "xl"},
+                                                              {10, "x"},   {9, "ix"},   {5, "v"},   {4, "iv"},
+                                                              {1, "i"}};
+        number.clear();
+        int k = n;
+        for (const auto& [value, text] : digits)
+            for (; k >= value; k -= value)
+                number += QLatin1String(text);
+    }
+    if (style == QTextListFormat::ListUpperAlpha || style == QTextListFormat::ListUpperRoman)
+        number = number.toUpper();
+    // (A list that says no suffix has the full stop, as Qt's own labels.)
+    return f.numberPrefix() + number +
+           (f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix() : QStringLiteral("."));
+}
+
 Layout::ParagraphFrame Layout::paragraphFrame(const QTextBlockFormat& bf)
 {
     ParagraphFrame f;

@@ -142,7 +142,6 @@ PageMargins pageMargins(const QTextDocument* doc, double pageWidth, double pageH
         words += section[1].toByteArray();
     if (words.isEmpty())
         return m;
-    bool headerSaid = false, footerSaid = false;
     for (qsizetype i = words.indexOf('\\'); i >= 0; i = words.indexOf('\\', i + 1)) {
         qsizetype j = i + 1;
         while (j < words.size() && std::isalpha(static_cast<unsigned char>(words[j])))
@@ -171,15 +170,10 @@ PageMargins pageMargins(const QTextDocument* doc, double pageWidth, double pageH
         else if (word == "margb" || word == "margbsxn")
             set(m.bottom, limitY);
         else if (word == "headery")
-            set(m.header, limitY), headerSaid = true;
+            set(m.header, limitY);
         else if (word == "footery")
-            set(m.footer, limitY), footerSaid = true;
+            set(m.footer, limitY);
     }
-    // Without places of their own the header stands at the top margin, the footer down to the bottom one.
-    if (!headerSaid)
-        m.header = m.top;
-    if (!footerSaid)
-        m.footer = m.bottom;
     return m;
 }
 
@@ -335,7 +329,8 @@ void Layout::newPage(std::optional<platform::Orientation> sheet)
     startPage();
 }
 
-// The page's header at the top margin and its footer down to the bottom one, the body between them.
+// The page's header at its place from the top edge and its footer up from its place at the foot, the body between
+// them.
 void Layout::startPage()
 {
     m_pageOps = m_ops.size();
@@ -359,13 +354,13 @@ Layout::Body Layout::bodyOf(int pageNumber) const
     const double page = m_pageBottom - m_margins.top;
     const double paperBottom = m_pageBottom + m_margins.bottom;
     Body b{m_margins.top, m_pageBottom, m_pageBottom};
-    // The text starts at its top margin, or below a header that reaches further down.
+    // The text starts at its top margin, or right below a header that reaches further down; it ends at its
+    // bottom margin, or right above a footer that reaches further up (as word processors print them).
     if (const LaidFurniture* h = m_furniture->header(pageNumber))
-        b.top = std::min(std::max(m_margins.top, m_margins.header + h->height + FurnitureGap),
-                         m_pageBottom - page / 2);
+        b.top = std::min(std::max(m_margins.top, m_margins.header + h->height), m_pageBottom - page / 2);
     if (const LaidFurniture* f = m_furniture->footer(pageNumber)) {
         b.footerTop = std::max(b.top, paperBottom - m_margins.footer - f->height);
-        b.bottom = std::max(b.top + page / 4, std::min(m_pageBottom, b.footerTop - FurnitureGap));
+        b.bottom = std::max(b.top + page / 4, std::min(m_pageBottom, b.footerTop));
     }
     return b;
 }

@@ -4,6 +4,7 @@
 #include "RichTextPrinting.h"
 
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
 #include <QTextTable>
@@ -64,7 +65,7 @@ void Layout::block(const QTextBlock& b, int from, int to)
     m_label.clear();
     if (list) {
         Piece label;
-        label.text = HasBullet(b) ? QStringLiteral("\u2022") : list->itemText(b);
+        label.text = HasBullet(b) ? QStringLiteral("\u2022") : listLabel(list, b);
         const QTextCharFormat f = b.begin().atEnd() ? b.charFormat() : b.begin().fragment().charFormat();
         label.font = printFont(f, m_doc);
         label.colour = legacyColourOf(f);
@@ -118,16 +119,21 @@ QList<RichTextPrintOp> Layout::take()
 
 void Layout::content(QTextFrame::iterator it, QTextFrame::iterator end, int from, int to)
 {
+    bool afterTable = false;  // the item before was a table
     for (bool first = true; !(it == end); ++it, first = false) {
         if (const QTextFrame* child = it.currentFrame()) {
+            afterTable = false;
             if (child->lastPosition() < from || child->firstPosition() > to)
                 continue;
-            if (const auto* t = qobject_cast<const QTextTable*>(child))
+            if (const auto* t = qobject_cast<const QTextTable*>(child)) {
                 table(t, from, to);
-            else
+                afterTable = true;
+            } else {
                 textFrame(child, from, to);
+            }
             continue;
         }
+        const bool tableBefore = std::exchange(afterTable, false);
         const QTextBlock b = it.currentBlock();
         const int blockEnd = b.position() + b.length() - 1;
         if (!b.isValid() || blockEnd < from || b.position() > to)
@@ -144,6 +150,9 @@ void Layout::content(QTextFrame::iterator it, QTextFrame::iterator end, int from
             ++next;
             if (bf.boolProperty(detail::kStructuralBlock) ||
                 (first && !(next == end) && next.currentFrame() && bf.propertyCount() == 0))
+                continue;
+            // Nor is the empty paragraph that ends a cell after a table nested in it, as word processors print it.
+            if (tableBefore && next == end && qobject_cast<const QTextTable*>(QTextCursor(b).currentFrame()))
                 continue;
         }
         if (paged())

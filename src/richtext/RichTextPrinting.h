@@ -40,8 +40,9 @@ inline std::optional<platform::Orientation> sheetOf(const RichTextPrintOp& newPa
 // bullets and numbers before list paragraphs, underline and strike-through as lines, pictures at their size
 // (made smaller where a line or a page is too small for them; one the document cannot show takes no room);
 // tables with their columns' widths, each cell's text wrapped in its column and its borders drawn, a row on
-// one page where it fits one; page breaks; the page header and footer on every page (the header from the top
-// margin and the text below it, the footer down to the bottom margin); text frames at their place on the page
+// one page where it fits one; page breaks; the page header and footer on every page (half an inch from the
+// page's edges or where the file places them, the text within its margins or clear of a header or footer that
+// reaches further); text frames at their place on the page
 // where the document gives one, else at their anchor; paragraph borders and shading kept from a file; a section
 // in columns side by side, balanced, where it fits on the rest of its page (else in one column); a section
 // break (but \sbknone on a page of the same shape) starts a page, turned where the section's page is wider than

@@ -13,6 +13,23 @@ namespace richtext::reader {
 
 namespace {
 
+// The numbers of a level's \levelnfc: roman numbers and letters, else figures.
+QTextListFormat::Style numberStyle(int nfc)
+{
+    switch (nfc) {
+    case 1:
+        return QTextListFormat::ListUpperRoman;
+    case 2:
+        return QTextListFormat::ListLowerRoman;
+    case 3:
+        return QTextListFormat::ListUpperAlpha;
+    case 4:
+        return QTextListFormat::ListLowerAlpha;
+    default:
+        return QTextListFormat::ListDecimal;
+    }
+}
+
 ListKind kindOfNfc(int nfc)
 {
     if (nfc == 23)
@@ -34,7 +51,7 @@ void addParagraphWords(KeywordTable& t)
     add("pn", Kw::Pn, true);
     for (const auto& [name, kw] :
          {std::pair{"list", Kw::List}, {"listlevel", Kw::ListLevel}, {"levelnfc", Kw::LevelNfc},
-          {"levelnfcn", Kw::LevelNfc}, {"listid", Kw::ListId}, {"ls", Kw::Ls}, {"ilvl", Kw::Ilvl},
+          {"levelnfcn", Kw::LevelNfc}, {"levelstartat", Kw::LevelStartAt}, {"listid", Kw::ListId}, {"ls", Kw::Ls}, {"ilvl", Kw::Ilvl},
           {"pnlvlblt", Kw::PnLvlBlt}, {"pnlvlbody", Kw::PnLvlBody}, {"pnlvlcont", Kw::PnLvlCont},
           {"pnlvl", Kw::PnLvl}, {"pnstart", Kw::PnStart}, {"ql", Kw::Ql}, {"qc", Kw::Qc}, {"qr", Kw::Qr},
           {"qj", Kw::Qj}, {"qd", Kw::Qj}, {"li", Kw::Li}, {"ri", Kw::Ri}, {"fi", Kw::Fi}, {"par", Kw::Par},
@@ -108,13 +125,16 @@ void Reader::paragraphWord(const Word& w)
     switch (d) {
     case Dest::ListTable:
         if (kw == Kw::List) {
-            m_listNfc.fill(0);
+            m_listNfc.fill(ListLevel{});
             m_listLevel = -1;
         } else if (kw == Kw::ListLevel) {
             ++m_listLevel;
         } else if (kw == Kw::LevelNfc) {
             if (m_listLevel >= 0 && m_listLevel < kMaxListLevel)
-                m_listNfc[size_t(m_listLevel)] = std::uint8_t(std::clamp(param, 0, 255));
+                m_listNfc[size_t(m_listLevel)].nfc = std::uint8_t(std::clamp(param, 0, 255));
+        } else if (kw == Kw::LevelStartAt) {
+            if (m_listLevel >= 0 && m_listLevel < kMaxListLevel)
+                m_listNfc[size_t(m_listLevel)].start = std::clamp(param, 0, 32767);
         } else if (kw == Kw::ListId) {
             m_lists.insert(param, m_listNfc);
         }
@@ -155,6 +175,8 @@ void Reader::paragraphWord(const Word& w)
     switch (kw) {
     case Kw::Pard:
         para = ParaState{};
+        m_pardAt = m_wordStart;
+        m_pardDepth = m_stack.size();
         break;
     case Kw::Ql:
         para.align = Qt::AlignLeft;
@@ -309,16 +331,21 @@ bool Reader::paragraphBorderWord(const Word& w)
     }
 }
 
+// The level of the file's list a paragraph is in; none for a list whose table is missing.
+const Reader::ListLevel* Reader::listLevelOf(const ParaState& p) const
+{
+    const auto over = m_overrides.constFind(p.ls);
+    if (over == m_overrides.constEnd())
+        return nullptr;
+    const auto list = m_lists.constFind(*over);
+    return list == m_lists.constEnd() ? nullptr : &(*list)[size_t(p.level)];
+}
+
 ListKind Reader::listKindOf(const ParaState& p) const
 {
     if (p.ls > 0) {
-        const auto over = m_overrides.constFind(p.ls);
-        if (over == m_overrides.constEnd())
-            return ListKind::Bullet;  // a list whose table is missing: its items keep a mark
-        const auto list = m_lists.constFind(*over);
-        if (list == m_lists.constEnd())
-            return ListKind::Bullet;
-        return kindOfNfc((*list)[size_t(p.level)]);
+        const ListLevel* level = listLevelOf(p);
+        return level ? kindOfNfc(level->nfc) : ListKind::Bullet;  // a list whose table is missing keeps a mark
     }
     return p.pn;
 }
@@ -330,6 +357,12 @@ QTextList* Reader::listFor(const ParaState& p, ListKind kind, int level)
     format.setIndent(level);
 
     if (p.ls > 0) {
+        // Numbered in the level's figures, roman numbers or letters, from its first number.
+        if (const ListLevel* l = listLevelOf(p); l && kind == ListKind::Number) {
+            format.setStyle(numberStyle(l->nfc));
+            if (l->start != 1)
+                format.setProperty(kListStart, l->start);
+        }
         // The paragraphs of one \ls list and level make one list, however far apart.
         m_openPn.fill(nullptr);
         const qint64 key = qint64(p.ls) * kMaxListLevel + p.level;

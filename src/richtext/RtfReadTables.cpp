@@ -14,6 +14,148 @@
 
 namespace richtext::reader {
 
+namespace {
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The bytes with each control word `from` (a backslash and its letters) made `to`, and a word `drop` left out.
+QByteArray renamed(QByteArrayView bytes, QByteArrayView from, QByteArrayView to, QByteArrayView drop = {})
+{
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto wordAt = [&](QByteArrayView w) {
+            return !w.isEmpty() && bytes.sliced(i).startsWith(w) &&
+                   (i + w.size() == bytes.size() || !isLetter(bytes[i + w.size()]));
+        };
+        if (bytes[i] == '\\' && i + 1 < bytes.size() && bytes[i + 1] == '\\') {
+            out.append(bytes.sliced(i, 2));  // a backslash as text
+            i += 2;
+        } else if (wordAt(from)) {
+            out.append(to);
+            i += from.size();
+        } else if (wordAt(drop)) {
+            i += drop.size();
+        } else {
+            out.append(bytes[i]);
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The rows of a table nested in a cell, from `from` (its first paragraph's \pard, or its \itap word) on: each
+// row's cells (their paragraphs marked \itap2, each cell ending with \nestcell), then the row's definition in
+// {\*\nesttableprops ... \nestrow}. Made the rows of a table of its own: each row's definition first, then its
+// cells with \cell, then \row. `rowsEnd` is set after the group of the last row; `lookedTo` to where the look
+// went. Empty where no row ends before the cell does, or where a table is nested in it in turn.
+QByteArray nestedRows(const char* from, const char* end, const char*& rowsEnd, const char*& lookedTo)
+{
+    static constexpr std::string_view textWords[] = {"par", "line", "tab", "u", "page", "sect", "emdash", "endash",
+                                                     "bullet", "lquote", "rquote", "ldblquote", "rdblquote",
+                                                     "emspace", "enspace", "chftn", "field", "pict", "shp"};
+    QByteArray out = "\\pard\\intbl\r\n";
+    std::vector<const char*> opens;  // the groups open since `from`
+    const char* rowStart = from;
+    const char* props = nullptr;  // after the \nesttableprops word of the definition being read
+    size_t propsDepth = 0;
+    bool rowEnds = false;  // the definition's \nestrow came
+    bool nested = true;    // the paragraph being read is the nested table's
+    bool deeper = false;   // a paragraph of a table nested in it came
+    rowsEnd = nullptr;
+    const char* p = from;
+    while (p < end) {
+        const char c = *p;
+        if (c == '{') {
+            opens.push_back(p++);
+            continue;
+        }
+        if (c == '}') {
+            if (opens.empty())
+                break;  // the group around the table ends
+            if (props && opens.size() == propsDepth) {
+                if (rowEnds) {
+                    out += renamed(QByteArrayView(props, p), "", "", "\\nestrow");
+                    out += "\r\n";
+                    out += renamed(QByteArrayView(rowStart, opens.back()), "\\nestcell", "\\cell");
+                    out += "\\row\r\n";
+                    rowsEnd = rowStart = p + 1;
+                }
+                props = nullptr;
+                rowEnds = false;
+            }
+            opens.pop_back();
+            ++p;
+            continue;
+        }
+        if (c == '\r' || c == '\n') {
+            ++p;
+            continue;
+        }
+        if (c != '\\') {
+            if (opens.empty() && !nested)
+                break;  // text of the cell after the table
+            ++p;
+            continue;
+        }
+        const char* word = ++p;
+        if (p < end && isLetter(*p)) {
+            while (p < end && isLetter(*p))
+                ++p;
+            const std::string_view name(word, size_t(p - word));
+            const bool negative = p + 1 < end && *p == '-' && isDigit(p[1]);
+            if (negative)
+                ++p;
+            long long value = 0;
+            bool hasValue = false;
+            for (int digits = 0; p < end && isDigit(*p); ++p, ++digits) {
+                if (digits < 10)
+                    value = value * 10 + (*p - '0');
+                hasValue = true;
+            }
+            if (negative)
+                value = -value;
+            if (p < end && *p == ' ')
+                ++p;
+            if (name == "bin") {
+                p += hasValue && value > 0 ? std::min<long long>(value, end - p) : 0;
+            } else if (name == "itap" && value >= 3) {
+                deeper = true;  // a table nested in it: the cell is looked through, and read as text
+                nested = nested || opens.empty();
+            } else if (name == "nesttableprops") {
+                if (!props) {
+                    props = p;
+                    propsDepth = opens.size();
+                }
+            } else if (name == "nestrow") {
+                rowEnds = rowEnds || props;
+            } else if (opens.empty()) {
+                if (name == "cell" || name == "row")
+                    break;
+                if (name == "pard")
+                    nested = false;
+                else if (name == "itap")
+                    nested = value >= 2;
+                else if (!nested && std::find(std::begin(textWords), std::end(textWords), name) != std::end(textWords))
+                    break;
+            }
+            continue;
+        }
+        // A control symbol: \'hh and the others that stand for a character are text.
+        if (p < end && opens.empty() && !nested && *p != '*' && *p != '\r' && *p != '\n')
+            break;
+        if (p < end)
+            ++p;
+    }
+    lookedTo = p;
+    if (deeper)
+        rowsEnd = nullptr;
+    return rowsEnd ? out : QByteArray();
+}
+
+}  // namespace
+
 void addTableWords(KeywordTable& t)
 {
     const auto add = [&t](const char* name, Kw kw, bool endsBorder = false) {
@@ -24,7 +166,7 @@ void addTableWords(KeywordTable& t)
     t.emplace("nesttableprops", KwInfo{.kw = Kw::NestTableProps, .family = Family::Tables, .opens = true});
     for (const auto& [name, kw] :
          {std::pair{"intbl", Kw::Intbl}, {"cell", Kw::Cell}, {"row", Kw::Row}, {"nestcell", Kw::NestCell},
-          {"nestrow", Kw::NestRow}, {"trleft", Kw::Trleft}, {"trgaph", Kw::Trgaph}, {"clpadl", Kw::ClPadL},
+          {"nestrow", Kw::NestRow}, {"itap", Kw::Itap}, {"trleft", Kw::Trleft}, {"trgaph", Kw::Trgaph}, {"clpadl", Kw::ClPadL},
           {"clpadt", Kw::ClPadT}, {"clpadb", Kw::ClPadB}, {"clpadr", Kw::ClPadR}, {"clvmgf", Kw::ClVmgf},
           {"clvmrg", Kw::ClVmrg}, {"clmgf", Kw::ClMgf}, {"clmrg", Kw::ClMrg}, {"clcbpat", Kw::ClCbPat},
           {"clcfpat", Kw::ClCfPat}, {"clshdng", Kw::ClShdng}})
@@ -77,6 +219,11 @@ void Reader::tableWord(const Word& w)
         break;
     case Kw::NestCell:
         textChar(u'\t');
+        break;
+    case Kw::Itap:
+        if (param >= 2 && para.inTable && m_text.empty() && m_objects.empty() && !m_inPicture &&
+            m_nesting < kMaxFrameNesting && m_wordStart >= m_nestedLookedTo)
+            nestedTable();
         break;
     case Kw::Trowd:
         if (!m_table && !m_inCell)
@@ -729,6 +876,33 @@ Reader::KnownCell Reader::cellFormat(const CellKey& key, const QTextCharFormat& 
         f.setProperty(kCellMergeWords, true);
     // The mark's object number and spans come with `was`.
     return f == was ? KnownCell{stored, true} : KnownCell{f, false};
+}
+
+// A table nested in the cell (\itap2): its rows read by a reader of their own as a table in the cell, and the
+// cell going on after it. One nested deeper, or whose rows do not end, is read as the cell's text (each cell's
+// end a tab), as before.
+void Reader::nestedTable()
+{
+    const bool fromPard = m_pardAt && m_pardAt < m_wordStart && m_pardDepth == m_stack.size();
+    const char* rowsEnd = nullptr;
+    const QByteArray rows = nestedRows(fromPard ? m_pardAt : m_wordStart, m_end, rowsEnd, m_nestedLookedTo);
+    if (rows.isEmpty() || !rowsEnd)
+        return;
+    m_textStarted = true;
+    fieldActs();
+    if (m_paraFrame && !m_table)
+        leaveParaFrame();
+    enterCell();
+    const QByteArray own = "{\\rtf1 " + rows + "}";
+    Reader inner(own.constData(), own.constData() + own.size(), m_cursor, *this);
+    inner.m_freshBlock = m_freshBlock;
+    inner.run();
+    m_cursor = inner.m_cursor;
+    m_freshBlock = inner.m_freshBlock;
+    // The cell goes on after the rows, with a paragraph of its own.
+    m_p = rowsEnd;
+    m_st.para = ParaState{};
+    m_st.para.inTable = true;
 }
 
 void Reader::leaveTable()

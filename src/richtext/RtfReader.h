@@ -177,7 +177,7 @@ enum class Kw : std::uint8_t {
     Char,  // a word that stands for a character
     // paragraphs, lists, tab stops and paragraph frames
     Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Par, Line, Tab, PageBb,
-    ListTable, ListOverrideTable, Pn, List, ListLevel, LevelNfc, ListId, Ls, Ilvl,
+    ListTable, ListOverrideTable, Pn, List, ListLevel, LevelNfc, LevelStartAt, ListId, Ls, Ilvl,
     PnLvlBlt, PnLvlBody, PnLvlCont, PnLvl, PnStart,
     Tx, Tb, TabKindWord, TabLeaderWord,
     Absw, Absh, Posx, Posy, Phpg, Pvpg, FrameOther,
@@ -191,7 +191,7 @@ enum class Kw : std::uint8_t {
     // fields and footnotes
     Field, FldInst, FldRslt, Chftn,
     // tables
-    Intbl, Cell, Row, NestCell, NestRow, NestTableProps,
+    Intbl, Cell, Row, NestCell, NestRow, NestTableProps, Itap,
     Trowd, Trleft, Trgaph, Cellx, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, OtherBorder, BrdrW, BrdrCf, BrdrNone,
     BrdrLine, ClPadT, ClPadL, ClPadB, ClPadR, ClVmgf, ClVmrg, ClMgf, ClMrg, ClCbPat, ClCfPat, ClShdng,
 };
@@ -451,6 +451,7 @@ private:
     void splitColumn(int edge);
     void startTableRtf();
     void keepTableRtf(QTextTable* table);
+    void nestedTable();
     void flushPendingMarks();
 
     const char* m_p;
@@ -608,8 +609,14 @@ private:
     QList<Colour> m_colours;  // shared with the readers of text frames, as the other tables
     Colour m_colour;
 
-    QHash<int, std::array<std::uint8_t, kMaxListLevel>> m_lists;  // \listid -> \levelnfc of each level
-    std::array<std::uint8_t, kMaxListLevel> m_listNfc{};
+    // A list's level: its numbers' kind (\levelnfc) and its first number (\levelstartat).
+    struct ListLevel {
+        std::uint8_t nfc = 0;
+        int start = 1;
+    };
+    QHash<int, std::array<ListLevel, kMaxListLevel>> m_lists;  // \listid -> its levels
+    std::array<ListLevel, kMaxListLevel> m_listNfc{};
+    const ListLevel* listLevelOf(const ParaState& p) const;
     int m_listLevel = -1;
     QHash<int, int> m_overrides;  // \ls -> \listid
     int m_overrideList = 0;
@@ -626,7 +633,11 @@ private:
     };
     std::vector<Run> m_runs;
     std::vector<QTextCharFormat> m_objects;
-    bool m_freshBlock = true;  // the cursor's paragraph is empty and not yet used: the next paragraph takes it
+    bool m_freshBlock = true;
+    // The last \pard, and the groups open around it, where a nested table's first paragraph starts.
+    const char* m_pardAt = nullptr;
+    size_t m_pardDepth = 0;
+    const char* m_nestedLookedTo = nullptr;  // how far a look for a nested table's rows went without finding one  // the cursor's paragraph is empty and not yet used: the next paragraph takes it
 
     struct KnownFormat {
         QTextCharFormat format;

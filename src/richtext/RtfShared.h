@@ -74,6 +74,8 @@ inline int listNumberProperty(int ls, bool bullet) { return std::clamp(ls, 0, 32
 // bool, of a paragraph's format: the empty paragraph the reader leaves before a frame or table that no paragraph
 // of the file took; not written.
 constexpr int kStructuralBlock = QTextFormat::UserProperty + 0x229;
+// int, of a numbered list's format read from a file: its first number where it is not 1 (\levelstartat).
+constexpr int kListStart = QTextFormat::UserProperty + 0x22b;
 
 // The text of a frame, its paragraphs apart by U+2029.
 inline QString frameText(const QTextFrame* frame)

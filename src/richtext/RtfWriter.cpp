@@ -96,9 +96,12 @@ private:
     void writeParagraphStart(const QTextBlock& block);
     void writeSectionStart(const QTextBlockFormat& format);
     void writeParagraphBorders(const QTextBlockFormat& format);
-    void writeParagraph(const QTextBlock& block, const char* end, bool inTable);
-    void writeItems(QTextFrame::iterator it, QTextFrame::iterator end, bool inTable, bool endsCell);
-    void writeTextFrame(const QTextFrame* frame, bool inTable);
+    // `depth`: 0 outside tables, 1 in a table's cell, 2 in a cell of a table nested in a cell.
+    void writeParagraph(const QTextBlock& block, const char* end, int depth);
+    void writeItems(QTextFrame::iterator it, QTextFrame::iterator end, int depth, bool endsCell);
+    void writeTextFrame(const QTextFrame* frame, int depth);
+    std::vector<int> columnRights(const QTextTable* table) const;
+    void writeNestedTable(const QTextTable* table);
     void writeTable(const QTextTable* table);
     void writeCellDefinition(const QTextTableCellFormat& format);
     void endTable();
@@ -589,14 +592,16 @@ void Writer::footnote(const QTextCharFormat& format)
     m_furnitureDocuments.push_back(std::move(document));  // kept to the end: lists are known by address
 }
 
-void Writer::writeParagraph(const QTextBlock& block, const char* end, bool inTable)
+void Writer::writeParagraph(const QTextBlock& block, const char* end, int depth)
 {
     // The document's text in one piece, indexed by document position, so that no fragment is copied out.
     const QString& raw = m_rawText;
     const QStringView all(raw);
     writeParagraphStart(block);
-    if (inTable)
+    if (depth > 0)
         word("intbl");
+    if (depth > 1)
+        word("itap", depth);
     bool any = false;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
@@ -639,9 +644,10 @@ void Writer::writeParagraph(const QTextBlock& block, const char* end, bool inTab
     m_needSpace = false;
 }
 
-// The paragraphs, tables and frames from `it` to `end` in their order, in a table's cell when inTable (the last
-// paragraph ending the cell when endsCell). A table in a cell is written as the cell's paragraphs.
-void Writer::writeItems(QTextFrame::iterator it, QTextFrame::iterator end, bool inTable, bool endsCell)
+// The paragraphs, tables and frames from `it` to `end` in their order, in a table's cell when depth is above 0
+// (the last paragraph ending the cell when endsCell). A table in a cell is a nested table; one nested deeper is
+// written as its cell's paragraphs.
+void Writer::writeItems(QTextFrame::iterator it, QTextFrame::iterator end, int depth, bool endsCell)
 {
     const QTextFrame::iterator first = it;
     while (it != end) {
@@ -649,12 +655,14 @@ void Writer::writeItems(QTextFrame::iterator it, QTextFrame::iterator end, bool 
         ++next;
         if (const QTextFrame* child = it.currentFrame()) {
             const auto* table = qobject_cast<const QTextTable*>(child);
-            if (table && !inTable)
+            if (table && depth == 0)
                 writeTable(table);
+            else if (table && depth == 1)
+                writeNestedTable(table);
             else if (table)
-                writeItems(child->begin(), child->end(), true, false);
+                writeItems(child->begin(), child->end(), depth, false);
             else
-                writeTextFrame(child, inTable);
+                writeTextFrame(child, depth);
         } else if (const QTextBlock block = it.currentBlock(); block.isValid()) {
             // The paragraph a document holds before a frame or table at the start of its frame, or between two,
             // that the reader left empty (a copy of the document keeps the first one, but not its mark).
@@ -663,7 +671,7 @@ void Writer::writeItems(QTextFrame::iterator it, QTextFrame::iterator end, bool 
                                      (it == first && next != end && next.currentFrame() &&
                                       block.blockFormat().propertyCount() == 0));
             if (!structural)
-                writeParagraph(block, endsCell && next == end ? "cell" : "par", inTable);
+                writeParagraph(block, endsCell && next == end ? (depth > 1 ? "nestcell" : "cell") : "par", depth);
         }
         it = next;
     }
@@ -671,7 +679,7 @@ void Writer::writeItems(QTextFrame::iterator it, QTextFrame::iterator end, bool 
 
 // A text frame: the shape it was read from while its text is the same, else its paragraphs with the frame's
 // place (as read from paragraphs, or the shape's size and place on the page).
-void Writer::writeTextFrame(const QTextFrame* frame, bool inTable)
+void Writer::writeTextFrame(const QTextFrame* frame, int depth)
 {
     const QTextFrameFormat ff = frame->frameFormat();
     const QByteArray shape = ff.property(kShapeGroup).toByteArray();
@@ -709,7 +717,7 @@ void Writer::writeTextFrame(const QTextFrame* frame, bool inTable)
         words << "\\posy" << y;
     const std::string outer = m_frameWords;
     m_frameWords = words.s;
-    writeItems(frame->begin(), frame->end(), inTable, false);
+    writeItems(frame->begin(), frame->end(), depth, false);
     m_frameWords = outer;
 }
 
@@ -731,37 +739,8 @@ void Writer::writeTable(const QTextTable* table)
         return;
     }
     const int columns = table->columns();
-    const QList<QTextLength> constraints = tf.columnWidthConstraints();
-    // The text's width on an A4 page with margins of 2 cm, for the columns that have no fixed width.
-    constexpr double kTextTwips = 9638;
-    std::vector<int> right(size_t(columns) + 1, 0);
+    const std::vector<int> right = columnRights(table);
     const QVariantList edges = tf.property(kTableEdges).toList();
-    if (edges.size() == columns + 1) {
-        // The columns as read.
-        for (int c = 0; c <= columns; ++c)
-            right[size_t(c)] = std::clamp(edges[c].toInt(), -kMaxTwips, kMaxTwips + 64);
-    } else {
-        double fixed = 0;
-        int loose = 0;
-        for (int c = 0; c < columns; ++c) {
-            const QTextLength l = constraints.value(c);
-            if (l.type() == QTextLength::FixedLength)
-                fixed += l.rawValue() * kTwipsPerPixel;
-            else if (l.type() == QTextLength::PercentageLength)
-                fixed += l.rawValue() * kTextTwips / 100;
-            else
-                ++loose;
-        }
-        const double looseTwips = loose > 0 ? std::max(kTextTwips - fixed, 720.0 * loose) / loose : 0;
-        double edge = 0;
-        for (int c = 0; c < columns; ++c) {
-            const QTextLength l = constraints.value(c);
-            edge += l.type() == QTextLength::FixedLength        ? l.rawValue() * kTwipsPerPixel
-                    : l.type() == QTextLength::PercentageLength ? l.rawValue() * kTextTwips / 100
-                                                                : looseTwips;
-            right[size_t(c) + 1] = int(std::clamp(std::round(edge), 1.0, double(kMaxTwips)));
-        }
-    }
     const QVariantList lefts = tf.property(kRowLefts).toList();
     // Each row's own cells as read, or a cell in every column.
     const bool regular = edges.size() == columns + 1 && tf.boolProperty(kTableRegular);
@@ -827,11 +806,91 @@ void Writer::writeTable(const QTextTable* table)
                 m_body += "\\pard\\intbl\\cell\r\n";
                 continue;
             }
-            writeItems(cell->begin(), cell->end(), true, true);
+            writeItems(cell->begin(), cell->end(), 1, true);
         }
         m_body += r + 1 < table->rows() ? "\\row\r\n" : "\\row";
     }
     endTable();
+}
+
+// A table in a table's cell, as word processors write one: each row's cells, their paragraphs marked \itap2 and
+// each cell's last ending with \nestcell, then the row's definition in {\*\nesttableprops ... \nestrow} and,
+// for readers that know no nested tables, a paragraph end. Cells merged across are one wide cell.
+void Writer::writeNestedTable(const QTextTable* table)
+{
+    const int columns = table->columns();
+    const std::vector<int> right = columnRights(table);
+    const int gap = toTwips(table->format().cellPadding());
+    for (int r = 0; r < table->rows(); ++r) {
+        std::vector<std::pair<QTextTableCell, int>> cells;  // each cell of the row and the column it ends at
+        for (int c = 0; c < columns;) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            const int end = c + std::clamp(cell.column() + std::max(cell.columnSpan(), 1) - c, 1, columns - c);
+            cells.emplace_back(cell, end);
+            c = end;
+        }
+        for (const auto& [cell, end] : cells) {
+            if (cell.row() == r) {
+                writeItems(cell.begin(), cell.end(), 2, true);
+            } else {
+                m_body += "\\pard\\intbl\\itap2\\nestcell\r\n";
+                m_needSpace = false;
+            }
+        }
+        m_body << "{\\*\\nesttableprops\\trowd\\trgaph" << gap;
+        if (right[0] != 0)
+            m_body << "\\trleft" << right[0];
+        int previous = right[0];
+        for (const auto& [cell, end] : cells) {
+            if (cell.rowSpan() > 1 || cell.row() != r)
+                m_body << (cell.row() == r ? "\\clvmgf" : "\\clvmrg");
+            writeCellDefinition(cell.format().toTableCellFormat());
+            previous = std::max(right[size_t(end)], previous + 1);
+            m_body << "\\cellx" << previous;
+        }
+        m_body += "\\nestrow}{\\nonesttables\\par}\r\n";
+        m_needSpace = false;
+    }
+}
+
+// The right edges of the table's columns (the first, its left edge): as read, else from the columns' widths on
+// an A4 page with margins of 2 cm.
+std::vector<int> Writer::columnRights(const QTextTable* table) const
+{
+    const QTextTableFormat tf = table->format();
+    const int columns = table->columns();
+    const QList<QTextLength> constraints = tf.columnWidthConstraints();
+    // The text's width on an A4 page with margins of 2 cm, for the columns that have no fixed width.
+    constexpr double kTextTwips = 9638;
+    std::vector<int> right(size_t(columns) + 1, 0);
+    const QVariantList edges = tf.property(kTableEdges).toList();
+    if (edges.size() == columns + 1) {
+        // The columns as read.
+        for (int c = 0; c <= columns; ++c)
+            right[size_t(c)] = std::clamp(edges[c].toInt(), -kMaxTwips, kMaxTwips + 64);
+    } else {
+        double fixed = 0;
+        int loose = 0;
+        for (int c = 0; c < columns; ++c) {
+            const QTextLength l = constraints.value(c);
+            if (l.type() == QTextLength::FixedLength)
+                fixed += l.rawValue() * kTwipsPerPixel;
+            else if (l.type() == QTextLength::PercentageLength)
+                fixed += l.rawValue() * kTextTwips / 100;
+            else
+                ++loose;
+        }
+        const double looseTwips = loose > 0 ? std::max(kTextTwips - fixed, 720.0 * loose) / loose : 0;
+        double edge = 0;
+        for (int c = 0; c < columns; ++c) {
+            const QTextLength l = constraints.value(c);
+            edge += l.type() == QTextLength::FixedLength        ? l.rawValue() * kTwipsPerPixel
+                    : l.type() == QTextLength::PercentageLength ? l.rawValue() * kTextTwips / 100
+                                                                : looseTwips;
+            right[size_t(c) + 1] = int(std::clamp(std::round(edge), 1.0, double(kMaxTwips)));
+        }
+    }
+    return right;
 }
 
 // After a table's last \row: the rows leave the character formats as their last cell had them, so the text

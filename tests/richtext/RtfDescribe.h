@@ -17,6 +17,7 @@
 #include <QTextTable>
 
 #include "richtext/Rtf.h"
+#include "richtext/RtfShared.h"
 
 namespace testing {
 
@@ -79,6 +80,11 @@ inline QString describeBlock(const QTextDocument* doc, const QTextBlock& b)
         s += QStringLiteral(" %1/%2").arg(bullet ? QStringLiteral("bullet") : QStringLiteral("number")).arg(list->format().indent());
         if (!bullet)
             s += QStringLiteral(" #%1").arg(list->itemNumber(b) + 1);
+        // Numbers other than figures, and a first number of the file's.
+        if (!bullet && st != QTextListFormat::ListDecimal)
+            s += QStringLiteral(" style %1").arg(int(st));
+        if (list->format().hasProperty(richtext::detail::kListStart))
+            s += QStringLiteral(" from %1").arg(list->format().intProperty(richtext::detail::kListStart));
     }
     if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         s += QStringLiteral(" page");

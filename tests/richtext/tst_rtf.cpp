@@ -488,10 +488,10 @@ void TestRtf::readsTextAsWordProcessorsWriteIt_data()
         << "{\\rtf1\\trowd\\cellx3000\\cellx6000\\pard\\intbl Esterna\\cell\\pard\\intbl\\itap2 Interna 1\\nestcell "
            "Interna 2\\nestcell{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}"
            "{\\nonesttables Interna 1\\tab Interna 2\\par}Dopo\\cell\\row Fine}"_ba
-        << u"\r\nEsterna\r\nInterna 1\tInterna 2\t\r\nDopo\r\nFine"_s;
+        << u"\r\nEsterna\r\n\r\nInterna 1\r\nInterna 2\r\nDopo\r\nFine"_s;
     // The fuzzer's seed: a shape's logo and its copy, two pictures kept as read, a nested table.
     QTest::newRow("immagini e tabelle") << fixtureBytes(u"immagini-e-tabelle.rtf"_s)
-                                        << u"\uFFFC\r\nLogo e tabella\uFFFC\uFFFC\r\nA\r\nB1\tB2\t\r\n\r\nFine"_s;
+                                        << u"\uFFFC\r\nLogo e tabella\uFFFC\uFFFC\r\nA\r\n\r\nB1\r\nB2\r\n\r\nFine"_s;
     QTest::newRow("campi") << "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt link}} e "
                               "{\\field{\\fldinst PAGE}{\\fldrslt 3}}}"_ba
                            << u"link e 3"_s;  // the instructions kept with their results
@@ -571,6 +571,14 @@ void TestRtf::readsFormats_data()
                     "{\\lfolevel\\listoverridestartat\\levelstartat1}\\ls2}}"
                     "\\pard\\ls1\\fi-360\\li720 a\\par\\pard\\ls2\\fi-360\\li720 b\\par}"_ba
         << u"{l li=48.00 ri=0.00 fi=0.00 number/1 #1}[Arial 12]a\n{l li=48.00 ri=0.00 fi=0.00 number/1 #1}[Arial 12]b\n"_s;
+    // Roman numbers and letters, and a first number other than 1: the list's own style and start.
+    QTest::newRow("elenchi nuovi: romani, lettere, da 5")
+        << tables + "{\\*\\listtable{\\list{\\listlevel\\levelnfc2\\levelstartat1}\\listid1}"
+                    "{\\list{\\listlevel\\levelnfc3\\levelstartat5}\\listid2}}{\\*\\listoverridetable"
+                    "{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}"
+                    "\\pard\\ls1\\fi-360\\li720 a\\par\\pard\\ls2\\fi-360\\li720 b\\par}"_ba
+        << u"{l li=48.00 ri=0.00 fi=0.00 number/1 #1 style -7}[Arial 12]a\n"
+           "{l li=48.00 ri=0.00 fi=0.00 number/1 #1 style -6 from 5}[Arial 12]b\n"_s;
     QTest::newRow("paragrafo vuoto in grassetto")
         << tables + "a\\par\\b\\par\\b0 c}"_ba
         << u"{l li=0.00 ri=0.00 fi=0.00}[Arial 12]a\n{l li=0.00 ri=0.00 fi=0.00}[Arial 12 b]\n"

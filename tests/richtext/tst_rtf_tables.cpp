@@ -193,6 +193,62 @@ private slots:
         QCOMPARE(richtext::writeRtf(&again), out);
     }
 
+    // A table nested in a cell, as word processors write one (its paragraphs marked \\itap2, each cell ended by
+    // \\nestcell, each row's definition after its cells in {\\*\\nesttableprops ... \\nestrow}), is a table in
+    // the cell with the columns and borders its rows define, and the cell goes on after it; written back nested,
+    // it reads again the same. One nested deeper is read as its cells' text, each cell's end a tab.
+    void nestedTableInItsCell()
+    {
+        const QByteArray rtf =
+            "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\trowd\\cellx4500\\cellx9000\\pard\\intbl Esterna\\cell"
+            "\\pard\\intbl\\itap2 A1\\nestcell A2\\nestcell{\\*\\nesttableprops\\trowd\\clbrdrb\\brdrs\\brdrw30"
+            "\\cellx1500\\cellx4000\\nestrow}{\\nonesttables\\par}"
+            "\\pard\\intbl\\itap2 B1\\nestcell\\b B2\\nestcell{\\*\\nesttableprops\\trowd\\cellx1500\\cellx4000\\nestrow}"
+            "{\\nonesttables\\par}\\pard\\intbl Dopo\\cell\\row\\pard Sotto\\par}"_ba;
+        QTextDocument doc;
+        QVERIFY(richtext::readRtf(rtf, &doc));
+        QTextTable* outer = firstTable(doc);
+        QVERIFY(outer);
+        QCOMPARE(outer->rows(), 1);
+        QCOMPARE(outer->columns(), 2);
+        QCOMPARE(outer->childFrames().size(), 1);
+        auto* inner = qobject_cast<QTextTable*>(outer->childFrames().front());
+        QVERIFY(inner);
+        QCOMPARE(inner->rows(), 2);
+        QCOMPARE(inner->columns(), 2);
+        QCOMPARE(outer->cellAt(inner->firstPosition()).column(), 1);
+        const QTextTableCell a1 = cellWith(inner, u"A1"_s), b2 = cellWith(inner, u"B2"_s);
+        QVERIFY(a1.isValid() && b2.isValid());
+        QCOMPARE(b2.row(), 1);
+        QCOMPARE(b2.column(), 1);
+        QCOMPARE(a1.format().toTableCellFormat().bottomBorder(), 2.0);
+        const QList<QTextLength> widths = inner->format().columnWidthConstraints();
+        QCOMPARE(widths.size(), 2);
+        QCOMPARE(widths[0].rawValue(), 100.0);
+        QCOMPARE(widths[1].rawValue(), 2500 / 15.0);
+        QCOMPARE(doc.findBlock(outer->cellAt(0, 1).lastPosition()).text(), u"Dopo"_s);
+        QVERIFY(!richtext::plainText(&doc).contains(u'\t'));
+
+        const QByteArray out = richtext::writeRtf(&doc);
+        for (const char* word : {"\\itap2", "\\nestcell", "{\\*\\nesttableprops\\trowd", "\\nestrow}"})
+            QVERIFY2(out.contains(word), out.constData());
+        QTextDocument again;
+        QVERIFY(richtext::readRtf(out, &again));
+        QCOMPARE(testing::describe(&again), testing::describe(&doc));
+        QVERIFY(firstTable(again) && firstTable(again)->childFrames().size() == 1);
+        QCOMPARE(richtext::writeRtf(&again), out);
+
+        // Nested deeper: the text of its cells as before.
+        const QByteArray deeper =
+            "{\\rtf1\\trowd\\cellx4500\\pard\\intbl\\itap2 A\\nestcell\\pard\\intbl\\itap3 X\\nestcell"
+            "{\\*\\nesttableprops\\trowd\\cellx1000\\nestrow}\\pard\\intbl\\itap2\\nestcell"
+            "{\\*\\nesttableprops\\trowd\\cellx3000\\nestrow}\\pard\\intbl\\cell\\row}"_ba;
+        QTextDocument flat;
+        QVERIFY(richtext::readRtf(deeper, &flat));
+        QVERIFY(firstTable(flat) && firstTable(flat)->childFrames().isEmpty());
+        QVERIFY2(richtext::plainText(&flat).contains(u"A\tX\t"_s), qPrintable(richtext::plainText(&flat)));
+    }
+
     // After an edit in a cell each row keeps its own cells, merges, shading and borders.
     void editedTableKeepsEachRow()
     {

@@ -139,14 +139,12 @@ QList<Row> rows()
         {"ls-bullet", listTable("\\levelnfc23\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}"),
          "\\ls1\\ilvl0\\fi-360\\li720 Primo\\par Secondo"},
         {"levelstartat", listTable("\\levelnfc0\\leveljc0\\levelfollow0\\levelstartat5{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"),
-         "\\ls1\\ilvl0\\fi-360\\li720 Quinto\\par Sesto",
-         "the list counts from 1, not from \\levelstartat"},
+         "\\ls1\\ilvl0\\fi-360\\li720 Quinto\\par Sesto"},
         {"levelnfc-roman", listTable("\\levelnfc2\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}"),
-         "\\ls1\\ilvl0\\fi-360\\li720 Primo\\par Secondo",
-         "roman numbers print as decimal ones"},
+         "\\ls1\\ilvl0\\fi-360\\li720 Primo\\par Secondo"},
         {"leveltext", listTable("\\levelnfc4\\leveljc0\\levelfollow0\\levelstartat1{\\leveltext\\'03(\\'00);}{\\levelnumbers\\'02;}"),
          "\\ls1\\ilvl0\\fi-360\\li720 Primo\\par Secondo",
-         "the labels print as \"1.\" whatever \\leveltext and \\levelnfc say"},
+         "the label's text around the number (\\leveltext) is not read: the labels print as \"a.\""},
         {"listoverride-leveltext",
          "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
          "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7"
@@ -180,25 +178,19 @@ QList<Row> rows()
         {"margmirror", "\\margmirror\\margl2268\\margr1134", "Pagina uno\\page Pagina due",
          "even pages keep the odd pages' margins"},
         {"pgnstarts", "{\\footer\\pard\\plain\\fs24 Pagina {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}}",
-         "\\sectd\\pgnstarts5\\pgnrestart Testo",
-         "the footer prints at the bottom margin, not at \\footery (0.5 inch) from the edge"},
+         "\\sectd\\pgnstarts5\\pgnrestart Testo"},
         {"vertalc", {}, "\\sectd\\vertalc Al centro della pagina"},
         // Headers and footers.
-        {"header-footer", "{\\header\\pard\\plain\\fs24 Intestazione}{\\footer\\pard\\plain\\fs24 Piede}", "Testo",
-         "the header prints at the top margin, not at \\headery (0.5 inch) from the edge, and pushes the text down"},
+        {"header-footer", "{\\header\\pard\\plain\\fs24 Intestazione}{\\footer\\pard\\plain\\fs24 Piede}", "Testo"},
         {"titlepg-headerf", "\\titlepg{\\headerf\\pard\\plain\\fs24 Prima}{\\header\\pard\\plain\\fs24 Altre}",
-         "Pagina uno\\page Pagina due",
-         "the header prints at the top margin, not at \\headery (0.5 inch) from the edge, and pushes the text down"},
+         "Pagina uno\\page Pagina due"},
         {"facingp-headerl-headerr",
          "\\facingp{\\headerl\\pard\\plain\\fs24 Pari}{\\headerr\\pard\\plain\\fs24 Dispari}",
-         "Pagina uno\\page Pagina due\\page Pagina tre",
-         "the header prints at the top margin, not at \\headery (0.5 inch) from the edge, and pushes the text down"},
+         "Pagina uno\\page Pagina due\\page Pagina tre"},
         {"footerr-alone", "{\\footerr\\pard\\plain\\fs24 Pagina {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}}",
-         "Pagina uno\\page Pagina due",
-         "the footer prints at the bottom margin, not at \\footery (0.5 inch) from the edge"},
+         "Pagina uno\\page Pagina due"},
         {"headerl-headerr-nofacingp", "{\\headerl\\pard\\plain\\fs24 Pari}{\\headerr\\pard\\plain\\fs24 Dispari}",
-         "Pagina uno\\page Pagina due",
-         "the header prints at the top margin, not at \\headery (0.5 inch) from the edge, and pushes the text down"},
+         "Pagina uno\\page Pagina due"},
         // Tables.
         {"trowd-cellx", {}, "Sopra\\par\\trowd\\trgaph108\\trleft0\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs"
                             "\\clbrdrr\\brdrs\\cellx3000\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs"
@@ -225,9 +217,9 @@ QList<Row> rows()
          "the heading row is not repeated on the next page, and the rows print taller"},
         {"itap-nestcell", {}, "\\trowd\\trgaph108\\cellx4500\\cellx9000\\pard\\plain\\intbl\\fs24 Esterna\\cell"
                               "\\pard\\plain\\intbl\\itap2\\fs24 Interna1\\nestcell Interna2\\nestcell"
-                              "{\\*\\nesttableprops\\trowd\\trgaph108\\cellx6000\\cellx8000\\nestrow}"
+                              "{\\*\\nesttableprops\\trowd\\trgaph108\\cellx1500\\cellx4000\\nestrow}"
                               "{\\nonesttables\\par}\\pard\\plain\\intbl\\fs24\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "the inner table prints as one line with tabs"},
+         "the cells' text is padded above and below by \\trgaph: the rows print taller"},
         // Fields.
         {"field-page", {}, "Pagina {\\field{\\*\\fldinst PAGE}{\\fldrslt 9}} di {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 9}}"},
         {"chpgn", "{\\footer\\pard\\plain\\fs24 Pagina \\chpgn}", "Pagina uno\\page Pagina due",

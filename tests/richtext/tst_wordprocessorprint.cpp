@@ -363,8 +363,8 @@ private slots:
         QCOMPARE(at(u"Tabella"_s), (QPair<int, double>(3, Margin + Padding)));
     }
 
-    // The header at the top margin and the text below it, the footer ending at the bottom margin and the text
-    // above it, on every page; the first page takes the "f" forms when the document has a title page, and with
+    // The header half an inch from the page's top edge and the text from the top margin below it, the footer
+    // ending half an inch from the page's foot, on every page (as word processors print them); the first page takes the "f" forms when the document has a title page, and with
     // \facingp even pages the "l" forms.
     void headerAndFooterOnEveryPage_data()
     {
@@ -426,15 +426,13 @@ private slots:
             if (!header.isEmpty()) {
                 const auto h = testing::printedItems(job, PrintedItem::Text, page).front();
                 QCOMPARE(h.text.trimmed(), header);
-                QCOMPARE(h.y1, Margin);
-                QVERIFY(bodyY >= Margin + Line);
-            } else {
-                QCOMPARE(bodyY, Margin);
+                QCOMPARE(h.y1, 720.0);
             }
+            QCOMPARE(bodyY, Margin);
             if (!footer.isEmpty()) {
                 for (const PrintedItem& i : testing::printedItems(job, PrintedItem::Text, page))
                     if (i.text.trimmed() == footer)
-                        QVERIFY2(i.y1 + Line <= PageFoot + 0.5 && i.y1 + Line > PageFoot - Line, qPrintable(footer));
+                        QCOMPARE(i.y1 + i.font.size * 24, 16838 - 720.0);
             }
         }
     }
@@ -456,8 +454,8 @@ private slots:
     }
 
     // The page's margins are the file's, as a word processor prints them: the text from its left and top margin,
-    // the header at its own place, the footer down to its own; a file that gives none, or one out of reason,
-    // prints within 2 cm.
+    // or right below a header that reaches further, the header at its own place (half an inch from the edge
+    // unsaid), the footer down to its own; a file that gives none, or one out of reason, prints within 2 cm.
     void marginsOfTheFile_data()
     {
         QTest::addColumn<QByteArray>("words");
@@ -465,13 +463,15 @@ private slots:
         QTest::addColumn<double>("top");
         QTest::addColumn<double>("headerTop");
         QTest::addColumn<double>("footerBottom");  // from the paper's foot
-        QTest::newRow("none") << QByteArray() << Margin << Margin << Margin << Margin;
+        QTest::newRow("none") << QByteArray() << Margin << Margin << 720.0 << 720.0;
         QTest::newRow("the page's") << QByteArray("\\paperw11906\\paperh16838\\margl2268\\margr1134\\margt1701\\margb1417 ")
-                                    << 2268.0 << 1701.0 << 1701.0 << 1417.0;
+                                    << 2268.0 << 1701.0 << 720.0 << 720.0;
+        QTest::newRow("a header that reaches below the top margin") << QByteArray("\\margt800\\headery700 ")
+                                                                    << Margin << 800.0 << 700.0 << 720.0;
         QTest::newRow("the section's, header and footer at their places")
             << QByteArray("\\margl1134\\margt1134\\sectd\\marglsxn1701\\headery567\\footery850 ")
             << 1701.0 << 1134.0 << 567.0 << 850.0;
-        QTest::newRow("out of reason") << QByteArray("\\margl99999\\margt-5 ") << Margin << Margin << Margin << Margin;
+        QTest::newRow("out of reason") << QByteArray("\\margl99999\\margt-5\\headery-9 ") << Margin << Margin << 720.0 << 720.0;
     }
     void marginsOfTheFile()
     {
@@ -488,10 +488,9 @@ private slots:
         QCOMPARE(header.x1, left);
         QCOMPARE(header.y1, headerTop);
         QCOMPARE(text.x1, left);
-        // Below the top margin, or below the header and the half centimetre after it where that reaches further.
-        const double below = std::max(top, header.y1 + Line + 283);
-        QVERIFY2(text.y1 >= std::max(top, header.y1 + Line) && text.y1 < below + Line, qPrintable(QString::number(text.y1)));
-        QVERIFY2(qAbs(16838 - footerBottom - footer.y1 - Line) < Line / 2, qPrintable(QString::number(footer.y1)));
+        // At the top margin, or right below the header where that reaches further.
+        QCOMPARE(text.y1, std::max(top, header.y1 + header.font.size * 24));
+        QCOMPARE(footer.y1 + footer.font.size * 24, 16838 - footerBottom);
     }
 
     // A text that fills pages leaves room for the header and the footer on each: nothing of it is drawn
@@ -522,7 +521,7 @@ private slots:
         QVERIFY(job.pages >= 3);
         int seen = 0;
         for (int page = 1; page <= job.pages; ++page) {
-            double headerFoot = 0, footerTop = PageFoot;
+            double headerFoot = 0, footerTop = 16838;  // none: the paper's foot
             const auto texts = testing::printedItems(job, PrintedItem::Text, page);
             for (const PrintedItem& i : texts) {
                 if (i.text.trimmed() == u"Intestazione"_s)
@@ -531,12 +530,13 @@ private slots:
                     footerTop = i.y1;
             }
             if (titlePage && page == 1)
-                QVERIFY(headerFoot == 0 && footerTop == PageFoot);
+                QVERIFY(headerFoot == 0 && footerTop == 16838);
             else
-                QVERIFY(headerFoot > 0 && footerTop < PageFoot);
+                QVERIFY(headerFoot > 0 && footerTop < 16838);
             for (const PrintedItem& i : texts)
                 if (i.text.startsWith(u"riga"_s)) {
-                    QVERIFY2(i.y1 >= std::max(headerFoot, Margin) && i.y1 + Line <= footerTop, qPrintable(i.text));
+                    QVERIFY2(i.y1 >= std::max(headerFoot, Margin) && i.y1 + Line <= std::min(footerTop, PageFoot),
+                             qPrintable(i.text));
                     QCOMPARE(i.text.trimmed(), u"riga %1"_s.arg(seen++));
                 }
             for (const PrintedItem& l : testing::printedItems(job, PrintedItem::Line, page))

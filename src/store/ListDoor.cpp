@@ -13,6 +13,7 @@
 #include "ArchiveDoor.h"
 #include "ArchiveStore.h"
 #include "CurrentArchive.h"
+#include "StoreJournals.h"
 
 using platform::RecordChannels;
 
@@ -31,7 +32,10 @@ ArchiveListTurn::ArchiveListTurn(int waitMs)
     if (!m_lock->held()) {
         m_lock.reset();
         m_refusal = Refusal::Locked;
+        return;
     }
+    // A creation, duplication or deletion that a stopped copy left is settled before anything else is read.
+    platform::JournalFolder::tellLater(SettleListChanges());
 }
 
 QString ArchiveListTurn::message() const
@@ -187,12 +191,12 @@ bool HoldsClaim(int n, const ArchiveDefinition& claim)
     return read && std::memcmp(&now, &claim, sizeof claim) == 0;
 }
 
-void DropClaim(int n, const ArchiveDefinition& claim, const ArchiveDefinition& freeRecord)
+bool DropClaim(int n, const ArchiveDefinition& claim, const ArchiveDefinition& freeRecord)
 {
-    if (HoldsClaim(n, claim))
-        platform::putRecord(DirectoryChannel, n, freeRecord);
+    const bool dropped = !HoldsClaim(n, claim) || platform::putRecord(DirectoryChannel, n, freeRecord);
     if (const auto c = ClaimOf(claim))
         ownClaims().remove(c->mark);
+    return dropped;
 }
 
 void ForgetClaim(const ArchiveDefinition& claim)

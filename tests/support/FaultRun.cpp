@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@ namespace testing {
 namespace {
 
 constexpr int StopExitCode = 86;  // as the layer ends a stopped child
+constexpr unsigned ChildSeconds = 120;
 
 using ArmFn = void (*)(long, int, int);
 using DisarmFn = long (*)();
@@ -74,6 +76,8 @@ FaultRun runWithFault(long n, Fault fault, const std::function<void()>& prepare,
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeFds[0]);
+        // A child that waits for good (a lock that never comes free) ends, and the run says so.
+        ::alarm(ChildSeconds);
         if (prepare)
             prepare();
         arm(n, fault == Fault::Stop ? 0 : fault == Fault::Eio ? EIO : ENOSPC, fault == Fault::Enospc ? 1 : 0);
@@ -101,11 +105,14 @@ FaultRun runWithFault(long n, Fault fault, const std::function<void()>& prepare,
     run.stopped = WIFEXITED(status) && WEXITSTATUS(status) == StopExitCode;
     const qsizetype line = got.indexOf('\n');
     if (line >= 0) {
+        run.answered = true;
         run.calls = got.left(line).toLong();
         run.said = QString::fromUtf8(got.mid(line + 1));
         run.completed = run.calls < n;
     } else if (!run.stopped) {
-        run.said = QStringLiteral("the child ended without an answer (status %1)").arg(status);
+        run.said = WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM
+                       ? QStringLiteral("the child did not end within %1 s").arg(ChildSeconds)
+                       : QStringLiteral("the child ended without an answer (status %1)").arg(status);
     }
     return run;
 }
@@ -221,6 +228,8 @@ QString checkEveryStep(Fault fault, const QString& root, const EveryStep& step, 
                    (told.isEmpty() ? QString() : QStringLiteral("; told: ") + told.join(QStringLiteral(" / ")));
         if (!journalsIn(now).isEmpty())
             return where + QStringLiteral("a journal is left: ") + journalsIn(now).join(QStringLiteral(", "));
+        if (!run.stopped && !run.answered)
+            return where + run.said;
         if (!run.stopped && !run.completed && run.said.isEmpty())
             return where + QStringLiteral("the operation ended without a report");
         if (fault == Fault::Stop && !other) {
@@ -265,6 +274,10 @@ int faultRunMain(int argc, char** argv, const std::function<int(int, char**)>& r
         if (const char* old = std::getenv("LD_PRELOAD"); old && *old)
             preload += QByteArray(":") + old;
         ::setenv("LD_PRELOAD", preload.constData(), 1);
+        // Every row runs its change once for each of its file calls: on the sanitizer build, on a loaded
+        // machine, that takes longer than QtTest's five minutes a row.
+        if (!std::getenv("QTEST_FUNCTION_TIMEOUT"))
+            ::setenv("QTEST_FUNCTION_TIMEOUT", "1200000", 1);
         QByteArray asan = qgetenv("ASAN_OPTIONS");
         asan += asan.isEmpty() ? "verify_asan_link_order=0" : ":verify_asan_link_order=0";
         ::setenv("ASAN_OPTIONS", asan.constData(), 1);

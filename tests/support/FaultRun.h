@@ -20,6 +20,7 @@ QString faultName(Fault f);
 struct FaultRun {
     bool stopped = false;   // the child ended at call N
     bool completed = false; // the operation ran to its end without reaching call N
+    bool answered = false;  // the child handed its report back (else it crashed, or hung and was ended)
     long calls = 0;         // the calls counted in the child
     QString said;           // the operation's own report (what the child returned)
 };

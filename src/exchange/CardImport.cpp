@@ -415,7 +415,6 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
     // The import's journal, begun with its first batch: a copy stopped midway leaves it, and the next start
     // says how many cards went in (ImportJournal.h).
     ImportJournal journal;
-    const QString nnn = store::CurrentArchive::instance().openNumber();
 
     // Stores the batch. Into the archive it goes in the archive's turn, after the card count the header holds
     // under the lock, which is then raised past the cards written: another copy's edits wait one batch at most.

@@ -95,6 +95,8 @@ private:
     RunFormat makeFormat(const QTextCharFormat& format);
     int fontIndex(const QString& family);
     void writeFormat(const RunFormat& f);
+    void openRevision(const RunFormat& f);
+    void closeRevision();
     void writeParagraphStart(const QTextBlock& block);
     void writeSectionStart(const QTextBlockFormat& format);
     void writeParagraphBorders(const QTextBlockFormat& format);
@@ -150,6 +152,7 @@ private:
     QVariant m_lastSection;  // the section start of the paragraph written last
     std::vector<std::unique_ptr<QTextDocument>> m_furnitureDocuments;  // kept to the end: lists are known by address
     QHash<int, RunFormat> m_formats;  // by the document's format index
+    RunFormat m_beforeRevision;  // the formats in force before the tracked change's group written last
     QList<QByteArray> m_revisionWords;  // the words of the tracked changes met: RunFormat::revisionWords is 1 on
     QHash<QByteArray, int> m_revisionIndex;
     FormatDigests m_formatDigests;  // for tableDigest
@@ -360,17 +363,6 @@ void Writer::word(const char* w, int n)
 
 void Writer::writeFormat(const RunFormat& f)
 {
-    if (f.revisionWords != m_cur.revisionWords) {
-        // A tracked change ends with \plain (word processors take \revised0 for \revised), and the formats
-        // that hold after it are written anew.
-        if (m_cur.revision != 0) {
-            word("plain");
-            m_cur = RunFormat{};
-            m_cur.font = m_deff;
-            writeFormat(f);
-            return;
-        }
-    }
     if (f.font != m_cur.font)
         word("f", f.font);
     if (f.halfPoints != m_cur.halfPoints)
@@ -395,10 +387,6 @@ void Writer::writeFormat(const RunFormat& f)
     }
     if (f.highlight != m_cur.highlight)
         word("highlight", f.highlight);
-    if (f.revisionWords != m_cur.revisionWords) {
-        m_body += m_revisionWords[f.revisionWords - 1].constData();
-        m_needSpace = true;
-    }
     if (f.raise != m_cur.raise) {
         if (f.raise >= 0)
             word("up", f.raise);
@@ -407,7 +395,39 @@ void Writer::writeFormat(const RunFormat& f)
     }
     if (f.colour != m_cur.colour)
         word("cf", f.colour);
+    // A tracked change is a group of its own (openRevision): its words are not the text's.
+    const int revisionWords = m_cur.revisionWords;
+    const std::uint8_t revision = m_cur.revision;
     m_cur = f;
+    m_cur.revisionWords = revisionWords;
+    m_cur.revision = revision;
+}
+
+// A tracked change's text is written in a group that starts with its words: word processors end a change with its
+// group alone (they take \revised0 for \revised). The group is the innermost one: it ends before a field's
+// result does, and at the paragraph's end.
+void Writer::openRevision(const RunFormat& f)
+{
+    if (f.revisionWords == m_cur.revisionWords)
+        return;
+    closeRevision();
+    if (f.revisionWords == 0)
+        return;
+    m_beforeRevision = m_cur;
+    m_body += '{';
+    m_body += m_revisionWords[f.revisionWords - 1].constData();
+    m_needSpace = true;
+    m_cur.revisionWords = f.revisionWords;
+    m_cur.revision = f.revision;
+}
+
+void Writer::closeRevision()
+{
+    if (m_cur.revisionWords == 0)
+        return;
+    m_body += '}';
+    m_needSpace = false;
+    m_cur = m_beforeRevision;
 }
 
 void Writer::writeParagraphStart(const QTextBlock& block)
@@ -651,6 +671,7 @@ void Writer::switchField(const QTextCharFormat& format)
     if (number == m_fieldNumber && start == m_fieldStart)
         return;
     if (!m_fieldStart.isEmpty()) {
+        closeRevision();
         m_body += "}}";
         m_needSpace = false;
         m_cur = m_beforeField;  // the result's group ends, and its formats with it
@@ -687,6 +708,9 @@ void Writer::footnote(const QTextCharFormat& format)
         return;
     // Its own group, with formats and fields of its own.
     const RunFormat outer = m_cur;
+    const RunFormat beforeRevision = m_beforeRevision;
+    m_cur.revisionWords = 0;  // changes in its text are groups of its own
+    m_cur.revision = 0;
     const QByteArray fieldStart = std::exchange(m_fieldStart, QByteArray());
     const int fieldNumber = std::exchange(m_fieldNumber, 0);
     const RunFormat beforeField = m_beforeField;
@@ -706,6 +730,7 @@ void Writer::footnote(const QTextCharFormat& format)
     m_body += '}';
     m_needSpace = false;
     m_cur = outer;
+    m_beforeRevision = beforeRevision;
     m_fieldStart = fieldStart;
     m_fieldNumber = fieldNumber;
     m_beforeField = beforeField;
@@ -734,9 +759,13 @@ void Writer::writeParagraph(const QTextBlock& block, const char* end, bool inTab
             if (fragment.length() == 1)
                 continue;
         }
+        const RunFormat f = formatOf(fragment);
+        if (f.revisionWords != m_cur.revisionWords)
+            closeRevision();
         switchField(cf);
-        writeFormat(formatOf(fragment));
+        writeFormat(f);
         openField();
+        openRevision(f);
         if (cf.isImageFormat() || cf.objectType() == kKeptGroupObject) {
             // One picture for each object mark: pictures of one format side by side share a fragment.
             const bool note = cf.hasProperty(kFootnoteRtf);
@@ -754,6 +783,7 @@ void Writer::writeParagraph(const QTextBlock& block, const char* end, bool inTab
         text(all.mid(fragment.position(), fragment.length()));
         any = true;
     }
+    closeRevision();
     switchField(QTextCharFormat());
     if (!any)
         writeFormat(formatOf(block));

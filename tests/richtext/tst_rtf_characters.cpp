@@ -107,7 +107,10 @@ void TestRtfCharacters::printedAndStored_data()
     QTest::newRow("chcbpat") << "{\\chcbpat2 sfondo}"_ba << u"sfondo"_s << "\\highlight2 sfondo"_ba;
     QTest::newRow("deleted-revised") << "{\\deleted\\revauthdel1\\revdttmdel-1 tolto }{\\revised\\revauth2 messo} fine"_ba
                                      << u"tolto messofine"_s
-                                     << "\\deleted\\revauthdel1\\revdttmdel-1 tolto \\plain\\fs20\\revised\\revauth2 messo\\plain\\fs20  fine"_ba;
+                                     << "{\\deleted\\revauthdel1\\revdttmdel-1 tolto }{\\revised\\revauth2 messo} fine"_ba;
+    // A change inside a field's result: its group inside the result's.
+    QTest::newRow("revised-in-field") << "{\\field{\\*\\fldinst HYPERLINK \"http://a.it\"}{\\fldrslt {\\revised\\revauth1 sito}}} fine"_ba
+                                      << u"sitofine"_s << "{\\fldrslt{\\revised\\revauth1 sito}}}"_ba;
     // Each font's bytes as its character set says (Symbol by its own table), written back as the same bytes.
     QTest::newRow("fcharset2") << "{\\f1 \\'a5\\'b3\\'b9 ab}"_ba << u"\u221E\u2265\u2260 \u03B1\u03B2"_s
                                << "\\f1\\fs20\\'a5\\'b3\\'b9 ab"_ba;
@@ -131,6 +134,7 @@ void TestRtfCharacters::printedAndStored()
     QTextDocument again;
     QVERIFY(read(stored, again));
     QCOMPARE(allText(print(again)), printed + u" Aggiunta"_s);
+    QCOMPARE(richtext::writeRtf(&again), stored);
 }
 
 // The letters merged from a template and the e-mail's attached letter are copies of the document, written.

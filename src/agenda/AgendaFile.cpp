@@ -3,7 +3,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "platform/Cp1252.h"
 #include "platform/Numbers.h"
 #include "platform/RecordChannels.h"
+#include "platform/WholeFile.h"
 
 namespace agenda {
 
@@ -305,8 +305,8 @@ CompactionOutcome Compact(AgendaFile& file, bool dropExpired, const QDate& today
     AppointmentRecord header = file.header();
     const qint64 count = std::clamp(HeaderCount(header), qint64(0), held - 1);
 
-    QSaveFile compacted(path);
-    if (!compacted.open(QIODevice::WriteOnly))
+    platform::WholeFile compacted(path);
+    if (!compacted.open())
         return out;
     // The old file streams through one buffer of a few hundred records into the new one: the header's place
     // first (its count is known at the end), the kept appointments in their order, then the old bytes from
@@ -315,9 +315,9 @@ CompactionOutcome Compact(AgendaFile& file, bool dropExpired, const QDate& today
     std::vector<AppointmentRecord> in(size_t(std::min(Block, held)));
     std::vector<AppointmentRecord> kept;
     kept.reserve(in.size());
-    bool writing = compacted.write(reinterpret_cast<const char*>(&header), RecordLength) == RecordLength;
+    bool writing = compacted.write(reinterpret_cast<const char*>(&header), RecordLength);
     auto put = [&](const void* bytes, qint64 size) {
-        writing = writing && compacted.write(static_cast<const char*>(bytes), size) == size;
+        writing = writing && compacted.write(static_cast<const char*>(bytes), size);
     };
 
     const QByteArray todayText = today.toString(QStringLiteral("yyyyMMdd")).toLatin1();
@@ -325,7 +325,7 @@ CompactionOutcome Compact(AgendaFile& file, bool dropExpired, const QDate& today
     for (qint64 from = 1; writing && from <= count; from += Block) {
         const qint64 take = std::min(Block, count - from + 1);
         if (!platform::RecordChannels::readRange(channel, from + 1, take, in.data(), RecordLength)) {
-            compacted.cancelWriting();
+            compacted.cancel();
             return out;
         }
         kept.clear();
@@ -342,7 +342,7 @@ CompactionOutcome Compact(AgendaFile& file, bool dropExpired, const QDate& today
     for (qint64 record = count - removed + 2; writing && record <= held; record += Block) {
         const qint64 take = std::min(Block, held - record + 1);
         if (!platform::RecordChannels::readRange(channel, record, take, in.data(), RecordLength)) {
-            compacted.cancelWriting();
+            compacted.cancel();
             return out;
         }
         put(in.data(), std::min(take * RecordLength, length - (record - 1) * RecordLength));
@@ -350,11 +350,10 @@ CompactionOutcome Compact(AgendaFile& file, bool dropExpired, const QDate& today
     header.Date.set(CountText(count - removed));
     writing = writing && compacted.seek(0);
     put(&header, RecordLength);
-    // A write that fails only when the buffer reaches the disk (a full disk) must not let the rename go on.
-    if (!writing || !compacted.flush() || !compacted.commit()) {
-        compacted.cancelWriting();
+    // Synced before the rename: a write that fails only when the bytes reach the disk (a full disk) must not
+    // let the rename go on.
+    if (!writing || !compacted.commit())
         return out;
-    }
     // The channel still holds the replaced file: from now on it reads and writes the new one. A copy that
     // waited for the turn on the old file finds it replaced and follows.
     turn.reset();

@@ -8,18 +8,23 @@
 #include "agenda/AgendaWindows.h"
 #include "cards/CardsWindows.h"
 #include "exchange/ExchangeWindows.h"
+#include "exchange/ProductFiles.h"
 #include "exchange/Restore.h"
+#include "exchange/RestoreSwap.h"
 #include "labels/LabelsWindows.h"
 #include "mailing/MailingWindows.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
+#include "platform/Journal.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/WholeFile.h"
 #include "platform/WindowRegistry.h"
 #include "printforms/PrintFormsWindows.h"
 #include "reports/zefelen.h"
 #include "shell/BackgroundPictures.h"
 #include "shell/ShellWindows.h"
+#include "store/StoreJournals.h"
 #include "store/StoreWindows.h"
 
 namespace app {
@@ -35,6 +40,21 @@ void registerAllWindows()
     agenda::registerWindows();
     exchange::registerWindows();
     shell::registerWindows();
+}
+
+QList<platform::RecoveryNotice> recoverInterruptedWork()
+{
+    // The changes of several files that a copy stopped midway left, finished or undone from their journals;
+    // then what a restore stopped midway left beside the data folder.
+    QList<platform::RecoveryNotice> notices = store::RecoverStoreChanges();
+    notices += platform::JournalFolder::recoverDead();
+    notices += exchange::LeftAsideNotices();
+    exchange::RemoveStaleStagings();
+    // The temporary files of whole files written by copies that stopped before renaming them.
+    for (const QString& folder : {platform::Paths::dataFolder(), platform::Paths::programFolder(),
+                                  platform::Paths::dataFile(exchange::InternalBackupFolderName)})
+        platform::WholeFile::removeLeftovers(folder);
+    return notices;
 }
 
 bool start()
@@ -57,10 +77,8 @@ bool start()
     // The built-in files the first start installs; a picture that cannot be written is only missing from the
     // background choice, which then shows the colour, and a missing help document is said so when asked for.
     shell::installBuiltInFiles();
-    // What a restore killed midway left beside the data folder.
-    exchange::RemoveStaleStagings();
-
     registerAllWindows();
+    platform::JournalFolder::tell(recoverInterruptedWork());
     platform::WindowRegistry::show(QStringLiteral("kartix"));
     return true;
 }

@@ -11,6 +11,8 @@
 #include "store/ArchiveDoor.h"
 #include "store/ArchiveStore.h"
 #include "store/CurrentArchive.h"
+#include "store/StoreJournals.h"
+#include "platform/Journal.h"
 
 namespace cards {
 namespace {
@@ -74,24 +76,61 @@ bool sameEntry(const store::SortIndexRecord& a, const store::SortIndexRecord& b)
 IndexOutcome storeSorted(const std::vector<store::SortIndexRecord>& asRead,
                          const std::vector<store::SortIndexRecord>& sorted, store::ArchiveHeader header)
 {
+    using platform::RecordChannels;
     size_t first = 0, end = sorted.size();
     while (first < end && sameEntry(asRead[first], sorted[first]))
         ++first;
     while (end > first && sameEntry(asRead[end - 1], sorted[end - 1]))
         --end;
-    if (first < end) {
-        constexpr int length = int(sizeof(store::SortIndexRecord));
-        const qint64 position = qint64(first) + 1, count = qint64(end - first);
-        if (!platform::RecordChannels::writeRange(store::SortIndexChannel, position, count, sorted.data() + first,
-                                                  length)) {
-            platform::RecordChannels::writeRange(store::SortIndexChannel, position, count, asRead.data() + first,
-                                                 length);
+    constexpr int length = int(sizeof(store::SortIndexRecord));
+    const qint64 position = qint64(first) + 1, count = qint64(end - first);
+    // The entries and the header as they are, kept in the archive's journal before they are written: a copy
+    // stopped midway leaves an index that holds some entries twice, which the next turn of the archive puts
+    // back (store::SettleArchiveChange). A failure here puts them back at once. The header alone is one write,
+    // whole or not at all.
+    std::unique_ptr<platform::Journal> journal;
+    const QString nnn = store::CurrentArchive::instance().openNumber();
+    if (!nnn.isEmpty() && first < end) {
+        journal = store::BeginArchiveChange(nnn);
+        // A journal that cannot be written (a full disk) refuses the sort before the index is touched.
+        if (!journal || !journal->saveBefore(RecordChannels::path(store::SortIndexChannel), (position - 1) * length,
+                                             count * length) ||
+            !journal->saveBefore(RecordChannels::path(store::HeaderChannel), 0, sizeof header) || !journal->sync()) {
+            if (journal)
+                journal->finish();
             return failure(store::SortIndexChannel, ".srt");
         }
     }
+    auto undone = [&](IndexOutcome out) {
+        if (journal) {
+            if (journal->undoImages())
+                journal->finish();
+            RecordChannels::dropBuffers();
+        } else if (first < end) {
+            RecordChannels::writeRange(store::SortIndexChannel, position, count, asRead.data() + first, length);
+        }
+        return out;
+    };
+    if (first < end &&
+        !RecordChannels::writeRange(store::SortIndexChannel, position, count, sorted.data() + first, length))
+        return undone(failure(store::SortIndexChannel, ".srt"));
     header.NeedsSort = 0;
     if (!platform::putRecord(store::HeaderChannel, 1, header))
-        return failure(store::HeaderChannel, ".tot");
+        return undone(failure(store::HeaderChannel, ".tot"));
+    if (journal) {
+        // Whole on the disk before the journal goes.
+        if (!RecordChannels::sync(store::SortIndexChannel))
+            return undone(failure(store::SortIndexChannel, ".srt"));
+        if (!RecordChannels::sync(store::HeaderChannel))
+            return undone(failure(store::HeaderChannel, ".tot"));
+        // A journal that stays would have the next turn put the index back: the sort is undone now and said.
+        if (!journal->finish()) {
+            IndexOutcome out;
+            out.ok = false;
+            out.failedPath = journal->path();
+            return undone(out);
+        }
+    }
     return {};
 }
 

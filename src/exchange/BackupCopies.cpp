@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BackupJournal.h"
 #include "BackupVolumes.h"
 #include "ProductFiles.h"
 #include "platform/Cp1252.h"
@@ -27,16 +28,59 @@ BackupOutcome BackupToFolder(const QStringList& names, const QString& source, co
     QHash<QString, QString> present;
     for (const QString& e : QDir(to).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
         present.insert(e.toLower(), e);
+    // The files go first into a folder of their own in the destination, and are moved to their names only once
+    // all are there, under the backup's journal: a copy stopped midway leaves the destination as it was, or the
+    // next start finishes the moves (BackupJournal.h).
+    BackupJournal journal;
+    QString why;
+    int code = 0;
+    if (!journal.begin(to, &why, &code)) {
+        out.unchanged = true;
+        if (code == 0) {
+            out.failure = why;
+            return out;
+        }
+        // The destination takes no folder (missing, read-only): no file can be copied there.
+        for (const QString& name : names)
+            out.failed << name + QStringLiteral(": ") + FileErrorText(code);
+        return out;
+    }
+    QStringList copied;
     for (const QString& name : names) {
         if (progress)
             progress(name);
-        const QString there = present.value(name.toLower(), name);
         QString error;
-        if (!CopyThroughTemporary(FileIn(source, name), to + QLatin1Char('/') + there, nullptr, &error))
+        if (!CopyThroughTemporary(FileIn(source, name), journal.staged(name), nullptr, &error))
             out.failed << name + QStringLiteral(": ") + error;
         else
-            present.insert(name.toLower(), there);
+            copied << name;
     }
+    if (!out.failed.isEmpty()) {
+        journal.abandon();
+        out.unchanged = true;
+        return out;
+    }
+    QList<std::pair<QString, QString>> moves;  // each copy and the name it takes in the destination
+    for (const QString& name : copied) {
+        const QString there = present.value(name.toLower(), name);
+        moves.append({name, there});
+        present.insert(name.toLower(), there);
+    }
+    if (!journal.noteMoves(moves, &why)) {
+        journal.abandon();
+        out.failure = why;
+        return out;
+    }
+    // A move that fails leaves the journal to the next start, which tries the moves again.
+    bool moved = true;
+    for (const auto& [name, there] : moves) {
+        if (!journal.move(name, there, &why)) {
+            out.failed << name + QStringLiteral(": ") + why;
+            moved = false;
+        }
+    }
+    if (moved)
+        journal.finish();
     return out;
 }
 

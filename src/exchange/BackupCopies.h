@@ -15,10 +15,14 @@ struct BackupOutcome {
     int total = 0;           // files in the set
     QStringList failed;      // "name: reason" of every file not copied
     bool cancelled = false;  // the user cancelled at a diskette prompt
+    bool unchanged = false;  // a copy to a folder that moved nothing in: the folder is as it was
     QString failure;         // what stopped the run before its end
 };
 
-// Copies each file of the set from `source` to `destination` under its own name, through a temporary name.
+// Copies each file of the set from `source` to `destination` under its own name: all of them first into a
+// folder of the copy's own there, then, when every one was copied, each renamed over its namesake under the
+// backup's journal (BackupJournal.h). A file that cannot be copied leaves the destination as it was
+// (`unchanged`): a backup is whole or not made.
 BackupOutcome BackupToFolder(const QStringList& names, const QString& source, const QString& destination,
                              const FileProgress& progress);
 

@@ -13,6 +13,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "ImportJournal.h"
 #include "platform/Cp1252.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
@@ -20,6 +21,7 @@
 #include "platform/Strings.h"
 #include "store/ArchiveDoor.h"
 #include "store/ArchiveStore.h"
+#include "store/StoreJournals.h"
 
 using platform::RecordChannels;
 
@@ -410,9 +412,15 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
         return count;
     };
 
+    // The import's journal, begun with its first batch: a copy stopped midway leaves it, and the next start
+    // says how many cards went in (ImportJournal.h).
+    ImportJournal journal;
+    const QString nnn = store::CurrentArchive::instance().openNumber();
+
     // Stores the batch. Into the archive it goes in the archive's turn, after the card count the header holds
     // under the lock, which is then raised past the cards written: another copy's edits wait one batch at most.
-    auto storeBatch = [&]() {
+    // `last`: no record of the file follows it.
+    auto storeBatch = [&](bool last) {
         const int size = int(cards.size());
         if (size == 0)
             return;
@@ -434,6 +442,25 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
                 taken = std::min(size, store::MaxCards - count);
                 for (int i = 0; i < taken; ++i)
                     entries[size_t(i)].RecordNumber = std::int16_t(count + 1 + i);
+                QString why;
+                // The files' lengths before the batch: what a batch that fails part of the way is cut back to.
+                const qint64 sizes[3] = {RecordChannels::size(store::CardChannel),
+                                         RecordChannels::size(store::CardExtraChannel),
+                                         RecordChannels::size(store::SortIndexChannel)};
+                if (taken > 0 && ((!journal.active() && !journal.begin(nnn, request.path, &why)) ||
+                                  !journal.noteBatch(count + 1, cards.data(), taken, stored, last && taken == size,
+                                                     sizes))) {
+                    out.result = Result::Refused;
+                    out.failedPath = platform::Journal::pathFor(ImportJournalKind, QString());
+                    out.message = store::JournalFailedMessage(why.isEmpty() ? QStringLiteral("scrittura non riuscita") : why);
+                    if (stored > 0)
+                        out.message += QStringLiteral("\nL'importazione è stata interrotta: %1; le altre righe del "
+                                                      "file non sono state importate.")
+                                           .arg(stored == 1 ? QStringLiteral("è stata importata 1 scheda")
+                                                            : QStringLiteral("sono state importate %1 schede").arg(stored));
+                    stop = true;
+                    taken = 0;
+                }
                 written = taken > 0 && removeNotes(count + 1, count + taken) ? writeCards(count + 1, taken) : 0;
                 if (written > 0) {
                     header.CardCount = std::int16_t(count + written);
@@ -442,6 +469,16 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
                         written = 0;  // past the count the file holds: no card of the archive
                         out.failedPath = RecordChannels::path(store::HeaderChannel);
                     }
+                }
+                if (written < taken) {
+                    // What was written past the cards counted goes: the files end as before the batch, or
+                    // after the cards that went in whole.
+                    const int channels[3] = {store::CardChannel, store::CardExtraChannel, store::SortIndexChannel};
+                    const qint64 lengths[3] = {qint64(sizeof(store::CardRecord)), qint64(sizeof(store::CardExtraRecord)),
+                                               qint64(sizeof(store::SortIndexRecord))};
+                    for (int f = 0; f < 3; ++f)
+                        if (sizes[f] >= 0)
+                            RecordChannels::cutBack(channels[f], std::max(sizes[f], qint64(count + written) * lengths[f]));
                 }
                 if (taken < size) {
                     full = true;
@@ -485,19 +522,26 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
             out.left = 1;
             break;
         }
+        // A full batch is stored once a record follows it, so that the file's last batch is known as such.
+        if (int(cards.size()) == Batch) {
+            storeBatch(false);
+            if (full)
+                ++out.left;  // this record stays in the file too
+            if (stop || full)
+                break;
+        }
         const int cut = BuildImportCard(values, built);
         ++n;
         cards.push_back(built.card);
         extras.push_back(built.extra);
         entries.push_back(built.entry);
         shortAndCut.push_back((isShort ? 1 : 0) + 2 * cut);
-        if (int(cards.size()) == Batch)
-            storeBatch();
         if (request.test && request.shortTest && n > ShortTestCards)
             break;
     }
     if (!stop)
-        storeBatch();
+        storeBatch(true);
+    journal.finish();
     if (full) {
         // The archive is full: count what stays in the file.
         while (reader.next())

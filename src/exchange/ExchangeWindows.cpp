@@ -1,5 +1,8 @@
 #include "ExchangeWindows.h"
 
+#include "BackupJournal.h"
+#include "ImportJournal.h"
+#include "RestoreSwap.h"
 #include "platform/WindowRegistry.h"
 #include "zefabak.h"
 #include "zefarip.h"
@@ -17,6 +20,9 @@ void registerWindows()
     registerWindow(QStringLiteral("zefimp"), [] { return new zefimp; });
     registerWindow(QStringLiteral("zefimpe"), [] { return new zefimpe; });
     registerWindow(QStringLiteral("zefexp"), [] { return new zefexp; });
+    RegisterRestoreRecovery();
+    RegisterImportRecovery();
+    RegisterBackupRecovery();
 }
 
 }  // namespace exchange

@@ -1,5 +1,7 @@
 #include "ProductFiles.h"
 
+#include "platform/WholeFile.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -51,7 +53,7 @@ bool isArchiveNumber(QStringView s)
     return s != u"000";
 }
 
-QString errorText(int code)
+QString errorTextOf(int code)
 {
     switch (code) {
     case ENOENT: return QStringLiteral("file o cartella inesistente");
@@ -77,24 +79,9 @@ struct Fd {
     }
 };
 
-bool writeAll(int fd, const char* p, size_t n)
-{
-    while (n > 0) {
-        const ssize_t done = ::write(fd, p, n);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0) {
-            if (done == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        p += done;
-        n -= size_t(done);
-    }
-    return true;
-}
-
 }  // namespace
+
+QString FileErrorText(int code) { return errorTextOf(code); }
 
 bool IsProductName(QStringView name)
 {
@@ -177,7 +164,7 @@ bool CopyThroughTemporary(const QString& from, const QString& to, qint64* length
         *length = 0;
     auto fail = [error](int code) {
         if (error)
-            *error = errorText(code);
+            *error = errorTextOf(code);
         return false;
     };
     Fd in;
@@ -190,16 +177,14 @@ bool CopyThroughTemporary(const QString& from, const QString& to, qint64* length
     if (!S_ISREG(st.st_mode))
         return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
 
-    const QFileInfo target(to);
-    QByteArray temporary = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                                             QStringLiteral(".XXXXXX"));
-    Fd out;
-    out.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (out.fd < 0)
-        return fail(errno);
+    // Through a temporary file beside the target, which names no product file and which the next start
+    // removes when the copy stopped midway (platform::WholeFile).
+    platform::WholeFile out(to);
+    if (!out.open())
+        return fail(out.errorCode());
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(out.fd, (st.st_mode & 0777) & ~mask);
+    out.setPermissions((st.st_mode & 0777) & ~mask);
 
     static std::vector<char> buffer(size_t(1) << 20);
     qint64 copied = 0;
@@ -214,8 +199,8 @@ bool CopyThroughTemporary(const QString& from, const QString& to, qint64* length
         }
         if (got == 0)
             break;
-        if (!writeAll(out.fd, buffer.data(), size_t(got))) {
-            code = errno;
+        if (!out.write(buffer.data(), got)) {
+            code = out.errorCode();
             break;
         }
         copied += got;
@@ -223,13 +208,10 @@ bool CopyThroughTemporary(const QString& from, const QString& to, qint64* length
     struct stat after {};
     if (code == 0 && (copied != st.st_size || ::fstat(in.fd, &after) != 0 || after.st_size != st.st_size))
         code = EIO;  // the file changed while it was read
-    if (code == 0 && ::close(out.fd) != 0)
-        code = errno;
-    out.fd = -1;
-    if (code == 0 && ::rename(temporary.constData(), QFile::encodeName(to).constData()) != 0)
-        code = errno;
+    if (code == 0 && !out.commit(false))
+        code = out.errorCode();
     if (code != 0) {
-        ::unlink(temporary.constData());
+        out.cancel();
         return fail(code);
     }
     if (length)

@@ -41,6 +41,9 @@ QString FileIn(const QString& folder, const QString& name);
 bool CopyThroughTemporary(const QString& from, const QString& to, qint64* length = nullptr, QString* error = nullptr,
                           bool followLinks = true);
 
+// The reason of a failed file call, in the words of the copies' messages ("file o cartella inesistente" ...).
+QString FileErrorText(int code);
+
 // Names for a message: the first few, one a line, and how many more there are.
 QString NameList(const QStringList& names, int shown = 10);
 

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -16,10 +17,12 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "BackupVolumes.h"
 #include "ProductFiles.h"
+#include "RestoreSwap.h"
 #include "platform/Cp1252.h"
 #include "platform/GuardedFile.h"
 #include "platform/Paths.h"
@@ -32,14 +35,11 @@ namespace {
 
 using Result = RestoreOutcome::Result;
 
-bool renamePath(const QString& from, const QString& to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
 const QString StagingPrefix = QStringLiteral(".brivola-ripristino-");
-// The marker in a staging folder: the restoring copy holds a lock on it for as long as it works there.
-const QString StagingMarker = QStringLiteral(".in-uso");
+// The marker of a staging folder, beside it (the folder's name and this): the restoring copy makes it before the
+// folder and holds a lock on it for as long as it works there. An older version made it inside the folder.
+const QString StagingMarkerSuffix = QStringLiteral(".in-uso");
+const QString OlderStagingMarker = QStringLiteral("/.in-uso");
 // A staging folder without its marker is left alone this long: the copy that made it may be making the marker.
 constexpr qint64 UnmarkedStagingSeconds = 60;
 
@@ -68,34 +68,61 @@ bool olderThan(const QString& dir, qint64 seconds)
 }
 
 // A folder beside the data folder for the files on their way in, removed with everything in it at the end.
-// A copy killed on the way leaves it: the marker inside, locked while the folder is in use, tells the next
-// restore or start (RemoveStaleStagings) that no copy works there any more.
+// A copy killed on the way leaves it: the marker beside it, whose turn is held while the folder is in use, tells
+// the next restore or start (RemoveStaleStagings) that no copy works there any more.
 class Staging {
 public:
-    Staging() : m_dir(platform::Paths::programFolder() + StagingPrefix + QStringLiteral("XXXXXX"))
+    // The marker first, its turn taken, then the folder: a folder whose marker's turn is not held belongs to no
+    // running copy. Where no lock can be had at all, nothing is restored: another copy could not tell the folder
+    // from one left behind.
+    Staging()
     {
-        if (!m_dir.isValid())
-            return;
-        const int made = ::open(QFile::encodeName(path(StagingMarker)).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (made >= 0)
-            ::close(made);
-        // Where no lock can be had at all, nothing is restored: another copy could not tell it from a folder
-        // left behind.
-        const MarkerLock lock = made >= 0 ? lockMarker(path(StagingMarker), m_marker) : MarkerLock::HeldByOther;
-        if (lock != MarkerLock::Taken) {
-            m_noLocks = lock == MarkerLock::NoLocks;
-            m_dir.remove();
-            m_failed = true;
+        const QString program = platform::Paths::programFolder();
+        for (int attempt = 0; attempt < 100 && !m_marker; ++attempt) {
+            const QString dir = program + StagingPrefix +
+                                QString::number(QRandomGenerator::global()->generate64() & 0xffffffffffull, 36);
+            const QByteArray marker = QFile::encodeName(dir + StagingMarkerSuffix);
+            const int fd = ::open(marker.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return;
+            }
+            ::close(fd);
+            std::unique_ptr<platform::FileTurn> turn;
+            const MarkerLock lock = lockMarker(dir + StagingMarkerSuffix, turn);
+            if (lock != MarkerLock::Taken) {
+                ::unlink(marker.constData());
+                if (lock == MarkerLock::NoLocks) {
+                    m_noLocks = true;
+                    return;
+                }
+                continue;
+            }
+            if (::mkdir(QFile::encodeName(dir).constData(), 0777) != 0) {
+                const bool taken = errno == EEXIST;
+                turn.reset();
+                ::unlink(marker.constData());
+                if (taken)
+                    continue;
+                return;
+            }
+            m_marker = std::move(turn);
+            m_dir = dir;
         }
     }
     ~Staging()
     {
-        m_dir.remove();  // the folder first, while its marker still says it is in use
+        if (!m_marker)
+            return;
+        // The folder first, while its marker still says it is in use.
+        if (QDir(m_dir).removeRecursively())
+            ::unlink(QFile::encodeName(m_dir + StagingMarkerSuffix).constData());
         m_marker.reset();
     }
     Staging(const Staging&) = delete;
     Staging& operator=(const Staging&) = delete;
-    bool valid() const { return m_dir.isValid() && !m_failed; }
+    bool valid() const { return m_marker != nullptr; }
     // Why it is not valid, as the restore's failure says it.
     QString failure() const
     {
@@ -105,93 +132,19 @@ public:
                               "blocchi e non vi si possono creare file di blocco)")
             .arg(QDir::toNativeSeparators(platform::Paths::programFolder()));
     }
-    QString path(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name; }
+    QString path(const QString& name) const { return m_dir + QLatin1Char('/') + name; }
 
     // Moves the staged files into the data folder. Each replaces the entries of its name in any letter case;
-    // the entries named in `removed` (any letter case) go without a replacement. Both are moved aside first
-    // and put back, and the files moved in taken out again, when a step fails.
+    // the entries named in `removed` (any letter case) go without a replacement (RestoreSwap.h).
     bool swapIn(const QStringList& names, const QStringList& removed, QString* failure) const
     {
-        const QString data = platform::Paths::dataFolder();
-        QTemporaryDir aside(platform::Paths::programFolder() + QStringLiteral(".brivola-sostituiti-XXXXXX"));
-        if (!aside.isValid()) {
-            *failure = QStringLiteral("impossibile creare una cartella temporanea accanto alla cartella dei dati");
-            return false;
-        }
-        QHash<QString, QStringList> present;  // the data folder's entries by their name in lower case
-        const QStringList entries =
-            QDir(data).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& e : entries)
-            present[e.toLower()] << e;
-
-        struct Move {
-            QString from, to;
-        };
-        std::vector<Move> movedAside;
-        QStringList placed;
-        // Puts the old files back; one that cannot go back keeps the folder it was set aside in, named in
-        // the failure, so nothing is lost.
-        auto undo = [&] {
-            for (qsizetype i = placed.size() - 1; i >= 0; --i)
-                QFile::remove(placed[i]);
-            bool back = true;
-            for (auto it = movedAside.rbegin(); it != movedAside.rend(); ++it)
-                back = renamePath(it->to, it->from) && back;
-            if (!back) {
-                aside.setAutoRemove(false);
-                *failure += QStringLiteral("; i file precedenti non ripristinati sono nella cartella %1").arg(aside.path());
-            }
-        };
-        // Sets aside the data folder's entries of a name in any letter case.
-        auto setAside = [&](const QString& name) {
-            for (const QString& e : present.value(name.toLower())) {
-                const QFileInfo info(data + e);
-                if (info.isDir() && !info.isSymLink()) {
-                    *failure = QStringLiteral("nella cartella dei dati c'è una cartella di nome %1").arg(e);
-                    return false;
-                }
-                if (!renamePath(data + e, aside.path() + QLatin1Char('/') + e)) {
-                    *failure = QStringLiteral("impossibile sostituire il file %1").arg(e);
-                    return false;
-                }
-                movedAside.push_back({data + e, aside.path() + QLatin1Char('/') + e});
-            }
-            return true;
-        };
-        for (const QString& name : removed) {
-            if (!setAside(name)) {
-                undo();
-                return false;
-            }
-        }
-        // Names that differ only in letter case are one file here, as on the system that wrote the copy: the
-        // last one counts.
-        QHash<QString, qsizetype> last;
-        for (qsizetype i = 0; i < names.size(); ++i)
-            last.insert(names[i].toLower(), i);
-        for (qsizetype i = 0; i < names.size(); ++i) {
-            const QString& name = names[i];
-            if (last.value(name.toLower()) != i)
-                continue;
-            if (!setAside(name)) {
-                undo();
-                return false;
-            }
-            if (!renamePath(path(name), data + name)) {
-                *failure = QStringLiteral("impossibile sostituire il file %1").arg(name);
-                undo();
-                return false;
-            }
-            placed << data + name;
-        }
-        return true;
+        return SwapIntoDataFolder(m_dir, names, removed, failure);
     }
 
 private:
-    QTemporaryDir m_dir;
+    QString m_dir;
     std::unique_ptr<platform::FileTurn> m_marker;  // the turn on the marker, held for the folder's life
     bool m_noLocks = false;
-    bool m_failed = false;
 };
 
 // The record files of the archives "brvNNN" of which the copy holds ".tot", ".dat", ".srt" or ".dte", by
@@ -290,36 +243,62 @@ QStringList NotesDocumentsToTakeOut(const QStringList& restored, const QStringLi
     return out;
 }
 
+void RecoverStoppedRestores()
+{
+    platform::JournalFolder::tell(platform::JournalFolder::recoverDead({RestoreJournalKind}));
+}
+
 int RemoveStaleStagings()
 {
     const QString folder = platform::Paths::programFolder();
     const QStringList found = QDir(folder).entryList({StagingPrefix + QLatin1Char('*')},
                                                      QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    // Whether a marker's turn says that no copy works with it any more: its turn could be taken (and is held
+    // in `turn`), or no lock can be had there and it is older than any restore lasts.
+    auto left = [](const QString& marker, std::unique_ptr<platform::FileTurn>& turn) {
+        switch (lockMarker(marker, turn)) {
+        case MarkerLock::Taken:
+            return true;  // no copy holds it: none works there
+        case MarkerLock::HeldByOther:
+            return false;
+        case MarkerLock::NoLocks:
+            return olderThan(marker, UnlockableStagingSeconds);
+        }
+        return false;
+    };
     int removed = 0;
     for (const QString& name : found) {
         if (name.size() <= StagingPrefix.size())
             continue;
         const QString dir = folder + name;
-        const QString marker = dir + QLatin1Char('/') + StagingMarker;
+        // One that a swap's journal names holds the files the swap moves in: the swap's recovery removes it.
+        if (SwapJournalNames(dir))
+            continue;
+        QString marker = dir + StagingMarkerSuffix;
+        if (!QFileInfo::exists(marker))
+            marker = dir + OlderStagingMarker;
         std::unique_ptr<platform::FileTurn> turn;
         bool stale = false;
-        if (QFileInfo(marker).isFile()) {
-            switch (lockMarker(marker, turn)) {
-            case MarkerLock::Taken:
-                stale = true;  // no copy holds it: none works there
-                break;
-            case MarkerLock::HeldByOther:
-                break;
-            case MarkerLock::NoLocks:
-                stale = olderThan(dir, UnlockableStagingSeconds);
-                break;
-            }
-        } else if (!QFileInfo::exists(marker)) {
+        if (QFileInfo(marker).isFile())
+            stale = left(marker, turn);
+        else if (!QFileInfo::exists(marker))
             stale = olderThan(dir, UnmarkedStagingSeconds);
-        }
-        // Removed while the lock is held, so that no other copy takes it for its own meanwhile.
-        if (stale && QDir(dir).removeRecursively())
+        // Removed while the turn is held, so that no other copy takes it for its own meanwhile.
+        if (stale && QDir(dir).removeRecursively()) {
+            ::unlink(QFile::encodeName(dir + StagingMarkerSuffix).constData());
             ++removed;
+        }
+    }
+    // Markers whose folder is gone (a copy stopped before making it, or after removing it).
+    const QStringList markers = QDir(folder).entryList({StagingPrefix + QLatin1Char('*') + StagingMarkerSuffix},
+                                                       QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : markers) {
+        const QString marker = folder + name;
+        if (QFileInfo(marker.chopped(StagingMarkerSuffix.size())).isDir())
+            continue;
+        std::unique_ptr<platform::FileTurn> turn;
+        if (left(marker, turn))
+            ::unlink(QFile::encodeName(marker).constData());
     }
     return removed;
 }
@@ -328,6 +307,7 @@ RestoreOutcome RestoreFromFolder(const QString& source, bool clearReadOnly, cons
                                  const BeforeSwap& beforeSwap)
 {
     RestoreOutcome out;
+    RecoverStoppedRestores();
     RemoveStaleStagings();
     const QStringList names = CollectRestoreFiles(source, &out.passedOver);
     out.total = int(names.size());
@@ -361,6 +341,7 @@ RestoreOutcome RestoreFromFolder(const QString& source, bool clearReadOnly, cons
 RestoreOutcome RestoreFromDiskettes(const FileProgress& progress, const BeforeSwap& beforeSwap)
 {
     RestoreOutcome out;
+    RecoverStoppedRestores();
     RemoveStaleStagings();
     Staging staging;
     if (!staging.valid()) {

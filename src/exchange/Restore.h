@@ -46,9 +46,13 @@ RestoreOutcome RestoreFromDiskettes(const FileProgress& progress, const BeforeSw
 QStringList NotesDocumentsToTakeOut(const QStringList& restored, const QStringList& dataEntries);
 
 // Removes the staging folders beside the data folder that a restore stopped midway left (a copy killed or
-// cut off while it copied): those no running copy holds. Each restore does it first, and so does the start.
-// The number of folders removed.
+// cut off while it copied): those no running copy holds and no swap's journal names. Each restore does it
+// first, and so does the start. The number of folders removed.
 int RemoveStaleStagings();
+
+// Finishes or undoes the swaps that a copy stopped midway (RestoreSwap.h) and tells the user which. Each
+// restore does it first; the start recovers every journal.
+void RecoverStoppedRestores();
 
 // Opens the store again once a restore window closes after a restore: when the restored directory still
 // holds the current archive, its labels are read again and it opens as at start, with its repairs; when its

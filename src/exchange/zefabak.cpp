@@ -88,7 +88,10 @@ void zefabak::finish(const exchange::BackupOutcome& o)
         return;
     }
     if (!o.failed.isEmpty()) {
-        msgBox(exchange::FailedFilesText(QStringLiteral("Copia non riuscita"), int(o.failed.size()), o.total, o.failed),
+        msgBox(exchange::FailedFilesText(QStringLiteral("Copia non riuscita"), int(o.failed.size()), o.total, o.failed) +
+                   (o.unchanged ? QStringLiteral("\n\nLa copia non è stata fatta: i file della cartella di destinazione "
+                                                 "non sono stati modificati.")
+                                : QString()),
                Buttons::Ok, Icon::Critical, Title);
         return;
     }

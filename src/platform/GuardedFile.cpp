@@ -1,10 +1,11 @@
 #include "GuardedFile.h"
 
+#include "WholeFile.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -141,13 +142,12 @@ std::optional<QByteArray> FileTurn::current(bool* unreadable) const
 
 bool FileTurn::write(const QByteArray& bytes, QString* error)
 {
-    QSaveFile f(m_path);
-    // A write that fails only when the buffer reaches the disk (a full disk) must not let the rename go on.
-    const bool done = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush() && f.commit();
-    if (!done) {
+    WholeFile f(m_path);
+    // Synced before the rename: a write that fails only when the bytes reach the disk (a full disk) must not
+    // let the rename go on.
+    if (!f.open() || !f.write(bytes) || !f.commit()) {
         if (error)
             *error = f.errorString();
-        f.cancelWriting();
         return false;
     }
     m_written = true;

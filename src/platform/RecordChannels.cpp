@@ -331,6 +331,33 @@ bool RecordChannels::writeRange(int channel, qint64 first, qint64 count, const v
     return true;
 }
 
+qint64 RecordChannels::size(int channel)
+{
+    const Channel* c = channelAt(channel);
+    struct stat st {};
+    if (!c || ::fstat(c->fd, &st) != 0)
+        return -1;
+    return qint64(st.st_size);
+}
+
+bool RecordChannels::cutBack(int channel, qint64 bytes)
+{
+    Channel* c = channelAt(channel);
+    struct stat st {};
+    if (!c || bytes < 0 || ::fstat(c->fd, &st) != 0)
+        return false;
+    if (qint64(st.st_size) <= bytes)
+        return true;
+    c->buffer->drop();
+    return ::ftruncate(c->fd, off_t(bytes)) == 0;
+}
+
+bool RecordChannels::sync(int channel)
+{
+    const Channel* c = channelAt(channel);
+    return c && ::fdatasync(c->fd) == 0;
+}
+
 void RecordChannels::dropBuffers()
 {
     ++g_bufferEpoch;

@@ -52,6 +52,13 @@ public:
     // Writes `count` records from record `first` on in one go, as write() does record by record.
     static bool writeRange(int channel, qint64 first, qint64 count, const void* buf, int length);
 
+    // Makes what was written on the channel durable (fdatasync): before a change's journal goes.
+    static bool sync(int channel);
+    // The file's length in bytes (-1 when the channel is closed), and the file cut back to `bytes` when it is
+    // longer (the records a failed change wrote past the end it had).
+    static qint64 size(int channel);
+    static bool cutBack(int channel, qint64 bytes);
+
     // Drops what the buffers hold: the next read of every channel goes to its file.
     static void dropBuffers();
 

@@ -1,5 +1,7 @@
 #include "Shell.h"
 
+#include "WholeFile.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEventLoop>
@@ -10,7 +12,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -86,8 +87,8 @@ DownloadResult download(const QUrl& url, const QString& path, int timeoutMs, qin
 {
     if (!url.isValid())
         return DownloadResult::Failed;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    WholeFile file(path);
+    if (!file.open())
         return DownloadResult::Failed;
 
     QNetworkAccessManager network;
@@ -114,7 +115,7 @@ DownloadResult download(const QUrl& url, const QString& path, int timeoutMs, qin
         }
         if (head.size() < HeadSize)
             head += chunk.left(HeadSize - head.size());
-        if (file.write(chunk) != chunk.size()) {
+        if (!file.write(chunk)) {
             writeFailed = true;
             reply->abort();
         }
@@ -150,10 +151,10 @@ DownloadResult download(const QUrl& url, const QString& path, int timeoutMs, qin
     else if (accept && !accept(head))
         result = DownloadResult::Refused;
     // A write that fails only when the buffer reaches the disk must not let the rename go on.
-    if (result == DownloadResult::Done && (!file.flush() || !file.commit()))
+    if (result == DownloadResult::Done && !file.commit())
         result = DownloadResult::Failed;
     if (result != DownloadResult::Done)
-        file.cancelWriting();
+        file.cancel();
     return result;
 }
 

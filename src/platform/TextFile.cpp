@@ -1,9 +1,10 @@
 #include "TextFile.h"
 
+#include "WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "Cp1252.h"
 #include "Messages.h"
@@ -64,14 +65,12 @@ bool writeLines(const QString& path, const QStringList& lines) { return writeByt
 
 bool writeBytes(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile f(path);
-    // A write that fails only when the buffer reaches the disk (a full disk) must not let the rename go on.
-    const bool done = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush() && f.commit();
-    if (!done) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-    }
+    WholeFile f(path);
+    // Synced before the rename: a write that fails only when the bytes reach the disk (a full disk) must not
+    // let the rename go on.
+    const bool done = f.open() && f.write(bytes) && f.commit();
+    if (!done && error)
+        *error = f.errorString();
     return done;
 }
 

@@ -6,10 +6,11 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QTextDocument>
 
 #include "platform/Paths.h"
+#include "platform/WholeFile.h"
 #include "store/Globals.h"
 
 namespace shell {
@@ -231,9 +232,9 @@ QString helpDocumentText(int tipo) { return QString::fromUtf8(tipo == 2 ? Update
 
 bool writeHelpDocument(int tipo, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    // Made in memory, then written whole beside the data folder's file and renamed over it.
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&file);
         writer.setTitle(tipo == 2 ? QStringLiteral("Novità della versione") : QStringLiteral("Guida in linea"));
@@ -247,7 +248,8 @@ bool writeHelpDocument(int tipo, const QString& path)
         document.setHtml(helpDocumentText(tipo));
         document.print(&writer);
     }
-    return file.commit();
+    platform::WholeFile whole(path);
+    return whole.open() && whole.write(file.data()) && whole.commit();
 }
 
 bool installHelpDocuments()

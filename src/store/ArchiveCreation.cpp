@@ -3,10 +3,15 @@
 #include "ArchiveStore.h"
 #include "CurrentArchive.h"
 #include "ListDoor.h"
+#include "StoreJournals.h"
 #include "platform/Clock.h"
 #include "platform/RecordChannels.h"
 #include "platform/TextFile.h"
 
+#include <QFileInfo>
+
+#include <cstring>
+#include <limits>
 #include <optional>
 
 using platform::RecordChannels;
@@ -120,19 +125,60 @@ CreateOutcome CreateArchive(const NewArchive& input)
         ext.NoteLines[j].set(input.notes[j]);
     ext.Description.set(input.description);
 
-    const std::optional<ArchiveDefinition> claim = WriteClaim(n, def);
-    if (!claim) {
+    // The journal, before the claim and before any file is touched: the slot's records before and after, the
+    // claim, and the files the creation writes as they are now (one not there yet: that it is not). A copy
+    // stopped midway is undone (or, its records written, kept) by the next turn of the list.
+    const ArchiveDefinition claimRecord = ClaimedRecord(def);
+    NewArchivePlan plan;
+    plan.slot = n;
+    plan.claim = claimRecord;
+    plan.final = def;
+    plan.before = freeRecord;
+    plan.extBefore = platform::getRecord<ArchiveDefinitionExt>(DirectoryExtChannel, n);
+    QString why;
+    const std::unique_ptr<platform::Journal> journal = BeginNewArchive(CreationKind, plan, &why);
+    bool kept = journal != nullptr;
+    for (const char* e : {".tot", ".cat", ".chx", ".dat", ".srt", ".dte"}) {
+        const QString path = ArchiveFileName(nnn, QLatin1String(e));
+        // The record files left by an archive deleted from the slot are opened as they are: only their absence
+        // is kept, the others are rewritten whole.
+        const bool whole = std::strcmp(e, ".tot") == 0 || std::strcmp(e, ".cat") == 0 || std::strcmp(e, ".chx") == 0;
+        if (kept && (whole || !QFileInfo::exists(path)))
+            kept = journal->saveBefore(path, 0, whole ? std::numeric_limits<qint64>::max() / 2 : 0, false);
+    }
+    if (!kept || !journal->sync()) {
+        ForgetClaim(claimRecord);
+        if (journal)
+            journal->finish();
+        out.result = CreateResult::Refused;
+        out.failedPath = DirectoryPath(DirectoryFileName);
+        out.message = JournalFailedMessage(why.isEmpty() ? QStringLiteral("scrittura non riuscita") : why);
+        return out;
+    }
+    if (!platform::putRecord(DirectoryChannel, n, claimRecord)) {
+        ForgetClaim(claimRecord);
+        // A write that failed may have changed part of the record: it is put back whole.
+        if (platform::putRecord(DirectoryChannel, n, freeRecord))
+            journal->finish();
         out.failedPath = DirectoryPath(DirectoryFileName);
         return out;
     }
+    const std::optional<ArchiveDefinition> claim = claimRecord;
     turn.reset();
 
     // Everything of the new archive is written while the current archive stays current, its files open and
     // its windows with them: a failure leaves all as it was. The archive's own files first, its directory
     // records last, in the list's turn again: until they are written the slot is only claimed.
     auto fail = [&](const QString& path) {
-        if (ArchiveListTurn again; again.open())
-            DropClaim(n, *claim, freeRecord);
+        // The files written are put back as they were; the journal stays when something could not be undone,
+        // for the next turn of the list.
+        const bool undone = journal->undoImages();
+        if (ArchiveListTurn again; again.open()) {
+            const bool extBack = !HoldsClaim(n, *claim) ||
+                                 platform::putRecord(DirectoryExtChannel, n, plan.extBefore);
+            if (DropClaim(n, *claim, freeRecord) && undone && extBack)
+                journal->finish();
+        }
         out.result = CreateResult::WriteFailed;
         out.failedPath = path;
         return out;
@@ -168,6 +214,7 @@ CreateOutcome CreateArchive(const NewArchive& input)
     if (!platform::putRecord(DirectoryChannel, n, def))
         return fail(DirectoryPath(DirectoryFileName));
     ForgetClaim(*claim);
+    journal->finish();
     turn.reset();
 
     // Now the new archive becomes current. The windows bound to the previous one close (always: it is

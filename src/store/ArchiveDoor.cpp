@@ -6,6 +6,7 @@
 
 #include "ArchiveStore.h"
 #include "platform/LockFiles.h"
+#include "StoreJournals.h"
 
 using platform::RecordChannels;
 
@@ -46,6 +47,10 @@ ArchiveTurn::ArchiveTurn(int waitMs)
             return;
         }
     }
+    // A change in place that a stopped copy left half made (a sort of the index) is put back first.
+    const QString nnn = CurrentArchive::instance().openNumber();
+    if (SettleArchiveChange(nnn))
+        platform::JournalFolder::tellLater({ArchiveChangeUndoneNotice(nnn)});
     // The slot is checked only for an archive opened as the current one, from the directory. A deletion leaves
     // the blank record there; a number damaged by hand (which the directory check mends) is no deletion.
     const int n = ArchiveNumberValue(CurrentArchive::instance().openNumber());

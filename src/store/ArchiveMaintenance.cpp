@@ -15,6 +15,7 @@
 #include "ArchiveStore.h"
 #include "CurrentArchive.h"
 #include "ListDoor.h"
+#include "StoreJournals.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "platform/RecordChannels.h"
@@ -52,18 +53,38 @@ MaintenanceOutcome DeleteArchive(int n)
         out.message = why;
         return out;
     }
+    // The journal first: a copy stopped once the slot is free leaves the rest (the extension record, the notes
+    // documents) to the next turn of the list, before any creation can take the slot.
+    const auto oldExt = platform::getRecord<ArchiveDefinitionExt>(DirectoryExtChannel, n);
+    QString why;
+    const std::unique_ptr<platform::Journal> journal = BeginDeletion(n, oldDef, oldExt, &why);
+    if (!journal) {
+        out.failedPath = DirectoryPath(DirectoryFileName);
+        out.message = JournalFailedMessage(why);
+        return out;
+    }
     if (!platform::putRecord(DirectoryChannel, n, ArchiveDefinition::blank())) {
         out.failedPath = DirectoryPath(DirectoryFileName);
+        // A write that failed may have changed part of the record: it is put back whole.
+        if (platform::putRecord(DirectoryChannel, n, oldDef))
+            journal->finish();
         return out;
     }
     if (!platform::putRecord(DirectoryExtChannel, n, ArchiveDefinitionExt::blank())) {
         // The slot must not end up free with its extension record half kept: put the first record back.
-        platform::putRecord(DirectoryChannel, n, oldDef);
+        if (platform::putRecord(DirectoryChannel, n, oldDef))
+            journal->finish();
         out.failedPath = DirectoryPath(DirectoryExtFileName);
         return out;
     }
     // The notes documents go while the slot is still in this turn: a creation in the freed slot comes after.
+    // One that would not go leaves the journal, whose recovery removes it before the slot can be taken again.
     DeleteCardNotes(nnn);
+    bool notesGone = true;
+    for (const QString& name : QDir(platform::Paths::dataFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        notesGone = notesGone && !IsCardNotesName(name, nnn);
+    if (notesGone)
+        journal->finish();
     archive.reset();
     list.release();
     CloseStoreChannels();
@@ -235,26 +256,31 @@ public:
             m_made.append({target, *made});
         return ok;
     }
-    // The copy stands: the earlier files go.
-    void commit()
+    // The copy stands: the earlier files go. False when one of them stays.
+    bool commit()
     {
+        bool all = true;
         for (const auto& [target, id] : std::as_const(m_aside))
-            removeIfSame(target + QStringLiteral(".dup~"), id);
+            all = removeIfSame(target + QStringLiteral(".dup~"), id) && all;
         m_aside.clear();
         m_made.clear();
+        return all;
     }
-    void rollback()
+    // False when something of the copy could not be undone.
+    bool rollback()
     {
+        bool all = true;
         for (const auto& [target, id] : std::as_const(m_made))
-            removeIfSame(target, id);
+            all = (removeIfSame(target, id) || identityOf(target) != id) && all;
         // An earlier file comes back only to a name that nothing holds now.
         for (const auto& [target, id] : std::as_const(m_aside)) {
             const QString aside = target + QStringLiteral(".dup~");
             if (!existsOnDisk(target) && identityOf(aside) == id)
-                ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(target).constData());
+                all = ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(target).constData()) == 0 && all;
         }
         m_aside.clear();
         m_made.clear();
+        return all;
     }
 
 private:
@@ -308,17 +334,44 @@ DuplicateOutcome DuplicateArchive(const DuplicateRequest& request)
     }
     oldDef.nulToBlank();  // what a failure puts back: never NUL text
     oldExt.nulToBlank();
-    const std::optional<ArchiveDefinition> claim = WriteClaim(m, def);
-    if (!claim) {
+    // The journal, before the claim and before any file is touched: the slot's records before and after, the
+    // claim, and the files the copy makes with the earlier file under each name. A copy stopped midway is
+    // undone (or, its records written, finished) by the next turn of the list.
+    const ArchiveDefinition claimRecord = ClaimedRecord(def);
+    NewArchivePlan plan;
+    plan.slot = m;
+    plan.source = nnn;
+    plan.claim = claimRecord;
+    plan.final = def;
+    plan.before = oldDef;
+    plan.extBefore = oldExt;
+    for (const QString& e : DuplicatedExtensions()) {
+        const QString to = ArchiveFileName(mmm, e);
+        const auto earlier = identityOf(to);
+        plan.targets.append({to, earlier ? qint64(earlier->device) : 0, earlier ? qint64(earlier->inode) : 0});
+    }
+    QString why;
+    const std::unique_ptr<platform::Journal> journal = BeginNewArchive(DuplicationKind, plan, &why);
+    if (!journal) {
+        ForgetClaim(claimRecord);
+        out.failedPath = DirectoryPath(DirectoryFileName);
+        out.message = JournalFailedMessage(why);
+        return out;
+    }
+    if (!platform::putRecord(DirectoryChannel, m, claimRecord)) {
+        ForgetClaim(claimRecord);
+        if (platform::putRecord(DirectoryChannel, m, oldDef))
+            journal->finish();
         out.failedPath = DirectoryPath(DirectoryFileName);
         return out;
     }
+    const std::optional<ArchiveDefinition> claim = claimRecord;
     list.reset();
     auto dropClaim = [&] {
         if (ArchiveListTurn again; again.open())
-            DropClaim(m, *claim, oldDef);
-        else
-            ForgetClaim(*claim);  // left for the directory check
+            return DropClaim(m, *claim, oldDef);
+        ForgetClaim(*claim);  // left for the journal's recovery
+        return false;
     };
 
     // The source is copied in its turn, so that no other copy of the program writes into it meanwhile: its
@@ -326,7 +379,8 @@ DuplicateOutcome DuplicateArchive(const DuplicateRequest& request)
     // copied.
     std::optional<ArchiveTurn> turn(std::in_place);
     if (!turn->open()) {
-        dropClaim();
+        if (dropClaim())
+            journal->finish();
         out.failedPath = turn->failedPath();
         out.message = turn->message();
         return out;
@@ -339,11 +393,13 @@ DuplicateOutcome DuplicateArchive(const DuplicateRequest& request)
         if (!unopened.isEmpty())
             ReportArchiveFiles(nnn, unopened);
     };
-    // The files made go while the slot is still claimed, before the claim is let go.
+    // The files made go while the slot is still claimed, before the claim is let go. The journal stays when
+    // something could not be undone: the next turn of the list tries again.
     auto fail = [&](const QString& path) {
         turn.reset();
-        target.rollback();
-        dropClaim();
+        const bool undone = target.rollback();
+        if (dropClaim() && undone)
+            journal->finish();
         out.result = DuplicateResult::Failed;
         out.failedPath = path;
         reopenSource();
@@ -369,7 +425,8 @@ DuplicateOutcome DuplicateArchive(const DuplicateRequest& request)
     // The directory records last, in the list's turn again: until they are written the slot is only claimed.
     list.emplace();
     if (!list->open() || !HoldsClaim(m, *claim)) {
-        target.rollback();
+        if (target.rollback() && list->open())
+            journal->finish();
         ForgetClaim(*claim);
         out.result = DuplicateResult::Failed;
         out.failedPath = DirectoryPath(DirectoryFileName);
@@ -385,7 +442,8 @@ DuplicateOutcome DuplicateArchive(const DuplicateRequest& request)
         return fail(DirectoryPath(DirectoryFileName));
     }
     ForgetClaim(*claim);
-    target.commit();
+    if (target.commit())
+        journal->finish();
     list.reset();
 
     cur.SetArchiveLabels(mmm, request.name.trimmed(), ext.Description.text());

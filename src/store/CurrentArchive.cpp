@@ -1,5 +1,7 @@
 #include "CurrentArchive.h"
 
+#include "platform/Journal.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -287,6 +289,9 @@ void ReadArchiveDefinition(int n, ArchiveDefinition& def, ArchiveDefinitionExt& 
 OpenOutcome OpenArchive()
 {
     OpenOutcome out;
+    // A restore that another copy stopped midway in its swap is settled before the files are opened: the
+    // opening would otherwise make an empty card file under a header that counts cards.
+    platform::JournalFolder::tellLater(platform::JournalFolder::recoverDead({QStringLiteral("ripristino")}));
     CurrentArchive& cur = CurrentArchive::instance();
     const QString nnn = cur.number();
     const int n = cur.numberValue();

@@ -14,6 +14,7 @@
 #include "ArchiveStore.h"
 #include "CurrentArchive.h"
 #include "platform/LockFiles.h"
+#include "StoreJournals.h"
 
 using platform::RecordChannels;
 
@@ -32,7 +33,10 @@ ArchiveListTurn::ArchiveListTurn(int waitMs)
     if (!m_lock->held()) {
         m_refusal = m_lock->noLocks() ? Refusal::NoLocks : Refusal::Locked;
         m_lock.reset();
+        return;
     }
+    // A creation, duplication or deletion that a stopped copy left is settled before anything else is read.
+    platform::JournalFolder::tellLater(SettleListChanges());
 }
 
 QString ArchiveListTurn::message() const
@@ -192,12 +196,12 @@ bool HoldsClaim(int n, const ArchiveDefinition& claim)
     return read && std::memcmp(&now, &claim, sizeof claim) == 0;
 }
 
-void DropClaim(int n, const ArchiveDefinition& claim, const ArchiveDefinition& freeRecord)
+bool DropClaim(int n, const ArchiveDefinition& claim, const ArchiveDefinition& freeRecord)
 {
-    if (HoldsClaim(n, claim))
-        platform::putRecord(DirectoryChannel, n, freeRecord);
+    const bool dropped = !HoldsClaim(n, claim) || platform::putRecord(DirectoryChannel, n, freeRecord);
     if (const auto c = ClaimOf(claim))
         ownClaims().remove(c->mark);
+    return dropped;
 }
 
 void ForgetClaim(const ArchiveDefinition& claim)

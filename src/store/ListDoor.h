@@ -89,7 +89,8 @@ std::optional<ArchiveDefinition> WriteClaim(int n, const ArchiveDefinition& def)
 // Whether slot n holds exactly the claim written (read under the caller's turn).
 bool HoldsClaim(int n, const ArchiveDefinition& claim);
 // Lets a claim go: under the caller's turn, slot n, when it still holds the claim, gets `freeRecord` back.
-void DropClaim(int n, const ArchiveDefinition& claim, const ArchiveDefinition& freeRecord);
+// False when the slot still holds the claim (the write failed).
+bool DropClaim(int n, const ArchiveDefinition& claim, const ArchiveDefinition& freeRecord);
 // The claim is finished (its slot's records written): this process no longer works on it.
 void ForgetClaim(const ArchiveDefinition& claim);
 

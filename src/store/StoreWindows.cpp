@@ -1,5 +1,7 @@
 #include "StoreWindows.h"
 
+#include "StoreJournals.h"
+
 #include "platform/WindowRegistry.h"
 #include "zefaind.h"
 #include "zefcrea.h"
@@ -14,6 +16,7 @@ namespace store {
 
 void registerWindows()
 {
+    RegisterStoreRecovery();
     platform::WindowRegistry::registerWindow(QStringLiteral("zefcrea"), [] { return new zefcrea; });
     platform::WindowRegistry::registerWindow(QStringLiteral("zefsch"), [] { return new zefsch; });
     platform::WindowRegistry::registerWindow(QStringLiteral("zefdef"), [] { return new zefdef; });

@@ -325,10 +325,15 @@ bool Driver::menuByMouse(const QStringList& path)
             return false;
         sleep(100);
         const QString entry = path[k];
-        auto p = gui([&]() -> std::optional<QPoint> {
-            QMenu* m = menuNamed(menu);
-            QAction* a = actionNamed(entry);
-            return m && a ? centreOf(m, m->actionGeometry(a)) : std::nullopt;
+        // On a loaded machine the popup may show before its entries are laid out.
+        std::optional<QPoint> p;
+        waitFor([&] {
+            p = gui([&]() -> std::optional<QPoint> {
+                QMenu* m = menuNamed(menu);
+                QAction* a = actionNamed(entry);
+                return m && a ? centreOf(m, m->actionGeometry(a)) : std::nullopt;
+            });
+            return p.has_value();
         });
         if (!check(p.has_value(), QStringLiteral("the menu %1 shows %2").arg(menu, entry)))
             return false;

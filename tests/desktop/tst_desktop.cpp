@@ -972,9 +972,10 @@ void keysForms(Driver& d)
             d.check(d.waitFor([&] { return !d.xVisible(users); }), QStringLiteral("\"Conferma\" stores the table"));
             const auto stored = d.gui([] {
                 shell::UserTable t;
-                const int read = shell::ReadUserTable(t);
-                return read == 0 ? QStringList({t.row[2].Name, shell::UnscramblePassword(t.row[2].Password)})
-                                 : QStringList();
+                QStringList row;
+                if (shell::ReadUserTable(t) == 0)
+                    row << t.row[2].Name << shell::UnscramblePassword(t.row[2].Password);
+                return row;
             });
             d.check(stored == QStringList({"Bruno", "segreta"}),
                     QStringLiteral("user 2 stored as typed (%1)").arg(stored.join(QStringLiteral(", "))));

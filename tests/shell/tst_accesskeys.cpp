@@ -133,7 +133,8 @@ QStringList wrongKeys(QWidget* window)
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
         b->installEventFilter(&catcher);
     for (QAbstractButton* b : buttons) {
-        if (!b->isVisible() || !b->isEnabled() || accessKeyOf(b->text()).isNull())
+        // A button under a panel takes no key until the panel goes.
+        if (!b->isVisible() || !b->isEnabled() || !platform::controlShows(b) || accessKeyOf(b->text()).isNull())
             continue;
         catcher.caught.clear();
         pressAlt(window, accessKeyOf(b->text()));
@@ -242,7 +243,8 @@ private slots:
                 QVERIFY(panel && panel->isVisible());
                 QTRY_COMPARE(plainCaption(b->text()), QStringLiteral("Continua"));
                 QTRY_VERIFY(!accessKeyOf(b->text()).isNull());
-                QCOMPARE(wrongKeys(w), QStringList());
+                const QStringList wrong = wrongKeys(w);
+                QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
             }
             platform::MessageScript::take();
             QVERIFY2(!accessKeyOf(b->text()).isNull(), qPrintable(b->text()));

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/RecordChannels.h"
@@ -20,14 +21,21 @@ using platform::journalLine;
 constexpr int HeaderRecoveryChannel = 250;
 constexpr int CardRecoveryChannel = 251;
 
+// A digest of the cards, taken eight bytes at a time (it runs once a batch, on the import's time).
 QString digestOf(const store::CardRecord* cards, int count)
 {
     quint64 h = 1469598103934665603ull;
     const auto* p = reinterpret_cast<const unsigned char*>(cards);
-    for (size_t i = 0; i < size_t(count) * sizeof(store::CardRecord); ++i) {
-        h ^= p[i];
-        h *= 1099511628211ull;
+    const size_t n = size_t(count) * sizeof(store::CardRecord);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 1099511628211ull;
+        h ^= h >> 29;
     }
+    for (; i < n; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
     return QString::number(h, 16);
 }
 
@@ -138,7 +146,8 @@ bool ImportJournal::noteBatch(int first, const store::CardRecord* cards, int cou
            m_journal->note(journalLine({QStringLiteral("lotto"), QString::number(first), QString::number(count),
                                         digestOf(cards, count), QString::number(storedBefore),
                                         last ? QStringLiteral("ultimo") : QString(), QString::number(sizes[0]),
-                                        QString::number(sizes[1]), QString::number(sizes[2])}));
+                                        QString::number(sizes[1]), QString::number(sizes[2])}),
+                            false);
 }
 
 bool ImportJournal::noteComplete() { return m_journal && m_journal->note(QStringLiteral("completa")); }

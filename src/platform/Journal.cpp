@@ -462,9 +462,9 @@ bool Journal::append(const QByteArray& bytes)
     return true;
 }
 
-bool Journal::note(const QString& line)
+bool Journal::note(const QString& line, bool sync)
 {
-    return append(record(journalLine({QStringLiteral("nota"), line}))) && sync();
+    return append(record(journalLine({QStringLiteral("nota"), line}))) && (!sync || this->sync());
 }
 
 bool Journal::saveBefore(const QString& file, qint64 offset, qint64 length, bool sameFileOnly)
@@ -525,8 +525,9 @@ bool Journal::finish()
         return false;
     if (::unlink(native(m_path).constData()) != 0 && errno != ENOENT)
         return false;
+    // The removal is not synced: a journal that comes back after a power cut finds its change complete, and
+    // its recovery settles it again as such.
     m_finished = true;
-    syncFolder(Paths::dataFolder());
     ::close(m_fd);
     m_fd = -1;
     ownJournals().remove(m_path);

@@ -60,8 +60,9 @@ public:
 
     QString path() const { return m_path; }
     // Appends a line and syncs it, before the step it announces. False when it could not be written whole: the
-    // step must not be made.
-    bool note(const QString& line);
+    // step must not be made. Without `sync`, the line outlasts a stopped process but not a power cut: for notes
+    // that only tell what a step did, not what to undo.
+    bool note(const QString& line, bool sync = true);
     // Keeps the bytes [offset, offset + length) of the file as they are now, and its length, so that a stopped
     // change can be undone (of a file that is not there, that it is not: the undo removes it). Not synced:
     // sync() before the first write.

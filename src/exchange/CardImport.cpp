@@ -415,7 +415,6 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
     // The import's journal, begun with its first batch: a copy stopped midway leaves it, and the next start
     // says how many cards went in (ImportJournal.h).
     ImportJournal journal;
-    const QString openArchive = store::CurrentArchive::instance().openNumber();
 
     // Stores the batch. Into the archive it goes in the archive's turn, after the card count the header holds
     // under the lock, which is then raised past the cards written: another copy's edits wait one batch at most.
@@ -447,7 +446,7 @@ ImportOutcome RunImport(const ImportRequest& request, const RecordProgress& prog
                 const qint64 sizes[3] = {RecordChannels::size(store::CardChannel),
                                          RecordChannels::size(store::CardExtraChannel),
                                          RecordChannels::size(store::SortIndexChannel)};
-                if (taken > 0 && ((!journal.active() && !journal.begin(openArchive, request.path, &why)) ||
+                if (taken > 0 && ((!journal.active() && !journal.begin(nnn, request.path, &why)) ||
                                   !journal.noteBatch(count + 1, cards.data(), taken, stored, last && taken == size,
                                                      sizes))) {
                     out.result = Result::Refused;

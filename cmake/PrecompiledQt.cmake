@@ -23,7 +23,7 @@ target_precompile_headers(qtpch PRIVATE
   <QtWidgets/QScrollBar> <QtWidgets/QTableWidget> <QtWidgets/QTableView> <QtWidgets/QHeaderView>
   <QtWidgets/QListWidget> <QtWidgets/QTextEdit> <QtWidgets/QMessageBox> <QtGui/QAction>)
 
-# Every C++ target defined in `dir` and the folders below it.
+# Every target defined in `dir` and the folders below it.
 function(brivola_cxx_targets dir out)
   get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   set(targets "")
@@ -45,6 +45,12 @@ function(brivola_reuse_qt_pch)
   brivola_cxx_targets(${CMAKE_SOURCE_DIR} targets)
   foreach(t IN LISTS targets)
     if(t STREQUAL "qtpch")
+      continue()
+    endif()
+    # A target built from C sources alone (the preloaded file-call layer) has no C++ header to reuse.
+    get_target_property(sources ${t} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+    if(NOT sources)
       continue()
     endif()
     target_precompile_headers(${t} REUSE_FROM qtpch)

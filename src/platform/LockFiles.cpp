@@ -229,6 +229,44 @@ QString noLocksMessage(const QString& lockedPath)
                           "e nulla è stato scritto: verificare i permessi della cartella.")
         .arg(QDir::toNativeSeparators(QFileInfo(lockedPath).absolutePath()));
 }
+// The lock file made with its text already in it, where the file system can link: a copy stopped while making
+// it leaves no empty lock file, which no other copy could judge but by its age. The text is written into a file
+// of this process's own name and linked under the lock file's name, which fails when the name is taken. Where
+// links cannot be made, the lock file is made by an exclusive creation and written after.
+int LockFile::makeNamed()
+{
+    static std::atomic<int> serial{0};
+    const QByteArray text = "computer=" + thisHost().toUtf8() + "\nprocess=" + QByteArray::number(qint64(::getpid())) +
+                            "\ntime=" + QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1() + '\n';
+    const QByteArray own = m_name.chopped(4) + '.' + QByteArray::number(qint64(::getpid())) + '-' +
+                           QByteArray::number(++serial) + ".lck";
+    int fd = ::open(own.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        bool whole = true;
+        for (qsizetype done = 0; whole && done < text.size();) {
+            const ssize_t put = ::pwrite(fd, text.constData() + done, size_t(text.size() - done), off_t(done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            whole = put > 0;
+            done += std::max<ssize_t>(put, 0);
+        }
+        if (whole && ::link(own.constData(), m_name.constData()) == 0) {
+            ::unlink(own.constData());
+            m_written = true;
+            return fd;
+        }
+        const int linkError = errno;
+        ::unlink(own.constData());
+        ::close(fd);
+        if (whole && linkError == EEXIST) {
+            errno = EEXIST;
+            return -1;
+        }
+    }
+    m_written = false;
+    return ::open(m_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+
 
 void LockFile::setStaleAfterMs(int ms) { g_staleAfterMs = std::max(0, ms); }
 
@@ -247,7 +285,7 @@ LockFile::Result LockFile::take(const QString& lockedPath, int waitMs, const std
             waiting(false);
     };
     for (;;) {
-        const int fd = ::open(m_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = makeNamed();
         if (fd >= 0) {
             // Counted as this process's before it names the process: a waiter here never takes it for left behind.
             struct stat st {};
@@ -260,7 +298,7 @@ LockFile::Result LockFile::take(const QString& lockedPath, int waitMs, const std
                                     QByteArray::number(qint64(::getpid())) + "\ntime=" +
                                     QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toLatin1() + '\n';
             // A lock file that could not be written whole still excludes: it is judged by its time alone.
-            for (qsizetype done = 0; done < text.size();) {
+            for (qsizetype done = m_written ? text.size() : 0; done < text.size();) {
                 const ssize_t put = ::pwrite(fd, text.constData() + done, size_t(text.size() - done), off_t(done));
                 if (put < 0 && errno == EINTR)
                     continue;

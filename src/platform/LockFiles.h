@@ -60,7 +60,10 @@ public:
     static void setStaleAfterMs(int ms);
 
 private:
+    int makeNamed();
+
     QByteArray m_name;  // the lock file's path, as the system spells it
+    bool m_written = false;  // the lock file was made with its text in it
     int m_fd = -1;
     dev_t m_device = 0;
     ino_t m_inode = 0;

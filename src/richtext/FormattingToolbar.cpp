@@ -21,6 +21,9 @@ namespace richtext {
 namespace {
 
 constexpr double MaxPointSize = 1638;
+// The font lists' names (AddFontLists).
+constexpr const char* NamesList = "Combo3";
+constexpr const char* SizesList = "Combo4";
 
 struct KeyDef {
     const char* name;
@@ -87,6 +90,11 @@ FormattingToolbar::FormattingToolbar(QWidget* window, QTextEdit* text) : QToolBa
         m_keys.insert(name, a);
         if (k.separatorAfter)
             addSeparator();
+    }
+    // The window's font lists, where it has them.
+    if (window) {
+        m_names = window->findChild<QComboBox*>(QLatin1String(NamesList), Qt::FindDirectChildrenOnly);
+        m_sizes = window->findChild<QComboBox*>(QLatin1String(SizesList), Qt::FindDirectChildrenOnly);
     }
     // The key that shows the keys a narrow bar has no room for.
     if (auto* more = findChild<QWidget*>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly))
@@ -197,6 +205,15 @@ void FormattingToolbar::followSelection()
     setKey(QStringLiteral("dx"), s.alignment == 1);
     setKey(QStringLiteral("centro"), s.alignment == 2);
     setKey(QStringLiteral("puntato"), s.bullet == Tri::On);
+    // The lists show what they would give, without acting (they act on a choice or Enter alone).
+    const auto show = [](QComboBox* box, const QString& text) {
+        if (!box || box->currentText() == text)
+            return;
+        box->setCurrentIndex(box->findText(text));
+        box->setEditText(text);
+    };
+    show(m_names, s.family);
+    show(m_sizes, s.size > 0 ? QString::number(s.size).replace(QLatin1Char('.'), QLatin1Char(',')) : QString());
 }
 
 void FillFontLists(QComboBox* names, QComboBox* sizes)
@@ -245,8 +262,8 @@ void AddFontLists(QWidget* window, QComboBox*& names, QComboBox*& sizes)
         platform::placeTwips(box, left, 540, width, 315);
         return box;
     };
-    names = make("Combo3", QStringLiteral("Carattere"), 120, 3600);
-    sizes = make("Combo4", QStringLiteral("Dimensione del carattere"), 3840, 1000);
+    names = make(NamesList, QStringLiteral("Carattere"), 120, 3600);
+    sizes = make(SizesList, QStringLiteral("Dimensione del carattere"), 3840, 1000);
 }
 
 }  // namespace richtext

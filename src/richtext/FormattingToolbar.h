@@ -4,6 +4,7 @@
 // and the two font lists beside it. The keys are actions named by their key text; the toggle keys follow the
 // formatting at the selection when the window asks them to (followSelection).
 #include <QHash>
+#include <QPointer>
 #include <QString>
 #include <QToolBar>
 
@@ -32,7 +33,8 @@ public:
     // could not be completed: what it had done by then stays. A cancelled colour or font dialog changes
     // nothing.
     bool run(const QString& name);
-    // Presses the toggle keys that the formatting at the selection calls for and releases the others.
+    // Presses the toggle keys that the formatting at the selection calls for and releases the others, and shows
+    // the selection's font and size in the window's font lists (AddFontLists; blank where it has several).
     void followSelection();
 
     // The font dialog opens with the font of the selection (the default), or with what it gave the last
@@ -47,6 +49,7 @@ signals:
 
 private:
     QTextEdit* m_text;
+    QPointer<QComboBox> m_names, m_sizes;
     QHash<QString, QAction*> m_keys;
     bool m_fontFromLastChoice = false;
     std::optional<platform::FontChoice> m_lastFont;
@@ -57,7 +60,7 @@ private:
 // toolbar (editable, named for screen readers) and hands them back through the arguments.
 void AddFontLists(QWidget* window, QComboBox*& names, QComboBox*& sizes);
 // The font-name list (the screen's fonts, showing "Arial") and the size list ("8" to "72" in steps of 2,
-// showing "8"); neither follows the selection.
+// showing "8"), until the window's toolbar shows the selection's (FormattingToolbar::followSelection).
 void FillFontLists(QComboBox* names, QComboBox* sizes);
 // The selection takes the font chosen in the list, then the focus goes back to the text area.
 void ApplyFontName(QTextEdit* text, const QString& name);

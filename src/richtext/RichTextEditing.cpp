@@ -123,11 +123,27 @@ SelectionFormat ReadSelectionFormat(const QTextCursor& cursor)
     const int start = cursor.selectionStart(), end = cursor.selectionEnd();
 
     bool first = true;
+    const QFont base = doc->defaultFont();
     auto addChar = [&](const QTextCharFormat& f) {
         merge(s.bold, isBold(f), first);
         merge(s.italic, f.fontItalic(), first);
         merge(s.underline, f.fontUnderline(), first);
         merge(s.strikeOut, f.fontStrikeOut(), first);
+        const QStringList families = f.fontFamilies().toStringList();
+        const QString family = families.isEmpty() || families.first().isEmpty()
+                                   ? base.families().value(0, base.family())
+                                   : families.first();
+        const double size = f.hasProperty(QTextFormat::FontPointSize) && f.fontPointSize() > 0 ? f.fontPointSize()
+                                                                                                : base.pointSizeF();
+        if (first) {
+            s.family = family;
+            s.size = size;
+        } else {
+            if (s.family != family)
+                s.family.clear();
+            if (s.size != size)
+                s.size = 0;
+        }
         first = false;
     };
     if (start == end) {

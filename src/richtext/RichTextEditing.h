@@ -33,6 +33,8 @@ struct SelectionFormat {
     Tri strikeOut = Tri::Off;
     Tri bullet = Tri::Off;
     int alignment = 0;  // 0 left, 1 right, 2 centre; -1 mixed or justified
+    QString family;     // the font's name; empty where the selection has more than one
+    double size = 0;    // its size in points; 0 where the selection has more than one
 };
 
 // The formats of the cursor's selection (without one: of the text typed at the cursor) and of the paragraphs

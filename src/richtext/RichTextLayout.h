@@ -34,6 +34,8 @@ constexpr double Margin = 1134;  // 2 cm
 constexpr double TabStep = 720;  // a tab stop every half inch
 constexpr double PixelTwips = 15;
 constexpr double BulletGap = 360;
+// Between a line's tracked changes' bar in the margin and the text's left edge.
+constexpr double ChangeBarGap = 120;
 // Between a table cell's borders and its text where the table does not say (a tenth of a centimetre).
 constexpr double DefaultCellPadding = 57;
 // A table border this wide or wider (a point) is drawn as wide as it is.
@@ -50,7 +52,9 @@ struct Piece {
     double wordWidth = 0;  // without them
     double height = 0;
     QImage picture;
-    double raise = 0;  // drawn this much above the line's foot (a footnote's mark)
+    double raise = 0;  // drawn this much above the line's foot (a footnote's mark, raised text)
+    qint64 background = -1;  // the colour behind the text (\highlight), -1 for none
+    bool changed = false;    // a tracked change: its line is marked in the margin
     int leader = detail::LeaderNone;  // a tab's
 };
 

@@ -27,9 +27,50 @@ platform::PrintFont printFont(const QTextCharFormat& f, const QTextDocument* doc
     return p;
 }
 
+// The colour of a tracked change's author (the author's number in the file's revision table), as word
+// processors give each author one of theirs.
+static qint64 revisionColour(int author)
+{
+    static constexpr QRgb colours[] = {qRgb(198, 146, 0), qRgb(6, 70, 162),   qRgb(87, 157, 28),
+                                       qRgb(105, 43, 157), qRgb(197, 0, 11),  qRgb(0, 128, 128),
+                                       qRgb(140, 132, 0),  qRgb(53, 85, 107), qRgb(209, 118, 0)};
+    return platform::legacyColourNumber(QColor(colours[size_t(std::max(author - 1, 0)) % std::size(colours)]));
+}
+
 // The fragment's text as words (each with the blanks after it), tabs and line breaks.
 void Layout::split(const QString& text, const QTextCharFormat& format)
 {
+    if (format.boolProperty(detail::kHidden))
+        return;  // hidden text takes no room and prints nothing
+    if (format.hasProperty(QTextFormat::FontCapitalization) && !format.isImageFormat() &&
+        format.objectType() == QTextFormat::NoObject) {
+        const QFont::Capitalization caps = format.fontCapitalization();
+        if (caps == QFont::AllUppercase || caps == QFont::SmallCaps) {
+            QTextCharFormat plain = format;
+            plain.clearProperty(QTextFormat::FontCapitalization);
+            if (caps == QFont::AllUppercase) {
+                split(text.toUpper(), plain);
+                return;
+            }
+            // Small capitals: the small letters as capitals at four fifths of the size, as a word processor
+            // prints them.
+            QTextCharFormat small = plain;
+            small.setFontPointSize(std::max(1.0, printFont(format, m_doc).size * 0.8));
+            qsizetype from = 0;
+            while (from < text.size()) {
+                const bool lower = text[from].isLower();
+                qsizetype to = from + 1;
+                while (to < text.size() && text[to].isLower() == lower)
+                    ++to;
+                if (lower)
+                    split(text.mid(from, to - from).toUpper(), small);
+                else
+                    split(text.mid(from, to - from), plain);
+                from = to;
+            }
+            return;
+        }
+    }
     if (format.isImageFormat() || format.objectType() == detail::kKeptGroupObject) {
         if (!format.isImageFormat()) {
             keptObject(text, format);
@@ -54,7 +95,35 @@ void Layout::split(const QString& text, const QTextCharFormat& format)
     base.colour = legacyColourOf(format);
     base.underline = format.fontUnderline();
     base.strikeOut = format.fontStrikeOut();
+    if (format.hasProperty(detail::kRevision)) {
+        // A tracked change prints as a word processor shows it: inserted text underlined, deleted text struck
+        // through, in its author's colour.
+        const QList<QByteArray> words = format.property(detail::kRevision).toByteArray().split('\\');
+        int author = 0;
+        for (const QByteArray& w : words) {
+            if (w == "revised")
+                base.underline = true;
+            else if (w == "deleted")
+                base.strikeOut = true;
+            else if (author == 0 && (w.startsWith("revauthdel") || w.startsWith("revauth")))
+                author = w.mid(w.startsWith("revauthdel") ? 10 : 7).toInt();
+        }
+        base.colour = revisionColour(author);
+        base.changed = true;
+    }
+    if (format.background().style() != Qt::NoBrush && !format.isTableCellFormat())
+        base.background = platform::legacyColourNumber(format.background().color());
     base.height = measureHeight(base.font);
+    // Raised and lowered text, as a word processor prints it: \super and \sub at 58 per cent of the size,
+    // a third of the line's height up or a twelfth down; \up and \dn at the size, by their half points.
+    const QTextCharFormat::VerticalAlignment va = format.verticalAlignment();
+    if (va == QTextCharFormat::AlignSuperScript || va == QTextCharFormat::AlignSubScript) {
+        const double full = base.height;
+        base.font.size = std::max(1.0, base.font.size * 0.58);
+        base.height = measureHeight(base.font);
+        base.raise = va == QTextCharFormat::AlignSuperScript ? full * 0.33 : -full * 0.08;
+    }
+    base.raise += std::clamp(format.intProperty(detail::kRaise), -detail::kMaxRaise, detail::kMaxRaise) * 10.0;
     qsizetype i = 0;
     while (i < text.size()) {
         const QChar c = text[i];

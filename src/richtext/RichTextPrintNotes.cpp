@@ -79,6 +79,8 @@ void Layout::keptObject(const QString& text, const QTextCharFormat& format)
     const qsizetype count = std::count(text.begin(), text.end(), QChar(QChar::ObjectReplacementCharacter));
     QTextCharFormat plain = format;
     plain.setObjectType(QTextFormat::NoObject);
+    plain.clearProperty(QTextFormat::TextVerticalAlignment);
+    plain.clearProperty(detail::kRaise);
     if (isFootnoteMark(format)) {
         const double size = printFont(format, m_doc).size;
         plain.setFontPointSize(std::max(1.0, size * 0.58));

@@ -278,7 +278,7 @@ void Layout::flush()
 {
     double height = m_line.empty() ? m_emptyHeight : 0;
     for (const Piece& p : m_line)
-        height = std::max(height, p.height);
+        height = std::max(height, p.height + std::max(p.raise, 0.0));  // raised text above the rest makes room
     if (m_breakPending)
         pageBreak();
     // The footnotes met on the line go to the foot of its page, which must hold them too.
@@ -310,6 +310,8 @@ void Layout::flush()
     // Words of one font and colour side by side are drawn as one text: the number of texts drawn is what
     // a printer or a PDF file costs most.
     qsizetype run = -1;  // the text being drawn, continued while the words go on in its font and colour
+    const qsizetype lineOps = m_ops.size();
+    QList<RichTextPrintOp> backgrounds;  // drawn under the line's texts
     for (qsizetype i = 0; i < qsizetype(m_line.size()); ++i) {
         const Piece& p = m_line[size_t(i)];
         const double y = m_y + height - p.height - p.raise;
@@ -335,11 +337,27 @@ void Layout::flush()
             }
             else
                 run = isBlank(p.text) ? -1 : text(p, x, y);
+            const double width = i + 1 == qsizetype(m_line.size()) ? p.wordWidth : p.width;
             if (!isBlank(p.text))
-                lines(p, x, y, i + 1 == qsizetype(m_line.size()) ? p.wordWidth : p.width);
+                lines(p, x, y, width);
+            if (p.background >= 0) {
+                // One fill for the words side by side of one colour and height.
+                RichTextPrintOp* before = backgrounds.isEmpty() ? nullptr : &backgrounds.back();
+                if (before && before->colour == p.background && before->y == y && before->y2 == y + p.height &&
+                    std::abs(before->x2 - x) < 0.5)
+                    before->x2 = x + width;
+                else
+                    backgrounds.append({RichTextPrintOp::Fill, x, y, x + width, y + p.height, {}, {}, p.background, {}});
+            }
         }
         x += p.width;
     }
+    for (qsizetype k = 0; k < backgrounds.size(); ++k)
+        m_ops.insert(lineOps + k, backgrounds[k]);
+    // A line with tracked changes is marked by a bar in the left margin, as a word processor shows it.
+    if (std::any_of(m_line.begin(), m_line.end(), [](const Piece& p) { return p.changed; }))
+        m_ops.append({RichTextPrintOp::Line, m_area.left - ChangeBarGap, m_y, m_area.left - ChangeBarGap, m_y + height,
+                      {}, {}, 0, {}});
     // A bar tab is a line down the paragraph's lines.
     for (const PrintTab& t : m_tabs)
         if (t.kind == detail::TabBar)

@@ -171,6 +171,9 @@ QString integrityNotice(RtfIntegrity integrity)
     case RtfIntegrity::Incomplete:
         return QStringLiteral("Il file è incompleto (termina prima della fine del documento): è stato letto solo il "
                               "testo che precede l'interruzione.");
+    case RtfIntegrity::TooDeep:
+        return QStringLiteral("Il file è danneggiato (contiene gruppi annidati oltre il limite di 256 livelli): il "
+                              "testo e la formattazione dei gruppi più interni non sono stati letti.");
     case RtfIntegrity::Whole:
         break;
     }

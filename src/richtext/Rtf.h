@@ -77,8 +77,9 @@ int toDocumentPosition(const QTextDocument* document, int plainPosition);
 
 // Damaged files. A file whose braces do not pair up is read as far as it can be: text after a stray closing
 // brace is read as part of the document; a file cut short gives what was there before its end. Whole,
-// Damaged (a stray brace with more of the file after it) or Incomplete (the file ends inside its groups).
-enum class RtfIntegrity { Whole, Damaged, Incomplete };
+// Damaged (a stray brace with more of the file after it), Incomplete (the file ends inside its groups) or TooDeep
+// (groups nested deeper than the reader holds, whose content is not read).
+enum class RtfIntegrity { Whole, Damaged, Incomplete, TooDeep };
 bool readRtf(const QByteArray& rtf, QTextDocument* document, RtfIntegrity* integrity);
 bool loadRtfFile(const QString& path, QTextDocument* document, QString* error, RtfIntegrity* integrity);
 bool loadRtfFileKeeping(const QString& path, QTextDocument* document, QString* error, RtfIntegrity* integrity);

@@ -21,7 +21,11 @@ void addCharacterWords(KeywordTable& t)
          {std::pair{"deff", Kw::Deff}, {"red", Kw::Red}, {"green", Kw::Green}, {"blue", Kw::Blue},
           {"plain", Kw::Plain}, {"f", Kw::F}, {"fs", Kw::Fs}, {"b", Kw::B}, {"i", Kw::I}, {"ulnone", Kw::UlNone},
           {"strike", Kw::Strike}, {"striked", Kw::Strike}, {"cf", Kw::Cf}, {"super", Kw::Super},
-          {"sub", Kw::NoSuper}, {"nosupersub", Kw::NoSuper}})
+          {"sub", Kw::Sub}, {"nosupersub", Kw::NoSuper}, {"up", Kw::Up}, {"dn", Kw::Dn},
+          {"v", Kw::Hidden}, {"caps", Kw::Caps}, {"scaps", Kw::SCaps}, {"highlight", Kw::Highlight},
+          {"chcbpat", Kw::Highlight}, {"fcharset", Kw::FCharset}, {"cpg", Kw::Cpg},
+          {"ansicpg", Kw::AnsiCpg}, {"mac", Kw::Mac}, {"pc", Kw::Pc}, {"pca", Kw::Pca}, {"deleted", Kw::Deleted}, {"revised", Kw::Revised}, {"revauth", Kw::RevAuth},
+          {"revauthdel", Kw::RevAuthDel}, {"revdttm", Kw::RevDttm}, {"revdttmdel", Kw::RevDttmDel}})
         add(name, kw);
     // Every kind of underline is an underline.
     for (const char* name : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth",
@@ -76,6 +80,10 @@ void Reader::characterWord(const Word& w)
         if (kw == Kw::F) {
             commitFont();
             m_fontNumber = param;
+        } else if (kw == Kw::FCharset && w.hasParam) {
+            m_fontCode.charset = std::clamp(param, 0, 255);
+        } else if (kw == Kw::Cpg && w.hasParam) {
+            m_fontCode.cpg = std::clamp(param, 0, 65535);
         }
         return;
     }
@@ -101,17 +109,47 @@ void Reader::characterWord(const Word& w)
             chr.font = param;
         }
         break;
+    case Kw::AnsiCpg:
+        // The file's code page, given once at its start (read one way for all its text).
+        if (!m_ansiCpgSeen && !m_textStarted && param > 0) {
+            m_ansiCpgSeen = true;
+            m_ansiCodePage = CodePage::of(param).number();
+            m_codePageKnown = false;
+        }
+        break;
+    case Kw::Mac:
+    case Kw::Pc:
+    case Kw::Pca:
+        // The file's character set, where no \ansicpg says its code page.
+        if (!m_ansiCpgSeen && !m_textStarted) {
+            m_ansiCodePage = CodePage::of(kw == Kw::Mac ? 10000 : kw == Kw::Pc ? 437 : 850).number();
+            m_codePageKnown = false;
+        }
+        break;
     case Kw::Plain:
         chr = RunFormat{};
         chr.font = m_deff;
         m_st.super = false;
+        m_st.cpg = 0;
         break;
     case Kw::Super:
+    case Kw::Sub:
     case Kw::NoSuper:
         m_st.super = kw == Kw::Super && on;
+        chr.script = kw == Kw::NoSuper || !on ? ScriptNone : kw == Kw::Super ? ScriptSuper : ScriptSub;
         break;
+    case Kw::Up:
+    case Kw::Dn: {
+        const int by = w.hasParam ? std::clamp(param, -kMaxRaise, kMaxRaise) : kDefaultRaise;
+        chr.raise = kw == Kw::Up ? by : -by;
+        break;
+    }
     case Kw::F:
         chr.font = param;
+        m_st.cpg = 0;
+        break;
+    case Kw::Cpg:
+        m_st.cpg = std::clamp(param, 0, 65535);
         break;
     case Kw::Fs:
         chr.halfPoints = param <= 0 ? kDefaultHalfPoints : std::clamp(param, kMinHalfPoints, kMaxHalfPoints);
@@ -131,6 +169,38 @@ void Reader::characterWord(const Word& w)
     case Kw::Strike:
         chr.strike = on;
         break;
+    case Kw::Hidden:
+        chr.hidden = on;
+        break;
+    case Kw::Caps:
+        if (on || chr.caps == CapsAll)
+            chr.caps = on ? CapsAll : CapsNone;
+        break;
+    case Kw::SCaps:
+        if (on || chr.caps == CapsSmall)
+            chr.caps = on ? CapsSmall : CapsNone;
+        break;
+    case Kw::Deleted:
+    case Kw::Revised: {
+        const std::uint8_t bit = kw == Kw::Deleted ? RevisionDeleted : RevisionInserted;
+        chr.revision = std::uint8_t(on ? chr.revision | bit : chr.revision & ~bit);
+        break;
+    }
+    case Kw::RevAuth:
+        chr.revAuthor = std::max(param, 0);
+        break;
+    case Kw::RevAuthDel:
+        chr.revAuthorDel = std::max(param, 0);
+        break;
+    case Kw::RevDttm:
+        chr.revTime = param;
+        break;
+    case Kw::RevDttmDel:
+        chr.revTimeDel = param;
+        break;
+    case Kw::Highlight:
+        chr.highlight = std::max(colourNumber(param), 0);
+        break;
     case Kw::Cf:
         chr.colour = colourNumber(param);
         break;
@@ -147,7 +217,37 @@ void Reader::commitFont()
     const QString name = m_fontName.trimmed();
     if (m_fontNumber >= 0 && !name.isEmpty())
         m_fonts.insert(m_fontNumber, name);
+    if (m_fontNumber >= 0 && (m_fontCode.charset >= 0 || m_fontCode.cpg > 0)) {
+        m_fontCodes.insert(m_fontNumber, m_fontCode);
+        m_codePageKnown = false;
+    }
     m_fontName.clear();
+    m_fontCode = FontCode{};
+}
+
+// The code page of the text's bytes: a \cpg since its font, else the font's \cpg, else its \fcharset's, else the
+// file's.
+const CodePage& Reader::codePage()
+{
+    if (m_codePageKnown && m_codePageFont == m_st.chr.font && m_codePageCpg == m_st.cpg)
+        return *m_codePage;
+    m_codePageKnown = true;
+    m_codePageFont = m_st.chr.font;
+    m_codePageCpg = m_st.cpg;
+    int number = m_st.cpg;
+    const auto code = m_fontCodes.constFind(m_st.chr.font);
+    if (number <= 0 && code != m_fontCodes.constEnd())
+        number = code->cpg > 0 ? code->cpg : codePageOfCharset(code->charset);
+    m_codePage = &CodePage::of(number > 0 ? number : m_ansiCodePage);
+    return *m_codePage;
+}
+
+// A font's \fcharset where it is one the text's bytes are read by (not ANSI's or the default's), else -1.
+int Reader::charsetOf(int font) const
+{
+    const auto code = m_fontCodes.constFind(font);
+    return code == m_fontCodes.constEnd() || (code->cpg <= 0 && codePageOfCharset(code->charset) == 0) ? -1
+                                                                                                     : code->charset;
 }
 
 void Reader::commitColour()
@@ -189,6 +289,41 @@ Reader::KnownFormat& Reader::knownFormat(const RunFormat& c)
         f.setFontUnderline(c.underline);
     if (c.strike != base.strikeOut())
         f.setFontStrikeOut(c.strike);
+    if (c.hidden)
+        f.setProperty(kHidden, true);
+    // A font of its own character set: the writer writes the run with that font's number and bytes.
+    if (const int charset = charsetOf(c.font); charset >= 0)
+        f.setProperty(kFontCharset, charset);
+    if (c.script != ScriptNone)
+        f.setVerticalAlignment(c.script == ScriptSuper ? QTextCharFormat::AlignSuperScript
+                                                       : QTextCharFormat::AlignSubScript);
+    if (c.raise != 0)
+        f.setProperty(kRaise, c.raise);
+    if (c.revision != 0) {
+        // The change's words, in one order: its format is found again by them.
+        QByteArray words;
+        if (c.revision & RevisionInserted) {
+            words += "\\revised";
+            if (c.revAuthor > 0)
+                words += "\\revauth" + QByteArray::number(c.revAuthor);
+            if (c.revTime != 0)
+                words += "\\revdttm" + QByteArray::number(c.revTime);
+        }
+        if (c.revision & RevisionDeleted) {
+            words += "\\deleted";
+            if (c.revAuthorDel > 0)
+                words += "\\revauthdel" + QByteArray::number(c.revAuthorDel);
+            if (c.revTimeDel != 0)
+                words += "\\revdttmdel" + QByteArray::number(c.revTimeDel);
+        }
+        f.setProperty(kRevision, words);
+    }
+    if (c.caps != CapsNone)
+        f.setFontCapitalization(c.caps == CapsAll ? QFont::AllUppercase : QFont::SmallCaps);
+    if (c.highlight > 0 && c.highlight < m_colours.size() && m_colours[c.highlight].set) {
+        const Colour& k = m_colours[c.highlight];
+        f.setBackground(QColor(k.r, k.g, k.b));
+    }
     // Entry 0 is the automatic colour, unless the table gives it a value (as old writers do).
     if (c.colour >= 0 && c.colour < m_colours.size() && m_colours[c.colour].set) {
         const Colour& k = m_colours[c.colour];

@@ -51,7 +51,8 @@ void Reader::fieldWord(const Word& w)
         if (d != Dest::Text)
             return;
         // The footnote's number, where the file puts it: kept, so that it is written back there.
-        QTextCharFormat f = charFormat(m_st.chr);
+        // Its \super is kept with it, not given to its format.
+        QTextCharFormat f = charFormat(keptObjectFormat());
         f.setObjectType(kKeptGroupObject);
         f.setProperty(kKeptGroup, QByteArray(m_st.super ? "{\\super\\chftn}" : "{\\chftn}"));
         f.setProperty(kFootnoteMark, true);
@@ -90,7 +91,7 @@ void Reader::fieldGroupEnds(const GroupState& group, const QByteArray& bytes)
 // A footnote: kept as read, with its content as a document of its own.
 void Reader::footnoteEnds(const GroupState& group, const QByteArray& bytes)
 {
-    QTextCharFormat f = charFormat(m_st.chr);
+    QTextCharFormat f = charFormat(keptObjectFormat());
     f.setObjectType(kKeptGroupObject);
     f.setProperty(kKeptGroup, bytes);
     const QByteArray rtf = ownDocument(group.content, m_p - 1);

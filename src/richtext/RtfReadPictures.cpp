@@ -271,6 +271,12 @@ void Reader::endShape(const QByteArray& group)
         if (sh.pageY || sh.posrelv == 1)
             ff.setProperty(FramePageY, double(sh.top));
         ff.setProperty(kShapeGroup, group);
+        // The frame goes where its paragraph's text goes: into the table's cell that paragraph is in, or after
+        // the table when it is in none (not into the cell the cursor was left in).
+        if (m_st.para.inTable)
+            enterCell();
+        else if (m_table)
+            leaveTable();
         markStructural();
         QTextFrame* frame = m_cursor.insertFrame(ff);
         // The frame's text read on its own, with this file's tables (shared, not copied: a file of many frames

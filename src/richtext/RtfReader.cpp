@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -178,8 +179,12 @@ bool Reader::strayClose()
 void Reader::openGroup()
 {
     m_ucSkip = 0;
+    m_lead = 0;
     m_chrChanged = true;
     if (m_overflow > 0 || int(m_stack.size()) >= kMaxDepth) {
+        // What such groups hold is not read: the file is said damaged, so that nothing is lost unsaid.
+        if (m_integrity == RtfIntegrity::Whole)
+            m_integrity = RtfIntegrity::TooDeep;
         ++m_overflow;
         return;
     }
@@ -201,6 +206,7 @@ void Reader::openGroup()
 bool Reader::closeGroup()
 {
     m_ucSkip = 0;
+    m_lead = 0;
     m_chrChanged = true;
     if (m_overflow > 0) {
         --m_overflow;
@@ -337,6 +343,7 @@ void Reader::readPast(Dest in, bool fresh, Keep keep)
 
 void Reader::controlWord(std::string_view name, bool hasParam, int param)
 {
+    m_lead = 0;  // a first byte with no second one is dropped
     const KwInfo* found = keywords().find(name);
     const bool starred = m_st.starred;
     const bool fresh = m_st.fresh;
@@ -452,7 +459,13 @@ void Reader::textSpan()
             }
             return t;
         }();
-        if (s < p) {
+        // A code page other than Windows-1252 (but for ASCII text where it gives ASCII): byte by byte.
+        const CodePage& cp = codePage();
+        const bool asItIs = cp.number() == kAnsiCodePage || (spanAscii && s == start && cp.asciiSame());
+        if (s < p && (cp.doubleByte() || m_lead != 0 || !asItIs)) {
+            for (; s < p; ++s)
+                textByte(static_cast<unsigned char>(*s));
+        } else if (s < p) {
             startRunIfNeeded();
             const size_t old = m_text.size();
             m_text.resize(old + size_t(p - s));
@@ -499,7 +512,27 @@ void Reader::insertObject(const QTextCharFormat& format)
 
 void Reader::textByte(unsigned char byte)
 {
-    textChar(cp1252::toUnicode(byte).unicode());
+    if (m_ucSkip > 0 || dest() != Dest::Text) {
+        textChar(cp1252::toUnicode(byte).unicode());
+        return;
+    }
+    // The text's bytes as its font's code page gives them: one character, or two bytes for one.
+    const CodePage& cp = codePage();
+    if (m_lead != 0) {
+        const char16_t c = cp.pair(std::exchange(m_lead, 0), byte);
+        if (c != 0)
+            textChar(c);
+        return;
+    }
+    if (cp.isLead(byte)) {
+        m_lead = byte;
+        m_st.fresh = false;
+        return;
+    }
+    if (cp.number() == kAnsiCodePage)
+        textChar(cp1252::toUnicode(byte).unicode());
+    else if (const char16_t c = cp.single(byte); c != 0)
+        textChar(c);
 }
 
 void Reader::textChar(char16_t c)
@@ -618,7 +651,7 @@ void Reader::keptGroupEnds(const GroupState& group)
 
 void Reader::insertKeptGroup(const QByteArray& group)
 {
-    QTextCharFormat f = charFormat(m_st.chr);
+    QTextCharFormat f = charFormat(keptObjectFormat());
     f.setObjectType(kKeptGroupObject);
     f.setProperty(kKeptGroup, group);
     insertObject(f);
@@ -669,8 +702,10 @@ void Reader::keepDocumentProperties()
         rf.setProperty(kTitlePage, true);
     if (!m_fonts.isEmpty()) {
         QVariantList numbers;
-        for (auto it = m_fonts.constBegin(); it != m_fonts.constEnd(); ++it)
-            numbers.append(QVariant(QVariantList{it.key(), it.value()}));
+        for (auto it = m_fonts.constBegin(); it != m_fonts.constEnd(); ++it) {
+            const FontCode code = m_fontCodes.value(it.key());
+            numbers.append(QVariant(QVariantList{it.key(), it.value(), code.charset, code.cpg}));
+        }
         rf.setProperty(kFontNumbers, numbers);
         rf.setProperty(kDefaultFont, m_deff);
     }

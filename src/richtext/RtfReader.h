@@ -26,13 +26,14 @@
 #include <vector>
 
 #include "Rtf.h"
+#include "RtfCodePages.h"
 #include "RtfShared.h"
 
 namespace richtext::reader {
 
 using namespace detail;
 
-// Groups nested deeper than this are read past without being looked at.
+// Groups nested deeper than this are read past without being looked at, and the file is said damaged.
 constexpr int kMaxDepth = 256;
 // A control word has at most 32 letters and its number at most 10 digits; what goes beyond is read past.
 constexpr int kMaxWordLength = 32;
@@ -166,6 +167,7 @@ struct GroupState {
     const char* content = nullptr;  // after the destination word of a kept group
     int field = 0;                  // of a field's group: its number
     bool super = false;             // \super: a footnote's mark is kept raised
+    int cpg = 0;                    // \cpg in the text: the code page of its bytes until the next \f (0: the font's)
 };
 
 // The words the reader knows, by family (KwInfo::family says which handler takes them).
@@ -173,7 +175,8 @@ enum class Kw : std::uint8_t {
     // structure (RtfReader.cpp)
     Uc, U, Bin, SkipDest,
     // characters and fonts, the font and colour tables
-    Deff, FontTable, ColorTable, Red, Green, Blue, Plain, F, Fs, B, I, Ul, UlNone, Strike, Cf, Super, NoSuper,
+    Deff, FontTable, ColorTable, Red, Green, Blue, Plain, F, Fs, B, I, Ul, UlNone, Strike, Cf, Super, Sub, NoSuper, Up, Dn, Hidden, Caps, SCaps, Highlight, FCharset, Cpg, AnsiCpg, Mac, Pc, Pca,
+    Deleted, Revised, RevAuth, RevAuthDel, RevDttm, RevDttmDel,
     Char,  // a word that stands for a character
     // paragraphs, lists, tab stops and paragraph frames
     Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Par, Line, Tab, PageBb,
@@ -259,7 +262,7 @@ public:
     }
 
 private:
-    static constexpr size_t kSlots = 512;  // more than twice the words, so probes stay short
+    static constexpr size_t kSlots = 1024;  // more than twice the words, so probes stay short
     struct Slot {
         std::string_view name;
         KwInfo info{};
@@ -356,7 +359,8 @@ public:
     // the file it is part of.
     Reader(const char* begin, const char* end, const QTextCursor& cursor, const Reader& file)
         : m_p(begin), m_end(end), m_doc(file.m_doc), m_cursor(cursor), m_deff(file.m_deff), m_fields(file.m_fields),
-          m_pictures(file.m_pictures), m_coloursNamed(file.m_coloursNamed), m_nesting(file.m_nesting + 1), m_fonts(file.m_fonts), m_colours(file.m_colours),
+          m_pictures(file.m_pictures), m_coloursNamed(file.m_coloursNamed), m_nesting(file.m_nesting + 1), m_fonts(file.m_fonts), m_fontCodes(file.m_fontCodes),
+          m_ansiCodePage(file.m_ansiCodePage), m_colours(file.m_colours),
           m_lists(file.m_lists), m_overrides(file.m_overrides), m_formats(file.m_formats)
     {
         m_st.chr.font = m_deff;  // the frame's text starts as after \plain
@@ -391,6 +395,15 @@ private:
     void keepGroup(Keep keep);
     void keptGroupEnds(const GroupState& group);
     void insertKeptGroup(const QByteArray& group);
+    // The formats of a group kept as read at its place: the text's, but for raising and lowering, which print
+    // nothing of it (a footnote's mark keeps its own \super).
+    RunFormat keptObjectFormat() const
+    {
+        RunFormat c = m_st.chr;
+        c.script = ScriptNone;
+        c.raise = 0;
+        return c;
+    }
     QByteArray ownDocument(const char* from, const char* to) const;
     void markStructural();
     void afterFrame(QTextFrame* frame);
@@ -601,6 +614,24 @@ private:
     QHash<int, QString> m_fonts;
     int m_fontNumber = -1;
     QString m_fontName;
+    // Each font's character set and code page as the font table gives them (\fcharset, -1 where not given;
+    // \cpg, 0 where not given), and the file's code page (\ansicpg): they say how its text's bytes become
+    // characters.
+    struct FontCode {
+        int charset = -1;
+        int cpg = 0;
+    };
+    QHash<int, FontCode> m_fontCodes;
+    FontCode m_fontCode;  // of the font table's entry being read
+    int m_ansiCodePage = kAnsiCodePage;
+    bool m_ansiCpgSeen = false;
+    // The code page of the text's font (or \cpg), looked up again when they change.
+    int m_codePageFont = -1, m_codePageCpg = 0;
+    bool m_codePageKnown = false;
+    const CodePage* m_codePage = nullptr;
+    const CodePage& codePage();
+    int charsetOf(int font) const;
+    unsigned char m_lead = 0;  // the first byte of a character of two, whose second has not come yet
 
     struct Colour {
         int r = 0, g = 0, b = 0;

@@ -9,6 +9,7 @@
 #include <QTextTable>
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 
@@ -57,7 +58,8 @@ constexpr int kParaFrame = QTextFormat::UserProperty + 0x20A;
 constexpr int kDocGroups = QTextFormat::UserProperty + 0x220;      // QByteArray: the file's groups before its text
 constexpr int kFurniture = QTextFormat::UserProperty + 0x221;      // QVariantList of QVariantList{kind, rtf, group, rtf as read}
 constexpr int kTitlePage = QTextFormat::UserProperty + 0x222;      // bool: \titlepg
-constexpr int kFontNumbers = QTextFormat::UserProperty + 0x224;    // QVariantList of QVariantList{number, name}: the font table
+// QVariantList of QVariantList{number, name, \fcharset (-1: none), \cpg (0: none)}: the font table
+constexpr int kFontNumbers = QTextFormat::UserProperty + 0x224;
 constexpr int kColourTable = QTextFormat::UserProperty + 0x225;    // QVariantList: QRgb, or an invalid value for "auto"
 constexpr int kDefaultFont = QTextFormat::UserProperty + 0x226;    // int: \deff
 // QVariantList of int: the colour numbers the file names past its colour table's end, which read as no colour
@@ -102,6 +104,17 @@ struct RunFormat {
     bool italic = false;
     bool underline = false;
     bool strike = false;
+    bool hidden = false;  // \v
+    std::int8_t script = 0;  // ScriptSuper (\super), ScriptSub (\sub), else 0
+    int raise = 0;           // \up (above 0) or \dn (below 0), half points
+    std::int8_t caps = 0;    // CapsAll (\caps), CapsSmall (\scaps), else 0
+    int highlight = 0;       // \highlight: the colour behind the text (its number in the colour table), 0 for none
+    // Tracked changes: RevisionDeleted (\deleted) and RevisionInserted (\revised), with their authors (\revauthdel,
+    // \revauth: their number in the file's revision table) and times (\revdttmdel, \revdttm)
+    // (the writer's: revisionWords, the number of the change's words, 0 for none).
+    std::uint8_t revision = 0;
+    int revAuthor = 0, revAuthorDel = 0, revTime = 0, revTimeDel = 0;
+    int revisionWords = 0;
     int field = 0;  // the reader's number of the field format of the run (a field's result), 0 for none
 
     bool operator==(const RunFormat&) const = default;
@@ -110,8 +123,32 @@ struct RunFormat {
 inline size_t qHash(const RunFormat& c, size_t seed = 0) noexcept
 {
     return qHashMulti(seed, c.font, c.halfPoints, c.colour,
-                      (c.bold ? 1 : 0) | (c.italic ? 2 : 0) | (c.underline ? 4 : 0) | (c.strike ? 8 : 0), c.field);
+                      (c.bold ? 1 : 0) | (c.italic ? 2 : 0) | (c.underline ? 4 : 0) | (c.strike ? 8 : 0) |
+                          (c.hidden ? 16 : 0) | (c.script << 5) | (c.caps << 7),
+                      c.raise, c.highlight, c.revision, c.revAuthor, c.revAuthorDel, c.revTime,
+                      c.revisionWords, c.field);
 }
+
+// Character formats Qt's own properties do not say, of a run's QTextCharFormat:
+// bool: hidden text (\v): kept in the document and written back, never printed.
+constexpr int kHidden = QTextFormat::UserProperty + 0x280;
+// int: text raised (above 0) or lowered (below 0) by that many half points at its own size (\up, \dn); raised
+// and lowered smaller text (\super, \sub) is Qt's vertical alignment.
+constexpr int kRaise = QTextFormat::UserProperty + 0x281;
+// int: the \fcharset of the run's font where it reads its bytes otherwise than the file's code page: the writer
+// gives the run a font of that name and character set.
+constexpr int kFontCharset = QTextFormat::UserProperty + 0x282;
+enum Script : std::int8_t { ScriptNone = 0, ScriptSuper = 1, ScriptSub = 2 };
+// Capitals (\caps) and small capitals (\scaps) are Qt's capitalization; the colour behind the text (\highlight,
+// \cb, \chcbpat) its background.
+enum Caps : std::int8_t { CapsNone = 0, CapsAll = 1, CapsSmall = 2 };
+// QByteArray: the words of a tracked change as read ("\deleted\revauthdel1\revdttmdel...", "\revised\revauth1...");
+// the text is shown as deleted or inserted, and written back with them.
+constexpr int kRevision = QTextFormat::UserProperty + 0x283;
+enum Revision : std::uint8_t { RevisionDeleted = 1, RevisionInserted = 2 };
+// \up and \dn with no number raise or lower by 3 points; a file's number is brought into this range.
+constexpr int kDefaultRaise = 6;
+constexpr int kMaxRaise = 3276;
 
 // Characters a document never holds as text: control characters other than the tab, and the marks
 // QTextDocument keeps for its own structure (paragraph separator, frame marks, object placeholders).

@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QImage>
 #include <QTextBlock>
@@ -25,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "RtfCodePages.h"
 #include "RtfFields.h"
 #include "RtfShared.h"
 #include "platform/Cp1252.h"
@@ -93,6 +95,8 @@ private:
     RunFormat makeFormat(const QTextCharFormat& format);
     int fontIndex(const QString& family);
     void writeFormat(const RunFormat& f);
+    void openRevision(const RunFormat& f);
+    void closeRevision();
     void writeParagraphStart(const QTextBlock& block);
     void writeSectionStart(const QTextBlockFormat& format);
     void writeParagraphBorders(const QTextBlockFormat& format);
@@ -117,7 +121,9 @@ private:
     void switchField(const QTextCharFormat& format);
     void openField();
     void writeTabStops(const QTextBlockFormat& format);
-    static void escape(Out& out, QStringView s, bool& needSpace);
+    // `codePage`: the code page of the text's font where it is not Windows-1252.
+    static void escape(Out& out, QStringView s, bool& needSpace, const CodePage* codePage = nullptr);
+    const CodePage* codePageOf(int font);
 
     const QTextDocument* m_doc;
     QString m_rawText;  // the text of m_doc in one piece, indexed by document position
@@ -130,6 +136,12 @@ private:
     QFont m_defaultFont;
     std::vector<std::pair<int, QString>> m_fonts;  // number and name: the file's fonts, then those added
     QHash<QString, int> m_fontIndex;
+    // The file's fonts of a character set of their own: their \fcharset and \cpg as read, by number, and the
+    // number of each name in each such set.
+    QHash<int, std::pair<int, int>> m_fontCodes;
+    QHash<std::pair<QString, int>, int> m_charsetFontIndex;
+    int m_codePageFont = -1;
+    const CodePage* m_codePage = nullptr;
     int m_nextFont = 0;
     QByteArray m_fileListTable, m_fileOverrides;  // the entries of the file's list tables, written back first
     qint64 m_listIdBase = 0;                      // the writer's list n is \listid base + n and \ls base + n
@@ -143,6 +155,9 @@ private:
     QVariant m_lastSection;  // the section start of the paragraph written last
     std::vector<std::unique_ptr<QTextDocument>> m_furnitureDocuments;  // kept to the end: lists are known by address
     QHash<int, RunFormat> m_formats;  // by the document's format index
+    RunFormat m_beforeRevision;  // the formats in force before the tracked change's group written last
+    QList<QByteArray> m_revisionWords;  // the words of the tracked changes met: RunFormat::revisionWords is 1 on
+    QHash<QByteArray, int> m_revisionIndex;
     FormatDigests m_formatDigests;  // for tableDigest
     QHash<const QTextList*, int> m_listCounts;
     std::vector<const QTextList*> m_lists;  // in the order met: list n is \lsN
@@ -173,7 +188,7 @@ void Writer::readFileTables()
         QSet<int> numbers;
         for (const QVariant& item : rf.property(kFontNumbers).toList()) {
             const QVariantList f = item.toList();
-            if (f.size() != 2)
+            if (f.size() < 2)
                 continue;
             const int number = std::clamp(f[0].toInt(), 0, 32767);
             if (numbers.contains(number))
@@ -181,12 +196,20 @@ void Writer::readFileTables()
             numbers.insert(number);
             m_fonts.emplace_back(number, f[1].toString());
             m_nextFont = std::max(m_nextFont, number + 1);
+            const int charset = f.size() >= 4 ? f[2].toInt() : -1, cpg = f.size() >= 4 ? f[3].toInt() : 0;
+            if ((charset >= 0 && charset <= 255) || (cpg > 0 && cpg <= 65535))
+                m_fontCodes.insert(number, {std::clamp(charset, -1, 255), std::clamp(cpg, 0, 65535)});
         }
         std::sort(m_fonts.begin(), m_fonts.end());
-        // A family the table names twice is written with its lowest number, whatever order the list has.
-        for (const auto& [number, family] : m_fonts)
+        // A family the table names twice is written with its lowest number, whatever order the list has; so
+        // is one of a character set of its own.
+        for (const auto& [number, family] : m_fonts) {
             if (!m_fontIndex.contains(family))
                 m_fontIndex.insert(family, number);
+            const auto code = m_fontCodes.constFind(number);
+            if (code != m_fontCodes.constEnd() && code->first >= 0 && !m_charsetFontIndex.contains({family, code->first}))
+                m_charsetFontIndex.insert({family, code->first}, number);
+        }
         m_deff = std::clamp(rf.intProperty(kDefaultFont), 0, 32767);
         m_cur.font = m_deff;
     }
@@ -274,7 +297,12 @@ RunFormat Writer::makeFormat(const QTextCharFormat& format)
 {
     RunFormat f;
     const QStringList families = format.fontFamilies().toStringList();
-    f.font = fontIndex(families.isEmpty() || families.first().isEmpty() ? m_defaultFamily : families.first());
+    const QString family = families.isEmpty() || families.first().isEmpty() ? m_defaultFamily : families.first();
+    // Text read in a font of a character set of its own goes back to that font, and to its bytes.
+    const auto charsetFont = format.hasProperty(kFontCharset)
+                                 ? m_charsetFontIndex.constFind({family, format.intProperty(kFontCharset)})
+                                 : m_charsetFontIndex.constEnd();
+    f.font = charsetFont != m_charsetFontIndex.constEnd() ? *charsetFont : fontIndex(family);
     double points = format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize() : m_defaultFont.pointSizeF();
     if (points <= 0)
         points = kDefaultHalfPoints / 2.0;
@@ -286,6 +314,36 @@ RunFormat Writer::makeFormat(const QTextCharFormat& format)
                       ? format.fontUnderline()
                       : m_defaultFont.underline();
     f.strike = format.hasProperty(QTextFormat::FontStrikeOut) ? format.fontStrikeOut() : m_defaultFont.strikeOut();
+    f.hidden = format.boolProperty(kHidden);
+    const QTextCharFormat::VerticalAlignment va = format.verticalAlignment();
+    f.script = va == QTextCharFormat::AlignSuperScript ? ScriptSuper
+               : va == QTextCharFormat::AlignSubScript ? ScriptSub
+                                                         : ScriptNone;
+    f.raise = std::clamp(format.intProperty(kRaise), -kMaxRaise, kMaxRaise);
+    if (format.hasProperty(kRevision)) {
+        // A tracked change's words as read: written back while they are such words alone.
+        static const QRegularExpression words(
+            QStringLiteral("^(\\\\(revised|deleted|revauth\\d{1,6}|revauthdel\\d{1,6}|revdttm-?\\d{1,10}|revdttmdel-?\\d{1,10}))+$"));
+        const QByteArray change = format.property(kRevision).toByteArray();
+        if (change.size() < 200 && words.match(QString::fromLatin1(change)).hasMatch()) {
+            auto it = m_revisionIndex.constFind(change);
+            if (it == m_revisionIndex.constEnd()) {
+                m_revisionWords.append(change);
+                it = m_revisionIndex.insert(change, int(m_revisionWords.size()));
+            }
+            f.revisionWords = *it;
+            const QList<QByteArray> parts = change.split('\\');
+            f.revision = std::uint8_t((parts.contains("revised") ? RevisionInserted : 0) |
+                                      (parts.contains("deleted") ? RevisionDeleted : 0));
+        }
+    }
+    if (format.hasProperty(QTextFormat::FontCapitalization)) {
+        const QFont::Capitalization caps = format.fontCapitalization();
+        f.caps = caps == QFont::AllUppercase ? CapsAll : caps == QFont::SmallCaps ? CapsSmall : CapsNone;
+    }
+    if (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush &&
+        !format.isTableCellFormat())  // a cell's background is the cell's
+        f.highlight = colourIndex(format.background().color().rgb());
     if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush)
         f.colour = colourIndex(format.foreground().color().rgb());
     else
@@ -320,9 +378,59 @@ void Writer::writeFormat(const RunFormat& f)
         word(f.underline ? "ul" : "ulnone");
     if (f.strike != m_cur.strike)
         word(f.strike ? "strike" : "strike0");
+    if (f.hidden != m_cur.hidden)
+        word(f.hidden ? "v" : "v0");
+    if (f.script != m_cur.script)
+        word(f.script == ScriptSuper ? "super" : f.script == ScriptSub ? "sub" : "nosupersub");
+    if (f.caps != m_cur.caps) {
+        if (m_cur.caps != CapsNone)
+            word(m_cur.caps == CapsAll ? "caps0" : "scaps0");
+        if (f.caps != CapsNone)
+            word(f.caps == CapsAll ? "caps" : "scaps");
+    }
+    if (f.highlight != m_cur.highlight)
+        word("highlight", f.highlight);
+    if (f.raise != m_cur.raise) {
+        if (f.raise >= 0)
+            word("up", f.raise);
+        else
+            word("dn", -f.raise);
+    }
     if (f.colour != m_cur.colour)
         word("cf", f.colour);
+    // A tracked change is a group of its own (openRevision): its words are not the text's.
+    const int revisionWords = m_cur.revisionWords;
+    const std::uint8_t revision = m_cur.revision;
     m_cur = f;
+    m_cur.revisionWords = revisionWords;
+    m_cur.revision = revision;
+}
+
+// A tracked change's text is written in a group that starts with its words: word processors end a change with its
+// group alone (they take \revised0 for \revised). The group is the innermost one: it ends before a field's
+// result does, and at the paragraph's end.
+void Writer::openRevision(const RunFormat& f)
+{
+    if (f.revisionWords == m_cur.revisionWords)
+        return;
+    closeRevision();
+    if (f.revisionWords == 0)
+        return;
+    m_beforeRevision = m_cur;
+    m_body += '{';
+    m_body += m_revisionWords[f.revisionWords - 1].constData();
+    m_needSpace = true;
+    m_cur.revisionWords = f.revisionWords;
+    m_cur.revision = f.revision;
+}
+
+void Writer::closeRevision()
+{
+    if (m_cur.revisionWords == 0)
+        return;
+    m_body += '}';
+    m_needSpace = false;
+    m_cur = m_beforeRevision;
 }
 
 void Writer::writeParagraphStart(const QTextBlock& block)
@@ -385,7 +493,23 @@ void Writer::writeParagraphStart(const QTextBlock& block)
         word("ilvl", indent - 1);
 }
 
-void Writer::escape(Out& out, QStringView s, bool& needSpace)
+// The code page a font's text is written in: its own, where the file gave it one; else Windows-1252 (none).
+const CodePage* Writer::codePageOf(int font)
+{
+    if (font == m_codePageFont)
+        return m_codePage;
+    m_codePageFont = font;
+    m_codePage = nullptr;
+    const auto code = m_fontCodes.constFind(font);
+    if (code != m_fontCodes.constEnd()) {
+        const int number = code->second > 0 ? code->second : codePageOfCharset(code->first);
+        if (number > 0 && CodePage::of(number).number() != kAnsiCodePage)
+            m_codePage = &CodePage::of(number);
+    }
+    return m_codePage;
+}
+
+void Writer::escape(Out& out, QStringView s, bool& needSpace, const CodePage* codePage)
 {
     for (const QChar qc : s) {
         const char16_t c = qc.unicode();
@@ -407,14 +531,33 @@ void Writer::escape(Out& out, QStringView s, bool& needSpace)
             needSpace = false;
             continue;
         }
-        if (c < 0x80) {
+        if (c < 0x80 && (!codePage || codePage->asciiSame())) {
             if (needSpace)
                 out += ' ';
             out += char(c);
             needSpace = false;
             continue;
         }
-        const int b = cp1252::fromUnicode(qc);
+        if (codePage) {
+            // The font's own bytes for the character where it has them, else the character by its number.
+            const QByteArray bytes = codePage->encode(c);
+            for (const char byte : bytes) {
+                const auto b = static_cast<unsigned char>(byte);
+                if (b >= 0x20 && b < 0x80 && b != '\\' && b != '{' && b != '}') {
+                    if (needSpace)
+                        out += ' ';
+                    out += char(b);
+                } else {
+                    out += "\\'";
+                    out += kHex[b >> 4];
+                    out += kHex[b & 15];
+                }
+                needSpace = false;
+            }
+            if (!bytes.isEmpty())
+                continue;
+        }
+        const int b = c < 0x80 ? -1 : cp1252::fromUnicode(qc);
         if (b >= 0) {
             out += "\\'";
             out += kHex[b >> 4];
@@ -426,7 +569,7 @@ void Writer::escape(Out& out, QStringView s, bool& needSpace)
     }
 }
 
-void Writer::text(QStringView s) { escape(m_body, s, m_needSpace); }
+void Writer::text(QStringView s) { escape(m_body, s, m_needSpace, codePageOf(m_cur.font)); }
 
 // A picture as {\pict\pngblip ...} (or \jpegblip for the JPEG bytes it was read with) with its size, its data
 // in hexadecimal; a group kept as read goes back as it came.
@@ -531,6 +674,7 @@ void Writer::switchField(const QTextCharFormat& format)
     if (number == m_fieldNumber && start == m_fieldStart)
         return;
     if (!m_fieldStart.isEmpty()) {
+        closeRevision();
         m_body += "}}";
         m_needSpace = false;
         m_cur = m_beforeField;  // the result's group ends, and its formats with it
@@ -567,6 +711,9 @@ void Writer::footnote(const QTextCharFormat& format)
         return;
     // Its own group, with formats and fields of its own.
     const RunFormat outer = m_cur;
+    const RunFormat beforeRevision = m_beforeRevision;
+    m_cur.revisionWords = 0;  // changes in its text are groups of its own
+    m_cur.revision = 0;
     const QByteArray fieldStart = std::exchange(m_fieldStart, QByteArray());
     const int fieldNumber = std::exchange(m_fieldNumber, 0);
     const RunFormat beforeField = m_beforeField;
@@ -586,6 +733,7 @@ void Writer::footnote(const QTextCharFormat& format)
     m_body += '}';
     m_needSpace = false;
     m_cur = outer;
+    m_beforeRevision = beforeRevision;
     m_fieldStart = fieldStart;
     m_fieldNumber = fieldNumber;
     m_beforeField = beforeField;
@@ -616,9 +764,13 @@ void Writer::writeParagraph(const QTextBlock& block, const char* end, int depth)
             if (fragment.length() == 1)
                 continue;
         }
+        const RunFormat f = formatOf(fragment);
+        if (f.revisionWords != m_cur.revisionWords)
+            closeRevision();
         switchField(cf);
-        writeFormat(formatOf(fragment));
+        writeFormat(f);
         openField();
+        openRevision(f);
         if (cf.isImageFormat() || cf.objectType() == kKeptGroupObject) {
             // One picture for each object mark: pictures of one format side by side share a fragment.
             const bool note = cf.hasProperty(kFootnoteRtf);
@@ -636,6 +788,7 @@ void Writer::writeParagraph(const QTextBlock& block, const char* end, int depth)
         text(all.mid(fragment.position(), fragment.length()));
         any = true;
     }
+    closeRevision();
     switchField(QTextCharFormat());
     if (!any)
         writeFormat(formatOf(block));
@@ -1067,7 +1220,11 @@ QByteArray Writer::run()
     Out out;
     out << "{\\rtf1\\ansi\\ansicpg1252\\deff" << m_deff << "\\uc1{\\fonttbl";
     for (const auto& [number, family] : m_fonts) {
-        out << "{\\f" << number << "\\fnil\\fcharset0 ";
+        const auto code = m_fontCodes.constFind(number);
+        out << "{\\f" << number << "\\fnil\\fcharset" << (code != m_fontCodes.constEnd() ? std::max(code->first, 0) : 0);
+        if (code != m_fontCodes.constEnd() && code->second > 0)
+            out << "\\cpg" << code->second;
+        out += ' ';
         QString name = family;
         name.remove(u';');
         bool needSpace = false;

@@ -259,7 +259,8 @@ private slots:
         QCOMPARE(sizes->count(), 33);
         QCOMPARE(sizes->itemText(0), QStringLiteral("8"));
         QCOMPARE(sizes->itemText(32), QStringLiteral("72"));
-        QCOMPARE(sizes->currentText(), QStringLiteral("8"));
+        // The lists show the font of the text at the cursor: the editor's, Arial at 10 points.
+        QCOMPARE(sizes->currentText(), QStringLiteral("10"));
         QCOMPARE(n->findChild<QComboBox*>(QStringLiteral("Combo3"))->currentText(), QStringLiteral("Arial"));
         QCOMPARE(n->findChild<QWidget*>(QStringLiteral("xx_versione"))->property("text").toString(),
                  QStringLiteral("Ver. 13.1.1"));

@@ -286,7 +286,8 @@ private slots:
         QCOMPARE(sizes->count(), 33);
         QCOMPARE(sizes->itemText(0), QStringLiteral("8"));
         QCOMPARE(sizes->itemText(32), QStringLiteral("72"));
-        QCOMPARE(sizes->currentText(), QStringLiteral("8"));
+        // The lists show the font of the text at the cursor: the editor's, Arial at 10 points.
+        QCOMPARE(sizes->currentText(), QStringLiteral("10"));
         QCOMPARE(combo(e, "Combo3")->currentText(), QStringLiteral("Arial"));
         QVERIFY(pressed(e, QStringLiteral("sx")));
     }
@@ -354,8 +355,8 @@ private slots:
         } else if (list == QLatin1String("Combo3")) {
             QCOMPARE(formatAt(e, 5).fontFamilies().toStringList(), QStringList{shown});
         } else {
-            QCOMPARE(shown, QStringLiteral("10"));
-            QCOMPARE(formatAt(e, 5).fontPointSize(), 10.0);
+            QCOMPARE(shown, QStringLiteral("14"));  // two sizes on from the text's 10
+            QCOMPARE(formatAt(e, 5).fontPointSize(), 14.0);
         }
     }
 

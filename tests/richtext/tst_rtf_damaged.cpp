@@ -97,6 +97,13 @@ void TestRtfDamaged::damagedFilesReadWhatTheyCan_data()
     QTest::newRow("cut in the text") << letter.left(body + 12) << int(RtfIntegrity::Incomplete)
                                      << u"Gentile $$$002$$$,\r\nle scriviamo..."_s;
     QTest::newRow("a small one") << "{\\rtf1 a}}}}}b}"_ba << int(RtfIntegrity::Damaged) << u"ab"_s;
+    // Groups nested deeper than the reader holds: their text is not read, and the file is said so.
+    QTest::newRow("256 groups deep") << "{\\rtf1 a"_ba + QByteArray(256, '{') + "b" + QByteArray(256, '}') + "c}"
+                                     << int(RtfIntegrity::Whole) << u"abc"_s;
+    QTest::newRow("257 groups deep") << "{\\rtf1 a"_ba + QByteArray(257, '{') + "b" + QByteArray(257, '}') + "c}"
+                                     << int(RtfIntegrity::TooDeep) << u"ac"_s;
+    QTest::newRow("deep and cut") << "{\\rtf1 a"_ba + QByteArray(300, '{') + "b" << int(RtfIntegrity::TooDeep)
+                                  << u"a"_s;
 }
 
 void TestRtfDamaged::damagedFilesReadWhatTheyCan()

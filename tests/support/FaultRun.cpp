@@ -127,6 +127,11 @@ FolderState folderState(const QString& root)
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
         const QString rel = base.relativeFilePath(path);
+        // A turn's lock file and a waiter's mark belong to the turn, not to the data: one that a stopped copy
+        // left is taken over at the next turn.
+        const QString name = info.fileName();
+        if (name.startsWith(QLatin1Char('.')) && (name.endsWith(QLatin1String(".lck")) || name.endsWith(QLatin1String(".wait"))))
+            continue;
         if (info.isSymLink()) {
             state.insert(rel, "<link>" + QFile::encodeName(info.symLinkTarget()));
         } else if (info.isDir()) {

@@ -46,6 +46,15 @@ constexpr int kYear = 2024;
 constexpr int kMonth = 3;
 const QString kShownDate = QStringLiteral("07/03/2024");
 
+// The database's "hhmm" and "hhmm" as the month's list shows them, "hh:mm - hh:mm".
+QString TimesText(QStringView start, QStringView end)
+{
+    QString s;
+    s.reserve(13);
+    s.append(start.mid(0, 2)).append(QLatin1Char(':')).append(start.mid(2, 2)).append(QLatin1String(" - "));
+    return s.append(end.mid(0, 2)).append(QLatin1Char(':')).append(end.mid(2, 2));
+}
+
 const char* const kWhat[] = {"Riunione di bilancio", "Visita medica", "Appuntamento con il commercialista",
                              "Consegna ordine", "Pagamento affitto", "Compleanno", "Corso di aggiornamento",
                              "Telefonare al fornitore"};

@@ -85,14 +85,6 @@ QString DateText(QStringView yyyymmdd)
     return s.append(yyyymmdd.mid(0, 4));
 }
 
-QString TimesText(QStringView start, QStringView end)
-{
-    QString s;
-    s.reserve(13);
-    s.append(start.mid(0, 2)).append(QLatin1Char(':')).append(start.mid(2, 2)).append(QLatin1String(" - "));
-    return s.append(end.mid(0, 2)).append(QLatin1Char(':')).append(end.mid(2, 2));
-}
-
 std::vector<ListRow> ListRows(const MonthIndex& index, const QString& shownDate)
 {
     std::vector<ListRow> rows;

@@ -25,8 +25,6 @@ int DaysInMonth(int year, int month);
 
 // "yyyymmdd" written "dd/mm/yyyy", whatever the characters.
 QString DateText(QStringView yyyymmdd);
-// "hhmm" and "hhmm" written "hh:mm - hh:mm".
-QString TimesText(QStringView start, QStringView end);
 
 // One appointment row of the month list.
 struct ListRow {

@@ -62,24 +62,10 @@ QStringList LabelLayoutLines(const LabelLayout& layout)
     return lines;
 }
 
-bool WriteLabelLayout(const QString& path, const LabelLayout& layout)
-{
-    return platform::TextFile::writeLines(path, LabelLayoutLines(layout));
-}
-
 double NumberOf(const QString& text)
 {
     const double v = platform::Val(text);
     return std::isfinite(v) ? v : 0.0;
-}
-
-QString NumberText(double value)
-{
-    if (value == 0 || !std::isfinite(value))
-        return QStringLiteral("0");  // never "-0"
-    if (value == std::trunc(value) && std::abs(value) < 1e15)
-        return QString::number(qint64(value));
-    return QString::number(value, 'g', 15);
 }
 
 std::optional<qint64> ColourOf(const QString& text)

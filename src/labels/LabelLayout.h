@@ -9,6 +9,8 @@
 #include <array>
 #include <optional>
 
+#include "platform/Numbers.h"
+
 namespace labels {
 
 constexpr int LayoutRows = 31;    // rows 0 to 30
@@ -53,16 +55,12 @@ LabelLayout ReadLabelLayout(const QString& path, int itemCount, bool* whole = nu
 
 // The 210 lines of the file: rows 1 to 30, values 1 to 7, each as held.
 QStringList LabelLayoutLines(const LabelLayout& layout);
-// Rewrites the whole file through a temporary file and a rename (a CR or LF inside a value is dropped);
-// false when it could not be written, the old file then being whole. Reports nothing.
-bool WriteLabelLayout(const QString& path, const LabelLayout& layout);
 
 // A number held as text: its leading number with "." as the decimal point (blanks ignored), 0 when it has
 // none or when it lies beyond the range of a number.
 double NumberOf(const QString& text);
-// A number as the program writes it into a box or a cell: decimal digits, "." as the decimal point, a "-"
-// when negative, no blanks ("2", "1.5", "-3").
-QString NumberText(double value);
+// A number as the program writes it into a box or a cell: platform::NumberText.
+using platform::NumberText;
 
 // A colour text, "&h" and hexadecimal digits or a decimal number, blanks around it ignored, as the colour
 // R + 256 G + 65536 B within 0 to 16777215; nothing when the text does not start with a number.

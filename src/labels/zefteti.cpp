@@ -9,6 +9,7 @@
 #include "platform/AccessKeys.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
+#include "platform/Numbers.h"
 #include "platform/RecordChannels.h"
 #include "platform/Strings.h"
 #include "platform/TextFile.h"
@@ -393,7 +394,7 @@ void zefteti::colore_Click(int row)
         return;  // the item keeps its colour
     m_lastColour = *chosen;
     const qint64 colour = legacyColourNumber(*chosen);
-    m_layout.cell(itemOfRow(row), ItemColour) = QLatin1Char(' ') + QString::number(colour);
+    m_layout.cell(itemOfRow(row), ItemColour) = platform::ColourLine(colour);
     setSwatch(row, colour);
 }
 

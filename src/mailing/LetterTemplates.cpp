@@ -107,11 +107,6 @@ void loadprospetto(QComboBox* tabulato, const QString& nnn)
     tabulato->setCurrentIndex(tabulato->count() > 0 ? 0 : -1);
 }
 
-bool LoadTemplateInto(const QString& path, QTextDocument* document)
-{
-    return richtext::loadRtfFileKeeping(path, document);
-}
-
 std::optional<int> SaveLetterTemplate(const QString& nnn, int number, const QString& name, const QTextDocument* text)
 {
     if (number < 0 || number > MaxLetterTemplates)

@@ -45,10 +45,6 @@ QStringList TemplateEntries(const std::vector<ReportIndexRecord>& records);
 // (opening the index creates it, so from then on an archive without templates lists nothing).
 void loadprospetto(QComboBox* tabulato, const QString& nnn);
 
-// Loads a template (or any RTF file) into the document only when the whole file reads as RTF; otherwise the
-// document stays as it was and false is returned.
-bool LoadTemplateInto(const QString& path, QTextDocument* document);
-
 // "Memorizza": stores the text as template `number` of archive nnn (0 for a new template, which takes the
 // lowest free record), its name cut to 40 characters. The template's file is written first (through a
 // temporary file), then its index record, so that no record ever names a file that was not written. A new

@@ -25,6 +25,7 @@
 
 #include "AccessKeys.h"
 #include "Controls.h"
+#include "Numbers.h"
 
 namespace platform {
 namespace {
@@ -168,7 +169,6 @@ std::optional<double> fontSize(const QString& text)
     return v;
 }
 
-QString sizeText(double size) { return QString::number(std::round(size * 100) / 100, 'g', 8); }
 
 // The family the system draws for a name ("Liberation Sans" for "Arial" where only the former is installed).
 QString shownFamily(const QString& name) { return QFontInfo(QFont(name)).family(); }
@@ -212,7 +212,7 @@ public:
         m_size->setInsertPolicy(QComboBox::NoInsert);
         for (int s : QFontDatabase::standardSizes())
             m_size->addItem(QString::number(s));
-        m_size->setEditText(sizeText(initial.size > 0 ? std::min(initial.size, MaxFontSize) : 10));
+        m_size->setEditText(NumberText(std::round((initial.size > 0 ? std::min(initial.size, MaxFontSize) : 10) * 100) / 100));
         caption(QStringLiteral("&Dimensione:"), m_size, 0, 1);
 
         auto* styles = new QHBoxLayout;

@@ -354,4 +354,15 @@ QString formatPattern(double value, QStringView pattern)
     return out;
 }
 
+QString NumberText(double value)
+{
+    if (value == 0 || !std::isfinite(value))
+        return QStringLiteral("0");
+    if (value == std::trunc(value) && std::abs(value) < 1e15)
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', 15);
+}
+
+QString ColourLine(qint64 colour) { return QLatin1Char(' ') + QString::number(colour); }
+
 }  // namespace platform

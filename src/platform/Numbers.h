@@ -37,4 +37,11 @@ QString formatPattern(double value, QStringView pattern);
 // Whole number formatted with a fixed number of digits ("007").
 QString zeroPadded(std::int64_t value, int digits);
 
+// A number as the program writes it into a box, a cell or a line of a settings file: decimal digits, "." as
+// the decimal point, a "-" when negative, no blanks, no exponent for a whole number below 1e15 ("2", "1.5",
+// "-3", "10.25"); 0 (never "-0") for zero and for what is not a finite number.
+QString NumberText(double value);
+// A colour as the colour chooser's decimal number with a blank before it, as the layout files store it.
+QString ColourLine(qint64 colour);
+
 }  // namespace platform

@@ -844,16 +844,6 @@ bool Printer::EndDoc()
     return ok;
 }
 
-void Printer::KillDoc()
-{
-    // What a job of a group drew is in the group's document already.
-    if (m_backend && m_groupDepth > 0 && m_backend->continuesGroup())
-        m_groupBackend = std::move(m_backend);
-    else if (m_backend)
-        m_backend->end();
-    reset();
-}
-
 void Printer::beginGroup() { ++m_groupDepth; }
 
 bool Printer::endGroup()

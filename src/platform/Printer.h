@@ -131,8 +131,6 @@ public:
     void NewPage(std::optional<Orientation> sheet = std::nullopt);
     // Ends the document. True when the output is complete (or there was none); a failure has been reported.
     bool EndDoc();
-    // Drops the current job without output.
-    void KillDoc();
 
     // True once the current job could not be started or completed (reported to the user once).
     bool failed() const { return m_failed; }

@@ -58,11 +58,8 @@ ItemPosition positionOf(const QString& positionLine)
 
 QString numberText(double value)
 {
-    if (!std::isfinite(value))
-        return QStringLiteral("0");
-    if (value == std::trunc(value) && std::abs(value) < 1e15)
-        return QString::number(qint64(value));
-    QString s = QString::number(value, 'g', 15).toUpper();
+    // platform::NumberText, but a fraction loses the 0 before its point, as the legacy conversion writes it.
+    QString s = platform::NumberText(value).toUpper();
     if (s.startsWith(QLatin1String("0.")))
         s.remove(0, 1);
     else if (s.startsWith(QLatin1String("-0.")))

@@ -404,7 +404,7 @@ void zeflay::Command3d5_Click(int index)
         return;  // the item keeps its colour
     m_lastColour = *chosen;
     const qint64 colour = legacyColourNumber(*chosen);
-    e[Colour] = QLatin1Char(' ') + QString::number(colour);
+    e[Colour] = platform::ColourLine(colour);
     setSwatch(colour);
 }
 

@@ -81,7 +81,6 @@ QStringList ListingStyleLines(const ListingStyle& style)
 
 QString SpacingChoiceLine(int listPosition) { return QLatin1Char(' ') + QString::number(std::max(listPosition, -1) + 1); }
 
-QString ColourLine(qint64 colour) { return QLatin1Char(' ') + QString::number(colour); }
 
 bool SaveListingStyle(const ListingStyle& style)
 {

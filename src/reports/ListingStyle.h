@@ -9,6 +9,8 @@
 
 #include <array>
 
+#include "platform/Numbers.h"
+
 namespace reports {
 
 constexpr int ListingSectionCount = 7;
@@ -48,8 +50,8 @@ QStringList ListingStyleLines(const ListingStyle& style);
 // The choice line of the spacing list's position (0 .. 19 for the choices 1 .. 20; -1 for no choice, which
 // is written as the choice 0).
 QString SpacingChoiceLine(int listPosition);
-// A colour as the colour chooser's decimal number with a blank before it.
-QString ColourLine(qint64 colour);
+// A colour as the colour chooser's decimal number with a blank before it: platform::ColourLine.
+using platform::ColourLine;
 
 // Writes the whole file through a temporary file; a failure is reported and leaves the old file whole.
 bool SaveListingStyle(const ListingStyle& style);

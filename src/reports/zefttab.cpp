@@ -53,12 +53,6 @@ qint64 colourOf(const QString& text)
     return std::clamp<qint64>(std::llround(std::clamp(v, -1.0, 16777216.0)), 0, 0xFFFFFF);
 }
 
-// A font size as the chooser gives it: "." as the decimal point, no blanks.
-QString sizeText(double size)
-{
-    return size == std::trunc(size) && size < 1e15 ? QString::number(qint64(size)) : QString::number(size, 'g', 15);
-}
-
 }  // namespace
 
 zefttab::zefttab(QWidget* parent) : Form(QStringLiteral("zefttab"), parent)
@@ -325,7 +319,7 @@ void zefttab::selcar_Click(int index)
         carattere[index]->setText(QLatin1Char(' ') + chosen->name);
     }
     if (chosen->size > 0)
-        m_style.value(s, SectionFontSize) = sizeText(chosen->size);
+        m_style.value(s, SectionFontSize) = platform::NumberText(chosen->size);
     m_style.value(s, SectionBold) = chosen->bold ? QStringLiteral("1") : QStringLiteral("0");
     m_style.value(s, SectionItalic) = chosen->italic ? QStringLiteral("1") : QStringLiteral("0");
 }

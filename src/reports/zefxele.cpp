@@ -53,12 +53,6 @@ int listValue(const QString& text, int last)
     return v >= 0 && v <= last && v == std::floor(v) ? int(v) : -1;
 }
 
-// A font size as the font dialog gives it: "." as the decimal point, no blanks.
-QString sizeText(double size)
-{
-    return size == std::trunc(size) && size < 1e15 ? QString::number(qint64(size)) : QString::number(size, 'g', 15);
-}
-
 QComboBox* addList(QWidget* panel, const QString& name, const QString& caption, int left, int top, int width)
 {
     auto* list = new QComboBox(panel);
@@ -610,7 +604,7 @@ void zefxele::Command4_Click(int)
         return;  // the column keeps its font
     m_fontChoice[0] = chosen->name;
     if (chosen->size > 0)
-        m_fontChoice[1] = sizeText(chosen->size);
+        m_fontChoice[1] = platform::NumberText(chosen->size);
     m_fontChoice[2] = chosen->bold ? QStringLiteral("1") : QStringLiteral("0");
     m_fontChoice[3] = chosen->italic ? QStringLiteral("1") : QStringLiteral("0");
 }

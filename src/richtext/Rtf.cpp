@@ -242,14 +242,4 @@ int PlainPositions::toDocument(int plainPosition) const
     return std::min(plainPosition - int(lo), m_last);
 }
 
-int toPlainPosition(const QTextDocument* document, int documentPosition)
-{
-    return PlainPositions(document).toPlain(documentPosition);
-}
-
-int toDocumentPosition(const QTextDocument* document, int plainPosition)
-{
-    return PlainPositions(document).toDocument(plainPosition);
-}
-
 }  // namespace richtext

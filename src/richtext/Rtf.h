@@ -71,9 +71,6 @@ private:
     std::vector<int> m_breaks;  // document positions of the paragraph ends (the last one aside) and line breaks
     int m_last;
 };
-// The same for a single look-up.
-int toPlainPosition(const QTextDocument* document, int documentPosition);
-int toDocumentPosition(const QTextDocument* document, int plainPosition);
 
 // Damaged files. A file whose braces do not pair up is read as far as it can be: text after a stray closing
 // brace is read as part of the document; a file cut short gives what was there before its end. Whole,

@@ -59,8 +59,6 @@ static bool SameRow(const UserRow& a, const UserRow& b)
 
 int ReadUserTable(UserTable& table) { return TableFromLines(platform::TextFile::readLines(path()), table); }
 
-bool WriteUserTable(const UserTable& table) { return platform::TextFile::writeLines(path(), LinesOf(table)); }
-
 UserTableStore StoreUserTable(const UserTable& read, const UserTable& mine, UserTable* stored)
 {
     const QString file = path();

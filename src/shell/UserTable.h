@@ -37,9 +37,6 @@ struct UserTable {
 // Reads the first 495 lines of the file into rows 1 to 99: 0 when that worked, 1 (with every row emptied)
 // when the file is missing, cannot be read or has fewer lines. Shows nothing.
 int ReadUserTable(UserTable& table);
-// Rewrites the whole file (495 lines) through a temporary file and a rename: either the new table is in
-// place or the old file is untouched. False when the write failed.
-bool WriteUserTable(const UserTable& table);
 // Stores `mine`, an edit of `read` (the table as a window read it), under the file's lock, merged per user with
 // what the file holds now: a user another copy changed since `read` and this window did not keeps the other's
 // five lines; a user both changed to different lines is asked about (keep the other's lines, write over them,

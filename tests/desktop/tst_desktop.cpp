@@ -1104,7 +1104,7 @@ void usersTable(const QString&)
     writeArchives({"Alfa"}, true);
     shell::UserTable table = shell::AdministratorDefaults();
     table.row[1].Password = shell::ScramblePassword(table.row[1].Password).value_or(QString());  // kept scrambled
-    shell::WriteUserTable(table);
+    shell::StoreUserTable(shell::NoUserTable(), table);
 }
 void agendaAndBackup(const QString& data)
 {

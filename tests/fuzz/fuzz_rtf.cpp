@@ -38,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const int end = doc.characterCount() - 1;
+    const richtext::PlainPositions positions(&doc);
     for (int pos = 0; pos <= end; pos += 1 + end / 64) {
-        if (richtext::toDocumentPosition(&doc, richtext::toPlainPosition(&doc, pos)) != pos) {
+        if (positions.toDocument(positions.toPlain(pos)) != pos) {
             std::fprintf(stderr, "position %d does not map back\n", pos);
             std::abort();
         }

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const shell::UserRow& row : users.row)
             shell::UnscramblePassword(row.Password);
         shell::FindUserByPassword(users, shell::DefaultAdministratorPassword);
-        if (!shell::WriteUserTable(users))
+        if (shell::StoreUserTable(users, users) != shell::UserTableStore::Written)
             fuzzing::fail("the users table cannot be saved");
         shell::UserTable again;
         if (shell::ReadUserTable(again) != 0)

@@ -6,6 +6,7 @@
 #include "LabelFixtures.h"
 #include "labels/LabelLayout.h"
 #include "labels/LabelSheetPrinter.h"
+#include "platform/TextFile.h"
 #include "support/TestSupport.h"
 
 using namespace labels;
@@ -58,7 +59,7 @@ private slots:
         const LabelLayout layout = ReadLabelLayout(LabelLayoutPath(QStringLiteral("001")), CardItemCount, &read);
         QCOMPARE(read, whole);
         QCOMPARE(layout.itemCount(), QStringLiteral("26"));
-        QVERIFY(WriteLabelLayout(LabelLayoutPath(QStringLiteral("001")), layout));
+        QVERIFY(platform::TextFile::saveLines(LabelLayoutPath(QStringLiteral("001")), LabelLayoutLines(layout)));
         QCOMPARE(drive.bytes(QStringLiteral("brv001.eti")), testing::crlf(written));
     }
 
@@ -87,7 +88,7 @@ private slots:
         testing::TestDrive drive;
         LabelLayout l = ReadLabelLayout(LabelLayoutPath(QStringLiteral("001")), CardItemCount);
         l.cell(FixedTextRow, 1) = QStringLiteral("Via\r\nRoma\n1");
-        QVERIFY(WriteLabelLayout(LabelLayoutPath(QStringLiteral("001")), l));
+        QVERIFY(platform::TextFile::saveLines(LabelLayoutPath(QStringLiteral("001")), LabelLayoutLines(l)));
         QCOMPARE(drive.bytes(QStringLiteral("brv001.eti")), testing::crlf(testing::layoutLines({"190=ViaRoma1"})));
     }
 

@@ -811,8 +811,8 @@ void TestRtf::plainPositionsCountParagraphEndsAsTwo()
 
     // Every document position maps to the plain position of the same character, and back.
     for (int pos = 0; pos < doc.characterCount(); ++pos) {
-        const int p = richtext::toPlainPosition(&doc, pos);
-        QCOMPARE(richtext::toDocumentPosition(&doc, p), pos);
+        const int p = richtext::PlainPositions(&doc).toPlain(pos);
+        QCOMPARE(richtext::PlainPositions(&doc).toDocument(p), pos);
         const QChar inDoc = doc.characterAt(pos);
         if (pos == doc.characterCount() - 1)
             QCOMPARE(p, int(plain.size()));  // the end of the last paragraph: the end of the text
@@ -822,19 +822,19 @@ void TestRtf::plainPositionsCountParagraphEndsAsTwo()
             QCOMPARE(plain.at(p), inDoc);
     }
     // Between CR and LF, before the start and beyond the end.
-    QCOMPARE(richtext::toDocumentPosition(&doc, 3), 2);
-    QCOMPARE(richtext::toDocumentPosition(&doc, 5), 3);
-    QCOMPARE(richtext::toDocumentPosition(&doc, 10), 7);  // between the CR and LF of the line break
-    QCOMPARE(richtext::toDocumentPosition(&doc, 11), 8);
-    QCOMPARE(richtext::toDocumentPosition(&doc, -4), 0);
-    QCOMPARE(richtext::toDocumentPosition(&doc, 1000), doc.characterCount() - 1);
-    QCOMPARE(richtext::toPlainPosition(&doc, 1000), int(plain.size()));
-    QCOMPARE(richtext::toPlainPosition(&doc, -1), 0);
+    QCOMPARE(richtext::PlainPositions(&doc).toDocument(3), 2);
+    QCOMPARE(richtext::PlainPositions(&doc).toDocument(5), 3);
+    QCOMPARE(richtext::PlainPositions(&doc).toDocument(10), 7);  // between the CR and LF of the line break
+    QCOMPARE(richtext::PlainPositions(&doc).toDocument(11), 8);
+    QCOMPARE(richtext::PlainPositions(&doc).toDocument(-4), 0);
+    QCOMPARE(richtext::PlainPositions(&doc).toDocument(1000), doc.characterCount() - 1);
+    QCOMPARE(richtext::PlainPositions(&doc).toPlain(1000), int(plain.size()));
+    QCOMPARE(richtext::PlainPositions(&doc).toPlain(-1), 0);
 
     QTextDocument empty;
     QCOMPARE(richtext::plainText(&empty), QString());
-    QCOMPARE(richtext::toPlainPosition(&empty, 0), 0);
-    QCOMPARE(richtext::toDocumentPosition(&empty, 5), 0);
+    QCOMPARE(richtext::PlainPositions(&empty).toPlain(0), 0);
+    QCOMPARE(richtext::PlainPositions(&empty).toDocument(5), 0);
 }
 
 void TestRtf::replacingThroughPlainPositionsKeepsFormats()
@@ -850,8 +850,8 @@ void TestRtf::replacingThroughPlainPositionsKeepsFormats()
         const int at = int(richtext::plainText(&doc).indexOf(marker));
         QVERIFY(at > 0);
         QTextCursor c(&doc);
-        c.setPosition(richtext::toDocumentPosition(&doc, at));
-        c.setPosition(richtext::toDocumentPosition(&doc, at + int(marker.size())), QTextCursor::KeepAnchor);
+        c.setPosition(richtext::PlainPositions(&doc).toDocument(at));
+        c.setPosition(richtext::PlainPositions(&doc).toDocument(at + int(marker.size())), QTextCursor::KeepAnchor);
         c.insertText(value);
     }
     QCOMPARE(testing::describe(&doc),

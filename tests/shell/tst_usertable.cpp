@@ -146,7 +146,7 @@ private slots:
         QCOMPARE(t.row[1].Name, QStringLiteral("line 1"));
         QCOMPARE(t.row[1].Flags, QStringLiteral("line 5"));
         QCOMPARE(t.row[99].Flags, QStringLiteral("line 495"));
-        QVERIFY(shell::WriteUserTable(t));
+        QCOMPARE(shell::StoreUserTable(t, t), shell::UserTableStore::Written);
         QCOMPARE(drive.bytes(shell::UserTableFile), numberedLines(495));
     }
 
@@ -173,7 +173,7 @@ private slots:
         drive.write(shell::UserTableFile, file);
         shell::UserTable t;
         QCOMPARE(shell::ReadUserTable(t), 0);
-        QVERIFY(shell::WriteUserTable(t));
+        QCOMPARE(shell::StoreUserTable(t, t), shell::UserTableStore::Written);
         QCOMPARE(drive.bytes(shell::UserTableFile), file);
     }
 
@@ -182,10 +182,12 @@ private slots:
         testing::TestDrive drive;
         const QByteArray old = numberedLines(495);
         drive.write(shell::UserTableFile, old);
-        shell::UserTable t = shell::AdministratorDefaults();
+        shell::UserTable read;
+        QCOMPARE(shell::ReadUserTable(read), 0);
+        const shell::UserTable t = shell::AdministratorDefaults();
         {
             testing::FileSizeLimit limit(600);  // the new table needs more
-            QVERIFY(!shell::WriteUserTable(t));
+            QCOMPARE(shell::StoreUserTable(read, t), shell::UserTableStore::Failed);
         }
         QCOMPARE(drive.bytes(shell::UserTableFile), old);
     }

@@ -389,7 +389,7 @@ private slots:
         setSlot(3, QStringLiteral("Verdi"), QStringLiteral("Alfa"));
         CurrentArchive::instance().SetArchiveLabels(QStringLiteral("001"), QStringLiteral("Archivio corrente"), QString());
         platform::setPrinterOrientation(Orientation::Landscape);
-        platform::Printer::instance().KillDoc();  // the printer starts from the program-wide orientation
+        platform::Printer::instance().EndDoc();  // the printer starts from the program-wide orientation
 
         QPointer<zefselazi> w = openWindow();
         const QStringList names{QStringLiteral("Bianchi"), QStringLiteral("Rossi"), QStringLiteral("Verdi")};
@@ -468,7 +468,7 @@ private slots:
         testing::TestDrive drive;
         testing::makeDirectory(archives, 10);
         platform::setPrinterOrientation(Orientation::Landscape);
-        platform::Printer::instance().KillDoc();
+        platform::Printer::instance().EndDoc();
         QPointer<zefselazi> w = openWindow();
         answer(reply);
         testing::clickButton(w, QStringLiteral("Label2(0)"));

@@ -43,7 +43,7 @@ TestDrive::TestDrive()
     platform::Shell::Script::disable();
     platform::Shell::Script::enable();
     platform::PrintRecording::install();
-    platform::Printer::instance().KillDoc();
+    platform::Printer::instance().EndDoc();
     platform::Printer::setPdfFolder(QString());
     platform::setPrinterOrientation(platform::Orientation::Portrait);
     platform::Clock::setFixed(QDateTime(QDate(2004, 3, 7), QTime(9, 30)));

@@ -61,10 +61,14 @@ FormFileStatus ReadCustomForm(const QString& path, ElementTable& table)
     const auto lines = platform::TextFile::readLines(path);
     if (!lines)
         return FormFileStatus::Unopenable;
+    return ReadCustomFormLines(*lines, table);
+}
 
-    if (lines->isEmpty())
+FormFileStatus ReadCustomFormLines(const QStringList& lines, ElementTable& table)
+{
+    if (lines.isEmpty())
         return FormFileStatus::Malformed;
-    const auto count = readNumber(lines->at(0));
+    const auto count = readNumber(lines.at(0));
     if (!count || *count < 0 || *count > ElementTable::MaxElements)
         return FormFileStatus::Malformed;
     table.count = *count;
@@ -74,11 +78,11 @@ FormFileStatus ReadCustomForm(const QString& path, ElementTable& table)
     for (int i = 1; i <= ElementTable::MaxElements; ++i) {
         LayoutElement& e = table.elements[size_t(i)];
         for (int f = 0; f < LayoutElement::FieldCount; ++f, ++row) {
-            if (row >= lines->size()) {
+            if (row >= lines.size()) {
                 failed = true;
                 continue;
             }
-            const QString& line = lines->at(row);
+            const QString& line = lines.at(row);
             if (f == 0) {
                 e.text = line;
             } else if (f == 1) {

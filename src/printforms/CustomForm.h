@@ -59,6 +59,8 @@ QString FormFileName(const QString& nnn);
 // past the end, leaves its field as it was. An unreadable count (or one outside 0 to 500) leaves the count as
 // it was and no slot is read. The table is not touched when the file is missing or cannot be opened.
 FormFileStatus ReadCustomForm(const QString& path, ElementTable& table);
+// The same from the file's lines (Ok or Malformed).
+FormFileStatus ReadCustomFormLines(const QStringList& lines, ElementTable& table);
 // Rewrites the whole file from the table through a temporary file and a rename; false (and the old file
 // untouched) when that fails. Nothing is reported here.
 bool WriteCustomForm(const QString& path, const ElementTable& table);

@@ -224,8 +224,23 @@ FormFileStatus zeflay::LoadCustomForm() { return ReadCustomForm(FormFileName(m_n
 
 bool zeflay::SaveCustomForm()
 {
+    // Under the form's turn, and only while the file is still missing or damaged: a form another copy stored
+    // since the window read it is taken instead of being written over.
     const QString path = FormFileName(m_number);
-    if (WriteCustomForm(path, m_form))
+    FileTurn turn(path);
+    if (!turn.held()) {
+        msgBox(GuardedFile::refusalMessage(turn, path), Buttons::Ok, Icon::Exclamation, QStringLiteral("Attenzione"));
+        return false;
+    }
+    bool unreadable = false;
+    if (const auto now = turn.current(&unreadable)) {
+        ElementTable theirs;
+        if (ReadCustomFormLines(TextFile::decodeLines(*now), theirs) == FormFileStatus::Ok) {
+            m_form = theirs;
+            return true;
+        }
+    }
+    if (!unreadable && turn.write(TextFile::encodeLines(CustomFormLines(m_form))))
         return true;
     TextFile::reportSaveFailure(path);
     return false;

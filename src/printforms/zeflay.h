@@ -36,7 +36,8 @@ public:
 
     // The archive's custom form into the window's table; the caller replaces a missing or damaged one.
     printforms::FormFileStatus LoadCustomForm();
-    // Writes the window's table as the archive's form; a failure is reported.
+    // Writes the window's table as the archive's form under the file's turn, unless the file now holds a
+    // readable form (another copy's), which the table takes instead; a failure is reported.
     bool SaveCustomForm();
     // The built-in form, saved as the archive's form.
     void DefaultCustomForm();

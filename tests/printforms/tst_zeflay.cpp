@@ -14,11 +14,16 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <chrono>
+#include <semaphore>
+#include <thread>
+
 #include "../store/StoreFixtures.h"
 #include "PrintFormFixtures.h"
 #include "platform/AccessKeys.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
+#include "platform/GuardedFile.h"
 #include "platform/Printer.h"
 #include "platform/WindowRegistry.h"
 #include "printforms/CustomForm.h"
@@ -75,6 +80,16 @@ QByteArray defaultLayoutBytes()
 QByteArray layoutLine(const testing::TestDrive& drive, int n, int l)
 {
     return drive.bytes(Lay).split('\n').value((n - 1) * 6 + l - 1).chopped(1);
+}
+
+// A readable form of one text element.
+QByteArray oneTextForm()
+{
+    QByteArray form = " 1 \r\n";
+    for (int i = 0; i < 500; ++i)
+        form += i == 0 ? QByteArray("Mio\r\nArial\r\n 3 \r\n 5 \r\n 5 \r\n 0 \r\n 0 \r\n 0 \r\n 9 \r\n 0 \r\n 0 \r\n")
+                       : QByteArray("\r\n\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+    return form;
 }
 
 zeflay* openWindow()
@@ -157,10 +172,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("replaced");
-        QByteArray kept = " 1 \r\n";
-        for (int i = 0; i < 500; ++i)
-            kept += i == 0 ? QByteArray("Mio\r\nArial\r\n 3 \r\n 5 \r\n 5 \r\n 0 \r\n 0 \r\n 0 \r\n 9 \r\n 0 \r\n 0 \r\n")
-                           : QByteArray("\r\n\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+        const QByteArray kept = oneTextForm();
         QTest::newRow("readable") << kept << false;
         QTest::newRow("ends early") << kept.left(200) << true;
         QTest::newRow("5500 lines") << kept.mid(5) << true;
@@ -214,6 +226,29 @@ private slots:
         QVERIFY(shown[0].text.contains(QStringLiteral("brv001.lka")));
         QVERIFY(!QFile::exists(drive.data(Lka)));
         QCOMPARE(w->form().count, 20);  // the window works with the default form all the same
+    }
+
+    void aFormAnotherCopyStoresMeanwhileIsKept()
+    {
+        // Another copy holds the form's turn while this window opens on an archive without a form, and
+        // stores its own form before letting go: the window takes that form and writes no default over it.
+        testing::TestDrive drive;
+        openArchive();
+        const QByteArray theirs = oneTextForm();
+        std::binary_semaphore taken(0);
+        std::thread other([&] {
+            platform::FileTurn turn(drive.data(Lka));
+            taken.release();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            turn.write(theirs);
+        });
+        taken.acquire();
+        zeflay* w = openWindow();
+        other.join();
+        QVERIFY(w);
+        QVERIFY(take().isEmpty());
+        QCOMPARE(w->form().count, 1);
+        QCOMPARE(drive.bytes(Lka), theirs);
     }
 
     void typingBeforeAnyClickStoresNothing()

@@ -47,6 +47,12 @@ function(brivola_reuse_qt_pch)
     if(t STREQUAL "qtpch")
       continue()
     endif()
+    # A target that does not build on Qt (the preloaded file-call layers) says so with
+    # DISABLE_PRECOMPILE_HEADERS: the header's Qt includes are not on its path.
+    get_target_property(off ${t} DISABLE_PRECOMPILE_HEADERS)
+    if(off)
+      continue()
+    endif()
     target_precompile_headers(${t} REUSE_FROM qtpch)
     # A program's moc file is empty when its sources include their own moc output, as the tests do; loading
     # the header would be its only work.

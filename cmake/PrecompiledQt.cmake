@@ -23,7 +23,7 @@ target_precompile_headers(qtpch PRIVATE
   <QtWidgets/QScrollBar> <QtWidgets/QTableWidget> <QtWidgets/QTableView> <QtWidgets/QHeaderView>
   <QtWidgets/QListWidget> <QtWidgets/QTextEdit> <QtWidgets/QMessageBox> <QtGui/QAction>)
 
-# Every target defined in `dir` and the folders below it.
+# Every C++ target defined in `dir` and the folders below it.
 function(brivola_cxx_targets dir out)
   get_property(found DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   set(targets "")
@@ -47,10 +47,10 @@ function(brivola_reuse_qt_pch)
     if(t STREQUAL "qtpch")
       continue()
     endif()
-    # A target built from C sources alone (the preloaded file-call layer) has no C++ header to reuse.
-    get_target_property(sources ${t} SOURCES)
-    list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
-    if(NOT sources)
+    # A target that does not build on Qt (the preloaded file-call layers) says so with
+    # DISABLE_PRECOMPILE_HEADERS: the header's Qt includes are not on its path.
+    get_target_property(off ${t} DISABLE_PRECOMPILE_HEADERS)
+    if(off)
       continue()
     endif()
     target_precompile_headers(${t} REUSE_FROM qtpch)

@@ -23,6 +23,9 @@ private slots:
     void zeroPads();
     void formatsPatterns_data();
     void formatsPatterns();
+    void numberText_data();
+    void numberText();
+    void colourLine();
 };
 
 void tst_numbers::val_data()
@@ -212,6 +215,35 @@ void tst_numbers::zeroPads()
     QCOMPARE(zeroPadded(7, 3), u"007"_s);
     QCOMPARE(zeroPadded(0, 2), u"00"_s);
     QCOMPARE(zeroPadded(1234, 3), u"1234"_s);
+}
+
+// A number as the files of labels, print forms and listings keep it: whole numbers without a point, others to
+// fifteen figures, and no number at all (NaN, infinite) as 0.
+void tst_numbers::numberText_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0.0 << u"0"_s;
+    QTest::newRow("whole") << 9.0 << u"9"_s;
+    QTest::newRow("negative") << -12.0 << u"-12"_s;
+    QTest::newRow("half") << 9.5 << u"9.5"_s;
+    QTest::newRow("fifteen figures") << 1234567.891234 << u"1234567.891234"_s;
+    QTest::newRow("large whole") << 123456789012.0 << u"123456789012"_s;
+    QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << u"0"_s;
+    QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << u"0"_s;
+}
+
+void tst_numbers::numberText()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(NumberText(value), text);
+}
+
+void tst_numbers::colourLine()
+{
+    QCOMPARE(ColourLine(0), u" 0"_s);
+    QCOMPARE(ColourLine(16777215), u" 16777215"_s);
 }
 
 QTEST_MAIN(tst_numbers)

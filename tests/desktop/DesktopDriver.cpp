@@ -288,19 +288,26 @@ bool Driver::dismissMessage()
 
 bool Driver::answerMessage(const QString& which)
 {
-    const auto p = gui([which]() -> std::optional<QPoint> {
-        QMessageBox* b = openBox();
-        if (!b)
-            return std::nullopt;
-        const QMessageBox::StandardButton role = which == QLatin1String("Yes") ? QMessageBox::Yes
-                                                 : which == QLatin1String("No") ? QMessageBox::No
-                                                                                : QMessageBox::Ok;
-        QAbstractButton* button = b->button(role);
-        return button ? centreOf(button, button->rect()) : std::nullopt;
-    });
-    if (!check(p.has_value(), QStringLiteral("a message box with the button %1").arg(which)))
-        return false;
-    clickAt(*p);
+    // A box the window manager is still placing can miss the click (the button was elsewhere when it came):
+    // while the same box stays, its button is found again and clicked again.
+    QMessageBox* const box = gui([] { return openBox(); });
+    const QMessageBox::StandardButton role = which == QLatin1String("Yes") ? QMessageBox::Yes
+                                             : which == QLatin1String("No") ? QMessageBox::No
+                                                                            : QMessageBox::Ok;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto p = gui([box, role]() -> std::optional<QPoint> {
+            QMessageBox* b = openBox();
+            if (!b || b != box)
+                return std::nullopt;
+            QAbstractButton* button = b->button(role);
+            return button ? centreOf(button, button->rect()) : std::nullopt;
+        });
+        if (!p)
+            return check(attempt > 0, QStringLiteral("a message box with the button %1").arg(which));
+        clickAt(*p);
+        if (waitFor([&] { return gui([box] { return openBox() != box; }); }, 3000))
+            return true;
+    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "RichTextPrint.h"
 #include "platform/Printer.h"
 #include "richtext/RichTextPrinting.h"
 #include "richtext/Rtf.h"
@@ -35,14 +36,7 @@ bool read(const QByteArray& rtf, QTextDocument& doc)
     return richtext::readRtf(rtf, &doc);
 }
 
-platform::PrintedJob print(const QTextDocument& doc)
-{
-    platform::PrintRecording::install();
-    richtext::DrawRichText(richtext::LayoutRichText(&doc));
-    platform::Printer::instance().EndDoc();
-    const auto jobs = platform::PrintRecording::take();
-    return jobs.isEmpty() ? platform::PrintedJob{} : jobs.front();
-}
+platform::PrintedJob print(const QTextDocument& doc) { return testing::printRichText(doc); }
 
 QList<PrintedItem> texts(const platform::PrintedJob& job) { return testing::printedItems(job, PrintedItem::Text); }
 

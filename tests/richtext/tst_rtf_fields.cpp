@@ -6,6 +6,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "RichTextPrint.h"
 #include "platform/Clock.h"
 #include "platform/Printer.h"
 #include "richtext/RichTextPrinting.h"
@@ -41,14 +42,7 @@ QByteArray rewritten(const QByteArray& rtf)
     return read(rtf, doc) ? richtext::writeRtf(&doc) : QByteArray();
 }
 
-platform::PrintedJob print(const QTextDocument& doc)
-{
-    platform::PrintRecording::install();
-    richtext::DrawRichText(richtext::LayoutRichText(&doc));
-    platform::Printer::instance().EndDoc();
-    const auto jobs = platform::PrintRecording::take();
-    return jobs.isEmpty() ? platform::PrintedJob{} : jobs.front();
-}
+platform::PrintedJob print(const QTextDocument& doc) { return testing::printRichText(doc); }
 
 platform::PrintedJob printRtf(const QByteArray& content)
 {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "RichTextPrint.h"
 #include "platform/Printer.h"
 #include "richtext/RichTextPrinting.h"
 #include "richtext/Rtf.h"
@@ -34,11 +35,7 @@ void setUp(QTextDocument& doc)
 
 platform::PrintedJob print(const QTextDocument& doc, int from = 0, int to = -1)
 {
-    platform::PrintRecording::install();
-    richtext::DrawRichText(richtext::LayoutRichText(&doc, from, to));
-    platform::Printer::instance().EndDoc();
-    const auto jobs = platform::PrintRecording::take();
-    return jobs.isEmpty() ? platform::PrintedJob{} : jobs.front();
+    return testing::printRichText(doc, from, to);
 }
 
 // The RTF text `content` (in Arial at 10 points) read and printed; a job of no pages when it does not read.

@@ -54,7 +54,8 @@ void addParagraphWords(KeywordTable& t)
           {"levelnfcn", Kw::LevelNfc}, {"levelstartat", Kw::LevelStartAt}, {"listid", Kw::ListId}, {"ls", Kw::Ls}, {"ilvl", Kw::Ilvl},
           {"pnlvlblt", Kw::PnLvlBlt}, {"pnlvlbody", Kw::PnLvlBody}, {"pnlvlcont", Kw::PnLvlCont},
           {"pnlvl", Kw::PnLvl}, {"pnstart", Kw::PnStart}, {"ql", Kw::Ql}, {"qc", Kw::Qc}, {"qr", Kw::Qr},
-          {"qj", Kw::Qj}, {"qd", Kw::Qj}, {"li", Kw::Li}, {"ri", Kw::Ri}, {"fi", Kw::Fi}, {"par", Kw::Par},
+          {"qj", Kw::Qj}, {"qd", Kw::Qj}, {"li", Kw::Li}, {"ri", Kw::Ri}, {"fi", Kw::Fi}, {"sb", Kw::Sb},
+          {"sa", Kw::Sa}, {"sl", Kw::Sl}, {"slmult", Kw::SlMult}, {"par", Kw::Par},
           {"pagebb", Kw::PageBb}, {"line", Kw::Line}, {"tab", Kw::Tab}, {"tx", Kw::Tx}, {"tb", Kw::Tb},
           {"absw", Kw::Absw}, {"absh", Kw::Absh}, {"posx", Kw::Posx}, {"posy", Kw::Posy}, {"phpg", Kw::Phpg},
           {"pvpg", Kw::Pvpg}})
@@ -198,6 +199,16 @@ void Reader::paragraphWord(const Word& w)
         break;
     case Kw::Fi:
         para.first = clampTwips(param);
+        break;
+    case Kw::Sb:
+    case Kw::Sa:
+        (kw == Kw::Sb ? para.before : para.after) = std::clamp(param, 0, kMaxTwips);
+        break;
+    case Kw::Sl:
+        para.line = clampTwips(param);
+        break;
+    case Kw::SlMult:
+        para.lineMultiple = on;
         break;
     case Kw::Ls:
         para.ls = std::max(param, 0);
@@ -434,6 +445,20 @@ void Reader::endParagraph()
     BlockKey key{left, para.right / kTwipsPerPixel, first, int(para.align), m_pageBreak || para.pageBefore};
     key.layout = layoutNumber(para);
     key.tabs = para.tabs.empty() ? 0 : tabsNumber(para.tabs);
+    key.before = para.before / kTwipsPerPixel;
+    key.after = para.after / kTwipsPerPixel;
+    // \sl: exactly its height when negative; else at least its height, or with \slmult1 that many 240ths of
+    // single spacing (no less than half of it, as word processors print it).
+    if (para.line < 0) {
+        key.lineType = QTextBlockFormat::FixedHeight;
+        key.lineHeight = -para.line / kTwipsPerPixel;
+    } else if (para.line > 0 && para.lineMultiple) {
+        key.lineType = QTextBlockFormat::ProportionalHeight;
+        key.lineHeight = std::max(para.line, 120) / 2.4;
+    } else if (para.line > 0) {
+        key.lineType = QTextBlockFormat::MinimumHeight;
+        key.lineHeight = para.line / kTwipsPerPixel;
+    }
     m_pageBreak = false;
     // Each kind of paragraph and each run's format is looked up in the document's table of formats once, and
     // the paragraphs and runs go into the document by that number: no copy of a format for each of them.
@@ -455,6 +480,12 @@ void Reader::endParagraph()
             made.setTextIndent(key.first);
         if (key.pageBreak)
             made.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        if (key.before != 0)
+            made.setTopMargin(key.before);
+        if (key.after != 0)
+            made.setBottomMargin(key.after);
+        if (key.lineType != QTextBlockFormat::SingleHeight)
+            made.setLineHeight(key.lineHeight, key.lineType);
         if (key.layout > 0)
             applyLayout(made, key.layout);
         if (key.tabs > 0) {

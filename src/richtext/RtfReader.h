@@ -124,6 +124,9 @@ struct ParaState {
     int left = 0;   // twips
     int right = 0;
     int first = 0;
+    int before = 0, after = 0;  // \sb, \sa (twips)
+    int line = 0;               // \sl: 0 single, negative exactly, else at least (or with \slmult1 a multiple)
+    bool lineMultiple = false;  // \slmult1: \sl counts in 240ths of single spacing
     int ls = 0;     // \ls list, 0 for none
     int level = 0;  // \ilvl, 0 to 8
     int pnStart = 1;
@@ -146,13 +149,17 @@ struct BlockKey {
     bool pageBreak = false;
     int layout = 0;  // the paragraph's borders and shading and the section it starts, by number (0 for none)
     int tabs = 0;  // the reader's number of the paragraph's tab stops, 0 for none
+    double before = 0, after = 0;  // the space above and below the paragraph
+    int lineType = 0;  // QTextBlockFormat::LineHeightTypes, and its height
+    double lineHeight = 0;
 
     bool operator==(const BlockKey&) const = default;
 };
 
 inline size_t qHash(const BlockKey& k, size_t seed = 0) noexcept
 {
-    return qHashMulti(seed, k.left, k.right, k.first, k.align, k.pageBreak, k.layout, k.tabs);
+    return qHashMulti(seed, k.left, k.right, k.first, k.align, k.pageBreak, k.layout, k.tabs, k.before, k.after,
+                      k.lineType, k.lineHeight);
 }
 
 struct GroupState {
@@ -179,7 +186,7 @@ enum class Kw : std::uint8_t {
     Deleted, Revised, RevAuth, RevAuthDel, RevDttm, RevDttmDel,
     Char,  // a word that stands for a character
     // paragraphs, lists, tab stops and paragraph frames
-    Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Par, Line, Tab, PageBb,
+    Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Par, Line, Tab, PageBb,
     ListTable, ListOverrideTable, Pn, List, ListLevel, LevelNfc, LevelStartAt, ListId, Ls, Ilvl,
     PnLvlBlt, PnLvlBody, PnLvlCont, PnLvl, PnStart,
     Tx, Tb, TabKindWord, TabLeaderWord,

@@ -463,6 +463,29 @@ void Writer::writeParagraphStart(const QTextBlock& block)
         word("li", left);
     if (right != 0)
         word("ri", right);
+    if (const int before = std::clamp(toTwips(bf.topMargin()), 0, kMaxTwips); before != 0)
+        word("sb", before);
+    if (const int after = std::clamp(toTwips(bf.bottomMargin()), 0, kMaxTwips); after != 0)
+        word("sa", after);
+    // The line spacing: exactly (\sl negative), at least, or a multiple of single spacing in 240ths.
+    const double height = bf.lineHeight();
+    switch (bf.lineHeightType()) {
+    case QTextBlockFormat::FixedHeight:
+    case QTextBlockFormat::MinimumHeight:
+        if (const int twips = std::clamp(toTwips(height), 1, kMaxTwips); height > 0) {
+            word("sl", bf.lineHeightType() == QTextBlockFormat::FixedHeight ? -twips : twips);
+            word("slmult", 0);
+        }
+        break;
+    case QTextBlockFormat::ProportionalHeight:
+        if (height > 0) {
+            word("sl", int(std::clamp(std::round(height * 2.4), 1.0, double(kMaxTwips))));
+            word("slmult", 1);
+        }
+        break;
+    default:
+        break;
+    }
     writeParagraphBorders(bf);
     writeTabStops(bf);
     if (!list)

@@ -88,6 +88,14 @@ inline QString describeBlock(const QTextDocument* doc, const QTextBlock& b)
     }
     if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         s += QStringLiteral(" page");
+    // The space above and below it, and its line spacing, where it has them.
+    if (bf.topMargin() != 0 || bf.bottomMargin() != 0)
+        s += QStringLiteral(" sb=%1 sa=%2").arg(bf.topMargin(), 0, 'f', 2).arg(bf.bottomMargin(), 0, 'f', 2);
+    if (const int type = bf.lineHeightType(); type != QTextBlockFormat::SingleHeight)
+        s += QStringLiteral(" sl=%1%2").arg(type == QTextBlockFormat::FixedHeight     ? QStringLiteral("=")
+                                            : type == QTextBlockFormat::MinimumHeight ? QStringLiteral(">=")
+                                                                                      : QStringLiteral("%"))
+                 .arg(bf.lineHeight(), 0, 'f', 2);
     // Where the paragraph is: in a table's cell (row, column) or in a text frame.
     const QTextFrame* frame = doc->frameAt(b.position());
     if (const auto* table = qobject_cast<const QTextTable*>(frame)) {

@@ -367,6 +367,22 @@ void TestRtf::survivesWriteAndRead_data()
         c.setBlockFormat(bf);
         paragraph(c, u"niente"_s);
     }) << QStringList{u"\\fi-150\\li450\\ri300"_s};
+    QTest::newRow("spazi e interlinea") << Build([](QTextCursor& c) {
+        const auto spaced = [&c](const QString& text, double before, double after, double height, int type) {
+            QTextBlockFormat bf;
+            bf.setTopMargin(before);
+            bf.setBottomMargin(after);
+            bf.setLineHeight(height, type);
+            c.insertBlock(bf);
+            c.insertText(text);
+        };
+        c.insertText(u"prima"_s);
+        spaced(u"esatta"_s, 16, 8, 28, QTextBlockFormat::FixedHeight);
+        spaced(u"almeno"_s, 0, 0, 24, QTextBlockFormat::MinimumHeight);
+        spaced(u"doppia"_s, 0, 0, 200, QTextBlockFormat::ProportionalHeight);
+        spaced(u"semplice"_s, 0, 0, 0, QTextBlockFormat::SingleHeight);
+    }) << QStringList{u"\\pard\\sb240\\sa120\\sl-420\\slmult0 esatta"_s, u"\\pard\\sl360\\slmult0 almeno"_s,
+                      u"\\pard\\sl480\\slmult1 doppia"_s, u"\\pard semplice"_s};
     QTest::newRow("puntato") << Build([](QTextCursor& c) {
         paragraph(c, u"prima"_s);
         listItems(c, QTextListFormat::ListDisc, {u"uno"_s, u"due"_s, u"tre"_s});
@@ -583,6 +599,17 @@ void TestRtf::readsFormats_data()
         << tables + "a\\par\\b\\par\\b0 c}"_ba
         << u"{l li=0.00 ri=0.00 fi=0.00}[Arial 12]a\n{l li=0.00 ri=0.00 fi=0.00}[Arial 12 b]\n"
            "{l li=0.00 ri=0.00 fi=0.00}[Arial 12]c\n"_s;
+    // \sl negative exactly, positive at least, with \slmult1 in 240ths of single spacing (half of it at least);
+    // \slmult alone and \sl0 leave single spacing; a negative space is none.
+    QTest::newRow("spazi e interlinea")
+        << tables + "\\pard\\sb240\\sa120 a\\par\\pard\\sl-420\\slmult0 b\\par\\pard\\sl360\\slmult0 c\\par"
+                    "\\pard\\slmult1\\sl480 d\\par\\pard\\sl60\\slmult1 e\\par\\pard\\slmult1 f\\par"
+                    "\\pard\\sl0\\sb-50 g\\par\\pard\\sb99999\\sl-99999 h\\par\\pard i}"_ba
+        << u"{l li=0.00 ri=0.00 fi=0.00 sb=16.00 sa=8.00}[Arial 12]a\n{l li=0.00 ri=0.00 fi=0.00 sl==28.00}[Arial 12]b\n"
+           "{l li=0.00 ri=0.00 fi=0.00 sl=>=24.00}[Arial 12]c\n{l li=0.00 ri=0.00 fi=0.00 sl=%200.00}[Arial 12]d\n"
+           "{l li=0.00 ri=0.00 fi=0.00 sl=%50.00}[Arial 12]e\n{l li=0.00 ri=0.00 fi=0.00}[Arial 12]f\n"
+           "{l li=0.00 ri=0.00 fi=0.00}[Arial 12]g\n{l li=0.00 ri=0.00 fi=0.00 sb=2112.00 sa=0.00 sl==2112.00}[Arial 12]h\n"
+           "{l li=0.00 ri=0.00 fi=0.00}[Arial 12]i\n"_s;
     QTest::newRow("valori fuori misura")
         << tables + "\\fs99999\\li-99999\\ri99999 a\\fs0 b\\fs1 c}"_ba
         << u"{l li=-2112.00 ri=2112.00 fi=0.00}[Arial 1638]a[Arial 12]b[Arial 1]c\n"_s;
@@ -606,31 +633,31 @@ void TestRtf::readsFixturesOfWordProcessors_data()
     // tables, notes, headers and pictures), and by LibreOffice itself from libreoffice/lettera.html.
     QTest::newRow("WordPad") << u"wordpad.rtf"_s
         << u""
-           "{c li=0.00 ri=0.00 fi=0.00}[Arial 14 b]Annotazioni\n"
-           "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11]Cliente [Calibri 11 i]molto[Calibri 11] importante, [Calibri 11 u]sottolineato[Calibri 11], [Calibri 11 s]barrato[Calibri 11], [Calibri 11 #ff0000]rosso[Calibri 11], [Calibri 11 b #004dbb]blu[Calibri 11].\n"
-           "{j li=0.00 ri=0.00 fi=0.00}[Calibri 11]Giustificato: perché la città costa € 100 – “ok”.\n"
-           "{r li=0.00 ri=0.00 fi=0.00}[Calibri 11]a destra\n"
-           "{l li=48.00 ri=0.00 fi=0.00 bullet/1}[Calibri 11]uno\n"
-           "{l li=48.00 ri=0.00 fi=0.00 bullet/1}[Calibri 11]due\n"
-           "{l li=48.00 ri=0.00 fi=0.00 number/1 #1}[Calibri 11]primo\n"
-           "{l li=48.00 ri=0.00 fi=0.00 number/1 #2}[Calibri 11]secondo\n"
-           "{l li=48.00 ri=96.00 fi=0.00}[Calibri 11]rientrato\tcon tab\u2028e a capo\n"
-           "{l li=0.00 ri=0.00 fi=0.00}[Arial 10]€ Ω 😀 {graffe} \\barra\n"_s;
+           "{c li=0.00 ri=0.00 fi=0.00 sb=0.00 sa=13.33 sl=%115.00}[Arial 14 b]Annotazioni\n"
+           "{l li=0.00 ri=0.00 fi=0.00 sb=0.00 sa=13.33 sl=%115.00}[Calibri 11]Cliente [Calibri 11 i]molto[Calibri 11] importante, [Calibri 11 u]sottolineato[Calibri 11], [Calibri 11 s]barrato[Calibri 11], [Calibri 11 #ff0000]rosso[Calibri 11], [Calibri 11 b #004dbb]blu[Calibri 11].\n"
+           "{j li=0.00 ri=0.00 fi=0.00 sb=0.00 sa=13.33 sl=%115.00}[Calibri 11]Giustificato: perché la città costa € 100 – “ok”.\n"
+           "{r li=0.00 ri=0.00 fi=0.00 sb=0.00 sa=13.33 sl=%115.00}[Calibri 11]a destra\n"
+           "{l li=48.00 ri=0.00 fi=0.00 bullet/1 sb=0.00 sa=13.33 sl=%115.00}[Calibri 11]uno\n"
+           "{l li=48.00 ri=0.00 fi=0.00 bullet/1 sb=0.00 sa=13.33 sl=%115.00}[Calibri 11]due\n"
+           "{l li=48.00 ri=0.00 fi=0.00 number/1 #1 sb=0.00 sa=13.33 sl=%115.00}[Calibri 11]primo\n"
+           "{l li=48.00 ri=0.00 fi=0.00 number/1 #2 sb=0.00 sa=13.33 sl=%115.00}[Calibri 11]secondo\n"
+           "{l li=48.00 ri=96.00 fi=0.00 sb=0.00 sa=13.33 sl=%115.00}[Calibri 11]rientrato\tcon tab\u2028e a capo\n"
+           "{l li=0.00 ri=0.00 fi=0.00 sb=0.00 sa=13.33 sl=%115.00}[Arial 10]€ Ω 😀 {graffe} \\barra\n"_s;
     QTest::newRow("Word") << u"word.rtf"_s
         << u""
-           "{c li=0.00 ri=0.00 fi=0.00}[Calibri 16 b]Spett.le Ditta\n"
+           "{c li=0.00 ri=0.00 fi=0.00 sb=0.00 sa=10.67 sl=%107.92}[Calibri 16 b]Spett.le Ditta\n"
            // A bookmark, a field's instruction and a footnote: kept as read, at their places.
-           "{j li=0.00 ri=0.00 fi=0.00}[Calibri 11]Con la presente Le comunichiamo che la fornitura [Calibri 11 i]è pronta[Calibri 11]: il prezzo è di €\u00A01.200,00’IVA esclusa’.[Calibri 11 kept e29ed2c64ff6]\uFFFC[Calibri 11 kept 24bcad6eb9d1]\uFFFC[Calibri 11 u #0563c1 kept 029123ecb5f4]\uFFFC\n"
-           "{l li=48.00 ri=0.00 fi=0.00 bullet/1}[Calibri 11]consegna entro marzo\n"
-           "{l li=48.00 ri=0.00 fi=0.00 bullet/1}[Calibri 11 s]pagamento anticipato\n"
-           "{l li=48.00 ri=0.00 fi=0.00 number/1 #1}[Calibri 11]primo punto\n"
-           "{l li=48.00 ri=0.00 fi=0.00 number/1 #2}[Calibri 11 #ff0000]secondo punto\n"
-           "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11]Visitate [Calibri 11 u #0563c1]il sito[Calibri 11].\n"
+           "{j li=0.00 ri=0.00 fi=0.00 sb=0.00 sa=10.67 sl=%107.92}[Calibri 11]Con la presente Le comunichiamo che la fornitura [Calibri 11 i]è pronta[Calibri 11]: il prezzo è di €\u00A01.200,00’IVA esclusa’.[Calibri 11 kept e29ed2c64ff6]\uFFFC[Calibri 11 kept 24bcad6eb9d1]\uFFFC[Calibri 11 u #0563c1 kept 029123ecb5f4]\uFFFC\n"
+           "{l li=48.00 ri=0.00 fi=0.00 bullet/1 sb=0.00 sa=10.67 sl=%107.92}[Calibri 11]consegna entro marzo\n"
+           "{l li=48.00 ri=0.00 fi=0.00 bullet/1 sb=0.00 sa=10.67 sl=%107.92}[Calibri 11 s]pagamento anticipato\n"
+           "{l li=48.00 ri=0.00 fi=0.00 number/1 #1 sb=0.00 sa=10.67 sl=%107.92}[Calibri 11]primo punto\n"
+           "{l li=48.00 ri=0.00 fi=0.00 number/1 #2 sb=0.00 sa=10.67 sl=%107.92}[Calibri 11 #ff0000]secondo punto\n"
+           "{l li=0.00 ri=0.00 fi=0.00 sb=0.00 sa=10.67 sl=%107.92}[Calibri 11]Visitate [Calibri 11 u #0563c1]il sito[Calibri 11].\n"
            "{l li=0.00 ri=0.00 fi=0.00 cell 0,0}[Calibri 11]Articolo\n"
            "{l li=0.00 ri=0.00 fi=0.00 cell 0,1}[Calibri 11]Prezzo\n"
            // The logo: the shape's PNG, not its copy as a metafile; then a page break.
-           "{l li=0.00 ri=0.00 fi=0.00}[Calibri 11 picture 10.00x10.00 of 1x1 c2d8058e553c]\uFFFC[Calibri 11]Distinti saluti,\n"
-           "{r li=0.00 ri=37.80 fi=0.00 page}[Calibri 10]Il Direttore – Ω\uF0B7\n"_s;
+           "{l li=0.00 ri=0.00 fi=0.00 sb=0.00 sa=10.67 sl=%107.92}[Calibri 11 picture 10.00x10.00 of 1x1 c2d8058e553c]\uFFFC[Calibri 11]Distinti saluti,\n"
+           "{r li=0.00 ri=37.80 fi=0.00 page sb=0.00 sa=10.67 sl=%107.92}[Calibri 10]Il Direttore – Ω\uF0B7\n"_s;
     QTest::newRow("controllo di testo formattato") << u"controllo-legacy.rtf"_s
         << u""
            "{l li=0.00 ri=0.00 fi=0.00}[Arial 8 #000000]Nota del [Arial 8 b #000000]12/03/1999[Arial 8 #000000] - cliente [Arial 8 u #000000]puntuale\n"
@@ -641,21 +668,21 @@ void TestRtf::readsFixturesOfWordProcessors_data()
            "{l li=0.00 ri=0.00 fi=0.00}[Arial 8 #000000]Totale: L. 1.500.000\t(IVA inclusa)\n"_s;
     QTest::newRow("LibreOffice da HTML") << u"libreoffice/lettera.rtf"_s
         << u""
-           "{c li=0.00 ri=0.00 fi=0.00}[Liberation Sans 18 b]Lettera di prova\n"
-           "{l li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]Testo [Liberation Serif 12 b]grassetto[Liberation Serif 12], [Liberation Serif 12 i]corsivo[Liberation Serif 12], [Liberation Serif 12 u]sottolineato[Liberation Serif 12], [Liberation Serif 12 s]barrato[Liberation Serif 12], [Liberation Serif 12 #ff0000]rosso[Liberation Serif 12] e [Liberation Mono 12]monospazio[Liberation Serif 12].\n"
-           "{r li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]A destra\n"
-           "{j li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]Giustificato: perché è così, città, € 100, “virgolette” – trattino — lungo… Ω ✓\n"
-           "{l li=75.60 ri=37.80 fi=0.00}[Liberation Serif 12]Rientrato\n"
-           "{l li=47.27 ri=0.00 fi=5.13 bullet/1}[Liberation Serif 12]uno\n"
-           "{l li=47.27 ri=0.00 fi=5.13 bullet/1}[Liberation Serif 12]due\n"
-           "{l li=47.27 ri=0.00 fi=5.13 number/1 #1}[Liberation Serif 12]primo\n"
-           "{l li=47.27 ri=0.00 fi=5.13 number/1 #2}[Liberation Serif 12]secondo\n"
-           "{l li=47.27 ri=0.00 fi=5.13 number/1 #3}[Liberation Serif 12]terzo\n"
+           "{c li=0.00 ri=0.00 fi=0.00 sb=0.00 sa=9.33 sl=%115.00}[Liberation Sans 18 b]Lettera di prova\n"
+           "{l li=0.00 ri=0.00 fi=0.00 sb=0.00 sa=9.33 sl=%115.00}[Liberation Serif 12]Testo [Liberation Serif 12 b]grassetto[Liberation Serif 12], [Liberation Serif 12 i]corsivo[Liberation Serif 12], [Liberation Serif 12 u]sottolineato[Liberation Serif 12], [Liberation Serif 12 s]barrato[Liberation Serif 12], [Liberation Serif 12 #ff0000]rosso[Liberation Serif 12] e [Liberation Mono 12]monospazio[Liberation Serif 12].\n"
+           "{r li=0.00 ri=0.00 fi=0.00 sb=0.00 sa=9.33 sl=%115.00}[Liberation Serif 12]A destra\n"
+           "{j li=0.00 ri=0.00 fi=0.00 sb=0.00 sa=9.33 sl=%115.00}[Liberation Serif 12]Giustificato: perché è così, città, € 100, “virgolette” – trattino — lungo… Ω ✓\n"
+           "{l li=75.60 ri=37.80 fi=0.00 sb=0.00 sa=9.33 sl=%115.00}[Liberation Serif 12]Rientrato\n"
+           "{l li=47.27 ri=0.00 fi=5.13 bullet/1 sl=%115.00}[Liberation Serif 12]uno\n"
+           "{l li=47.27 ri=0.00 fi=5.13 bullet/1 sb=0.00 sa=9.33 sl=%115.00}[Liberation Serif 12]due\n"
+           "{l li=47.27 ri=0.00 fi=5.13 number/1 #1 sl=%115.00}[Liberation Serif 12]primo\n"
+           "{l li=47.27 ri=0.00 fi=5.13 number/1 #2 sl=%115.00}[Liberation Serif 12]secondo\n"
+           "{l li=47.27 ri=0.00 fi=5.13 number/1 #3 sb=0.00 sa=9.33 sl=%115.00}[Liberation Serif 12]terzo\n"
            "{l li=0.00 ri=0.00 fi=0.00 cell 0,0}[Liberation Serif 12]A1\n"
            "{l li=0.00 ri=0.00 fi=0.00 cell 0,1}[Liberation Serif 12]B1\n"
            "{l li=0.00 ri=0.00 fi=0.00 cell 1,0}[Liberation Serif 12]A2\n"
            "{l li=0.00 ri=0.00 fi=0.00 cell 1,1}[Liberation Serif 12]B2\n"
-           "{l li=0.00 ri=0.00 fi=0.00}[Liberation Serif 12]Un [Liberation Serif 12 u #000080]collegamento[Liberation Serif 12] e {graffe} \\barre\\.\n"_s;
+           "{l li=0.00 ri=0.00 fi=0.00 sb=0.00 sa=9.33 sl=%115.00}[Liberation Serif 12]Un [Liberation Serif 12 u #000080]collegamento[Liberation Serif 12] e {graffe} \\barre\\.\n"_s;
     // Our own document, opened and saved again by LibreOffice, reads back as our writing of it does.
     QTextDocument ours;
     QVERIFY(richtext::readRtf(fixtureBytes(u"libreoffice/riscritto-origine.rtf"_s), &ours));

@@ -175,6 +175,9 @@ private:
     double start() const { return m_first ? m_firstLineStart : m_lineStart; }
     void place(Piece p);
     void flush();
+    // How far a line whose words are `natural` high takes the text down, as the paragraph's line spacing says;
+    // `top`: how far below the line's top its words' box stands.
+    double spaced(double natural, double& top) const;
     void place(const QList<RichTextPrintOp>& ops, double top);
 
     // --- characters (RichTextPrintCharacters.cpp)
@@ -328,6 +331,12 @@ private:
     double m_pageWidth = 0, m_pageBottom = 0;  // the sheet's width; the foot of its body without a footer
     int m_alignment = 0;
     bool m_first = true;
+    bool m_lastLine = false;  // the line being flushed ends its paragraph (a justified paragraph's is not spread)
+    double m_right = Margin;  // where the paragraph's lines end: the area's right edge less its right indent
+    // The paragraph's line spacing (QTextBlockFormat::LineHeightTypes) and its height in twips, or its share of
+    // single spacing in hundredths.
+    int m_lineType = 0;
+    double m_lineValue = 0;
     // Tab stops, fields and footnotes.
     std::vector<PrintTab> m_tabs;       // of the paragraph being laid out
     qsizetype m_pendingTab = -1;        // in m_line: a right, centre or decimal tab waiting for its text

@@ -49,6 +49,8 @@ void Layout::block(const QTextBlock& b, int from, int to)
     const double indent = (list ? list->format().indent() : bf.indent()) * indentWidth;
     if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         pageBreak();
+    // The space above the paragraph, outside its borders.
+    m_y += std::clamp(bf.topMargin() * PixelTwips, 0.0, double(detail::kMaxTwips));
     const ParagraphFrame edges = paragraphFrame(bf);
     const double blockTop = m_y;
     const int blockPage = m_page;
@@ -58,7 +60,13 @@ void Layout::block(const QTextBlock& b, int from, int to)
     const double left = m_area.left, right = std::max(left, m_area.right - 720);
     m_lineStart = std::clamp(left + bf.leftMargin() * PixelTwips + indent, left, right);
     m_firstLineStart = std::clamp(m_lineStart + bf.textIndent() * PixelTwips, left, right);
+    m_right = std::clamp(m_area.right - std::max(bf.rightMargin(), 0.0) * PixelTwips,
+                         std::min(std::max(m_lineStart, m_firstLineStart) + 720, m_area.right), m_area.right);
     m_alignment = AlignmentCode(bf.alignment());
+    m_lineType = bf.lineHeightType();
+    m_lineValue = m_lineType == QTextBlockFormat::ProportionalHeight
+                      ? std::clamp(bf.lineHeight(), 50.0, 1000.0)
+                      : std::clamp(bf.lineHeight() * PixelTwips, 0.0, double(detail::kMaxTwips));
     m_emptyHeight = measureHeight(printFont(b.charFormat(), m_doc));
     m_first = true;
     m_x = m_firstLineStart;
@@ -95,9 +103,12 @@ void Layout::block(const QTextBlock& b, int from, int to)
         shown = -1;
         split(f.text().mid(s - f.position(), e - s), cf);
     }
+    m_lastLine = true;
     flush();
+    m_lastLine = false;
     if (edges.any)
         drawParagraphFrame(edges, bf, blockPage == m_page ? blockTop : m_area.top, blockPage == m_page ? blockOps : -1);
+    m_y += std::clamp(bf.bottomMargin() * PixelTwips, 0.0, double(detail::kMaxTwips));
     if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)
         m_breakPending = true;
 }
@@ -201,10 +212,10 @@ void Layout::place(Piece p)
         return;
     }
     if (p.kind == Piece::Picture) {
-        if (m_x + p.width > m_area.right && !m_line.empty())
+        if (m_x + p.width > m_right && !m_line.empty())
             flush();
         // Within the line and the page, its sides in proportion.
-        const double scale = std::min({1.0, std::max(m_area.right - start(), 1.0) / p.width,
+        const double scale = std::min({1.0, std::max(m_right - start(), 1.0) / p.width,
                                        std::max(m_pageHeight, 1.0) / p.height});
         p.width = p.wordWidth = p.width * scale;
         p.height *= scale;
@@ -230,7 +241,7 @@ void Layout::place(Piece p)
             p.width = (std::floor(at / TabStep) + 1) * TabStep - at;
         }
         p.wordWidth = p.width;
-        if (m_x + p.width > m_area.right && !m_line.empty()) {
+        if (m_x + p.width > m_right && !m_line.empty()) {
             flush();
             m_pendingTab = -1;
         }
@@ -243,18 +254,18 @@ void Layout::place(Piece p)
     // The text after a right, centre or decimal stop takes the tab's room first, up to the whole text from the
     // tab to the next stop: the line is full only when that text no longer fits after the tab's start.
     const double tabRoom = m_pendingTab >= 0 ? m_line[size_t(m_pendingTab)].width : 0;
-    if (m_x - tabRoom + p.wordWidth > m_area.right && !m_line.empty()) {
+    if (m_x - tabRoom + p.wordWidth > m_right && !m_line.empty()) {
         flush();
         m_pendingTab = -1;
     }
-    if (m_x + p.wordWidth > m_area.right && m_pendingTab < 0) {
+    if (m_x + p.wordWidth > m_right && m_pendingTab < 0) {
         // A word wider than a whole line: cut where the line ends, measuring each character once.
         const QString word = p.text;
         qsizetype from = 0;
         double width = 0;
         for (qsizetype i = 0; i < word.size(); ++i) {
             const double w = measure(QStringView(word).mid(i, 1), p.font);
-            if (m_x + width + w > m_area.right && i > from) {
+            if (m_x + width + w > m_right && i > from) {
                 Piece part = p;
                 part.text = word.mid(from, i - from);
                 part.width = part.wordWidth = width;
@@ -289,6 +300,9 @@ void Layout::flush()
     double notesHeight = notes.empty() || !m_pageNotes.empty() ? 0 : NoteGap;
     for (const LaidNote& n : notes)
         notesHeight += n.height;
+    double top = 0;  // where the words' box stands below the line's top
+    const double natural = height;
+    height = spaced(natural, top);
     if (paged() && m_y + height + notesHeight > m_area.bottom && m_y > m_area.top)
         newPage();
     for (const LaidNote& n : notes)
@@ -299,13 +313,31 @@ void Layout::flush()
         used += p.width;
     if (!m_line.empty())
         used -= m_line.back().width - m_line.back().wordWidth;
-    const double room = std::max(0.0, m_area.right - lineStart - used);
+    const double room = std::max(0.0, m_right - lineStart - used);
     double x = lineStart + (m_alignment == 2 ? room / 2 : m_alignment == 1 ? room : 0);
+    // A justified paragraph's lines but its last are spread to its right edge: the room goes into the blanks
+    // between its words after the line's last tab.
+    double spread = 0;
+    qsizetype spreadFrom = qsizetype(m_line.size());
+    if (m_alignment == -1 && !m_lastLine && room > 0) {
+        int gaps = 0;
+        for (qsizetype i = qsizetype(m_line.size()) - 2; i >= 0; --i) {
+            const Piece& p = m_line[size_t(i)];
+            if (p.kind == Piece::Tab)
+                break;
+            spreadFrom = i;
+            if (p.kind == Piece::Word && p.width > p.wordWidth)
+                ++gaps;
+        }
+        if (gaps > 0)
+            spread = room / gaps;
+    }
+    const double foot = m_y + top + natural;  // the foot of the words' box
     if (m_first && !m_label.empty()) {
         const Piece& l = m_label.front();
         const double lx = std::max(m_area.left, lineStart - BulletGap);
-        text(l, lx, m_y + height - l.height);
-        lines(l, lx, m_y + height - l.height, l.wordWidth);
+        text(l, lx, foot - l.height);
+        lines(l, lx, foot - l.height, l.wordWidth);
     }
     // Words of one font and colour side by side are drawn as one text: the number of texts drawn is what
     // a printer or a PDF file costs most.
@@ -314,7 +346,12 @@ void Layout::flush()
     QList<RichTextPrintOp> backgrounds;  // drawn under the line's texts
     for (qsizetype i = 0; i < qsizetype(m_line.size()); ++i) {
         const Piece& p = m_line[size_t(i)];
-        const double y = m_y + height - p.height - p.raise;
+        const double y = foot - p.height - p.raise;
+        // A blank spread: the word after it is a text of its own, at its place.
+        const double extra = spread > 0 && i >= spreadFrom && i + 1 < qsizetype(m_line.size()) &&
+                                     p.kind == Piece::Word && p.width > p.wordWidth
+                                 ? spread
+                                 : 0;
         if (p.kind == Piece::Tab && p.leader != detail::LeaderNone)
             leader(p, x, y);
         if (p.kind == Piece::Picture) {
@@ -337,7 +374,9 @@ void Layout::flush()
             }
             else
                 run = isBlank(p.text) ? -1 : text(p, x, y);
-            const double width = i + 1 == qsizetype(m_line.size()) ? p.wordWidth : p.width;
+            if (extra > 0)
+                run = -1;
+            const double width = i + 1 == qsizetype(m_line.size()) ? p.wordWidth : p.width + extra;
             if (!isBlank(p.text))
                 lines(p, x, y, width);
             if (p.background >= 0) {
@@ -350,7 +389,7 @@ void Layout::flush()
                     backgrounds.append({RichTextPrintOp::Fill, x, y, x + width, y + p.height, {}, {}, p.background, {}});
             }
         }
-        x += p.width;
+        x += p.width + extra;
     }
     for (qsizetype k = 0; k < backgrounds.size(); ++k)
         m_ops.insert(lineOps + k, backgrounds[k]);
@@ -367,6 +406,33 @@ void Layout::flush()
     m_pendingTab = -1;
     m_first = false;
     m_x = start();
+}
+
+double Layout::spaced(double natural, double& top) const
+{
+    top = 0;
+    switch (m_lineType) {
+    case QTextBlockFormat::FixedHeight:
+        // Exactly so high, the words' box as far down as its own height is from the line's: its foot
+        // where a fifth of the line is left under it.
+        if (m_lineValue <= 0)
+            return natural;
+        top = 0.8 * (m_lineValue - natural);
+        return m_lineValue;
+    case QTextBlockFormat::MinimumHeight:
+        // At least so high: the room above the words.
+        top = std::max(0.0, m_lineValue - natural);
+        return natural + top;
+    case QTextBlockFormat::ProportionalHeight: {
+        // A share of single spacing: the room added under the words (the first line's words stand where
+        // single spacing puts them); a line closer than single is cut as an exact one.
+        const double height = natural * m_lineValue / 100;
+        top = height >= natural ? 0 : 0.8 * (height - natural);
+        return height;
+    }
+    default:
+        return natural;
+    }
 }
 
 }  // namespace print

@@ -93,26 +93,27 @@ QList<Row> rows()
     return {
         // Paragraphs.
         {"ql-qc-qr", {}, "\\ql A sinistra\\par\\pard\\plain\\fs24\\qc Al centro\\par\\pard\\plain\\fs24\\qr A destra"},
-        {"qj", {}, "\\qj " LONG_TEXT,
-         "justified paragraphs print ragged right"},
-        {"li-ri-fi", {}, "\\li1134\\ri1701\\fi-567 " LONG_TEXT,
-         "the right indent is not kept: the lines run to the right margin"},
-        {"sb-sa", {}, "Prima\\par\\pard\\plain\\fs24\\sb480\\sa360 Spaziato\\par\\pard\\plain\\fs24 Dopo",
-         "\\sb and \\sa are not read: no space before and after the paragraph", "the space before and after is lost"},
-        {"sl-slmult", {}, "\\sl480\\slmult1 " LONG_TEXT,
-         "\\sl is not read: the lines print at single spacing", "the line spacing is lost"},
-        {"sl-exact", {}, "\\sl-420\\slmult0 " LONG_TEXT,
-         "\\sl is not read: the lines print at single spacing", "the line spacing is lost"},
+        {"qj", {}, "\\qj " LONG_TEXT},
+        {"qd", {}, "\\qd " LONG_TEXT},
+        {"li-ri-fi", {}, "\\li1134\\ri1701\\fi-567 " LONG_TEXT},
+        {"sb-sa", {}, "Prima\\par\\pard\\plain\\fs24\\sb480\\sa360 Spaziato\\par\\pard\\plain\\fs24 Dopo"},
+        {"sl-slmult", {}, "\\sl480\\slmult1 " LONG_TEXT},
+        {"sl-exact", {}, "\\sl-420\\slmult0 " LONG_TEXT},
+        {"sl-atleast", {}, "\\sl480\\slmult0 " LONG_TEXT},
         {"line", {}, "Prima riga\\line seconda riga"},
         {"page", {}, "Pagina uno\\page Pagina due"},
         {"pagebb", {}, "Pagina uno\\par\\pard\\plain\\fs24\\pagebb Pagina due"},
+        // A paragraph of 18 lines and a title that fits under it on the first page, kept with the text after it.
         {"keepn", {}, "\\sl-760\\slmult0 " LONG_TEXT " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT
-                      " " LONG_TEXT " " LONG_TEXT "\\par\\pard\\plain\\fs24\\sl-760\\slmult0\\keepn Titolo\\par"
-                      "\\pard\\plain\\fs24 Testo sotto il titolo",
-         "\\sl and \\keepn are not read: the title stays at the foot of the first page", "the line spacing is lost"},
+                      " " LONG_TEXT " " LONG_TEXT " Gentile cliente, le scriviamo per ricordarle che il\\par"
+                      "\\pard\\plain\\fs24\\sl-760\\slmult0\\keepn Titolo\\par\\pard\\plain\\fs24 Testo sotto il titolo",
+         "\\keepn is not read: the title stays at the foot of the first page", "\\keepn is lost"},
+        // A paragraph of 20 lines, whose last one would stand alone on the second page.
         {"widctl", "\\widowctrl", "\\widctl\\sl-760\\slmult0 " LONG_TEXT " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT
-                               " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT,
-         "\\sl and \\widctl are not read", "the line spacing is lost"},
+                               " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT
+                               " Gentile cliente, le scriviamo per ricordarle che il",
+         "\\widctl is not read: the paragraph's last line stands alone at the top of the second page",
+         "the widow and orphan control is lost"},
         {"sbauto", {}, "Prima\\par\\pard\\plain\\fs24\\sbauto1\\saauto1 Automatico\\par\\pard\\plain\\fs24 Dopo",
          "\\sbauto and \\saauto are not read: no space before and after the paragraph", "the automatic spaces are lost"},
         {"dropcapli", {}, "\\pard\\plain\\dropcapli3\\dropcapt1\\absw0\\phmrg\\pvpara\\fs96 G\\par"

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 
 #include "platform/Form.h"
 #include "platform/RecordChannels.h"
@@ -269,43 +271,38 @@ QString Driver::messageTitle()
 
 bool Driver::dismissMessage()
 {
-    const auto p = gui([]() -> std::optional<QPoint> {
-        QMessageBox* b = openBox();
-        if (!b)
-            return std::nullopt;
-        QAbstractButton* button = b->button(QMessageBox::No);
-        if (!button)
-            button = b->button(QMessageBox::Cancel);
-        if (!button)
-            button = b->button(QMessageBox::Ok);
-        return button ? centreOf(button, button->rect()) : std::nullopt;
-    });
-    if (!p)
-        return false;
-    clickAt(*p);
-    return true;
+    return pressBoxButton({QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok});
 }
 
 bool Driver::answerMessage(const QString& which)
 {
-    // A box the window manager is still placing can miss the click (the button was elsewhere when it came):
-    // while the same box stays, its button is found again and clicked again.
-    QMessageBox* const box = gui([] { return openBox(); });
     const QMessageBox::StandardButton role = which == QLatin1String("Yes") ? QMessageBox::Yes
                                              : which == QLatin1String("No") ? QMessageBox::No
                                                                             : QMessageBox::Ok;
+    return check(pressBoxButton({role}), QStringLiteral("a message box with the button %1").arg(which));
+}
+
+bool Driver::pressBoxButton(const QList<QMessageBox::StandardButton>& roles)
+{
+    // A box the window manager is still placing can miss the click (the button was elsewhere when it came):
+    // while the same box stays, its button is found again and clicked again. The box is followed by a guarded
+    // pointer, read on the program's thread only: the next box may be made where this one was.
+    const auto box = std::make_shared<QPointer<QMessageBox>>();
+    gui([box] { *box = openBox(); });
+    const auto stays = [box] { return !box->isNull() && box->data()->isVisible(); };
     for (int attempt = 0; attempt < 3; ++attempt) {
-        const auto p = gui([box, role]() -> std::optional<QPoint> {
-            QMessageBox* b = openBox();
-            if (!b || b != box)
+        const auto p = gui([stays, box, roles]() -> std::optional<QPoint> {
+            if (!stays())
                 return std::nullopt;
-            QAbstractButton* button = b->button(role);
-            return button ? centreOf(button, button->rect()) : std::nullopt;
+            for (const QMessageBox::StandardButton role : roles)
+                if (QAbstractButton* button = box->data()->button(role))
+                    return centreOf(button, button->rect());
+            return std::nullopt;
         });
         if (!p)
-            return check(attempt > 0, QStringLiteral("a message box with the button %1").arg(which));
+            return attempt > 0;
         clickAt(*p);
-        if (waitFor([&] { return gui([box] { return openBox() != box; }); }, 3000))
+        if (waitFor([&] { return !gui(stays); }, 3000))
             return true;
     }
     return true;

@@ -284,27 +284,40 @@ bool Driver::answerMessage(const QString& which)
 
 bool Driver::pressBoxButton(const QList<QMessageBox::StandardButton>& roles)
 {
-    // A box the window manager is still placing can miss the click (the button was elsewhere when it came):
-    // while the same box stays, its button is found again and clicked again. The box is followed by a guarded
-    // pointer, read on the program's thread only: the next box may be made where this one was.
+    // The button is clicked once, when the box stands where it stays: active, and at the same place on two looks
+    // a moment apart (a box the window manager is still placing would let the click fall elsewhere, and a
+    // second click could fall on the window under it). The box is followed by a guarded pointer, read on the
+    // program's thread only.
     const auto box = std::make_shared<QPointer<QMessageBox>>();
     gui([box] { *box = openBox(); });
-    const auto stays = [box] { return !box->isNull() && box->data()->isVisible(); };
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const auto p = gui([stays, box, roles]() -> std::optional<QPoint> {
-            if (!stays())
-                return std::nullopt;
+    struct Look {
+        std::optional<QPoint> at;
+        bool active = false;
+    };
+    std::optional<QPoint> last;
+    for (int i = 0; i < 30; ++i) {
+        const Look look = gui([box, roles] {
+            Look l;
+            if (box->isNull() || !box->data()->isVisible())
+                return l;
             for (const QMessageBox::StandardButton role : roles)
-                if (QAbstractButton* button = box->data()->button(role))
-                    return centreOf(button, button->rect());
-            return std::nullopt;
+                if (QAbstractButton* button = box->data()->button(role)) {
+                    l.at = centreOf(button, button->rect());
+                    break;
+                }
+            l.active = box->data()->isActiveWindow();
+            return l;
         });
-        if (!p)
-            return attempt > 0;
-        clickAt(*p);
-        if (waitFor([&] { return !gui(stays); }, 3000))
-            return true;
+        if (!look.at)
+            break;
+        if (look.active && last == look.at)
+            break;
+        last = look.at;
+        sleep(100);
     }
+    if (!last)
+        return false;
+    clickAt(*last);
     return true;
 }
 

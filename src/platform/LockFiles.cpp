@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,7 +70,15 @@ class Holdings {
 public:
     static Holdings& instance()
     {
-        static Holdings* h = new Holdings;  // never destroyed: lock files may be let go during the end of the program
+        static Holdings* h = [] {
+            auto* made = new Holdings;  // never destroyed: lock files may be let go during the end of the program
+            // A child forked from this process without exec (the tests that stop a copy at every file call do)
+            // has no renewing thread and holds none of the parent's lock files; the thread may have held the
+            // mutex at the fork. The child makes the mutex and the condition anew and starts a thread of its
+            // own when it takes a lock file.
+            ::pthread_atfork(nullptr, nullptr, [] { instance().afterFork(); });
+            return made;
+        }();
         return *h;
     }
 
@@ -97,6 +107,14 @@ public:
     }
 
 private:
+    void afterFork()
+    {
+        new (&m_mutex) std::mutex;
+        new (&m_wake) std::condition_variable;
+        m_held.clear();
+        m_started = false;
+    }
+
     struct Held {
         int fd;
         dev_t device;

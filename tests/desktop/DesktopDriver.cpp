@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 
 #include "platform/Form.h"
 #include "platform/RecordChannels.h"
@@ -269,45 +271,53 @@ QString Driver::messageTitle()
 
 bool Driver::dismissMessage()
 {
-    const auto p = gui([]() -> std::optional<QPoint> {
-        QMessageBox* b = openBox();
-        if (!b)
-            return std::nullopt;
-        QAbstractButton* button = b->button(QMessageBox::No);
-        if (!button)
-            button = b->button(QMessageBox::Cancel);
-        if (!button)
-            button = b->button(QMessageBox::Ok);
-        return button ? centreOf(button, button->rect()) : std::nullopt;
-    });
-    if (!p)
-        return false;
-    clickAt(*p);
-    return true;
+    return pressBoxButton({QMessageBox::No, QMessageBox::Cancel, QMessageBox::Ok});
 }
 
 bool Driver::answerMessage(const QString& which)
 {
-    // A box the window manager is still placing can miss the click (the button was elsewhere when it came):
-    // while the same box stays, its button is found again and clicked again.
-    QMessageBox* const box = gui([] { return openBox(); });
     const QMessageBox::StandardButton role = which == QLatin1String("Yes") ? QMessageBox::Yes
                                              : which == QLatin1String("No") ? QMessageBox::No
                                                                             : QMessageBox::Ok;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const auto p = gui([box, role]() -> std::optional<QPoint> {
-            QMessageBox* b = openBox();
-            if (!b || b != box)
-                return std::nullopt;
-            QAbstractButton* button = b->button(role);
-            return button ? centreOf(button, button->rect()) : std::nullopt;
+    return check(pressBoxButton({role}), QStringLiteral("a message box with the button %1").arg(which));
+}
+
+bool Driver::pressBoxButton(const QList<QMessageBox::StandardButton>& roles)
+{
+    // The button is clicked once, when the box stands where it stays: active, and at the same place on two looks
+    // a moment apart (a box the window manager is still placing would let the click fall elsewhere, and a
+    // second click could fall on the window under it). The box is followed by a guarded pointer, read on the
+    // program's thread only.
+    const auto box = std::make_shared<QPointer<QMessageBox>>();
+    gui([box] { *box = openBox(); });
+    struct Look {
+        std::optional<QPoint> at;
+        bool active = false;
+    };
+    std::optional<QPoint> last;
+    for (int i = 0; i < 30; ++i) {
+        const Look look = gui([box, roles] {
+            Look l;
+            if (box->isNull() || !box->data()->isVisible())
+                return l;
+            for (const QMessageBox::StandardButton role : roles)
+                if (QAbstractButton* button = box->data()->button(role)) {
+                    l.at = centreOf(button, button->rect());
+                    break;
+                }
+            l.active = box->data()->isActiveWindow();
+            return l;
         });
-        if (!p)
-            return check(attempt > 0, QStringLiteral("a message box with the button %1").arg(which));
-        clickAt(*p);
-        if (waitFor([&] { return gui([box] { return openBox() != box; }); }, 3000))
-            return true;
+        if (!look.at)
+            break;
+        if (look.active && last == look.at)
+            break;
+        last = look.at;
+        sleep(100);
     }
+    if (!last)
+        return false;
+    clickAt(*last);
     return true;
 }
 

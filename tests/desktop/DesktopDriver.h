@@ -3,6 +3,8 @@
 // driver, on a thread of its own, moves the mouse and presses keys through the X server (xdotool) and looks at
 // what the screen shows (the X server's mapped windows and the widgets' own texts and places). Every wait is a
 // bounded poll; a failure is recorded with what was expected and the run goes on to its end.
+#include <QList>
+#include <QMessageBox>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -72,6 +74,8 @@ public:
     QString openCardFile();
 
 private:
+    // Clicks the first of the buttons the open message box has; false when no box with one of them is open.
+    bool pressBoxButton(const QList<QMessageBox::StandardButton>& roles);
     bool run(const QStringList& args, QString* out = nullptr);
     mutable std::mutex m_lock;
     QStringList m_failures;

@@ -22,6 +22,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "../agenda/AgendaFixtures.h"
@@ -1175,6 +1178,17 @@ int main(int argc, char* argv[])
     scenario->prepare(platform::Paths::dataFolder().chopped(platform::Paths::dataFolder().endsWith('/') ? 1 : 0));
 
     std::fprintf(stderr, "scenario %s\n", scenario->name);
+    // The run ends by _Exit, which runs no destructor: the folders made for it go first.
+    const std::string folders[] = {QFile::encodeName(root.path()).toStdString(),
+                                   QFile::encodeName(emptyPath.path()).toStdString()};
+    const auto endRun = [&folders](int code) {
+        std::fflush(nullptr);
+        for (const std::string& f : folders) {
+            std::error_code ignored;
+            std::filesystem::remove_all(f, ignored);
+        }
+        std::_Exit(code);
+    };
     std::atomic<bool> done{false};
     // The user's thread ends the run when its script is through, whatever waits of the program still run.
     std::thread user([&] {
@@ -1183,8 +1197,7 @@ int main(int argc, char* argv[])
         const QStringList failures = driver.failures();
         std::fprintf(stderr, "scenario %s: %s\n", scenario->name,
                      failures.isEmpty() ? "passed" : qPrintable(QStringLiteral("%1 failed").arg(failures.size())));
-        std::fflush(nullptr);
-        std::_Exit(failures.isEmpty() ? 0 : 1);
+        endRun(failures.isEmpty() ? 0 : 1);
     });
     // However the program or the script hangs, the run ends.
     std::thread watchdog([&] {
@@ -1192,8 +1205,7 @@ int main(int argc, char* argv[])
             std::this_thread::sleep_for(std::chrono::seconds(1));
         if (!done) {
             std::fprintf(stderr, "FAIL: scenario %s did not end within 300 s\n", scenario->name);
-            std::fflush(nullptr);
-            std::_Exit(3);
+            endRun(3);
         }
     });
     if (app::start())

@@ -4,6 +4,7 @@
 
 #include "platform/Printer.h"
 #include "richtext/RichTextPrinting.h"
+#include "support/PrintedItems.h"
 
 namespace testing {
 
@@ -14,6 +15,17 @@ inline platform::PrintedJob printRichText(const QTextDocument& doc, int from = 0
     platform::Printer::instance().EndDoc();
     const auto jobs = platform::PrintRecording::take();
     return jobs.isEmpty() ? platform::PrintedJob{} : jobs.front();
+}
+
+// The first text the job printed that holds `word`; one far off the page, named "<missing word>", when there is none.
+inline platform::PrintedItem printedTextWith(const platform::PrintedJob& job, const QString& word)
+{
+    for (const platform::PrintedItem& i : printedItems(job, platform::PrintedItem::Text))
+        if (i.text.contains(word))
+            return i;
+    return platform::PrintedItem{platform::PrintedItem::Text, -1, -1e6, -1e6, -1e6, -1e6,
+                                 QStringLiteral("<missing ") + word + QStringLiteral(">"), {}, 0, 0,
+                                 platform::DrawStyle::Solid, {}};
 }
 
 }  // namespace testing

@@ -57,15 +57,7 @@ QByteArray storedAfterEdit(QTextDocument& doc)
     return richtext::writeRtf(&doc);
 }
 
-// The first text printed that holds `word`.
-PrintedItem textWith(const platform::PrintedJob& job, const QString& word)
-{
-    for (const PrintedItem& i : texts(job))
-        if (i.text.contains(word))
-            return i;
-    return PrintedItem{PrintedItem::Text, -1, -1e6, -1e6, -1e6, -1e6, u"<missing "_s + word + u">"_s, {}, 0, 0,
-                       platform::DrawStyle::Solid, {}};
-}
+PrintedItem textWith(const platform::PrintedJob& job, const QString& word) { return testing::printedTextWith(job, word); }
 
 }  // namespace
 

@@ -54,15 +54,7 @@ platform::PrintedJob printRtf(const QByteArray& content)
 
 QList<PrintedItem> texts(const platform::PrintedJob& job) { return testing::printedItems(job, PrintedItem::Text); }
 
-// The first text printed that holds `word`; one far off the page when there is none.
-PrintedItem textWith(const platform::PrintedJob& job, const QString& word)
-{
-    for (const PrintedItem& i : texts(job))
-        if (i.text.contains(word))
-            return i;
-    return PrintedItem{PrintedItem::Text, -1, -1e6, -1e6, -1e6, -1e6, u"<missing "_s + word + u">"_s, {}, 0, 0,
-                       platform::DrawStyle::Solid, {}};
-}
+PrintedItem textWith(const platform::PrintedJob& job, const QString& word) { return testing::printedTextWith(job, word); }
 
 double charWidth(const PrintedItem& i) { return i.font.size * 10; }
 double rightOf(const PrintedItem& i) { return i.x1 + i.text.trimmed().size() * charWidth(i); }

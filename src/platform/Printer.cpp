@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QHashFunctions>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -101,19 +102,34 @@ public:
     }
     void text(double x, double y, const QString& text, const PrintFont& font, qint64 colour) override
     {
+        // Blanks at the end of a text leave no ink: they are not drawn (a padded field would make them most
+        // of what a page holds).
+        qsizetype end = text.size();
+        while (end > 0 && text[end - 1] == u' ')
+            --end;
+        if (end <= 0)
+            return;
+        const QString drawn = end == text.size() ? text : text.left(end);
+        // Spaced letters are drawn one by one where the widths they were measured with put them.
+        std::vector<double> places;
+        if (font.spacing != 0) {
+            places.resize(size_t(drawn.size()));
+            charWidths(drawn, font, places.data());
+            double from = 0;
+            for (double& place : places)
+                from += std::exchange(place, from);
+        }
         const Metrics& m = metrics(font);
         if (!m_painterFont || !(*m_painterFont == font)) {
             m_painter.setFont(m.font);
             m_painterFont = font;
         }
         usePen(PenKey{colour, 0, DrawStyle::Solid, true});
-        // Blanks at the end of a text leave no ink: they are not drawn (a padded field would make them most
-        // of what a page holds).
-        qsizetype end = text.size();
-        while (end > 0 && text[end - 1] == u' ')
-            --end;
-        if (end > 0)
-            m_painter.drawText(QPointF(x, y + m.ascent), end == text.size() ? text : text.left(end));
+        const QPointF at(x, y + m.ascent);
+        if (font.effects == 0)
+            drawLetters(at, drawn, places);
+        else
+            drawWithEffects(at, drawn, places, m, font, colour);
     }
     void line(double x1, double y1, double x2, double y2, qint64 colour, int width, DrawStyle style) override
     {
@@ -142,6 +158,8 @@ public:
     }
     double textWidth(const QString& text, const PrintFont& font) override
     {
+        if (!plainWidths(font))
+            return std::max(textWidth(text, plainOf(font)) * font.stretch / 100 + font.spacing * double(text.size()), 0.0);
         Metrics& m = metrics(font);
         if (m.lastWidth < 0 || m.lastText != text) {
             m.lastText = text;
@@ -149,9 +167,26 @@ public:
         }
         return m.lastWidth;
     }
-    double textHeight(const PrintFont& font) override { return metrics(font).height; }
+    double textHeight(const PrintFont& font) override { return metrics(plainOf(font)).height; }
+    // Letter spacing and width are added to the widths of the plain letters: the same whatever the device makes
+    // of a stretched font alone.
+    static bool plainWidths(const PrintFont& font) { return font.spacing == 0 && font.stretch == 100; }
+    static PrintFont plainOf(const PrintFont& font)
+    {
+        PrintFont plain = font;
+        plain.spacing = 0;
+        plain.stretch = 100;
+        plain.effects = 0;
+        return plain;
+    }
     void charWidths(QStringView text, const PrintFont& font, double* out) override
     {
+        if (!plainWidths(font)) {
+            charWidths(text, plainOf(font), out);
+            for (qsizetype i = 0; i < text.size(); ++i)
+                out[i] = std::max(out[i] * font.stretch / 100 + font.spacing, 0.0);
+            return;
+        }
         Metrics& m = metrics(font);
         for (qsizetype i = 0; i < text.size(); ++i) {
             const char16_t c = text[i].unicode();
@@ -235,6 +270,57 @@ private:
         double lastWidth = -1;
     };
 
+    // The text from `at`; where `places` are given, each character (but blanks) at its own.
+    void drawLetters(QPointF at, const QString& text, const std::vector<double>& places, QPainterPath* path = nullptr)
+    {
+        const auto one = [&](QPointF where, const QString& t) {
+            if (path)
+                path->addText(where, m_painter.font(), t);
+            else
+                m_painter.drawText(where, t);
+        };
+        if (places.empty()) {
+            one(at, text);
+            return;
+        }
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            if (text[i] != u' ')
+                one(at + QPointF(places[size_t(i)], 0), text.mid(i, n));
+            i += n - 1;
+        }
+    }
+
+    // A text with effects, as word processors draw it: a shadow a little below and right of the letters in grey;
+    // engraved letters in white over a copy of them a little above and left in their colour; outlined letters
+    // as their outline alone. The letters themselves are text in every case, drawn last (an outline's in no
+    // ink), so that the words are found in the file.
+    void drawWithEffects(QPointF at, const QString& text, const std::vector<double>& places, const Metrics& m,
+                         const PrintFont& font, qint64 colour)
+    {
+        const double off = std::max(m.height / 24, 0.5 * twipsPerDot());
+        QColor ink = legacyColour(colour);
+        const auto draw = [&](QPointF where, const QColor& c) {
+            m_painter.setPen(c);
+            drawLetters(where, text, places);
+        };
+        if (font.effects & EffectShadow)
+            draw(at + QPointF(off, off), QColor(128, 128, 128));
+        if (font.effects & EffectEngrave) {
+            draw(at + QPointF(-off, -off), ink);
+            ink = Qt::white;
+        }
+        if (font.effects & EffectOutline) {
+            QPainterPath path;
+            drawLetters(at, text, places, &path);
+            draw(at, Qt::transparent);
+            m_painter.strokePath(path, QPen(legacyColour(colour), std::max(m.height / 60, twipsPerDot())));
+        } else {
+            draw(at, ink);
+        }
+        m_pen.reset();  // the painter's pen is no longer the one noted
+    }
+
     Metrics& metrics(const PrintFont& font)
     {
         if (m_last < m_metrics.size() && m_metrics[m_last]->key == font)
@@ -246,7 +332,10 @@ private:
             }
         if (m_metrics.size() >= 64)
             m_metrics.clear();
-        m_metrics.push_back(std::make_unique<Metrics>(font, qtFont(font), device(), twipsPerDot()));
+        QFont f = qtFont(font);
+        if (font.stretch != 100)
+            f.setStretch(std::clamp(font.stretch, 1, 4000));
+        m_metrics.push_back(std::make_unique<Metrics>(font, f, device(), twipsPerDot()));
         m_last = m_metrics.size() - 1;
         return *m_metrics.back();
     }
@@ -919,11 +1008,14 @@ public:
     {
         add({PrintedItem::Picture, 0, x, y, x + w, y + h, {}, {}, 0, 0, DrawStyle::Solid, picture});
     }
-    double textWidth(const QString& text, const PrintFont& font) override { return text.size() * font.size * 10; }
+    double textWidth(const QString& text, const PrintFont& font) override
+    {
+        return text.size() * (font.size * 10 * font.stretch / 100 + font.spacing);
+    }
     void charWidths(QStringView text, const PrintFont& font, double* out) override
     {
         for (qsizetype i = 0; i < text.size(); ++i)
-            out[i] = font.size * 10;
+            out[i] = font.size * 10 * font.stretch / 100 + font.spacing;
     }
     double textHeight(const PrintFont& font) override { return font.size * 24; }
     bool end() override

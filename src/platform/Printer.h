@@ -25,11 +25,17 @@ constexpr double TwipsPerMillimetre = 1440.0 / 25.4;
 // The finest a printed picture is sent: more pixels than this to the inch show nothing more on paper.
 constexpr int PictureDotsPerInch = 300;
 
+// How a text's letters are drawn besides their fill, as word processors draw them (bits of PrintFont::effects).
+enum TextEffect : unsigned char { EffectOutline = 1, EffectShadow = 2, EffectEngrave = 8 };
+
 struct PrintFont {
     QString name = QStringLiteral("Arial");
     double size = 10;
     bool bold = false;
     bool italic = false;
+    double spacing = 0;  // twips added after each character (below 0: taken away)
+    int stretch = 100;   // the characters' width, per cent of their own
+    unsigned char effects = 0;  // TextEffect bits
 
     bool operator==(const PrintFont&) const = default;
 };

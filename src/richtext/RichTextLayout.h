@@ -56,6 +56,12 @@ struct Piece {
     qint64 background = -1;  // the colour behind the text (\highlight), -1 for none
     bool changed = false;    // a tracked change: its line is marked in the margin
     int leader = detail::LeaderNone;  // a tab's
+    // A border around the characters (\chbrdr): its line's width and the space inside it, both above and below
+    // the text (in `height`), before the run's first word and after its last (in their widths); its colour.
+    double borderPad = 0;  // 0: no border
+    double borderWidth = 0;
+    qint64 borderColour = 0;
+    bool borderStart = false, borderEnd = false;  // the run's first word, its last
 };
 
 // A paragraph's tab stop on the printed line: its place from the page's left edge.
@@ -209,6 +215,7 @@ private:
         return std::all_of(text.begin(), text.end(), [](QChar c) { return c == u' '; });
     }
     qsizetype text(const Piece& p, double x, double y);
+    void characterBorder(const QByteArray& words, Piece& p);
     void lines(const Piece& p, double x, double y, double lineWidth);
 
     // --- paragraphs (RichTextPrintParagraphs.cpp)

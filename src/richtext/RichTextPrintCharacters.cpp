@@ -24,6 +24,21 @@ platform::PrintFont printFont(const QTextCharFormat& f, const QTextDocument* doc
     p.size = font.pointSizeF() > 0 ? font.pointSizeF() : 10;
     p.bold = font.weight() >= QFont::Bold;
     p.italic = font.italic();
+    if (f.hasProperty(QTextFormat::FontLetterSpacing) && f.fontLetterSpacingType() == QFont::AbsoluteSpacing)
+        p.spacing = std::clamp(f.fontLetterSpacing() * detail::kTwipsPerPixel, double(-detail::kMaxSpacing),
+                               double(detail::kMaxSpacing));
+    if (f.hasProperty(QTextFormat::FontStretch) && f.fontStretch() > 0)
+        p.stretch = std::clamp(f.fontStretch(), detail::kMinScale, detail::kMaxScale);
+    // Embossed text prints as it is (so LibreOffice prints it); shadowed and engraved text with their effect.
+    const int effects = f.intProperty(detail::kCharEffects);
+    if (effects & detail::EffectShadow)
+        p.effects |= platform::EffectShadow;
+    if (effects & detail::EffectEngrave)
+        p.effects |= platform::EffectEngrave;
+    if (effects & detail::EffectOutline)
+        p.effects |= platform::EffectOutline;
+    if (f.hasProperty(QTextFormat::TextOutline) && f.textOutline().style() != Qt::NoPen)
+        p.effects |= platform::EffectOutline;
     return p;
 }
 
@@ -124,6 +139,21 @@ void Layout::split(const QString& text, const QTextCharFormat& format)
         base.raise = va == QTextCharFormat::AlignSuperScript ? full * 0.33 : -full * 0.08;
     }
     base.raise += std::clamp(format.intProperty(detail::kRaise), -detail::kMaxRaise, detail::kMaxRaise) * 10.0;
+    if (format.hasProperty(detail::kCharBorder))
+        characterBorder(format.property(detail::kCharBorder).toByteArray(), base);
+    // Where the run's first and last words start: a border's sides stand before the one and after the other.
+    const auto isWordChar = [](QChar c) { return c != u' ' && c != u'\t' && c != QChar::LineSeparator && c != u'\n'; };
+    qsizetype firstWord = 0, lastWord = text.size();
+    if (base.borderPad > 0) {
+        while (firstWord < text.size() && !isWordChar(text[firstWord]))
+            ++firstWord;
+        qsizetype end = text.size();
+        while (end > 0 && !isWordChar(text[end - 1]))
+            --end;
+        lastWord = end;
+        while (lastWord > 0 && isWordChar(text[lastWord - 1]))
+            --lastWord;
+    }
     qsizetype i = 0;
     while (i < text.size()) {
         const QChar c = text[i];
@@ -145,20 +175,59 @@ void Layout::split(const QString& text, const QTextCharFormat& format)
         p.text = text.mid(i, k - i);
         p.wordWidth = j > i ? measure(QStringView(text).mid(i, j - i), p.font) : 0;
         p.width = p.wordWidth + (k > j ? measure(QStringView(text).mid(j, k - j), p.font) : 0);
+        if (p.borderPad > 0 && j > i) {
+            const double pad = p.borderPad + p.borderWidth;
+            p.borderStart = i == firstWord;
+            p.borderEnd = i == lastWord;
+            const double more = (p.borderStart ? pad : 0) + (p.borderEnd ? pad : 0);
+            p.wordWidth += more;
+            p.width += more;
+        }
         place(p);
         i = k;
     }
 }
 
+// The border around a run's characters from its words as kept ("\chbrdr\brdrs\brdrw10\brsp20\brdrcf2"): a
+// line of its width and colour (one line, whatever its kind) with the space inside it.
+void Layout::characterBorder(const QByteArray& words, Piece& p)
+{
+    double width = 0, space = 0;
+    bool none = false;
+    int colour = 0;
+    for (const QByteArray& w : words.split('\\')) {
+        if (w.startsWith("brdrw"))
+            width = std::clamp(w.mid(5).toInt(), 0, 1440);
+        else if (w.startsWith("brsp"))
+            space = std::clamp(w.mid(4).toInt(), 0, 1440);
+        else if (w.startsWith("brdrcf"))
+            colour = std::clamp(w.mid(6).toInt(), 0, 32767);
+        else if (w == "brdrnone" || w == "brdrnil")
+            none = true;
+        else if (w.startsWith("brdr"))
+            none = false;
+    }
+    if (none || !words.contains("\\brdr"))
+        return;
+    width = std::max(width, 1.0);
+    const QVariantList colours = m_doc->rootFrame()->frameFormat().property(detail::kColourTable).toList();
+    const QVariant rgb = colours.value(colour);
+    p.borderColour = rgb.isValid() ? platform::legacyColourNumber(QColor::fromRgb(QRgb(rgb.toUInt()))) : p.colour;
+    p.borderWidth = width;
+    p.borderPad = std::max(space, 0.01);
+    p.height += 2 * (p.borderPad + width);
+}
+
 // A text op for the piece; its index.
 qsizetype Layout::text(const Piece& p, double x, double y)
 {
+    const double pad = p.borderPad > 0 ? p.borderPad + p.borderWidth : 0;
     RichTextPrintOp op;
     op.kind = RichTextPrintOp::Text;
-    op.x = x;
-    op.y = y;
-    op.x2 = x + p.wordWidth;
-    op.y2 = y + p.height;
+    op.x = x + (p.borderStart ? pad : 0);
+    op.y = y + pad;
+    op.x2 = x + p.wordWidth - (p.borderEnd ? pad : 0);
+    op.y2 = y + p.height - pad;
     op.text = p.text;
     op.font = p.font;
     op.colour = p.colour;
@@ -169,8 +238,9 @@ qsizetype Layout::text(const Piece& p, double x, double y)
 // Underline and strike-through under and through the piece, joined to the same line of the piece before.
 void Layout::lines(const Piece& p, double x, double y, double lineWidth)
 {
+    const double pad = p.borderPad > 0 ? p.borderPad + p.borderWidth : 0;
     auto line = [&](double at) {
-        const double ly = y + p.height * at;
+        const double ly = y + pad + (p.height - 2 * pad) * at;
         for (qsizetype k = m_ops.size() - 1; k >= 0 && k >= m_ops.size() - 2; --k) {
             RichTextPrintOp& before = m_ops[k];
             if (before.kind == RichTextPrintOp::Line && before.y == ly && before.colour == p.colour &&
@@ -181,6 +251,27 @@ void Layout::lines(const Piece& p, double x, double y, double lineWidth)
         }
         m_ops.append({RichTextPrintOp::Line, x, ly, x + lineWidth, ly, {}, {}, p.colour, {}});
     };
+    if (p.borderPad > 0) {
+        // The border: along the words above and below, down before the run's first and after its last.
+        const double half = p.borderWidth / 2;
+        const auto edge = [&](double x1, double y1, double x2, double y2) {
+            for (qsizetype k = m_ops.size() - 1; k >= 0 && k >= m_ops.size() - 6; --k) {
+                RichTextPrintOp& before = m_ops[k];
+                if (y1 == y2 && before.kind == RichTextPrintOp::Line && before.y == y1 && before.y2 == y1 &&
+                    before.colour == p.borderColour && std::abs(before.x2 - x1) < 0.5) {
+                    before.x2 = x2;
+                    return;
+                }
+            }
+            m_ops.append({RichTextPrintOp::Line, x1, y1, x2, y2, {}, {}, p.borderColour, {}});
+        };
+        edge(x, y + half, x + lineWidth, y + half);
+        edge(x, y + p.height - half, x + lineWidth, y + p.height - half);
+        if (p.borderStart)
+            edge(x + half, y, x + half, y + p.height);
+        if (p.borderEnd)
+            edge(x + lineWidth - half, y, x + lineWidth - half, y + p.height);
+    }
     if (p.underline)
         line(0.9);
     if (p.strikeOut)

@@ -27,6 +27,12 @@ void addCharacterWords(KeywordTable& t)
           {"ansicpg", Kw::AnsiCpg}, {"mac", Kw::Mac}, {"pc", Kw::Pc}, {"pca", Kw::Pca}, {"deleted", Kw::Deleted}, {"revised", Kw::Revised}, {"revauth", Kw::RevAuth},
           {"revauthdel", Kw::RevAuthDel}, {"revdttm", Kw::RevDttm}, {"revdttmdel", Kw::RevDttmDel}})
         add(name, kw);
+    for (const auto& [name, kw] : {std::pair{"expnd", Kw::Expnd}, {"expndtw", Kw::ExpndTw},
+                                   {"charscalex", Kw::CharScaleX}, {"kerning", Kw::Kerning}, {"chbrdr", Kw::ChBrdr}})
+        add(name, kw);
+    for (const auto& [name, effect] : {std::pair{"outl", EffectOutline}, {"shad", EffectShadow},
+                                       {"embo", EffectEmboss}, {"impr", EffectEngrave}})
+        t.emplace(name, KwInfo{.kw = Kw::CharEffect, .family = Family::Characters, .ch = char16_t(effect)});
     // Every kind of underline is an underline.
     for (const char* name : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth",
                              "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave"})
@@ -207,9 +213,62 @@ void Reader::characterWord(const Word& w)
     case Kw::Char:
         textChar(w.info.ch);
         break;
+    case Kw::Expnd:  // quarter points
+        chr.spacing = std::clamp(param, -kMaxSpacing / 5, kMaxSpacing / 5) * 5;
+        break;
+    case Kw::ExpndTw:
+        chr.spacing = std::clamp(param, -kMaxSpacing, kMaxSpacing);
+        break;
+    case Kw::CharScaleX:
+        chr.scale = w.hasParam && param > 0 ? std::clamp(param, kMinScale, kMaxScale) : 100;
+        break;
+    case Kw::Kerning:
+        chr.kerning = std::clamp(param, 0, kMaxHalfPoints);
+        break;
+    case Kw::CharEffect:
+        chr.effects = std::uint8_t(on ? chr.effects | w.info.ch : chr.effects & ~w.info.ch);
+        break;
+    case Kw::ChBrdr:
+        m_st.chbrdr = true;
+        chr.border = charBorderNumber("\\chbrdr");
+        break;
     default:
         break;
     }
+}
+
+// The words of the characters' border after \chbrdr: they add to the run's border; any other word ends them.
+bool Reader::characterBorderWord(const Word& w)
+{
+    const Kw kw = w.kw();
+    const bool border = kw == Kw::BrdrW || kw == Kw::BrdrCf || kw == Kw::BrdrNone || kw == Kw::BrdrLine ||
+                        (kw == Kw::ParaBorder && w.info.ch == LwBrsp);
+    if (!border) {
+        m_st.chbrdr = false;
+        return false;
+    }
+    QByteArray words = m_charBorders.value(m_st.chr.border - 1);
+    if (words.size() >= 200)
+        return true;  // no border says that much: a damaged file's words are read past
+    words += '\\';
+    words.append(w.name.data(), qsizetype(w.name.size()));
+    if (w.hasParam) {
+        // The number as it counts: a width or spacing within its range, a colour as the file names it.
+        const int n = kw == Kw::BrdrCf ? colourNumber(std::clamp(w.param, 0, 32767)) : std::clamp(w.param, 0, 1440);
+        words += QByteArray::number(n);
+    }
+    m_st.chr.border = charBorderNumber(words);
+    return true;
+}
+
+int Reader::charBorderNumber(const QByteArray& words)
+{
+    qsizetype at = m_charBorders.indexOf(words);
+    if (at < 0) {
+        m_charBorders.append(words);
+        at = m_charBorders.size() - 1;
+    }
+    return int(at) + 1;
 }
 
 void Reader::commitFont()
@@ -318,6 +377,21 @@ Reader::KnownFormat& Reader::knownFormat(const RunFormat& c)
         }
         f.setProperty(kRevision, words);
     }
+    if (c.spacing != 0) {
+        f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+        f.setFontLetterSpacing(c.spacing / kTwipsPerPixel);
+    }
+    if (c.scale != 100)
+        f.setFontStretch(c.scale);
+    if (c.kerning >= 0)
+        f.setProperty(kKerning, c.kerning);
+    if (c.effects != 0) {
+        f.setProperty(kCharEffects, int(c.effects));
+        if (c.effects & EffectOutline)
+            f.setTextOutline(QPen(Qt::black, 0));
+    }
+    if (c.border > 0)
+        f.setProperty(kCharBorder, m_charBorders.value(c.border - 1));
     if (c.caps != CapsNone)
         f.setFontCapitalization(c.caps == CapsAll ? QFont::AllUppercase : QFont::SmallCaps);
     if (c.highlight > 0 && c.highlight < m_colours.size() && m_colours[c.highlight].set) {

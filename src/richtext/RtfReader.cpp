@@ -389,6 +389,8 @@ void Reader::controlWord(std::string_view name, bool hasParam, int param)
     const Word w{*found, name, hasParam, param, d, starred, fresh};
     // A paragraph's borders and the page's and sections' words, and the words that end what the border words
     // describe: seen first in the text, \* or not.
+    if (d == Dest::Text && m_st.chbrdr && characterBorderWord(w))
+        return;
     if (d == Dest::Text && found->first != Family::Structure &&
         (found->first == Family::Paragraphs ? paragraphBorderWord(w) : sectionLayoutWord(w)))
         return;

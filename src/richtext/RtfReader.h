@@ -175,6 +175,7 @@ struct GroupState {
     int field = 0;                  // of a field's group: its number
     bool super = false;             // \super: a footnote's mark is kept raised
     int cpg = 0;                    // \cpg in the text: the code page of its bytes until the next \f (0: the font's)
+    bool chbrdr = false;            // \chbrdr: the border words after it describe the characters' border
 };
 
 // The words the reader knows, by family (KwInfo::family says which handler takes them).
@@ -184,6 +185,7 @@ enum class Kw : std::uint8_t {
     // characters and fonts, the font and colour tables
     Deff, FontTable, ColorTable, Red, Green, Blue, Plain, F, Fs, B, I, Ul, UlNone, Strike, Cf, Super, Sub, NoSuper, Up, Dn, Hidden, Caps, SCaps, Highlight, FCharset, Cpg, AnsiCpg, Mac, Pc, Pca,
     Deleted, Revised, RevAuth, RevAuthDel, RevDttm, RevDttmDel,
+    Expnd, ExpndTw, CharScaleX, Kerning, CharEffect, ChBrdr,
     Char,  // a word that stands for a character
     // paragraphs, lists, tab stops and paragraph frames
     Pard, Ql, Qc, Qr, Qj, Li, Ri, Fi, Sb, Sa, Sl, SlMult, Par, Line, Tab, PageBb,
@@ -424,6 +426,10 @@ private:
     int formatIndex(const RunFormat& c);
     QVariant colourValue(int index) const;
     int colourNumber(int param);
+    // A border word after \chbrdr, in the text before anything else; true when the word was taken.
+    bool characterBorderWord(const Word& w);
+    int charBorderNumber(const QByteArray& words);
+    QList<QByteArray> m_charBorders;  // the characters' borders' words, RunFormat::border's number less one
 
     // --- paragraphs, lists, tab stops, paragraph frames (RtfReadParagraphs.cpp)
     void paragraphWord(const Word& w);

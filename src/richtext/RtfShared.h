@@ -116,6 +116,11 @@ struct RunFormat {
     int revAuthor = 0, revAuthorDel = 0, revTime = 0, revTimeDel = 0;
     int revisionWords = 0;
     int field = 0;  // the reader's number of the field format of the run (a field's result), 0 for none
+    int spacing = 0;    // \expndtw: twips added after each character (below 0: taken away)
+    int scale = 100;    // \charscalex: the characters' width, per cent
+    int kerning = -1;   // \kerning: pair kerning from that size on (half points; 0 off), -1 when not said
+    std::uint8_t effects = 0;  // EffectOutline (\outl), EffectShadow (\shad), EffectEmboss (\embo), EffectEngrave (\impr)
+    int border = 0;     // the border around the characters (\chbrdr and its words), by number; 0 for none
 
     bool operator==(const RunFormat&) const = default;
 };
@@ -126,7 +131,7 @@ inline size_t qHash(const RunFormat& c, size_t seed = 0) noexcept
                       (c.bold ? 1 : 0) | (c.italic ? 2 : 0) | (c.underline ? 4 : 0) | (c.strike ? 8 : 0) |
                           (c.hidden ? 16 : 0) | (c.script << 5) | (c.caps << 7),
                       c.raise, c.highlight, c.revision, c.revAuthor, c.revAuthorDel, c.revTime,
-                      c.revisionWords, c.field);
+                      c.revisionWords, c.field, c.spacing, c.scale, c.kerning, c.effects, c.border);
 }
 
 // Character formats Qt's own properties do not say, of a run's QTextCharFormat:
@@ -146,6 +151,20 @@ enum Caps : std::int8_t { CapsNone = 0, CapsAll = 1, CapsSmall = 2 };
 // the text is shown as deleted or inserted, and written back with them.
 constexpr int kRevision = QTextFormat::UserProperty + 0x283;
 enum Revision : std::uint8_t { RevisionDeleted = 1, RevisionInserted = 2 };
+// Letter spacing (\expnd, \expndtw) is Qt's absolute letter spacing, the characters' width (\charscalex) its
+// font stretch. int: \kerning's size in half points, as read.
+constexpr int kKerning = QTextFormat::UserProperty + 0x284;
+// int: the characters' effects (CharEffect bits): outline (also Qt's text outline, for the screen), shadow, emboss,
+// engrave.
+constexpr int kCharEffects = QTextFormat::UserProperty + 0x285;
+enum CharEffect : std::uint8_t { EffectOutline = 1, EffectShadow = 2, EffectEmboss = 4, EffectEngrave = 8 };
+// QByteArray: the border around the characters as read ("\chbrdr\brdrs\brdrw10\brsp20"): written back, and
+// printed as a line around the run.
+constexpr int kCharBorder = QTextFormat::UserProperty + 0x286;
+// A file's letter spacing and width are brought into these ranges (twips, per cent).
+constexpr int kMaxSpacing = 1440;
+constexpr int kMinScale = 1;
+constexpr int kMaxScale = 600;
 // \up and \dn with no number raise or lower by 3 points; a file's number is brought into this range.
 constexpr int kDefaultRaise = 6;
 constexpr int kMaxRaise = 3276;

@@ -158,6 +158,8 @@ private:
     RunFormat m_beforeRevision;  // the formats in force before the tracked change's group written last
     QList<QByteArray> m_revisionWords;  // the words of the tracked changes met: RunFormat::revisionWords is 1 on
     QHash<QByteArray, int> m_revisionIndex;
+    QList<QByteArray> m_borderWords;  // the characters' borders met: RunFormat::border is 1 on
+    QHash<QByteArray, int> m_borderIndex;
     FormatDigests m_formatDigests;  // for tableDigest
     QHash<const QTextList*, int> m_listCounts;
     std::vector<const QTextList*> m_lists;  // in the order met: list n is \lsN
@@ -337,6 +339,30 @@ RunFormat Writer::makeFormat(const QTextCharFormat& format)
                                       (parts.contains("deleted") ? RevisionDeleted : 0));
         }
     }
+    if (format.hasProperty(QTextFormat::FontLetterSpacing) &&
+        format.fontLetterSpacingType() == QFont::AbsoluteSpacing)
+        f.spacing = int(std::clamp(std::round(format.fontLetterSpacing() * kTwipsPerPixel), double(-kMaxSpacing),
+                                   double(kMaxSpacing)));
+    if (format.hasProperty(QTextFormat::FontStretch) && format.fontStretch() > 0)
+        f.scale = std::clamp(format.fontStretch(), kMinScale, kMaxScale);
+    if (format.hasProperty(kKerning))
+        f.kerning = std::clamp(format.intProperty(kKerning), 0, kMaxHalfPoints);
+    f.effects = std::uint8_t(format.intProperty(kCharEffects) & 0xF);
+    if (format.hasProperty(QTextFormat::TextOutline) && format.textOutline().style() != Qt::NoPen)
+        f.effects |= EffectOutline;
+    if (format.hasProperty(kCharBorder)) {
+        // The border's words as read: written back while they are such words alone.
+        static const QRegularExpression words(QStringLiteral("^\\\\chbrdr(\\\\(brdr[a-z]{1,12}|brsp)\\d{0,5})*$"));
+        const QByteArray border = format.property(kCharBorder).toByteArray();
+        if (border.size() < 220 && words.match(QString::fromLatin1(border)).hasMatch()) {
+            auto it = m_borderIndex.constFind(border);
+            if (it == m_borderIndex.constEnd()) {
+                m_borderWords.append(border);
+                it = m_borderIndex.insert(border, int(m_borderWords.size()));
+            }
+            f.border = *it;
+        }
+    }
     if (format.hasProperty(QTextFormat::FontCapitalization)) {
         const QFont::Capitalization caps = format.fontCapitalization();
         f.caps = caps == QFont::AllUppercase ? CapsAll : caps == QFont::SmallCaps ? CapsSmall : CapsNone;
@@ -391,6 +417,10 @@ void Writer::writeFormat(const RunFormat& f)
     if (f.highlight != m_cur.highlight)
         word("highlight", f.highlight);
     if (f.raise != m_cur.raise) {
+        // The size the raise counts from, said even where it is the default: word processors take a raise in
+        // a size not said as one of another size.
+        if (f.raise != 0 && f.halfPoints == m_cur.halfPoints)
+            word("fs", f.halfPoints);
         if (f.raise >= 0)
             word("up", f.raise);
         else
@@ -398,10 +428,38 @@ void Writer::writeFormat(const RunFormat& f)
     }
     if (f.colour != m_cur.colour)
         word("cf", f.colour);
+    if (f.spacing != m_cur.spacing) {
+        // Quarter points for the readers that know no twips, then the twips.
+        word("expnd", f.spacing / 5);
+        word("expndtw", f.spacing);
+    }
+    if (f.scale != m_cur.scale)
+        word("charscalex", f.scale);
+    // Kerning not said after kerning said is kerning off (\kerning0), as a reader takes it after \plain.
+    const int kerning = f.kerning < 0 && m_cur.kerning >= 0 ? 0 : f.kerning;
+    if (kerning != m_cur.kerning)
+        word("kerning", kerning);
+    if (f.effects != m_cur.effects) {
+        static constexpr std::pair<std::uint8_t, const char*> effects[] = {
+            {EffectOutline, "outl"}, {EffectShadow, "shad"}, {EffectEmboss, "embo"}, {EffectEngrave, "impr"}};
+        for (const auto& [bit, name] : effects)
+            if ((f.effects & bit) != (m_cur.effects & bit))
+                (f.effects & bit) ? word(name) : word(name, 0);
+    }
+    if (f.border != m_cur.border) {
+        if (f.border > 0) {
+            m_body += m_borderWords[f.border - 1].constData();
+            m_needSpace = true;
+        } else {
+            m_body += "\\chbrdr\\brdrnone";
+            m_needSpace = true;
+        }
+    }
     // A tracked change is a group of its own (openRevision): its words are not the text's.
     const int revisionWords = m_cur.revisionWords;
     const std::uint8_t revision = m_cur.revision;
     m_cur = f;
+    m_cur.kerning = kerning;
     m_cur.revisionWords = revisionWords;
     m_cur.revision = revision;
 }

@@ -104,7 +104,22 @@ void TestRtfCharacters::printedAndStored_data()
     QTest::newRow("fcharset204") << "{\\f3 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}"_ba << u"\u041F\u0440\u0438\u0432\u0435\u0442"_s
                                  << "\\f3\\fs20\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2"_ba;
     QTest::newRow("fcharset161") << "{\\f4 \\'e1\\'e2}"_ba << u"\u03B1\u03B2"_s << "\\f4\\fs20\\'e1\\'e2"_ba;
-    QTest::newRow("up-dn") << "a{\\up6 su} b{\\dn4 giu}"_ba << u"asubgiu"_s << "a\\up6 su\\up0  b\\dn4 giu"_ba;
+    // A raise is written with the size it counts from, though the size did not change.
+    QTest::newRow("up-dn") << "a{\\up6 su} b{\\dn4 giu}"_ba << u"asubgiu"_s << "a\\fs20\\up6 su\\up0  b\\fs20\\dn4 giu"_ba;
+    // Letter spacing, width, kerning, effects and a border around the characters; values out of range (a
+    // damaged or hand-edited file) brought into it.
+    QTest::newRow("expndtw") << "{\\expndtw60 largo} {\\expnd-4 stretto} fine"_ba << u"largostrettofine"_s
+                             << "\\expnd12\\expndtw60 largo\\expnd0\\expndtw0  \\expnd-4\\expndtw-20 stretto\\expnd0\\expndtw0  fine"_ba;
+    QTest::newRow("expnd out of range") << "{\\expnd99999 a}{\\expndtw-99999 b}"_ba << u"ab"_s
+                                        << "\\expnd288\\expndtw1440 a\\expnd-288\\expndtw-1440 b"_ba;
+    QTest::newRow("charscalex") << "{\\charscalex200 a}{\\charscalex0 b}{\\charscalex9999 c}"_ba << u"abc"_s
+                                << "\\charscalex200 a\\charscalex100 b\\charscalex600 c"_ba;
+    QTest::newRow("kerning") << "{\\kerning1 a} {\\kerning0 b} c"_ba << u"a b c"_s
+                             << "\\kerning1 a\\kerning0  b c"_ba;
+    QTest::newRow("effects") << "{\\outl\\shad a}{\\embo\\impr b} c"_ba << u"abc"_s
+                             << "\\outl\\shad a\\outl0\\shad0\\embo\\impr b\\embo0\\impr0  c"_ba;
+    QTest::newRow("chbrdr") << "{\\chbrdr\\brdrs\\brdrw99999\\brsp20\\brdrcf2 a} b"_ba << u"ab"_s
+                            << "\\chbrdr\\brdrs\\brdrw1440\\brsp20\\brdrcf2 a\\chbrdr\\brdrnone  b"_ba;
 }
 
 void TestRtfCharacters::printedAndStored()

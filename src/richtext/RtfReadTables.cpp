@@ -371,7 +371,11 @@ void Reader::enterCell()
     m_tableEnd = nullptr;  // the table's bytes end with a row's end
     if (m_row >= m_table->rows()) {
         flushPendingMarks();
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+        appendRow(m_table);
+#else
         m_table->appendRows(1);
+#endif
         startRow();
     }
     bool fresh = true;

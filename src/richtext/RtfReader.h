@@ -419,6 +419,13 @@ private:
         return c;
     }
     QByteArray ownDocument(const char* from, const char* to) const;
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+    // Text and paragraph marks put at the cursor by their formats' numbers; the cursor moves past them.
+    void insertAtCursor(const QString& text, int format);
+    void insertBlockAtCursor(int blockFormat, int charFormat);
+    // A row at the end of the table, whose marks move no cursor where the reader's own is the only one.
+    void appendRow(QTextTable* table);
+#endif
     void markStructural();
     void afterFrame(QTextFrame* frame);
     void keepDocumentProperties();
@@ -701,6 +708,11 @@ private:
     };
     QHash<RunFormat, KnownFormat> m_formats;
     KnownFormat& knownFormat(const RunFormat& c);
+    struct RecentFormat {
+        RunFormat chr;
+        int index = -1;
+    };
+    std::array<RecentFormat, 2> m_recentFormats{};  // the formats' numbers last looked up (formatIndex)
     struct KnownBlock {
         QTextBlockFormat format;
         int index;  // where the document keeps it

@@ -97,17 +97,18 @@ struct ParaBorder {
     bool operator==(const ParaBorder&) const = default;
 };
 
-// Top, left, bottom, right (\brdrt, \brdrl, \brdrb, \brdrr), and the shading: \cbpat and \shading, -1 when
-// not said.
+// Top, left, bottom, right (\brdrt, \brdrl, \brdrb, \brdrr), the line between paragraphs of the same borders
+// (\brdrbtw), and the shading: \cbpat and \shading, -1 when not said.
 struct ParaBorders {
     std::array<ParaBorder, 4> side{};
+    ParaBorder between;
     int pattern = -1;
     int shading = -1;
 
     bool operator==(const ParaBorders&) const = default;
     bool any() const
     {
-        return pattern >= 0 || shading >= 0 ||
+        return pattern >= 0 || shading >= 0 || between.on ||
                std::any_of(side.begin(), side.end(), [](const ParaBorder& b) { return b.on; });
     }
 };
@@ -206,11 +207,13 @@ enum class Kw : std::uint8_t {
     Intbl, Cell, Row, NestCell, NestRow, NestTableProps, Itap,
     Trowd, Trleft, Trgaph, Cellx, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, OtherBorder, BrdrW, BrdrCf, BrdrNone,
     BrdrLine, ClPadT, ClPadL, ClPadB, ClPadR, ClVmgf, ClVmrg, ClMgf, ClMrg, ClCbPat, ClCfPat, ClShdng,
+    Trql, Trqr, Trqc, Trrh, Trhdr, Trkeep, Trkeepfollow, ClVertalT, ClVertalC, ClVertalB,
 };
 
 // The words of the page, of a section (Kw::Section) and of a paragraph's borders and shading (Kw::ParaBorder).
 enum LayoutWord : std::uint16_t {
-    LwBrdrT = 1, LwBrdrL, LwBrdrB, LwBrdrR, LwBox, LwBrsp, LwCbpat, LwShading, LwSectd, LwSect,
+    LwBrdrT = 1, LwBrdrL, LwBrdrB, LwBrdrR, LwBox, LwBrdrBtw, LwBrsp, LwCbpat, LwShading, LwSectd, LwSect,
+    LwPageBorder,  // a side of the page's border (\pgbrdrt ...): kept with the section's words, as the line words after it
     LwPage,     // a word of the document's page: kept and written back before the text
     LwSection,  // a word of a section's layout: kept with the section's first paragraph
 };
@@ -324,6 +327,7 @@ struct CellDef {
     int background = -1;
     int pattern = -1;
     int shading = 0;
+    int valign = 0;  // \clvertalt, \clvertalc, \clvertalb: 0, 1, 2
 };
 
 // Where a cell of the row being read goes in the table: its first column, how many it spans, and whether it
@@ -343,13 +347,16 @@ struct CellKey {
     int background = -1, pattern = -1, shading = 0;
     bool mergeWords = false;
     std::vector<int> rights;
+    int valign = 0;
+    int rowHeight = 0;  // its row's \trrh
+    int rowKeep = 0;    // its row's kRowKeep
 
     bool operator==(const CellKey&) const = default;
 };
 
 [[maybe_unused]] inline size_t qHash(const CellKey& k, size_t seed = 0) noexcept
 {
-    seed = qHashMulti(seed, k.was, k.background, k.pattern, k.shading, k.mergeWords);
+    seed = qHashMulti(seed, k.was, k.background, k.pattern, k.shading, k.mergeWords, k.valign, k.rowHeight, k.rowKeep);
     for (const int r : k.rights)
         seed = qHashMulti(seed, r);
     for (size_t i = 0; i < 4; ++i)
@@ -414,6 +421,13 @@ private:
         return c;
     }
     QByteArray ownDocument(const char* from, const char* to) const;
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+    // Text and paragraph marks put at the cursor by their formats' numbers; the cursor moves past them.
+    void insertAtCursor(const QString& text, int format);
+    void insertBlockAtCursor(int blockFormat, int charFormat);
+    // A row at the end of the table, whose marks move no cursor where the reader's own is the only one.
+    void appendRow(QTextTable* table);
+#endif
     void markStructural();
     void afterFrame(QTextFrame* frame);
     void keepDocumentProperties();
@@ -446,6 +460,8 @@ private:
     void sectionWord(const Word& w);
     // The page's and a section's words, in the text before anything else; true when the word was taken.
     bool sectionLayoutWord(const Word& w);
+    // A line word of a side of the page's border, kept with the section's words.
+    void pageBorderWord(const Word& w);
     int layoutNumber(const ParaState& para);
     void applyLayout(QTextBlockFormat& format, int number) const;
     void furnitureEnds(const GroupState& group, const QByteArray& bytes);
@@ -541,7 +557,8 @@ private:
     int m_nesting = 0;   // 0 for the document, 1 for a text frame's content, ...
     RtfIntegrity m_integrity = RtfIntegrity::Whole;
     // Borders, sections and the page.
-    int m_paraSide = -1;        // the paragraph border the words \brdrw ... describe: 0 to 3, 4 for \box
+    int m_paraSide = -1;        // the paragraph border the words \brdrw ... describe: 0 to 3, 4 for \box, 5 \brdrbtw
+    bool m_pageSide = false;    // the words \brdrw ... describe a side of the page's border
     QByteArray m_pageWords;     // the document's page words, as read
     QByteArray m_sectWords;     // the words of the section being read
     bool m_sectPending = false; // a section starts with the next paragraph
@@ -557,6 +574,8 @@ private:
             size_t seed = qHashMulti(0, k.section, k.borders.pattern, k.borders.shading);
             for (const ParaBorder& b : k.borders.side)
                 seed = qHashMulti(seed, b.on, b.style, b.width, b.space, b.colour);
+            const ParaBorder& b = k.borders.between;
+            seed = qHashMulti(seed, b.on, b.style, b.width, b.space, b.colour);
             return seed;
         }
     };
@@ -594,6 +613,12 @@ private:
     int m_borderSide = -1;  // the cell border the \brdr words describe, -1 for another border
     int m_rowLeft = 0;
     int m_rowGap = 0;
+    int m_rowHeight = 0;                     // \trrh
+    int m_rowKeep = 0;                       // \trkeep, \trkeepfollow (kRowKeep)
+    bool m_rowHeader = false;                // \trhdr
+    Qt::Alignment m_rowAlign = Qt::AlignLeft;  // \trql, \trqr, \trqc
+    Qt::Alignment m_tableAlign = Qt::AlignLeft;  // of the table being read
+    int m_headerRows = 0;                        // its heading rows so far
     QTextTable* m_table = nullptr;
     int m_row = 0;
     int m_cell = 0;
@@ -689,6 +714,11 @@ private:
     };
     QHash<RunFormat, KnownFormat> m_formats;
     KnownFormat& knownFormat(const RunFormat& c);
+    struct RecentFormat {
+        RunFormat chr;
+        int index = -1;
+    };
+    std::array<RecentFormat, 2> m_recentFormats{};  // the formats' numbers last looked up (formatIndex)
     struct KnownBlock {
         QTextBlockFormat format;
         int index;  // where the document keeps it

@@ -184,7 +184,7 @@ constexpr int kPageSetup = QTextFormat::UserProperty + 0x260;
 // - a paragraph's borders and shading: QVariantList of the top, left, bottom and right border (each invalid, or
 //   QVariantList{width, style word ("brdrs" ...; empty when not said), colour (QRgb, invalid for automatic),
 //   space to the text}, twips), then the shading's colour (\cbpat; QRgb or invalid) and \shading (int or
-//   invalid);
+//   invalid), and where the file gives one the line between paragraphs of the same borders (\brdrbtw, as a side);
 constexpr int kParaBorders = QTextFormat::UserProperty + 0x261;
 // - the first paragraph of a section: QVariantList{whether \sect came before it, the section's words from
 //   \sectd on (\cols, \colsx ...) as read}.
@@ -220,6 +220,11 @@ constexpr int kTableRegular = QTextFormat::UserProperty + 0x248;
 // cell's borders as read ("brdrth", "brdrdashsm" ...), where Qt's border style does not say it alone; the writer
 // writes it back while the side's style is still the one the word gives.
 constexpr int kCellBorderWords = QTextFormat::UserProperty + 0x249;
+// int, of a cell's format: its row's height (\trrh, twips): at least so high, or exactly as high where negative.
+constexpr int kRowHeight = QTextFormat::UserProperty + 0x24a;
+// int, of a cell's format: its row is kept on one page (1, \trkeep) and the table with what follows it (2,
+// \trkeepfollow).
+constexpr int kRowKeep = QTextFormat::UserProperty + 0x24b;
 // The border style a line word draws with, and the word written for a style.
 inline QTextFrameFormat::BorderStyle borderStyleOfWord(std::string_view word)
 {

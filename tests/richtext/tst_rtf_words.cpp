@@ -67,12 +67,14 @@ QByteArray png()
     return bytes;
 }
 
-// A table of a heading row and 60 rows under it, over two pages.
+// A table of a heading row and 60 rows under it, over two pages. Its lines are exactly 13.8 points apart, as
+// LibreOffice's single spacing of Arial at 12 points, so that the rows' places do not add up the program's.
 QByteArray trhdrTable()
 {
-    QByteArray t = "\\trowd\\trgaph108\\trhdr\\cellx3000\\cellx6000\\pard\\plain\\intbl\\fs24 Voce\\cell Importo\\cell\\row"_ba;
+    QByteArray t = "\\trowd\\trgaph108\\trhdr\\cellx3000\\cellx6000\\pard\\plain\\intbl\\sl-276\\slmult0\\fs24 Voce\\cell"
+                   " Importo\\cell\\row"_ba;
     for (int k = 1; k <= 60; ++k)
-        t += "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\plain\\intbl\\fs24 Riga "_ba + QByteArray::number(k) +
+        t += "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\plain\\intbl\\sl-276\\slmult0\\fs24 Riga "_ba + QByteArray::number(k) +
              "\\cell "_ba + QByteArray::number(k * 10) + ",00\\cell\\row"_ba;
     return t + "\\pard\\plain\\fs24 Sotto"_ba;
 }
@@ -129,11 +131,13 @@ QList<Row> rows()
         {"deftab", "\\deftab1134", "Uno\\tab Due\\tab Tre",
          "\\deftab is not read: the tabs stop every half inch", "the default tab stops are lost"},
         // Borders and shading.
-        {"box-brsp", {}, "\\box\\brdrs\\brdrw20\\brsp120 Riquadro\\par\\pard\\plain\\fs24 Fuori",
-         "the text inside a left border is not moved in by the border and its spacing"},
+        {"box-brsp", {}, "\\box\\brdrs\\brdrw20\\brsp120 Riquadro\\par\\pard\\plain\\fs24 Fuori"},
+        // Paragraphs of the same borders and indents make one box.
+        {"box-joined", {}, "\\box\\brdrs\\brdrw10\\brsp100 Primo\\par Secondo\\par\\pard\\plain\\fs24 Fuori"},
         {"brdrb-cbpat", {}, "\\brdrb\\brdrdb\\brdrw15\\brsp40\\cbpat5 Sottolineato\\par\\pard\\plain\\fs24 Fuori"},
-        {"brdrbtw", {}, "\\brdrt\\brdrs\\brdrw10\\brdrbtw\\brdrs\\brdrw10 Primo\\par Secondo",
-         nullptr, "the border between the paragraphs is lost"},
+        {"brdrbtw", {}, "\\brdrt\\brdrs\\brdrw10\\brdrbtw\\brdrs\\brdrw10 Primo\\par Secondo"},
+        {"brdrbtw-brsp", {}, "\\box\\brdrs\\brdrw10\\brsp100\\brdrbtw\\brdrs\\brdrw60\\brdrcf2\\brsp200 Primo\\par Secondo"
+                             "\\par Terzo\\par\\pard\\plain\\fs24 Fuori"},
         {"brdrbar", {}, "\\brdrbar\\brdrs\\brdrw30\\brsp80 Con la barra"},
         // Lists.
         {"ls-decimal", listTable(Decimal), "\\ls1\\ilvl0\\fi-360\\li720 Primo\\par Secondo\\par Terzo"},
@@ -171,8 +175,10 @@ QList<Row> rows()
          "\\sectd\\pgnucrm Testo",
          "page numbers print in figures", "the page numbers' kind is lost"},
         {"pgbrdr", {}, "\\sectd\\pgbrdrt\\brdrs\\brdrw30\\brsp480\\pgbrdrl\\brdrs\\brdrw30\\brsp480\\pgbrdrb\\brdrs\\brdrw30"
-                       "\\brsp480\\pgbrdrr\\brdrs\\brdrw30\\brsp480 Pagina con il bordo",
-         nullptr, "the page border is lost"},
+                       "\\brsp480\\pgbrdrr\\brdrs\\brdrw30\\brsp480 Pagina con il bordo"},
+        // From the paper's edge, in colour, around the header and footer; pictures as a line.
+        {"pgbrdropt", {}, "\\sectd\\pgbrdrhead\\pgbrdrfoot\\pgbrdropt32\\pgbrdrsnap\\pgbrdrt\\brdrdb\\brdrw30\\brdrcf2"
+                          "\\brsp240\\pgbrdrb\\brdrart1\\brdrw240\\brsp240 Pagina con il bordo"},
         {"cols", {}, "\\sectd\\cols2\\colsx720 " LONG_TEXT " " LONG_TEXT,
          "the columns of the last section are balanced (LibreOffice fills the first column first)"},
         {"margl-margt", "\\margl2268\\margt2268", "Margini larghi"},
@@ -195,32 +201,25 @@ QList<Row> rows()
         // Tables.
         {"trowd-cellx", {}, "Sopra\\par\\trowd\\trgaph108\\trleft0\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs"
                             "\\clbrdrr\\brdrs\\cellx3000\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs"
-                            "\\cellx9000\\pard\\plain\\intbl\\fs24 Voce\\cell Importo\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "the cells' text is padded above and below: the rows print taller"},
+                            "\\cellx9000\\pard\\plain\\intbl\\fs24 Voce\\cell Importo\\cell\\row\\pard\\plain\\fs24 Sotto"},
         {"clmgf-clmrg", {}, "\\trowd\\trgaph108\\clmgf\\cellx3000\\clmrg\\cellx6000\\cellx9000\\pard\\plain\\intbl\\fs24"
                             " Unite\\cell\\cell Terza\\cell\\row\\trowd\\trgaph108\\cellx3000\\cellx6000\\cellx9000"
-                            "\\pard\\plain\\intbl\\fs24 A\\cell B\\cell C\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "the cells' text is padded above and below and starts \\trgaph in: the rows print taller"},
+                            "\\pard\\plain\\intbl\\fs24 A\\cell B\\cell C\\cell\\row\\pard\\plain\\fs24 Sotto"},
         {"clvmgf-clvmrg", {}, "\\trowd\\trgaph108\\clvmgf\\cellx3000\\cellx6000\\pard\\plain\\intbl\\fs24 Alta\\cell"
                               " Uno\\cell\\row\\trowd\\trgaph108\\clvmrg\\cellx3000\\cellx6000\\pard\\plain\\intbl\\fs24"
-                              "\\cell Due\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "the cells' text is padded above and below and starts \\trgaph in: the rows print taller"},
+                              "\\cell Due\\cell\\row\\pard\\plain\\fs24 Sotto"},
         {"trbrdr", {}, "\\trowd\\trgaph108\\trbrdrt\\brdrs\\brdrw30\\trbrdrb\\brdrs\\brdrw30\\cellx3000\\cellx6000"
-                       "\\pard\\plain\\intbl\\fs24 Uno\\cell Due\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "the cells' text is padded above and below: the rows print taller"},
+                       "\\pard\\plain\\intbl\\fs24 Uno\\cell Due\\cell\\row\\pard\\plain\\fs24 Sotto"},
         {"trrh-clvertalc", {}, "\\trowd\\trgaph108\\trrh1134\\clvertalc\\cellx3000\\clvertalb\\cellx6000\\pard\\plain"
-                               "\\intbl\\fs24 Centro\\cell Basso\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "\\trrh and \\clvertalc are not read: the row is as high as its text, the text at its top"},
+                               "\\intbl\\fs24 Centro\\cell Basso\\cell\\row\\pard\\plain\\fs24 Sotto"},
         {"trqc", {}, "\\trowd\\trgaph108\\trqc\\cellx3000\\pard\\plain\\intbl\\fs24 Centrata\\cell\\row"
-                     "\\pard\\plain\\fs24 Sotto",
-         "\\trqc is not read: the table stands at the left margin"},
-        {"trhdr", {}, trhdrTable(),
-         "the heading row is not repeated on the next page, and the rows print taller"},
+                     "\\pard\\plain\\fs24 Sotto"},
+        // LibreOffice does not repeat a file's heading row on the pages after the first.
+        {"trhdr", {}, trhdrTable()},
         {"itap-nestcell", {}, "\\trowd\\trgaph108\\cellx4500\\cellx9000\\pard\\plain\\intbl\\fs24 Esterna\\cell"
                               "\\pard\\plain\\intbl\\itap2\\fs24 Interna1\\nestcell Interna2\\nestcell"
                               "{\\*\\nesttableprops\\trowd\\trgaph108\\cellx1500\\cellx4000\\nestrow}"
-                              "{\\nonesttables\\par}\\pard\\plain\\intbl\\fs24\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "the cells' text is padded above and below by \\trgaph: the rows print taller"},
+                              "{\\nonesttables\\par}\\pard\\plain\\intbl\\fs24\\cell\\row\\pard\\plain\\fs24 Sotto"},
         // Fields.
         {"field-page", {}, "Pagina {\\field{\\*\\fldinst PAGE}{\\fldrslt 9}} di {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 9}}"},
         {"chpgn", "{\\footer\\pard\\plain\\fs24 Pagina \\chpgn}", "Pagina uno\\page Pagina due",

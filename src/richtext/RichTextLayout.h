@@ -330,6 +330,7 @@ private:
     static double doubleLineApart(double width) { return std::max(width / 3, 10.0); }
     void borderLine(double width, qint64 colour, bool twice, double x1, double y1, double x2, double y2);
     static std::array<CellBorder, 4> cellBorders(const QTextTableCellFormat& cf, const QTextTableFormat& tf);
+    static double rowGap(const QTextTableFormat& tf);
     static double cellPadding(const QTextTableCellFormat& cf, const QTextTableFormat& tf, int property);
     // A cell laid out on its own, from the top of its first row.
     struct LaidCell {
@@ -339,6 +340,8 @@ private:
         double height = 0;  // to the foot of its text, paddings included
         std::array<CellBorder, 4> borders;
         std::optional<qint64> shade;  // the cell's background colour
+        int rowHeight = 0;            // its row's height as the file gives it: at least, or exactly where negative
+        int valign = QTextCharFormat::AlignNormal;  // its text at the top, the middle or the foot of its rows
     };
     LaidCell layCell(const QTextTable* t, const QTextTableCell& cell, const std::vector<double>& edges, int from,
                      int to);

@@ -545,7 +545,7 @@ void Reader::endParagraph()
     } else {
         // The cursor is at the insertion and moves on with what is inserted, as with QTextCursor::insertBlock.
 #ifndef BRIVOLA_RTF_PUBLIC_QT
-        priv->insertBlock(m_cursor.position(), known->index, formatIndex(blockChar));
+        insertBlockAtCursor(known->index, formatIndex(blockChar));
 #else
         m_cursor.insertBlock(block, charFormat(blockChar));
 #endif
@@ -565,7 +565,7 @@ void Reader::endParagraph()
             m_cursor.insertText(QString::fromRawData(text + from, to - from), m_objects[size_t(m_runs[i].object)]);
         else  // the text holds no paragraph or frame marks (the reader drops them)
 #ifndef BRIVOLA_RTF_PUBLIC_QT
-            priv->insert(m_cursor.position(), QString::fromRawData(text + from, to - from), formatIndex(m_runs[i].chr));
+            insertAtCursor(QString::fromRawData(text + from, to - from), formatIndex(m_runs[i].chr));
 #else
             m_cursor.insertText(QString::fromRawData(text + from, to - from), charFormat(m_runs[i].chr));
 #endif

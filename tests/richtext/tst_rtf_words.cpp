@@ -67,12 +67,14 @@ QByteArray png()
     return bytes;
 }
 
-// A table of a heading row and 60 rows under it, over two pages.
+// A table of a heading row and 60 rows under it, over two pages. Its lines are exactly 13.8 points apart, as
+// LibreOffice's single spacing of Arial at 12 points, so that the rows' places do not add up the program's.
 QByteArray trhdrTable()
 {
-    QByteArray t = "\\trowd\\trgaph108\\trhdr\\cellx3000\\cellx6000\\pard\\plain\\intbl\\fs24 Voce\\cell Importo\\cell\\row"_ba;
+    QByteArray t = "\\trowd\\trgaph108\\trhdr\\cellx3000\\cellx6000\\pard\\plain\\intbl\\sl-276\\slmult0\\fs24 Voce\\cell"
+                   " Importo\\cell\\row"_ba;
     for (int k = 1; k <= 60; ++k)
-        t += "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\plain\\intbl\\fs24 Riga "_ba + QByteArray::number(k) +
+        t += "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\plain\\intbl\\sl-276\\slmult0\\fs24 Riga "_ba + QByteArray::number(k) +
              "\\cell "_ba + QByteArray::number(k * 10) + ",00\\cell\\row"_ba;
     return t + "\\pard\\plain\\fs24 Sotto"_ba;
 }
@@ -199,32 +201,25 @@ QList<Row> rows()
         // Tables.
         {"trowd-cellx", {}, "Sopra\\par\\trowd\\trgaph108\\trleft0\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs"
                             "\\clbrdrr\\brdrs\\cellx3000\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs"
-                            "\\cellx9000\\pard\\plain\\intbl\\fs24 Voce\\cell Importo\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "the cells' text is padded above and below: the rows print taller"},
+                            "\\cellx9000\\pard\\plain\\intbl\\fs24 Voce\\cell Importo\\cell\\row\\pard\\plain\\fs24 Sotto"},
         {"clmgf-clmrg", {}, "\\trowd\\trgaph108\\clmgf\\cellx3000\\clmrg\\cellx6000\\cellx9000\\pard\\plain\\intbl\\fs24"
                             " Unite\\cell\\cell Terza\\cell\\row\\trowd\\trgaph108\\cellx3000\\cellx6000\\cellx9000"
-                            "\\pard\\plain\\intbl\\fs24 A\\cell B\\cell C\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "the cells' text is padded above and below and starts \\trgaph in: the rows print taller"},
+                            "\\pard\\plain\\intbl\\fs24 A\\cell B\\cell C\\cell\\row\\pard\\plain\\fs24 Sotto"},
         {"clvmgf-clvmrg", {}, "\\trowd\\trgaph108\\clvmgf\\cellx3000\\cellx6000\\pard\\plain\\intbl\\fs24 Alta\\cell"
                               " Uno\\cell\\row\\trowd\\trgaph108\\clvmrg\\cellx3000\\cellx6000\\pard\\plain\\intbl\\fs24"
-                              "\\cell Due\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "the cells' text is padded above and below and starts \\trgaph in: the rows print taller"},
+                              "\\cell Due\\cell\\row\\pard\\plain\\fs24 Sotto"},
         {"trbrdr", {}, "\\trowd\\trgaph108\\trbrdrt\\brdrs\\brdrw30\\trbrdrb\\brdrs\\brdrw30\\cellx3000\\cellx6000"
-                       "\\pard\\plain\\intbl\\fs24 Uno\\cell Due\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "the cells' text is padded above and below: the rows print taller"},
+                       "\\pard\\plain\\intbl\\fs24 Uno\\cell Due\\cell\\row\\pard\\plain\\fs24 Sotto"},
         {"trrh-clvertalc", {}, "\\trowd\\trgaph108\\trrh1134\\clvertalc\\cellx3000\\clvertalb\\cellx6000\\pard\\plain"
-                               "\\intbl\\fs24 Centro\\cell Basso\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "\\trrh and \\clvertalc are not read: the row is as high as its text, the text at its top"},
+                               "\\intbl\\fs24 Centro\\cell Basso\\cell\\row\\pard\\plain\\fs24 Sotto"},
         {"trqc", {}, "\\trowd\\trgaph108\\trqc\\cellx3000\\pard\\plain\\intbl\\fs24 Centrata\\cell\\row"
-                     "\\pard\\plain\\fs24 Sotto",
-         "\\trqc is not read: the table stands at the left margin"},
-        {"trhdr", {}, trhdrTable(),
-         "the heading row is not repeated on the next page, and the rows print taller"},
+                     "\\pard\\plain\\fs24 Sotto"},
+        // LibreOffice does not repeat a file's heading row on the pages after the first.
+        {"trhdr", {}, trhdrTable()},
         {"itap-nestcell", {}, "\\trowd\\trgaph108\\cellx4500\\cellx9000\\pard\\plain\\intbl\\fs24 Esterna\\cell"
                               "\\pard\\plain\\intbl\\itap2\\fs24 Interna1\\nestcell Interna2\\nestcell"
                               "{\\*\\nesttableprops\\trowd\\trgaph108\\cellx1500\\cellx4000\\nestrow}"
-                              "{\\nonesttables\\par}\\pard\\plain\\intbl\\fs24\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "the cells' text is padded above and below by \\trgaph: the rows print taller"},
+                              "{\\nonesttables\\par}\\pard\\plain\\intbl\\fs24\\cell\\row\\pard\\plain\\fs24 Sotto"},
         // Fields.
         {"field-page", {}, "Pagina {\\field{\\*\\fldinst PAGE}{\\fldrslt 9}} di {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 9}}"},
         {"chpgn", "{\\footer\\pard\\plain\\fs24 Pagina \\chpgn  di {\\chdate}{\\chdpl}{\\chdpa}{\\chtime}{\\sectnum} fine}",

@@ -109,8 +109,10 @@ public:
     const LaidFurniture* footer(int page) const { return pick(u"footer", page); }
     bool empty() const { return m_laid.empty(); }
     bool countsPages() const;
-    // What page `page` shows of the header or footer: its page numbers put in.
-    QList<RichTextPrintOp> opsFor(const LaidFurniture& laid, int page) const;
+    // What page `page` shows of the header or footer: its page numbers put in, in `numbering`'s figures, roman
+    // numbers or letters.
+    QList<RichTextPrintOp> opsFor(const LaidFurniture& laid, int page,
+                                  QTextListFormat::Style numbering = QTextListFormat::ListDecimal) const;
 
 private:
     const LaidFurniture* pick(QStringView kind, int page) const;
@@ -130,6 +132,7 @@ private:
 struct PageMargins {
     double left = Margin, right = Margin, top = Margin, bottom = Margin;
     double header = 720, footer = 720;  // from the page's top and bottom edges: half an inch unless the file says
+    bool mirrored = false;  // \margmirror: a left (even) page takes the right margin on its left
 };
 
 // The page's margins and header and footer places a document asks for on a page of that size.
@@ -155,6 +158,8 @@ PageBorder pageBorder(const QTextDocument* doc);
 // A numbered paragraph's label: its number in its list, counted from the list's first number where a file gives
 // one, in the list's figures, roman numbers or letters.
 QString listLabel(const QTextList* list, const QTextBlock& b);
+// A number in figures, or as roman numbers or letters (QTextListFormat's lower and upper alphabets and romans).
+QString numberText(int n, QTextListFormat::Style style);
 // The printer's font and the legacy colour number of a run's format.
 platform::PrintFont printFont(const QTextCharFormat& f, const QTextDocument* doc);
 qint64 legacyColourOf(const QTextCharFormat& f);
@@ -169,10 +174,11 @@ public:
 
     // Page fields show `page` of `pages` (a page header or footer laid out for one page); footnote marks
     // show `mark` (a footnote's own text), else the number of the next footnote.
-    void showPage(int page, int pages)
+    void showPage(int page, int pages, QTextListFormat::Style numbering = QTextListFormat::ListDecimal)
     {
         m_fieldPage = page;
         m_pages = pages;
+        m_numbering = numbering;
     }
     void showMark(int mark) { m_mark = mark; }
     // The footnotes of a part of a page are those of the page it is part of.
@@ -267,7 +273,10 @@ private:
         double gap = 720;
     };
     static SectionColumns sectionColumns(const QTextBlockFormat& bf);
-    bool columns(const std::vector<QTextBlock>& run, const SectionColumns& sc, int from, int to);
+    // `balanced`: the section's columns end level (a section before another one), else the first is filled first.
+    bool columns(const std::vector<QTextBlock>& run, const SectionColumns& sc, int from, int to, bool balanced);
+    void fillColumns(const QList<RichTextPrintOp>& ops, double height, const std::vector<double>& breaks,
+                     const SectionColumns& sc, double width);
     // The sheet a section starting at a paragraph asks for: turned as its page's size (\pgwsxn, \pghsxn), else as
     // the document's (\paperw, \paperh); none where neither says.
     std::optional<platform::Orientation> sectionSheet(const QTextBlockFormat& bf) const;
@@ -275,6 +284,8 @@ private:
     void setSheet(platform::Orientation sheet);
     // A section that starts at the paragraph after a section break starts a page (on a sheet turned as it asks).
     void sectionStart(const QTextBlockFormat& bf);
+    // The figures a section starting at a paragraph gives page numbers; none where no section starts there.
+    static std::optional<QTextListFormat::Style> pageNumbering(const QTextBlockFormat& bf);
     // A new page where something was printed on this one (on a sheet turned as `sheet` says, where it says).
     void pageBreak(std::optional<platform::Orientation> sheet = std::nullopt);
     void newPage(std::optional<platform::Orientation> sheet = std::nullopt);
@@ -378,6 +389,8 @@ private:
     qsizetype m_pendingTab = -1;        // in m_line: a right, centre or decimal tab waiting for its text
     PrintTab m_pendingStop;
     int m_fieldPage = 0, m_pages = 0;   // what page fields show: 0 for this page, for not yet known
+    // The figures of page numbers: the section's (\pgnucrm ...).
+    QTextListFormat::Style m_numbering = QTextListFormat::ListDecimal;
     bool m_showsPages = false;          // a field shows the number of pages
     int m_mark = 0;                     // what footnote marks show: 0 for the next footnote's number
     Notes m_ownNotes;

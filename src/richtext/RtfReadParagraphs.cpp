@@ -454,6 +454,7 @@ void Reader::endParagraph()
         first = (para.first + kListHangTwips) / kTwipsPerPixel;
     }
     BlockKey key{left, para.right / kTwipsPerPixel, first, int(para.align), m_pageBreak || para.pageBefore};
+    key.columnBreak = m_columnBreak;
     key.layout = layoutNumber(para);
     key.tabs = para.tabs.empty() ? 0 : tabsNumber(para.tabs);
     key.before = para.before / kTwipsPerPixel;
@@ -470,7 +471,7 @@ void Reader::endParagraph()
         key.lineType = QTextBlockFormat::MinimumHeight;
         key.lineHeight = para.line / kTwipsPerPixel;
     }
-    m_pageBreak = false;
+    m_pageBreak = m_columnBreak = false;
     // Each kind of paragraph and each run's format is looked up in the document's table of formats once, and
     // the paragraphs and runs go into the document by that number: no copy of a format for each of them.
     // (Without Qt's private headers, through QTextCursor, which looks each format up again.)
@@ -491,6 +492,8 @@ void Reader::endParagraph()
             made.setTextIndent(key.first);
         if (key.pageBreak)
             made.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        if (key.columnBreak)
+            made.setProperty(kColumnBreak, true);
         if (key.before != 0)
             made.setTopMargin(key.before);
         if (key.after != 0)

@@ -148,6 +148,7 @@ struct BlockKey {
     double left = 0, right = 0, first = 0;
     int align = 0;
     bool pageBreak = false;
+    bool columnBreak = false;  // the paragraph starts the next column
     int layout = 0;  // the paragraph's borders and shading and the section it starts, by number (0 for none)
     int tabs = 0;  // the reader's number of the paragraph's tab stops, 0 for none
     double before = 0, after = 0;  // the space above and below the paragraph
@@ -196,13 +197,13 @@ enum class Kw : std::uint8_t {
     Absw, Absh, Posx, Posy, Phpg, Pvpg, FrameOther,
     ParaBorder,  // a word of a paragraph's borders and shading: its LayoutWord in the KwInfo's ch
     // sections and pages
-    Page, TitlePg,
+    Page, TitlePg, Column,
     Section,  // a word of the page or a section: its LayoutWord in the KwInfo's ch
     // pictures and shapes
     Pict, TextDest, PngBlip, JpegBlip, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
     Shp, ShpInst, Sn, Sv, ShpTxt, ShpRslt, ShpLeft, ShpTop, ShpRight, ShpBottom, ShpBxPage, ShpByPage,
     // fields and footnotes
-    Field, FldInst, FldRslt, Chftn,
+    Field, FldInst, FldRslt, Chftn, ChField,
     // tables
     Intbl, Cell, Row, NestCell, NestRow, NestTableProps, Itap,
     Trowd, Trleft, Trgaph, Cellx, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, OtherBorder, BrdrW, BrdrCf, BrdrNone,
@@ -646,6 +647,7 @@ private:
     FormatDigests m_formatDigests;  // for tableDigest
     QByteArray m_tableEntry;  // the words that set the paragraph and character formats in force at its start
     bool m_pageBreak = false;  // a \page read: the next paragraph starts a page
+    bool m_columnBreak = false;  // a \column read: the next paragraph starts a column
     QTextFrame* m_paraFrame = nullptr;  // the frame of the paragraphs with a frame's place being read
     FramePlace m_paraFramePlace;
 

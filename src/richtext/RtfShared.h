@@ -189,6 +189,8 @@ constexpr int kParaBorders = QTextFormat::UserProperty + 0x261;
 // - the first paragraph of a section: QVariantList{whether \sect came before it, the section's words from
 //   \sectd on (\cols, \colsx ...) as read}.
 constexpr int kSectionStart = QTextFormat::UserProperty + 0x262;
+// - a paragraph that starts the next column of its section (\column before it; a page where it has none): bool.
+constexpr int kColumnBreak = QTextFormat::UserProperty + 0x26A;
 // Tables. The reader builds a table's columns from the edges of all its rows' cells; each cell keeps what its
 // row's definition gave, so that the writer gives every row its own cells back.
 // QVariantList of int, of a cell's format: the right edges (\cellx, twips) of the cells of its row that the

@@ -499,6 +499,8 @@ void Writer::writeParagraphStart(const QTextBlock& block)
     word("pard");
     if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         word("pagebb");
+    if (bf.boolProperty(kColumnBreak))
+        word("column");
     if (!m_frameWords.empty()) {
         m_body += m_frameWords.c_str();
         m_needSpace = true;

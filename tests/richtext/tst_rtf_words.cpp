@@ -168,22 +168,22 @@ QList<Row> rows()
         {"landscape", "\\landscape\\paperw16838\\paperh11906", "Pagina orizzontale"},
         {"sbkpage", {}, "Sezione uno\\sect\\sectd\\sbkpage Sezione due"},
         {"sbknone", {}, "Sezione uno\\sect\\sectd\\sbknone Sezione due"},
-        {"column", {}, "\\sectd\\cols2\\colsx720 Colonna uno\\column Colonna due",
-         "\\column is dropped: the text runs on and its words join", "the column break is lost"},
+        {"column", {}, "\\sectd\\cols2\\colsx720 Colonna uno\\column Colonna due\\par Ancora\\column Terza"},
+        // A column break in a section of one column starts a page; in a section before another one, a column.
+        {"column-page", {}, "Pagina uno\\column Pagina due"},
+        {"column-sect", {}, "\\sectd\\cols2\\colsx720 Uno\\column Due\\sect\\sectd\\sbknone Fuori"},
         {"sbkodd", {}, "Sezione uno\\sect\\sectd\\sbkodd Sezione due"},
         {"pgnucrm", "{\\footer\\pard\\plain\\fs24 Pagina {\\field{\\*\\fldinst PAGE}{\\fldrslt I}}}",
-         "\\sectd\\pgnucrm Testo",
-         "page numbers print in figures", "the page numbers' kind is lost"},
+         "\\sectd\\pgnlcltr Uno\\page Due\\sect\\sectd\\pgnucrm Tre"},
         {"pgbrdr", {}, "\\sectd\\pgbrdrt\\brdrs\\brdrw30\\brsp480\\pgbrdrl\\brdrs\\brdrw30\\brsp480\\pgbrdrb\\brdrs\\brdrw30"
                        "\\brsp480\\pgbrdrr\\brdrs\\brdrw30\\brsp480 Pagina con il bordo"},
         // From the paper's edge, in colour, around the header and footer; pictures as a line.
         {"pgbrdropt", {}, "\\sectd\\pgbrdrhead\\pgbrdrfoot\\pgbrdropt32\\pgbrdrsnap\\pgbrdrt\\brdrdb\\brdrw30\\brdrcf2"
                           "\\brsp240\\pgbrdrb\\brdrart1\\brdrw240\\brsp240 Pagina con il bordo"},
-        {"cols", {}, "\\sectd\\cols2\\colsx720 " LONG_TEXT " " LONG_TEXT,
-         "the columns of the last section are balanced (LibreOffice fills the first column first)"},
+        {"cols", {}, "\\sectd\\cols2\\colsx720 " LONG_TEXT " " LONG_TEXT},
         {"margl-margt", "\\margl2268\\margt2268", "Margini larghi"},
-        {"margmirror", "\\margmirror\\margl2268\\margr1134", "Pagina uno\\page Pagina due",
-         "even pages keep the odd pages' margins"},
+        {"margmirror", "\\margmirror\\margl2268\\margr1134{\\header\\pard\\plain\\fs24 Intestazione}",
+         "Pagina uno\\page Pagina due"},
         {"pgnstarts", "{\\footer\\pard\\plain\\fs24 Pagina {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}}",
          "\\sectd\\pgnstarts5\\pgnrestart Testo"},
         {"vertalc", {}, "\\sectd\\vertalc Al centro della pagina"},
@@ -222,8 +222,8 @@ QList<Row> rows()
                               "{\\nonesttables\\par}\\pard\\plain\\intbl\\fs24\\cell\\row\\pard\\plain\\fs24 Sotto"},
         // Fields.
         {"field-page", {}, "Pagina {\\field{\\*\\fldinst PAGE}{\\fldrslt 9}} di {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 9}}"},
-        {"chpgn", "{\\footer\\pard\\plain\\fs24 Pagina \\chpgn}", "Pagina uno\\page Pagina due",
-         "\\chpgn is dropped: the footer prints no page number"},
+        {"chpgn", "{\\footer\\pard\\plain\\fs24 Pagina \\chpgn  di {\\chdate}{\\chdpl}{\\chdpa}{\\chtime}{\\sectnum} fine}",
+         "Pagina \\chpgn\\page Pagina {\\b\\chpgn} e{\\chdate\\chtime} fine"},
         {"field-hyperlink", {}, "Sito {\\field{\\*\\fldinst HYPERLINK \"http://example.com\"}{\\fldrslt esempio}} fine"},
         // Pictures and shapes.
         {"pict-pngblip", {}, "Logo " + pict + " dopo"},

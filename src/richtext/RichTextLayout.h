@@ -128,6 +128,24 @@ struct PageMargins {
 
 // The page's margins and header and footer places a document asks for on a page of that size.
 PageMargins pageMargins(const QTextDocument* doc, double pageWidth, double pageHeight);
+
+// The border around every page the document's first section gives (\pgbrdrt ... with the line words after each):
+// its sides (top, left, bottom, right; widths and spaces in twips), each so far from the body's edge or, with
+// \pgbrdropt 32, from the paper's.
+struct PageBorder {
+    struct Side {
+        bool on = false, twice = false;
+        double width = 0, space = 0;
+        qint64 colour = 0;
+    };
+    std::array<Side, 4> sides;
+    bool fromEdge = false;
+    bool any() const
+    {
+        return std::any_of(sides.begin(), sides.end(), [](const Side& s) { return s.on; });
+    }
+};
+PageBorder pageBorder(const QTextDocument* doc);
 // A numbered paragraph's label: its number in its list, counted from the list's first number where a file gives
 // one, in the list's figures, roman numbers or letters.
 QString listLabel(const QTextList* list, const QTextBlock& b);
@@ -232,9 +250,13 @@ private:
     struct ParagraphFrame {
         bool any = false;
         std::array<ParagraphSide, 4> sides;
+        ParagraphSide between;  // between paragraphs of the same borders
+        bool joinedAbove = false;  // one box with the paragraph above: its sides run on from that one's
+        double spaceBelow = 0;     // the space of a bottom line not drawn, kept under the text
         std::optional<qint64> fill;
     };
     static ParagraphFrame paragraphFrame(const QTextBlockFormat& bf);
+    static void joinBorders(const QTextBlock& b, ParagraphFrame& f);
     void drawParagraphFrame(const ParagraphFrame& f, const QTextBlockFormat& bf, double top, qsizetype firstOp);
     void tabStops(const QTextBlockFormat& bf);
     // A paragraph on pages: kept whole (\keep), and under the document's widow and orphan control (\widowctrl)
@@ -269,6 +291,7 @@ private:
     void pageBreak(std::optional<platform::Orientation> sheet = std::nullopt);
     void newPage(std::optional<platform::Orientation> sheet = std::nullopt);
     void startPage();
+    void drawPageBorder();
     // Where page `page` (from 1) holds the text, and its footer's top.
     struct Body {
         double top, bottom, footerTop;
@@ -344,6 +367,8 @@ private:
         Notes notes;
         double besideRight = 0, besideBottom = 0;
         int besidePage = 0;
+        double frameBottom = 0;
+        int framePage = -1;
     };
     Snapshot snapshot() const;
     bool restore(const Snapshot& s);  // false where it cannot be (a sheet turned since)
@@ -357,7 +382,10 @@ private:
     double m_pageHeight = 0;  // the height of a page's body: no picture is higher
     double m_y = 0, m_x = 0;
     double m_lineStart = Margin, m_firstLineStart = Margin, m_emptyHeight = 0;
+    double m_frameBottom = 0;  // where the last paragraph's box ended, on page m_framePage
+    int m_framePage = -1;
     PageMargins m_margins;  // of a layout of pages
+    PageBorder m_pageBorder;
     bool m_breakPending = false;  // a paragraph asked for a new page after it
     std::unique_ptr<Furniture> m_furniture;  // the page header and footer, on the page's body only
     int m_page = 1;

@@ -1,6 +1,7 @@
 // The printer's paragraphs: the borders and shading a file gives a paragraph, its tab stops and their leaders, the
 // spaces around it, how it goes over pages, and a frame the paragraph after it runs beside (a drop capital).
 #include <QRegularExpression>
+#include <QTextCursor>
 
 #include "RichTextLayout.h"
 
@@ -43,11 +44,12 @@ Layout::ParagraphFrame Layout::paragraphFrame(const QTextBlockFormat& bf)
     if (!bf.hasProperty(detail::kParaBorders))
         return f;
     const QVariantList list = bf.property(detail::kParaBorders).toList();
-    for (int s = 0; s < 4 && s < list.size(); ++s) {
-        const QVariantList b = list[s].toList();
+    for (int s = 0; s < 5; ++s) {
+        const int at = s < 4 ? s : 6;  // the four sides, then the line between paragraphs
+        const QVariantList b = at < list.size() ? list[at].toList() : QVariantList();
         if (b.size() != 4 || b[1].toByteArray() == "brdrnone")
             continue;
-        ParagraphSide& side = f.sides[size_t(s)];
+        ParagraphSide& side = s < 4 ? f.sides[size_t(s)] : f.between;
         side.on = true;
         // A border that gives no width is the thinnest line; none is wider than 3 mm.
         side.width = std::clamp(b[0].toDouble(), 1.0, 170.0);
@@ -66,17 +68,58 @@ Layout::ParagraphFrame Layout::paragraphFrame(const QTextBlockFormat& bf)
     return f;
 }
 
+// Paragraphs one after the other in the same text with the same borders make one box. With a line between
+// them (\brdrbtw) each after the first has that line on top, and each but the last no bottom line (but its
+// space); without, the
+// ones of the same indents join: the box's top line above the first, its bottom line under the last, its sides
+// running on.
+void Layout::joinBorders(const QTextBlock& b, ParagraphFrame& f)
+{
+    const QTextBlockFormat bf = b.blockFormat();
+    const QVariant borders = bf.property(detail::kParaBorders);
+    const QTextCursor at(b);
+    const QTextFrame* frame = at.currentFrame();
+    const auto* table = qobject_cast<const QTextTable*>(frame);
+    const auto same = [&](const QTextBlock& other) {
+        if (!other.isValid() || other.blockFormat().property(detail::kParaBorders) != borders)
+            return false;
+        const QTextCursor there(other);
+        if (there.currentFrame() != frame || (table && table->cellAt(other.position()) != table->cellAt(b.position())))
+            return false;
+        if (f.between.on)
+            return true;
+        const QTextBlockFormat of = other.blockFormat();
+        return of.leftMargin() == bf.leftMargin() && of.rightMargin() == bf.rightMargin() &&
+               of.indent() == bf.indent() && !other.textList() == !b.textList();
+    };
+    const bool above = same(b.previous()), below = same(b.next());
+    if (f.between.on) {
+        if (above)
+            f.sides[0] = f.between;
+    } else if (above) {
+        f.sides[0].on = false;
+        f.joinedAbove = true;
+    }
+    if (below) {
+        if (f.between.on && f.sides[2].on)
+            f.spaceBelow = f.sides[2].space;
+        f.sides[2].on = false;
+    }
+}
+
 // The borders around the paragraph laid out from `top` to here, the shading under its text (when its
 // operations from `firstOp` on are all on this page).
 void Layout::drawParagraphFrame(const ParagraphFrame& f, const QTextBlockFormat& bf, double top, qsizetype firstOp)
 {
     const auto& s = f.sides;
-    if (s[2].on)
-        m_y += s[2].space;
+    m_y += s[2].on ? s[2].space : f.spaceBelow;
     const double bottom = m_y;
-    const double left = std::min(m_lineStart, m_firstLineStart) - (s[1].on ? s[1].space : 0);
-    const double right = std::max(left, m_area.right - std::max(bf.rightMargin(), 0.0) * PixelTwips) +
-                         (s[3].on ? s[3].space : 0);
+    m_frameBottom = bottom;
+    m_framePage = m_page;
+    // The side lines within the paragraph's indents, the text inside them by their width and space.
+    const double left = std::min(m_lineStart, m_firstLineStart) - (s[1].on ? s[1].space + s[1].extent / 2 : 0);
+    const double right = std::max(left, m_area.right - std::max(bf.rightMargin(), 0.0) * PixelTwips -
+                                            (s[3].on ? s[3].extent / 2 : 0));
     const auto line = [this](const ParagraphSide& b, double x1, double y1, double x2, double y2) {
         borderLine(std::max(b.width, 1.0), b.colour, b.twice, x1, y1, x2, y2);
     };
@@ -229,7 +272,7 @@ double Layout::spaceBelow(const QTextBlock& b)
 Layout::Snapshot Layout::snapshot() const
 {
     return {m_ops.size(), m_pageOps, m_y, m_page, m_area, m_sheet, m_breakPending, m_pageNotes, m_notesBottom,
-            *m_notes, m_besideRight, m_besideBottom, m_besidePage};
+            *m_notes, m_besideRight, m_besideBottom, m_besidePage, m_frameBottom, m_framePage};
 }
 
 bool Layout::restore(const Snapshot& s)
@@ -248,6 +291,8 @@ bool Layout::restore(const Snapshot& s)
     m_besideRight = s.besideRight;
     m_besideBottom = s.besideBottom;
     m_besidePage = s.besidePage;
+    m_frameBottom = s.frameBottom;
+    m_framePage = s.framePage;
     return true;
 }
 

@@ -177,6 +177,92 @@ PageMargins pageMargins(const QTextDocument* doc, double pageWidth, double pageH
     return m;
 }
 
+PageBorder pageBorder(const QTextDocument* doc)
+{
+    PageBorder border;
+    const QVariantList section = doc->begin().blockFormat().property(detail::kSectionStart).toList();
+    if (section.size() < 2)
+        return border;
+    const QByteArray words = section[1].toByteArray();
+    if (!words.contains("pgbrdr"))
+        return border;
+    const QVariantList colours = doc->rootFrame()->frameFormat().property(detail::kColourTable).toList();
+    PageBorder::Side* side = nullptr;
+    for (qsizetype i = words.indexOf('\\'); i >= 0; i = words.indexOf('\\', i + 1)) {
+        qsizetype j = i + 1;
+        while (j < words.size() && std::isalpha(static_cast<unsigned char>(words[j])))
+            ++j;
+        const QByteArrayView word(words.constData() + i + 1, j - i - 1);
+        qsizetype k = j;
+        if (k < words.size() && words[k] == '-')
+            ++k;
+        while (k < words.size() && k - j < 7 && std::isdigit(static_cast<unsigned char>(words[k])))
+            ++k;
+        const int value = QByteArrayView(words.constData() + j, k - j).toInt();
+        static constexpr const char* Sides[4] = {"pgbrdrt", "pgbrdrl", "pgbrdrb", "pgbrdrr"};
+        const auto named = std::find_if(std::begin(Sides), std::end(Sides), [&](const char* s) { return word == s; });
+        if (named != std::end(Sides)) {
+            side = &border.sides[size_t(named - std::begin(Sides))];
+            *side = {true, false, detail::kDefaultBorderTwips, 0, 0};
+        } else if (word == "pgbrdropt") {
+            border.fromEdge = value & 32;
+        } else if (!side || (!word.startsWith("brdr") && word != "brsp")) {
+            side = nullptr;  // a word of something else: the next line words are not the border's
+        } else if (word == "brdrw") {
+            side->width = value;
+        } else if (word == "brsp") {
+            side->space = value;
+        } else if (word == "brdrcf") {
+            const QVariant c = value > 0 && value < colours.size() ? colours[value] : QVariant();
+            side->colour = c.isValid() ? platform::legacyColourNumber(QColor(QRgb(c.toUInt()))) : 0;
+        } else if (word == "brdrnone" || word == "brdrnil") {
+            side->on = false;
+        } else {
+            side->twice = word == "brdrdb" || word == "brdrtriple";
+            // A border of pictures (\brdrart) prints as a plain line.
+            if (word == "brdrart")
+                side->width = 20;
+        }
+    }
+    for (PageBorder::Side& s : border.sides) {
+        s.width = std::clamp(s.width, 1.0, 170.0);
+        s.space = std::clamp(s.space, 0.0, 1440.0);
+    }
+    return border;
+}
+
+// The page's border, around the body or from the paper's edges.
+void Layout::drawPageBorder()
+{
+    const auto& s = m_pageBorder.sides;
+    const double width = m_pageWidth, height = m_pageBottom + m_margins.bottom;
+    const auto extent = [](const PageBorder::Side& side) {
+        return side.twice ? 2 * doubleLineApart(side.width) + side.width / 3 : side.width;
+    };
+    // Where the middle of each side's line is.
+    std::array<double, 4> at{};
+    for (size_t k = 0; k < 4; ++k) {
+        const double in = s[k].space + extent(s[k]) / 2;
+        const bool far = k >= 2;  // the bottom and the right one
+        const double edge = k % 2 == 0 ? height : width;
+        const double body = k == 0 ? m_margins.top : k == 1 ? m_margins.left : k == 2 ? m_pageBottom : width - m_margins.right;
+        at[k] = m_pageBorder.fromEdge ? (far ? edge - in : in) : (far ? body + in : body - in);
+        at[k] = std::clamp(at[k], 0.0, edge);
+    }
+    const double left = s[1].on ? at[1] - extent(s[1]) / 2 : m_margins.left;
+    const double right = s[3].on ? at[3] + extent(s[3]) / 2 : width - m_margins.right;
+    const double top = s[0].on ? at[0] - extent(s[0]) / 2 : m_margins.top;
+    const double bottom = s[2].on ? at[2] + extent(s[2]) / 2 : m_pageBottom;
+    for (size_t k = 0; k < 4; ++k) {
+        if (!s[k].on)
+            continue;
+        if (k % 2 == 0)
+            borderLine(s[k].width, s[k].colour, s[k].twice, left, at[k], right, at[k]);
+        else
+            borderLine(s[k].width, s[k].colour, s[k].twice, at[k], top, at[k], bottom);
+    }
+}
+
 Layout::SectionColumns Layout::sectionColumns(const QTextBlockFormat& bf)
 {
     SectionColumns sc;
@@ -270,6 +356,7 @@ void Layout::setSheet(platform::Orientation sheet)
     m_pageWidth = wide ? std::max(across, down) : std::min(across, down);
     const double height = wide ? std::min(across, down) : std::max(across, down);
     m_margins = pageMargins(m_doc, m_pageWidth, height);
+    m_pageBorder = pageBorder(m_doc);
     m_pageBottom = height - m_margins.bottom;
     m_area = {m_margins.left, m_pageWidth - m_margins.right, m_margins.top, m_pageBottom};
     m_pageHeight = m_area.bottom - m_area.top;
@@ -334,6 +421,8 @@ void Layout::newPage(std::optional<platform::Orientation> sheet)
 void Layout::startPage()
 {
     m_pageOps = m_ops.size();
+    if (m_pageBorder.any())
+        drawPageBorder();
     if (m_furniture) {
         const Body body = bodyOf(m_page);
         if (const LaidFurniture* h = m_furniture->header(m_page))

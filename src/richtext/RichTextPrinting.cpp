@@ -55,16 +55,21 @@ void Layout::block(const QTextBlock& b, int from, int to)
     // The space above the paragraph, outside its borders.
     m_y += spaceAbove(b);
     m_linePages.clear();
-    const ParagraphFrame edges = paragraphFrame(bf);
-    const double blockTop = m_y;
+    ParagraphFrame edges = paragraphFrame(bf);
+    if (edges.any)
+        joinBorders(b, edges);
+    // A box that runs on from the paragraph above covers the space between the two.
+    const double blockTop = edges.joinedAbove && m_framePage == m_page ? std::min(m_y, m_frameBottom) : m_y;
     const int blockPage = m_page;
     const qsizetype blockOps = m_ops.size();
     if (edges.sides[0].on)
         m_y += edges.sides[0].extent + edges.sides[0].space;
+    // A left or right border's line and space move the text in.
+    const auto inside = [](const ParagraphSide& side) { return side.on ? side.extent + side.space : 0.0; };
     const double left = m_area.left, right = std::max(left, m_area.right - 720);
-    m_lineStart = std::clamp(left + bf.leftMargin() * PixelTwips + indent, left, right);
+    m_lineStart = std::clamp(left + bf.leftMargin() * PixelTwips + indent + inside(edges.sides[1]), left, right);
     m_firstLineStart = std::clamp(m_lineStart + bf.textIndent() * PixelTwips, left, right);
-    m_right = std::clamp(m_area.right - std::max(bf.rightMargin(), 0.0) * PixelTwips,
+    m_right = std::clamp(m_area.right - std::max(bf.rightMargin(), 0.0) * PixelTwips - inside(edges.sides[3]),
                          std::min(std::max(m_lineStart, m_firstLineStart) + 720, m_area.right), m_area.right);
     m_alignment = AlignmentCode(bf.alignment());
     m_lineType = bf.lineHeightType();

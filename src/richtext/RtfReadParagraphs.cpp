@@ -83,7 +83,8 @@ void addParagraphWords(KeywordTable& t)
     add("s", Kw::Style);
     // A paragraph's borders and shading (the line words, \brdrw and \brdrcf after them are the tables' too).
     for (const auto& [name, id] : {std::pair{"brdrt", LwBrdrT}, {"brdrl", LwBrdrL}, {"brdrb", LwBrdrB},
-                                   {"brdrr", LwBrdrR}, {"box", LwBox}, {"brsp", LwBrsp}, {"cbpat", LwCbpat},
+                                   {"brdrr", LwBrdrR}, {"box", LwBox}, {"brdrbtw", LwBrdrBtw}, {"brsp", LwBrsp},
+                                   {"cbpat", LwCbpat},
                                    {"shading", LwShading}})
         t.emplace(name, KwInfo{.kw = Kw::ParaBorder, .family = Family::Paragraphs, .first = Family::Paragraphs,
                                .ch = char16_t(id)});
@@ -295,6 +296,16 @@ bool Reader::paragraphBorderWord(const Word& w)
 {
     const Kw kw = w.kw();
     const int param = w.param;
+    // The borders the line words describe: one side, the four of \box, or the line between paragraphs.
+    const auto eachSide = [this](auto&& f) {
+        ParaBorders& borders = m_st.para.borders;
+        if (m_paraSide == 5)
+            f(borders.between);
+        else if (m_paraSide >= 0)
+            for (int s = 0; s < 4; ++s)
+                if (m_paraSide == 4 || s == m_paraSide)
+                    f(borders.side[size_t(s)]);
+    };
     switch (kw) {
     case Kw::Pard:
     case Kw::Trowd:
@@ -305,18 +316,19 @@ bool Reader::paragraphBorderWord(const Word& w)
     case Kw::ClBrdrR:
     case Kw::OtherBorder:
         m_paraSide = -1;  // the words after these describe something else
+        m_pageSide = false;
         return false;
     case Kw::BrdrW:
     case Kw::BrdrCf:
     case Kw::BrdrNone:
     case Kw::BrdrLine: {
-        if (m_paraSide < 0)
-            return false;
-        std::array<ParaBorder, 4>& sides = m_st.para.borders.side;
-        for (int s = 0; s < 4; ++s) {
-            if (m_paraSide != 4 && s != m_paraSide)
-                continue;
-            ParaBorder& b = sides[size_t(s)];
+        if (m_paraSide < 0) {
+            if (!m_pageSide)
+                return false;
+            pageBorderWord(w);
+            return true;
+        }
+        eachSide([&](ParaBorder& b) {
             if (kw == Kw::BrdrW)
                 b.width = std::clamp(param, 0, 1440);
             else if (kw == Kw::BrdrCf)
@@ -327,7 +339,7 @@ bool Reader::paragraphBorderWord(const Word& w)
                 for (size_t i = 0; i < std::size(kBorderStyles); ++i)
                     if (w.name == kBorderStyles[i])
                         b.style = std::uint8_t(i + 1);
-        }
+        });
         return true;
     }
     case Kw::ParaBorder:
@@ -343,16 +355,15 @@ bool Reader::paragraphBorderWord(const Word& w)
     case LwBrdrB:
     case LwBrdrR:
     case LwBox:
+    case LwBrdrBtw:
         m_paraSide = id - LwBrdrT;
-        for (int s = 0; s < 4; ++s)
-            if (m_paraSide == 4 || s == m_paraSide)
-                borders.side[size_t(s)] = ParaBorder{true};
+        m_pageSide = false;
+        eachSide([](ParaBorder& b) { b = ParaBorder{true}; });
         return true;
     case LwBrsp:
-        if (m_paraSide >= 0)
-            for (int s = 0; s < 4; ++s)
-                if (m_paraSide == 4 || s == m_paraSide)
-                    borders.side[size_t(s)].space = std::clamp(param, 0, 1440);
+        if (m_paraSide < 0 && m_pageSide)
+            pageBorderWord(w);
+        eachSide([param](ParaBorder& b) { b.space = std::clamp(param, 0, 1440); });
         return true;
     case LwCbpat:
         borders.pattern = colourNumber(std::clamp(param, 0, 32767));

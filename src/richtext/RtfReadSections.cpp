@@ -39,8 +39,14 @@ void addSectionWords(KeywordTable& t)
                              "sbkpage", "sbkeven", "sbkodd", "pgwsxn", "pghsxn", "marglsxn", "margrsxn",
                              "margtsxn", "margbsxn", "guttersxn", "lndscpsxn", "headery", "footery",
                              "pgnstarts", "pgnrestart", "pgncont", "pgndec", "vertalt", "vertalc", "vertalb",
-                             "vertalj", "endnhere", "ltrsect", "rtlsect"})
+                             "vertalj", "endnhere", "ltrsect", "rtlsect", "pgbrdrhead", "pgbrdrfoot", "pgbrdropt",
+                             "pgbrdrsnap"})
         layout(name, LwSection);
+    // The sides of the page's border; the line words after each (\brdrs, \brdrw ..., and \brdrart, a picture's
+    // border) are its.
+    for (const char* name : {"pgbrdrt", "pgbrdrl", "pgbrdrb", "pgbrdrr"})
+        layout(name, LwPageBorder);
+    t.emplace("brdrart", KwInfo{.kw = Kw::BrdrLine, .family = Family::Tables, .first = Family::Paragraphs});
     for (const char* name : {"header", "headerl", "headerr", "headerf", "footer", "footerl", "footerr", "footerf"})
         t.emplace(name, KwInfo{.kw = Kw::SkipDest, .opens = true, .keep = Keep::Furniture});
 }
@@ -79,10 +85,17 @@ bool Reader::sectionLayoutWord(const Word& w)
     case LwSect:
         m_sectBreak = m_sectPending = true;
         m_sectWords.clear();
+        m_pageSide = false;
         return true;
     case LwSectd:
         m_sectWords = "\\sectd";
         m_sectPending = true;
+        m_pageSide = false;
+        return true;
+    case LwPageBorder:
+        m_paraSide = -1;
+        m_pageSide = true;
+        pageBorderWord(w);
         return true;
     case LwPage:
     case LwSection: {
@@ -100,6 +113,18 @@ bool Reader::sectionLayoutWord(const Word& w)
     default:
         return true;
     }
+}
+
+// A word of the page's border, kept with the section's words as read.
+void Reader::pageBorderWord(const Word& w)
+{
+    if (m_nesting > 0 || m_sectWords.size() > 4096)
+        return;
+    m_sectWords += '\\';
+    m_sectWords.append(w.name.data(), qsizetype(w.name.size()));
+    if (w.hasParam)
+        m_sectWords += QByteArray::number(clampTwips(w.param));
+    m_sectPending = true;
 }
 
 // The number of the paragraph's borders and the section it starts among those of the document, 0 for none.
@@ -130,17 +155,17 @@ void Reader::applyLayout(QTextBlockFormat& format, int number) const
     const auto& [key, words] = m_layouts[size_t(number - 1)];
     const ParaBorders& b = key.borders;
     if (b.any()) {
-        QVariantList list;
-        for (const ParaBorder& side : b.side) {
-            if (!side.on) {
-                list.append(QVariant());
-                continue;
-            }
+        const auto border = [this](const ParaBorder& side) {
             const QByteArray style = side.style > 0 ? QByteArray(kBorderStyles[side.style - 1]) : QByteArray();
-            list.append(QVariant(QVariantList{side.width, style, colourValue(side.colour), side.space}));
-        }
+            return QVariant(QVariantList{side.width, style, colourValue(side.colour), side.space});
+        };
+        QVariantList list;
+        for (const ParaBorder& side : b.side)
+            list.append(side.on ? border(side) : QVariant());
         list.append(b.pattern >= 0 ? colourValue(b.pattern) : QVariant());
         list.append(b.shading >= 0 ? QVariant(b.shading) : QVariant());
+        if (b.between.on)
+            list.append(border(b.between));
         format.setProperty(kParaBorders, list);
     }
     if (key.section > 0)

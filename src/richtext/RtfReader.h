@@ -98,17 +98,18 @@ struct ParaBorder {
     bool operator==(const ParaBorder&) const = default;
 };
 
-// Top, left, bottom, right (\brdrt, \brdrl, \brdrb, \brdrr), and the shading: \cbpat and \shading, -1 when
-// not said.
+// Top, left, bottom, right (\brdrt, \brdrl, \brdrb, \brdrr), the line between paragraphs of the same borders
+// (\brdrbtw), and the shading: \cbpat and \shading, -1 when not said.
 struct ParaBorders {
     std::array<ParaBorder, 4> side{};
+    ParaBorder between;
     int pattern = -1;
     int shading = -1;
 
     bool operator==(const ParaBorders&) const = default;
     bool any() const
     {
-        return pattern >= 0 || shading >= 0 ||
+        return pattern >= 0 || shading >= 0 || between.on ||
                std::any_of(side.begin(), side.end(), [](const ParaBorder& b) { return b.on; });
     }
 };
@@ -213,7 +214,8 @@ enum class Kw : std::uint8_t {
 
 // The words of the page, of a section (Kw::Section) and of a paragraph's borders and shading (Kw::ParaBorder).
 enum LayoutWord : std::uint16_t {
-    LwBrdrT = 1, LwBrdrL, LwBrdrB, LwBrdrR, LwBox, LwBrsp, LwCbpat, LwShading, LwSectd, LwSect,
+    LwBrdrT = 1, LwBrdrL, LwBrdrB, LwBrdrR, LwBox, LwBrdrBtw, LwBrsp, LwCbpat, LwShading, LwSectd, LwSect,
+    LwPageBorder,  // a side of the page's border (\pgbrdrt ...): kept with the section's words, as the line words after it
     LwPage,     // a word of the document's page: kept and written back before the text
     LwSection,  // a word of a section's layout: kept with the section's first paragraph
 };
@@ -445,6 +447,8 @@ private:
     void sectionWord(const Word& w);
     // The page's and a section's words, in the text before anything else; true when the word was taken.
     bool sectionLayoutWord(const Word& w);
+    // A line word of a side of the page's border, kept with the section's words.
+    void pageBorderWord(const Word& w);
     int layoutNumber(const ParaState& para);
     void applyLayout(QTextBlockFormat& format, int number) const;
     void furnitureEnds(const GroupState& group, const QByteArray& bytes);
@@ -540,7 +544,8 @@ private:
     int m_nesting = 0;   // 0 for the document, 1 for a text frame's content, ...
     RtfIntegrity m_integrity = RtfIntegrity::Whole;
     // Borders, sections and the page.
-    int m_paraSide = -1;        // the paragraph border the words \brdrw ... describe: 0 to 3, 4 for \box
+    int m_paraSide = -1;        // the paragraph border the words \brdrw ... describe: 0 to 3, 4 for \box, 5 \brdrbtw
+    bool m_pageSide = false;    // the words \brdrw ... describe a side of the page's border
     QByteArray m_pageWords;     // the document's page words, as read
     QByteArray m_sectWords;     // the words of the section being read
     bool m_sectPending = false; // a section starts with the next paragraph
@@ -556,6 +561,8 @@ private:
             size_t seed = qHashMulti(0, k.section, k.borders.pattern, k.borders.shading);
             for (const ParaBorder& b : k.borders.side)
                 seed = qHashMulti(seed, b.on, b.style, b.width, b.space, b.colour);
+            const ParaBorder& b = k.borders.between;
+            seed = qHashMulti(seed, b.on, b.style, b.width, b.space, b.colour);
             return seed;
         }
     };

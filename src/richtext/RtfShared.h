@@ -165,7 +165,7 @@ constexpr int kPageSetup = QTextFormat::UserProperty + 0x260;
 // - a paragraph's borders and shading: QVariantList of the top, left, bottom and right border (each invalid, or
 //   QVariantList{width, style word ("brdrs" ...; empty when not said), colour (QRgb, invalid for automatic),
 //   space to the text}, twips), then the shading's colour (\cbpat; QRgb or invalid) and \shading (int or
-//   invalid);
+//   invalid), and where the file gives one the line between paragraphs of the same borders (\brdrbtw, as a side);
 constexpr int kParaBorders = QTextFormat::UserProperty + 0x261;
 // - the first paragraph of a section: QVariantList{whether \sect came before it, the section's words from
 //   \sectd on (\cols, \colsx ...) as read}.

@@ -1230,9 +1230,11 @@ void Writer::writeParagraphBorders(const QTextBlockFormat& format)
     if (!format.hasProperty(kParaBorders))
         return;
     const QVariantList borders = format.property(kParaBorders).toList();
-    static const char* const sides[4] = {"brdrt", "brdrl", "brdrb", "brdrr"};
-    for (int s = 0; s < 4 && s < borders.size(); ++s) {
-        const QVariantList b = borders[s].toList();
+    // The four sides, then (after the shading) the line between paragraphs of the same borders.
+    static const char* const sides[5] = {"brdrt", "brdrl", "brdrb", "brdrr", "brdrbtw"};
+    for (int s = 0; s < 5; ++s) {
+        const int at = s < 4 ? s : 6;
+        const QVariantList b = at < borders.size() ? borders[at].toList() : QVariantList();
         if (b.size() != 4)
             continue;
         word(sides[s]);

@@ -137,11 +137,13 @@ QList<Row> rows()
         {"tb", {}, "\\tb3000\\tx4000 Uno\\tab Due"},
         {"deftab", "\\deftab1134", "Uno\\tab Due\\tab Tre"},
         // Borders and shading.
-        {"box-brsp", {}, "\\box\\brdrs\\brdrw20\\brsp120 Riquadro\\par\\pard\\plain\\fs24 Fuori",
-         "the text inside a left border is not moved in by the border and its spacing"},
+        {"box-brsp", {}, "\\box\\brdrs\\brdrw20\\brsp120 Riquadro\\par\\pard\\plain\\fs24 Fuori"},
+        // Paragraphs of the same borders and indents make one box.
+        {"box-joined", {}, "\\box\\brdrs\\brdrw10\\brsp100 Primo\\par Secondo\\par\\pard\\plain\\fs24 Fuori"},
         {"brdrb-cbpat", {}, "\\brdrb\\brdrdb\\brdrw15\\brsp40\\cbpat5 Sottolineato\\par\\pard\\plain\\fs24 Fuori"},
-        {"brdrbtw", {}, "\\brdrt\\brdrs\\brdrw10\\brdrbtw\\brdrs\\brdrw10 Primo\\par Secondo",
-         nullptr, "the border between the paragraphs is lost"},
+        {"brdrbtw", {}, "\\brdrt\\brdrs\\brdrw10\\brdrbtw\\brdrs\\brdrw10 Primo\\par Secondo"},
+        {"brdrbtw-brsp", {}, "\\box\\brdrs\\brdrw10\\brsp100\\brdrbtw\\brdrs\\brdrw60\\brdrcf2\\brsp200 Primo\\par Secondo"
+                             "\\par Terzo\\par\\pard\\plain\\fs24 Fuori"},
         {"brdrbar", {}, "\\brdrbar\\brdrs\\brdrw30\\brsp80 Con la barra"},
         // Lists.
         {"ls-decimal", listTable(Decimal), "\\ls1\\ilvl0\\fi-360\\li720 Primo\\par Secondo\\par Terzo"},
@@ -179,8 +181,10 @@ QList<Row> rows()
          "\\sectd\\pgnucrm Testo",
          "page numbers print in figures", "the page numbers' kind is lost"},
         {"pgbrdr", {}, "\\sectd\\pgbrdrt\\brdrs\\brdrw30\\brsp480\\pgbrdrl\\brdrs\\brdrw30\\brsp480\\pgbrdrb\\brdrs\\brdrw30"
-                       "\\brsp480\\pgbrdrr\\brdrs\\brdrw30\\brsp480 Pagina con il bordo",
-         nullptr, "the page border is lost"},
+                       "\\brsp480\\pgbrdrr\\brdrs\\brdrw30\\brsp480 Pagina con il bordo"},
+        // From the paper's edge, in colour, around the header and footer; pictures as a line.
+        {"pgbrdropt", {}, "\\sectd\\pgbrdrhead\\pgbrdrfoot\\pgbrdropt32\\pgbrdrsnap\\pgbrdrt\\brdrdb\\brdrw30\\brdrcf2"
+                          "\\brsp240\\pgbrdrb\\brdrart1\\brdrw240\\brsp240 Pagina con il bordo"},
         {"cols", {}, "\\sectd\\cols2\\colsx720 " LONG_TEXT " " LONG_TEXT,
          "the columns of the last section are balanced (LibreOffice fills the first column first)"},
         {"margl-margt", "\\margl2268\\margt2268", "Margini larghi"},

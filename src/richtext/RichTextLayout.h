@@ -103,8 +103,10 @@ public:
     const LaidFurniture* footer(int page) const { return pick(u"footer", page); }
     bool empty() const { return m_laid.empty(); }
     bool countsPages() const;
-    // What page `page` shows of the header or footer: its page numbers put in.
-    QList<RichTextPrintOp> opsFor(const LaidFurniture& laid, int page) const;
+    // What page `page` shows of the header or footer: its page numbers put in, in `numbering`'s figures, roman
+    // numbers or letters.
+    QList<RichTextPrintOp> opsFor(const LaidFurniture& laid, int page,
+                                  QTextListFormat::Style numbering = QTextListFormat::ListDecimal) const;
 
 private:
     const LaidFurniture* pick(QStringView kind, int page) const;
@@ -124,6 +126,7 @@ private:
 struct PageMargins {
     double left = Margin, right = Margin, top = Margin, bottom = Margin;
     double header = 720, footer = 720;  // from the page's top and bottom edges: half an inch unless the file says
+    bool mirrored = false;  // \margmirror: a left (even) page takes the right margin on its left
 };
 
 // The page's margins and header and footer places a document asks for on a page of that size.
@@ -154,6 +157,8 @@ QString listLabel(const QTextList* list, const QTextBlock& b);
 std::optional<int> documentWord(const QTextDocument* doc, QLatin1String word);
 double defaultTabStep(const QTextDocument* doc);
 bool widowControl(const QTextDocument* doc);
+// A number in figures, or as roman numbers or letters (QTextListFormat's lower and upper alphabets and romans).
+QString numberText(int n, QTextListFormat::Style style);
 // The printer's font and the legacy colour number of a run's format.
 platform::PrintFont printFont(const QTextCharFormat& f, const QTextDocument* doc);
 qint64 legacyColourOf(const QTextCharFormat& f);
@@ -168,10 +173,11 @@ public:
 
     // Page fields show `page` of `pages` (a page header or footer laid out for one page); footnote marks
     // show `mark` (a footnote's own text), else the number of the next footnote.
-    void showPage(int page, int pages)
+    void showPage(int page, int pages, QTextListFormat::Style numbering = QTextListFormat::ListDecimal)
     {
         m_fieldPage = page;
         m_pages = pages;
+        m_numbering = numbering;
     }
     void showMark(int mark) { m_mark = mark; }
     // The footnotes of a part of a page are those of the page it is part of.
@@ -279,7 +285,10 @@ private:
         double gap = 720;
     };
     static SectionColumns sectionColumns(const QTextBlockFormat& bf);
-    bool columns(const std::vector<QTextBlock>& run, const SectionColumns& sc, int from, int to);
+    // `balanced`: the section's columns end level (a section before another one), else the first is filled first.
+    bool columns(const std::vector<QTextBlock>& run, const SectionColumns& sc, int from, int to, bool balanced);
+    void fillColumns(const QList<RichTextPrintOp>& ops, double height, const std::vector<double>& breaks,
+                     const SectionColumns& sc, double width);
     // The sheet a section starting at a paragraph asks for: turned as its page's size (\pgwsxn, \pghsxn), else as
     // the document's (\paperw, \paperh); none where neither says.
     std::optional<platform::Orientation> sectionSheet(const QTextBlockFormat& bf) const;
@@ -287,6 +296,8 @@ private:
     void setSheet(platform::Orientation sheet);
     // A section that starts at the paragraph after a section break starts a page (on a sheet turned as it asks).
     void sectionStart(const QTextBlockFormat& bf);
+    // The figures a section starting at a paragraph gives page numbers; none where no section starts there.
+    static std::optional<QTextListFormat::Style> pageNumbering(const QTextBlockFormat& bf);
     // A new page where something was printed on this one (on a sheet turned as `sheet` says, where it says).
     void pageBreak(std::optional<platform::Orientation> sheet = std::nullopt);
     void newPage(std::optional<platform::Orientation> sheet = std::nullopt);
@@ -338,6 +349,7 @@ private:
     static double doubleLineApart(double width) { return std::max(width / 3, 10.0); }
     void borderLine(double width, qint64 colour, bool twice, double x1, double y1, double x2, double y2);
     static std::array<CellBorder, 4> cellBorders(const QTextTableCellFormat& cf, const QTextTableFormat& tf);
+    static double rowGap(const QTextTableFormat& tf);
     static double cellPadding(const QTextTableCellFormat& cf, const QTextTableFormat& tf, int property);
     // A cell laid out on its own, from the top of its first row.
     struct LaidCell {
@@ -347,6 +359,8 @@ private:
         double height = 0;  // to the foot of its text, paddings included
         std::array<CellBorder, 4> borders;
         std::optional<qint64> shade;  // the cell's background colour
+        int rowHeight = 0;            // its row's height as the file gives it: at least, or exactly where negative
+        int valign = QTextCharFormat::AlignNormal;  // its text at the top, the middle or the foot of its rows
     };
     LaidCell layCell(const QTextTable* t, const QTextTableCell& cell, const std::vector<double>& edges, int from,
                      int to);
@@ -415,6 +429,8 @@ private:
     qsizetype m_pendingTab = -1;        // in m_line: a right, centre or decimal tab waiting for its text
     PrintTab m_pendingStop;
     int m_fieldPage = 0, m_pages = 0;   // what page fields show: 0 for this page, for not yet known
+    // The figures of page numbers: the section's (\pgnucrm ...).
+    QTextListFormat::Style m_numbering = QTextListFormat::ListDecimal;
     bool m_showsPages = false;          // a field shows the number of pages
     int m_mark = 0;                     // what footnote marks show: 0 for the next footnote's number
     Notes m_ownNotes;

@@ -17,6 +17,8 @@ std::optional<QString> Layout::fieldShown(const QTextCharFormat& format)
     const FieldKind kind = fieldKind(instruction);
     if (kind == FieldKind::NumPages)
         m_showsPages = true;
+    if (kind == FieldKind::Page && m_numbering != QTextListFormat::ListDecimal)
+        return numberText(m_fieldPage > 0 ? m_fieldPage : m_page, m_numbering);
     if (kind == FieldKind::Page || (kind == FieldKind::NumPages && m_pages > 0) || kind == FieldKind::Date)
         return fieldValue(kind, instruction, m_fieldPage > 0 ? m_fieldPage : m_page, m_pages,
                           platform::Clock::today());

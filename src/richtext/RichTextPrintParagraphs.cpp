@@ -7,14 +7,9 @@
 
 namespace richtext::print {
 
-QString listLabel(const QTextList* list, const QTextBlock& b)
+QString numberText(int n, QTextListFormat::Style style)
 {
-    const QTextListFormat f = list->format();
-    if (!f.hasProperty(detail::kListStart))
-        return list->itemText(b);
-    const int n = list->itemNumber(b) + f.intProperty(detail::kListStart);
     QString number = QString::number(n);
-    const auto style = f.style();
     if ((style == QTextListFormat::ListLowerAlpha || style == QTextListFormat::ListUpperAlpha) && n > 0) {
         number.clear();
         for (int k = n; k > 0; k = (k - 1) / 26)
@@ -33,6 +28,16 @@ QString listLabel(const QTextList* list, const QTextBlock& b)
     }
     if (style == QTextListFormat::ListUpperAlpha || style == QTextListFormat::ListUpperRoman)
         number = number.toUpper();
+    return number;
+}
+
+QString listLabel(const QTextList* list, const QTextBlock& b)
+{
+    const QTextListFormat f = list->format();
+    if (!f.hasProperty(detail::kListStart))
+        return list->itemText(b);
+    const int n = list->itemNumber(b) + f.intProperty(detail::kListStart);
+    const QString number = numberText(n, f.style());
     // (A list that says no suffix has the full stop, as Qt's own labels.)
     return f.numberPrefix() + number +
            (f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix() : QStringLiteral("."));

@@ -29,13 +29,14 @@ PageFields pageFields(const QTextDocument& doc)
     return out;
 }
 
-LaidFurniture layFurniture(const QTextDocument& doc, const Area& area, double pageHeight, int page = 0, int pages = 0)
+LaidFurniture layFurniture(const QTextDocument& doc, const Area& area, double pageHeight, int page = 0, int pages = 0,
+                           QTextListFormat::Style numbering = QTextListFormat::ListDecimal)
 {
     Area unbounded = area;
     unbounded.top = 0;
     unbounded.bottom = std::numeric_limits<double>::infinity();
     Layout layout(&doc, unbounded, pageHeight);
-    layout.showPage(page, pages);
+    layout.showPage(page, pages, numbering);
     layout.frame(doc.rootFrame(), 0, std::max(0, doc.characterCount() - 1));
     LaidFurniture laid;
     laid.height = layout.y();
@@ -103,14 +104,14 @@ bool Furniture::countsPages() const
     return std::any_of(m_laid.begin(), m_laid.end(), [](const auto& l) { return l.second.countsPages; });
 }
 
-QList<RichTextPrintOp> Furniture::opsFor(const LaidFurniture& laid, int page) const
+QList<RichTextPrintOp> Furniture::opsFor(const LaidFurniture& laid, int page, QTextListFormat::Style numbering) const
 {
     if (laid.numberedRtf.isEmpty())
         return laid.ops;
     QTextDocument doc;
     if (!readRtf(laid.numberedRtf, &doc))
         return laid.ops;
-    return layFurniture(doc, m_area, m_pageHeight, page, m_pages).ops;
+    return layFurniture(doc, m_area, m_pageHeight, page, m_pages, numbering).ops;
 }
 
 const LaidFurniture* Furniture::pick(QStringView kind, int page) const
@@ -147,6 +148,8 @@ PageMargins pageMargins(const QTextDocument* doc, double pageWidth, double pageH
         while (j < words.size() && std::isalpha(static_cast<unsigned char>(words[j])))
             ++j;
         const QByteArrayView word(words.constData() + i + 1, j - i - 1);
+        if (word == "margmirror")
+            m.mirrored = true;
         qsizetype k = j;
         if (k < words.size() && words[k] == '-')
             ++k;
@@ -281,19 +284,29 @@ Layout::SectionColumns Layout::sectionColumns(const QTextBlockFormat& bf)
     return sc;
 }
 
-// The section's paragraphs in columns of equal width, the columns balanced as word processors balance a
-// section's end: laid out in one column that wide, then cut at the lines nearest the equal shares. False
-// (nothing laid out) when the columns would be too narrow or do not fit on the rest of the page.
-bool Layout::columns(const std::vector<QTextBlock>& run, const SectionColumns& sc, int from, int to)
+// The section's paragraphs in columns of equal width, laid out in one column that wide, then cut at its lines.
+// A section before another one ends its columns level, as word processors balance a section's end: cut at the
+// lines nearest the equal shares; false (nothing laid out) when the columns would be too narrow or do not fit on
+// the rest of the page. The document's last section fills its first column first, then the next, page after page
+// (as its page's columns). A column break (a paragraph that starts the next column) cuts the columns either way.
+bool Layout::columns(const std::vector<QTextBlock>& run, const SectionColumns& sc, int from, int to, bool balanced)
 {
     const double width = (m_area.right - m_area.left - sc.gap * (sc.count - 1)) / sc.count;
     if (width < 1440)
         return false;
     Layout column(m_doc, Area{m_area.left, m_area.left + width, 0}, m_pageHeight);
-    for (const QTextBlock& b : run)
+    std::vector<double> breaks;  // where a paragraph that starts a column starts
+    for (const QTextBlock& b : run) {
+        if (b.blockFormat().boolProperty(detail::kColumnBreak) && column.y() > 0)
+            breaks.push_back(column.y());
         column.block(b, from, to);
+    }
     const double height = column.y();
     QList<RichTextPrintOp> ops = column.take();
+    if (!balanced || !breaks.empty()) {
+        fillColumns(ops, height, breaks, sc, width);
+        return true;
+    }
     std::vector<double> tops;
     for (const RichTextPrintOp& op : ops)
         if (op.kind == RichTextPrintOp::Text || op.kind == RichTextPrintOp::Picture)
@@ -322,6 +335,67 @@ bool Layout::columns(const std::vector<QTextBlock>& run, const SectionColumns& s
     }
     m_y += tallest;
     return true;
+}
+
+// The lines of a section laid out in one column (`ops`, `height` high) put in the page's columns from the first
+// on: a line that no longer fits on the rest of the column goes to the top of the next one, past the last column
+// to the first one of a new page; a line that starts at a column break too.
+void Layout::fillColumns(const QList<RichTextPrintOp>& ops, double height, const std::vector<double>& breaks,
+                         const SectionColumns& sc, double width)
+{
+    // The lines: where each starts in the one column, and its operations.
+    std::vector<double> tops;
+    for (const RichTextPrintOp& op : ops)
+        if (op.kind == RichTextPrintOp::Text || op.kind == RichTextPrintOp::Picture)
+            tops.push_back(op.y);
+    std::sort(tops.begin(), tops.end());
+    tops.erase(std::unique(tops.begin(), tops.end()), tops.end());
+    // A column break starts a line of its own where its paragraph starts, though it holds no text.
+    for (const double b : breaks)
+        if (const auto at = std::lower_bound(tops.begin(), tops.end(), b); at == tops.end() || *at != b)
+            tops.insert(at, b);
+    if (tops.empty() || tops.front() > 0)
+        tops.insert(tops.begin(), 0);
+    std::vector<QList<RichTextPrintOp>> lines(tops.size());
+    for (const RichTextPrintOp& op : ops) {
+        const auto at = std::upper_bound(tops.begin(), tops.end(), op.y);
+        lines[size_t(std::max<std::ptrdiff_t>(at - tops.begin() - 1, 0))].append(op);
+    }
+    int col = 0;
+    double colTop = 0;        // where the column's first line starts in the one column
+    double pageTop = m_y;     // where the columns start on this page
+    double deepest = m_y;     // the foot of the longest column on this page
+    size_t nextBreak = 0;
+    for (size_t k = 0; k < tops.size(); ++k) {
+        const double lineTop = tops[k], lineEnd = k + 1 < tops.size() ? tops[k + 1] : height;
+        bool next = false;
+        if (nextBreak < breaks.size() && lineTop >= breaks[nextBreak]) {
+            while (nextBreak < breaks.size() && lineTop >= breaks[nextBreak])
+                ++nextBreak;
+            next = lineTop > colTop;
+        } else if (pageTop + lineEnd - colTop > m_area.bottom && (lineTop > colTop || pageTop > m_area.top)) {
+            next = true;
+        }
+        if (next) {
+            colTop = lineTop;
+            if (++col >= sc.count) {
+                m_y = deepest;
+                newPage();
+                col = 0;
+                pageTop = deepest = m_y;
+            }
+        }
+        const double dx = double(col) * (width + sc.gap), dy = pageTop - colTop;
+        for (RichTextPrintOp op : lines[k]) {
+            op.x += dx;
+            op.x2 += dx;
+            op.y += dy;
+            op.y2 += dy;
+            m_ops.append(op);
+        }
+        deepest = std::max(deepest, pageTop + lineEnd - colTop);
+    }
+    m_y = deepest;
 }
 
 std::optional<platform::Orientation> Layout::sectionSheet(const QTextBlockFormat& bf) const
@@ -370,8 +444,30 @@ void Layout::setSheet(platform::Orientation sheet)
     }
 }
 
+std::optional<QTextListFormat::Style> Layout::pageNumbering(const QTextBlockFormat& bf)
+{
+    const QVariantList section = bf.property(detail::kSectionStart).toList();
+    if (section.size() < 2)
+        return std::nullopt;
+    // A section's figures are its own, decimal unsaid; a word said twice, the last.
+    static const QRegularExpression kind(QStringLiteral(R"(\\pgn(dec|ucrm|lcrm|ucltr|lcltr)(?![a-z]))"));
+    QTextListFormat::Style style = QTextListFormat::ListDecimal;
+    for (auto it = kind.globalMatch(QString::fromLatin1(section[1].toByteArray())); it.hasNext();) {
+        const QString k = it.next().captured(1);
+        style = k == u"ucrm"    ? QTextListFormat::ListUpperRoman
+                : k == u"lcrm"  ? QTextListFormat::ListLowerRoman
+                : k == u"ucltr" ? QTextListFormat::ListUpperAlpha
+                : k == u"lcltr" ? QTextListFormat::ListLowerAlpha
+                                : QTextListFormat::ListDecimal;
+    }
+    return style;
+}
+
 void Layout::sectionStart(const QTextBlockFormat& bf)
 {
+    const std::optional<QTextListFormat::Style> numbering = pageNumbering(bf);
+    if (numbering)
+        m_numbering = *numbering;
     const QVariantList section = bf.property(detail::kSectionStart).toList();
     if (section.size() < 2 || !section[0].toBool())
         return;
@@ -421,14 +517,27 @@ void Layout::newPage(std::optional<platform::Orientation> sheet)
 void Layout::startPage()
 {
     m_pageOps = m_ops.size();
+    // Mirrored margins: a left (even) page's text, header and footer stand as far from its right edge as a right
+    // page's from its left edge.
+    const bool mirror = m_margins.mirrored && m_page % 2 == 0 && paged();
+    m_area.left = mirror ? m_margins.right : m_margins.left;
+    m_area.right = m_pageWidth - (mirror ? m_margins.left : m_margins.right);
+    const double shift = m_area.left - m_margins.left;
     if (m_pageBorder.any())
         drawPageBorder();
     if (m_furniture) {
         const Body body = bodyOf(m_page);
+        const auto shifted = [shift](QList<RichTextPrintOp> ops) {
+            for (RichTextPrintOp& op : ops) {
+                op.x += shift;
+                op.x2 += shift;
+            }
+            return ops;
+        };
         if (const LaidFurniture* h = m_furniture->header(m_page))
-            place(m_furniture->opsFor(*h, m_page), m_margins.header);
+            place(shifted(m_furniture->opsFor(*h, m_page, m_numbering)), m_margins.header);
         if (const LaidFurniture* f = m_furniture->footer(m_page))
-            place(m_furniture->opsFor(*f, m_page), body.footerTop);
+            place(shifted(m_furniture->opsFor(*f, m_page, m_numbering)), body.footerTop);
         m_area.top = body.top;
         m_area.bottom = body.bottom;
     }

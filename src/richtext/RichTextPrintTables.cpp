@@ -38,7 +38,16 @@ std::vector<double> Layout::columnEdges(const QTextTable* t) const
     }
     const double scale = used > room ? room / used : 1.0;
     const double spare = room - used * scale;
-    double x = m_area.left + std::clamp(tf.leftMargin() * PixelTwips, 0.0, spare);
+    // A table at the left stands at its first row's left edge, moved left by its cells' gap so that the
+    // text of its first cell starts at that edge (not one in a cell: its edges are the cell's text's).
+    double left = tf.leftMargin() * PixelTwips;
+    if (const QVariantList edges = tf.property(detail::kTableEdges).toList(); !edges.isEmpty())
+        left += edges.front().toInt();
+    else if (const QVariantList lefts = tf.property(detail::kRowLefts).toList(); !lefts.isEmpty())
+        left += lefts.front().toInt();
+    if (!qobject_cast<const QTextTable*>(t->parentFrame()))
+        left -= rowGap(tf);
+    double x = m_area.left + std::clamp(left, -std::min(m_area.left, double(detail::kMaxTwips)), spare);
     if (tf.alignment() & Qt::AlignHCenter)
         x = m_area.left + spare / 2;
     else if (tf.alignment() & Qt::AlignRight)
@@ -102,12 +111,23 @@ std::array<Layout::CellBorder, 4> Layout::cellBorders(const QTextTableCellFormat
     return out;
 }
 
+// The gap a table's cells keep left and right of their text (its rows' \trgaph), twips.
+double Layout::rowGap(const QTextTableFormat& tf)
+{
+    return tf.hasProperty(QTextFormat::TableCellPadding)
+               ? std::clamp(tf.cellPadding() * PixelTwips, 0.0, double(detail::kMaxTwips))
+               : 0.0;
+}
+
+// A cell's padding on one side: its own, else the table's gap at its left and right (none above and below).
 double Layout::cellPadding(const QTextTableCellFormat& cf, const QTextTableFormat& tf, int property)
 {
     if (cf.hasProperty(property))
         return std::clamp(cf.doubleProperty(property) * PixelTwips, 0.0, double(detail::kMaxTwips));
     if (tf.hasProperty(QTextFormat::TableCellPadding))
-        return std::clamp(tf.cellPadding() * PixelTwips, 0.0, double(detail::kMaxTwips));
+        return property == QTextFormat::TableCellLeftPadding || property == QTextFormat::TableCellRightPadding
+                   ? rowGap(tf)
+                   : 0.0;
     return DefaultCellPadding;
 }
 
@@ -123,6 +143,8 @@ Layout::LaidCell Layout::layCell(const QTextTable* t, const QTextTableCell& cell
     out.left = edges[size_t(c)];
     out.right = edges[size_t(std::clamp(c + std::max(1, cell.columnSpan()), c + 1, last))];
     out.borders = cellBorders(cf, tf);
+    out.rowHeight = std::clamp(cf.intProperty(detail::kRowHeight), -detail::kMaxTwips, detail::kMaxTwips);
+    out.valign = cf.verticalAlignment();
     if (const QBrush background = cf.background(); background.style() != Qt::NoBrush)
         out.shade = platform::legacyColourNumber(background.color());
     Area area;
@@ -162,11 +184,17 @@ void Layout::table(const QTextTable* t, int from, int to)
                 last = std::max(last, cells.back().lastRow);
             }
         // Each row as high as its highest cell, a cell reaching over rows making the last of them higher
-        // where they are not high enough for it.
+        // where they are not high enough for it; a row the file gives a height at least so high, or exactly.
         std::vector<double> heights(size_t(last - r + 1), 0.0);
-        for (const LaidCell& cell : cells)
+        std::vector<int> given(heights.size(), 0);
+        for (const LaidCell& cell : cells) {
             if (cell.row == cell.lastRow)
                 heights[size_t(cell.row - r)] = std::max(heights[size_t(cell.row - r)], cell.height);
+            if (cell.rowHeight != 0)
+                given[size_t(cell.row - r)] = cell.rowHeight;
+        }
+        for (size_t k = 0; k < heights.size(); ++k)
+            heights[k] = std::max(heights[k], double(std::abs(given[k])));
         for (const LaidCell& cell : cells) {
             double above = 0;
             for (int k = cell.row; k < cell.lastRow; ++k)
@@ -174,9 +202,34 @@ void Layout::table(const QTextTable* t, int from, int to)
             double& h = heights[size_t(cell.lastRow - r)];
             h = std::max(h, cell.height - above);
         }
+        for (size_t k = 0; k < heights.size(); ++k)
+            if (given[k] < 0)
+                heights[k] = -given[k];
         std::vector<double> tops{0};
         for (const double h : heights)
             tops.push_back(tops.back() + h);
+        // A cell's text in the middle or at the foot of its rows; lines that start below the foot of an
+        // exactly high row are not printed.
+        for (LaidCell& cell : cells) {
+            const double room = tops[size_t(cell.lastRow - r + 1)] - tops[size_t(cell.row - r)];
+            const double down = cell.valign == QTextCharFormat::AlignMiddle   ? (room - cell.height) / 2
+                                : cell.valign == QTextCharFormat::AlignBottom ? room - cell.height
+                                                                              : 0.0;
+            const bool exact = given[size_t(cell.lastRow - r)] < 0;
+            if (down <= 0 && !(exact && cell.height > room))
+                continue;
+            QList<RichTextPrintOp> kept;
+            for (RichTextPrintOp op : cell.ops) {
+                op.y += std::max(down, 0.0);
+                op.y2 += std::max(down, 0.0);
+                if (!exact || op.y < room)
+                    kept.append(op);
+            }
+            cell.ops = std::move(kept);
+            cell.height += std::max(down, 0.0);
+            if (exact)
+                cell.height = std::min(cell.height, room);
+        }
         if (inRange)
             placeRows(cells, tops, r);
         r = last + 1;

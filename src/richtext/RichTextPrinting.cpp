@@ -29,6 +29,7 @@ Layout::Layout(const QTextDocument* doc, int pages) : m_doc(doc), m_printer(plat
                                                                   : platform::Orientation::Portrait;
     // The first page turned as the document's first section or its page asks: the first operation turns it.
     setSheet(sectionSheet(doc->begin().blockFormat()).value_or(m_jobSheet));
+    m_numbering = pageNumbering(doc->begin().blockFormat()).value_or(QTextListFormat::ListDecimal);
     if (m_sheet != m_jobSheet) {
         m_ops.append({RichTextPrintOp::NewPage, sheetTurn(m_sheet), 0, 0, 0, {}, {}, 0, {}});
     }
@@ -50,7 +51,8 @@ void Layout::block(const QTextBlock& b, int from, int to)
     const QTextList* list = b.textList();
     const double indentWidth = m_doc->indentWidth() * PixelTwips;
     const double indent = (list ? list->format().indent() : bf.indent()) * indentWidth;
-    if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+    // (A column break outside a section's columns starts a page, as word processors print it.)
+    if ((bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) || bf.boolProperty(detail::kColumnBreak))
         pageBreak();
     // The space above the paragraph, outside its borders.
     m_y += spaceAbove(b);
@@ -193,6 +195,7 @@ void Layout::content(QTextFrame::iterator it, QTextFrame::iterator end, int from
             std::vector<QTextBlock> run{b};
             QTextFrame::iterator last = it, next = it;
             bool plain = true;
+            bool lastSection = true;
             for (++next; !(next == end); ++next) {
                 if (next.currentFrame()) {
                     plain = false;  // a table or frame in the section: one column
@@ -200,12 +203,14 @@ void Layout::content(QTextFrame::iterator it, QTextFrame::iterator end, int from
                 }
                 const QTextBlock nb = next.currentBlock();
                 const QVariant start = nb.blockFormat().property(detail::kSectionStart);
-                if (start.isValid() && start != b.blockFormat().property(detail::kSectionStart))
+                if (start.isValid() && start != b.blockFormat().property(detail::kSectionStart)) {
+                    lastSection = false;
                     break;
+                }
                 run.push_back(nb);
                 last = next;
             }
-            if (plain && columns(run, sc, from, to)) {
+            if (plain && columns(run, sc, from, to, !lastSection)) {
                 it = last;
                 chain.reset();
                 continue;

@@ -77,6 +77,9 @@ QString fieldInstruction(const QTextFormat& format)
     const QByteArray kept = keptRtfGroup(format);
     if (kept.startsWith("{\\field") || kept.startsWith("{\\*\\field"))
         return instructionText(kept);
+    // The page number's character (\chpgn), as the field that shows it.
+    if (kept == "{\\chpgn}")
+        return QStringLiteral("PAGE");
     return {};
 }
 

@@ -261,9 +261,18 @@ const QTextCharFormat& Reader::charFormat(const RunFormat& c) { return knownForm
 #ifndef BRIVOLA_RTF_PUBLIC_QT
 int Reader::formatIndex(const RunFormat& c)
 {
+    // The text's runs take turns among few formats: the last two numbers are kept at hand (once the text has
+    // started, after which the formats made are never forgotten).
+    for (const RecentFormat& r : m_recentFormats)
+        if (r.index >= 0 && r.chr == c)
+            return r.index;
     KnownFormat& known = knownFormat(c);
     if (known.index < 0)
         known.index = QTextDocumentPrivate::get(m_doc)->formatCollection()->indexForFormat(known.format);
+    if (m_textStarted) {
+        m_recentFormats[1] = m_recentFormats[0];
+        m_recentFormats[0] = RecentFormat{c, known.index};
+    }
     return known.index;
 }
 #endif

@@ -9,6 +9,9 @@ void addFieldWords(KeywordTable& t)
     for (const auto& [name, kw] : {std::pair{"field", Kw::Field}, {"fldinst", Kw::FldInst}, {"fldrslt", Kw::FldRslt}})
         t.emplace(name, KwInfo{.kw = kw, .family = Family::Fields, .opens = true});
     t.emplace("chftn", KwInfo{.kw = Kw::Chftn, .family = Family::Fields});
+    // The page's number, the date and time, the section's number where a header or footer shows them.
+    for (const char* name : {"chpgn", "chdate", "chdpl", "chdpa", "chtime", "sectnum"})
+        t.emplace(name, KwInfo{.kw = Kw::ChField, .family = Family::Fields});
     // A footnote: kept at its place in the text and written back there (see footnoteEnds).
     t.emplace("footnote", KwInfo{.kw = Kw::SkipDest, .opens = true, .keep = Keep::Text});
 }
@@ -57,6 +60,13 @@ void Reader::fieldWord(const Word& w)
         f.setProperty(kKeptGroup, QByteArray(m_st.super ? "{\\super\\chftn}" : "{\\chftn}"));
         f.setProperty(kFootnoteMark, true);
         insertObject(f);
+        return;
+    }
+    case Kw::ChField: {
+        if (d != Dest::Text)
+            return;
+        // Kept as a group of its own at its place, in the run's format, and written back there.
+        insertKeptGroup("{\\" + QByteArray(w.name.data(), qsizetype(w.name.size())) + '}');
         return;
     }
     default:

@@ -477,6 +477,7 @@ void Reader::endParagraph()
         first = (para.first + kListHangTwips) / kTwipsPerPixel;
     }
     BlockKey key{left, para.right / kTwipsPerPixel, first, int(para.align), m_pageBreak || para.pageBefore};
+    key.columnBreak = m_columnBreak;
     key.layout = layoutNumber(para);
     key.tabs = para.tabs.empty() ? 0 : tabsNumber(para.tabs);
     key.before = para.before / kTwipsPerPixel;
@@ -503,7 +504,7 @@ void Reader::endParagraph()
         key.lineType = QTextBlockFormat::MinimumHeight;
         key.lineHeight = para.line / kTwipsPerPixel;
     }
-    m_pageBreak = false;
+    m_pageBreak = m_columnBreak = false;
     // Each kind of paragraph and each run's format is looked up in the document's table of formats once, and
     // the paragraphs and runs go into the document by that number: no copy of a format for each of them.
     // (Without Qt's private headers, through QTextCursor, which looks each format up again.)
@@ -524,6 +525,8 @@ void Reader::endParagraph()
             made.setTextIndent(key.first);
         if (key.pageBreak)
             made.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        if (key.columnBreak)
+            made.setProperty(kColumnBreak, true);
         if (key.before != 0)
             made.setTopMargin(key.before);
         if (key.after != 0)
@@ -579,7 +582,7 @@ void Reader::endParagraph()
     } else {
         // The cursor is at the insertion and moves on with what is inserted, as with QTextCursor::insertBlock.
 #ifndef BRIVOLA_RTF_PUBLIC_QT
-        priv->insertBlock(m_cursor.position(), known->index, formatIndex(blockChar));
+        insertBlockAtCursor(known->index, formatIndex(blockChar));
 #else
         m_cursor.insertBlock(block, charFormat(blockChar));
 #endif
@@ -599,7 +602,7 @@ void Reader::endParagraph()
             m_cursor.insertText(QString::fromRawData(text + from, to - from), m_objects[size_t(m_runs[i].object)]);
         else  // the text holds no paragraph or frame marks (the reader drops them)
 #ifndef BRIVOLA_RTF_PUBLIC_QT
-            priv->insert(m_cursor.position(), QString::fromRawData(text + from, to - from), formatIndex(m_runs[i].chr));
+            insertAtCursor(QString::fromRawData(text + from, to - from), formatIndex(m_runs[i].chr));
 #else
             m_cursor.insertText(QString::fromRawData(text + from, to - from), charFormat(m_runs[i].chr));
 #endif

@@ -26,6 +26,7 @@ void addSectionWords(KeywordTable& t)
 {
     t.emplace("page", KwInfo{.kw = Kw::Page, .family = Family::Sections});
     t.emplace("titlepg", KwInfo{.kw = Kw::TitlePg, .family = Family::Sections});
+    t.emplace("column", KwInfo{.kw = Kw::Column, .family = Family::Sections});
     const auto layout = [&t](const char* name, LayoutWord id) {
         t.emplace(name, KwInfo{.kw = Kw::Section, .family = Family::Sections, .first = Family::Sections,
                                .ch = char16_t(id)});
@@ -37,10 +38,10 @@ void addSectionWords(KeywordTable& t)
         layout(name, LwPage);
     for (const char* name : {"cols", "colsx", "colno", "colsr", "colw", "linebetcol", "sbknone", "sbkcol",
                              "sbkpage", "sbkeven", "sbkodd", "pgwsxn", "pghsxn", "marglsxn", "margrsxn",
-                             "margtsxn", "margbsxn", "guttersxn", "lndscpsxn", "headery", "footery",
-                             "pgnstarts", "pgnrestart", "pgncont", "pgndec", "vertalt", "vertalc", "vertalb",
-                             "vertalj", "endnhere", "ltrsect", "rtlsect", "pgbrdrhead", "pgbrdrfoot", "pgbrdropt",
-                             "pgbrdrsnap"})
+                             "margtsxn", "margbsxn", "guttersxn", "margmirsxn", "lndscpsxn", "headery", "footery",
+                             "pgnstarts", "pgnrestart", "pgncont", "pgndec", "pgnucrm", "pgnlcrm", "pgnucltr",
+                             "pgnlcltr", "vertalt", "vertalc", "vertalb", "vertalj", "endnhere", "ltrsect", "rtlsect",
+                             "pgbrdrhead", "pgbrdrfoot", "pgbrdropt", "pgbrdrsnap"})
         layout(name, LwSection);
     // The sides of the page's border; the line words after each (\brdrs, \brdrw ..., and \brdrart, a picture's
     // border) are its.
@@ -61,6 +62,12 @@ void Reader::sectionWord(const Word& w)
         if (!m_text.empty())
             endParagraph();
         m_pageBreak = true;
+        break;
+    case Kw::Column:
+        // A column break: the paragraph ends, and the next one starts the next column.
+        if (!m_text.empty())
+            endParagraph();
+        m_columnBreak = true;
         break;
     case Kw::TitlePg:
         m_titlePage = true;

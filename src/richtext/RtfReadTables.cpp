@@ -169,7 +169,10 @@ void addTableWords(KeywordTable& t)
           {"nestrow", Kw::NestRow}, {"itap", Kw::Itap}, {"trleft", Kw::Trleft}, {"trgaph", Kw::Trgaph}, {"clpadl", Kw::ClPadL},
           {"clpadt", Kw::ClPadT}, {"clpadb", Kw::ClPadB}, {"clpadr", Kw::ClPadR}, {"clvmgf", Kw::ClVmgf},
           {"clvmrg", Kw::ClVmrg}, {"clmgf", Kw::ClMgf}, {"clmrg", Kw::ClMrg}, {"clcbpat", Kw::ClCbPat},
-          {"clcfpat", Kw::ClCfPat}, {"clshdng", Kw::ClShdng}})
+          {"clcfpat", Kw::ClCfPat}, {"clshdng", Kw::ClShdng}, {"trql", Kw::Trql}, {"trqr", Kw::Trqr},
+          {"trqc", Kw::Trqc}, {"trrh", Kw::Trrh}, {"trhdr", Kw::Trhdr}, {"trkeep", Kw::Trkeep},
+          {"trkeepfollow", Kw::Trkeepfollow}, {"clvertalt", Kw::ClVertalT}, {"clvertalc", Kw::ClVertalC},
+          {"clvertalb", Kw::ClVertalB}})
         add(name, kw);
     // The words of a row's definition and its borders: the paragraph borders' handler sees them first (they end
     // what its words describe, or take the line words after a paragraph's border).
@@ -233,6 +236,32 @@ void Reader::tableWord(const Word& w)
         m_borderSide = -1;
         m_rowLeft = 0;
         m_rowGap = 0;
+        m_rowHeight = 0;
+        m_rowKeep = 0;
+        m_rowHeader = false;
+        m_rowAlign = Qt::AlignLeft;
+        break;
+    case Kw::Trql:
+    case Kw::Trqr:
+    case Kw::Trqc:
+        m_rowAlign = kw == Kw::Trql ? Qt::AlignLeft : kw == Kw::Trqr ? Qt::AlignRight : Qt::AlignHCenter;
+        break;
+    case Kw::Trrh:
+        m_rowHeight = clampTwips(param);
+        break;
+    case Kw::Trhdr:
+        m_rowHeader = w.on();
+        break;
+    case Kw::Trkeep:
+        m_rowKeep = w.on() ? m_rowKeep | 1 : m_rowKeep & ~1;
+        break;
+    case Kw::Trkeepfollow:
+        m_rowKeep = w.on() ? m_rowKeep | 2 : m_rowKeep & ~2;
+        break;
+    case Kw::ClVertalT:
+    case Kw::ClVertalC:
+    case Kw::ClVertalB:
+        m_cellDef.valign = int(kw) - int(Kw::ClVertalT);
         break;
     case Kw::Trleft:
         m_rowLeft = clampTwips(param);
@@ -320,6 +349,10 @@ void Reader::enterCell()
         tf.setCellSpacing(0);
         tf.setCellPadding(m_rowGap / kTwipsPerPixel);
         tf.setBorderCollapse(true);
+        if (m_rowAlign != Qt::AlignLeft)
+            tf.setAlignment(m_rowAlign);
+        m_tableAlign = m_rowAlign;
+        m_headerRows = 0;
         const int columns = std::clamp(int(m_rowDefs.size()), 1, kMaxColumns);
         markStructural();
         m_table = m_cursor.insertTable(1, columns, tf);
@@ -338,7 +371,11 @@ void Reader::enterCell()
     m_tableEnd = nullptr;  // the table's bytes end with a row's end
     if (m_row >= m_table->rows()) {
         flushPendingMarks();
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+        appendRow(m_table);
+#else
         m_table->appendRows(1);
+#endif
         startRow();
     }
     bool fresh = true;
@@ -534,6 +571,16 @@ void Reader::endRow()
         m_table->setFormat(tf);
         m_widthsSet = true;
     }
+    // The table's place between the margins is its last row's; its heading rows are those it starts with.
+    if (m_rowAlign != m_tableAlign || (m_rowHeader && m_headerRows == m_row)) {
+        QTextTableFormat tf = m_table->format();
+        if (m_rowAlign != m_tableAlign)
+            tf.setAlignment(m_rowAlign);
+        if (m_rowHeader && m_headerRows == m_row)
+            tf.setHeaderRowCount(++m_headerRows);
+        m_table->setFormat(tf);
+        m_tableAlign = m_rowAlign;
+    }
 #ifndef BRIVOLA_RTF_PUBLIC_QT
     QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
 #endif
@@ -562,6 +609,9 @@ void Reader::endRow()
         for (size_t n = k + 1; n < described && m_rowCells[n].continues; ++n)
             key.rights.push_back(m_rowDefs[n].right);
         key.mergeWords = key.rights.size() > 1;  // (a \clmrg after a cell without \clmgf merges all the same)
+        key.valign = def.valign;
+        key.rowHeight = m_rowHeight;
+        key.rowKeep = m_rowKeep;
 #ifdef BRIVOLA_RTF_PUBLIC_QT
         // Without Qt's private headers: through QTextTableCell.
         if (const KnownCell made = cellFormat(key, cell.format()); !made.same)
@@ -874,6 +924,12 @@ Reader::KnownCell Reader::cellFormat(const CellKey& key, const QTextCharFormat& 
     f.setProperty(kCellRights, rights);
     if (key.mergeWords)
         f.setProperty(kCellMergeWords, true);
+    if (key.valign > 0)
+        f.setVerticalAlignment(key.valign == 1 ? QTextCharFormat::AlignMiddle : QTextCharFormat::AlignBottom);
+    if (key.rowHeight != 0)
+        f.setProperty(kRowHeight, key.rowHeight);
+    if (key.rowKeep != 0)
+        f.setProperty(kRowKeep, key.rowKeep);
     // The mark's object number and spans come with `was`.
     return f == was ? KnownCell{stored, true} : KnownCell{f, false};
 }

@@ -69,6 +69,24 @@ const char* plainSpanEnd(const char* p, const char* end, bool& ascii)
     return p;
 }
 
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+// The document's cursors, which QTextDocumentPrivate keeps to itself: named through the explicit instantiation
+// of a template, where the language allows naming a private member.
+using CursorSet = QSet<QTextCursorPrivate*>;
+CursorSet QTextDocumentPrivate::* cursorsMember();
+template <CursorSet QTextDocumentPrivate::* Member>
+struct CursorsAccess {
+    friend CursorSet QTextDocumentPrivate::* cursorsMember() { return Member; }
+};
+template struct CursorsAccess<&QTextDocumentPrivate::cursors>;
+
+// Whether the document has one cursor, the reader's own. After each insertion the document moves every cursor
+// it has, and looking for them costs as much as the insertion itself: with the reader's cursor alone, the
+// document is told not to look, and the reader moves its cursor itself. (An editor's cursor, or an outer
+// reader's, is moved by the document, as ever.)
+bool onlyCursor(const QTextDocumentPrivate* priv) { return (priv->*cursorsMember()).size() == 1; }
+#endif
+
 }  // namespace
 
 const KeywordTable& keywords()
@@ -668,6 +686,50 @@ QByteArray Reader::ownDocument(const char* from, const char* to) const
     rtf += '}';
     return rtf;
 }
+
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+void Reader::insertAtCursor(const QString& text, int format)
+{
+    QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
+    const int at = m_cursor.position();
+    if (!onlyCursor(priv)) {
+        priv->insert(at, text, format);
+        return;
+    }
+    priv->blockCursorAdjustment = true;
+    priv->insert(at, text, format);
+    priv->blockCursorAdjustment = false;
+    m_cursor.setPosition(at + int(text.size()));
+}
+
+// (As QTextCursor::insertBlock puts it, whose cursor goes on in the new paragraph.)
+void Reader::insertBlockAtCursor(int blockFormat, int charFormat)
+{
+    QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
+    const int at = m_cursor.position();
+    if (!onlyCursor(priv)) {
+        priv->insertBlock(at, blockFormat, charFormat);
+        return;
+    }
+    priv->blockCursorAdjustment = true;
+    priv->insertBlock(at, blockFormat, charFormat);
+    priv->blockCursorAdjustment = false;
+    m_cursor.setPosition(at + 1);
+}
+
+// (The cursor is then put into one of the row's cells.)
+void Reader::appendRow(QTextTable* table)
+{
+    QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
+    if (!onlyCursor(priv)) {
+        table->appendRows(1);
+        return;
+    }
+    priv->blockCursorAdjustment = true;
+    table->appendRows(1);
+    priv->blockCursorAdjustment = false;
+}
+#endif
 
 // A frame or table is put after the cursor's paragraph; one that no paragraph of the file took is there for
 // the document's structure alone, and the writer leaves it out.

@@ -151,6 +151,7 @@ struct BlockKey {
     double left = 0, right = 0, first = 0;
     int align = 0;
     bool pageBreak = false;
+    bool columnBreak = false;  // the paragraph starts the next column
     int layout = 0;  // the paragraph's borders and shading and the section it starts, by number (0 for none)
     int tabs = 0;  // the reader's number of the paragraph's tab stops, 0 for none
     double before = 0, after = 0;  // the space above and below the paragraph
@@ -199,17 +200,18 @@ enum class Kw : std::uint8_t {
     Absw, Absh, Posx, Posy, Phpg, Pvpg, FrameOther, ParaFlowWord, Style,
     ParaBorder,  // a word of a paragraph's borders and shading: its LayoutWord in the KwInfo's ch
     // sections and pages
-    Page, TitlePg,
+    Page, TitlePg, Column,
     Section,  // a word of the page or a section: its LayoutWord in the KwInfo's ch
     // pictures and shapes
     Pict, TextDest, PngBlip, JpegBlip, PicW, PicH, PicWGoal, PicHGoal, PicScaleX, PicScaleY,
     Shp, ShpInst, Sn, Sv, ShpTxt, ShpRslt, ShpLeft, ShpTop, ShpRight, ShpBottom, ShpBxPage, ShpByPage,
     // fields and footnotes
-    Field, FldInst, FldRslt, Chftn,
+    Field, FldInst, FldRslt, Chftn, ChField,
     // tables
     Intbl, Cell, Row, NestCell, NestRow, NestTableProps, Itap,
     Trowd, Trleft, Trgaph, Cellx, ClBrdrT, ClBrdrL, ClBrdrB, ClBrdrR, OtherBorder, BrdrW, BrdrCf, BrdrNone,
     BrdrLine, ClPadT, ClPadL, ClPadB, ClPadR, ClVmgf, ClVmrg, ClMgf, ClMrg, ClCbPat, ClCfPat, ClShdng,
+    Trql, Trqr, Trqc, Trrh, Trhdr, Trkeep, Trkeepfollow, ClVertalT, ClVertalC, ClVertalB,
 };
 
 // The words of the page, of a section (Kw::Section) and of a paragraph's borders and shading (Kw::ParaBorder).
@@ -329,6 +331,7 @@ struct CellDef {
     int background = -1;
     int pattern = -1;
     int shading = 0;
+    int valign = 0;  // \clvertalt, \clvertalc, \clvertalb: 0, 1, 2
 };
 
 // Where a cell of the row being read goes in the table: its first column, how many it spans, and whether it
@@ -348,13 +351,16 @@ struct CellKey {
     int background = -1, pattern = -1, shading = 0;
     bool mergeWords = false;
     std::vector<int> rights;
+    int valign = 0;
+    int rowHeight = 0;  // its row's \trrh
+    int rowKeep = 0;    // its row's kRowKeep
 
     bool operator==(const CellKey&) const = default;
 };
 
 [[maybe_unused]] inline size_t qHash(const CellKey& k, size_t seed = 0) noexcept
 {
-    seed = qHashMulti(seed, k.was, k.background, k.pattern, k.shading, k.mergeWords);
+    seed = qHashMulti(seed, k.was, k.background, k.pattern, k.shading, k.mergeWords, k.valign, k.rowHeight, k.rowKeep);
     for (const int r : k.rights)
         seed = qHashMulti(seed, r);
     for (size_t i = 0; i < 4; ++i)
@@ -419,6 +425,13 @@ private:
         return c;
     }
     QByteArray ownDocument(const char* from, const char* to) const;
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+    // Text and paragraph marks put at the cursor by their formats' numbers; the cursor moves past them.
+    void insertAtCursor(const QString& text, int format);
+    void insertBlockAtCursor(int blockFormat, int charFormat);
+    // A row at the end of the table, whose marks move no cursor where the reader's own is the only one.
+    void appendRow(QTextTable* table);
+#endif
     void markStructural();
     void afterFrame(QTextFrame* frame);
     void keepDocumentProperties();
@@ -600,6 +613,12 @@ private:
     int m_borderSide = -1;  // the cell border the \brdr words describe, -1 for another border
     int m_rowLeft = 0;
     int m_rowGap = 0;
+    int m_rowHeight = 0;                     // \trrh
+    int m_rowKeep = 0;                       // \trkeep, \trkeepfollow (kRowKeep)
+    bool m_rowHeader = false;                // \trhdr
+    Qt::Alignment m_rowAlign = Qt::AlignLeft;  // \trql, \trqr, \trqc
+    Qt::Alignment m_tableAlign = Qt::AlignLeft;  // of the table being read
+    int m_headerRows = 0;                        // its heading rows so far
     QTextTable* m_table = nullptr;
     int m_row = 0;
     int m_cell = 0;
@@ -627,6 +646,7 @@ private:
     FormatDigests m_formatDigests;  // for tableDigest
     QByteArray m_tableEntry;  // the words that set the paragraph and character formats in force at its start
     bool m_pageBreak = false;  // a \page read: the next paragraph starts a page
+    bool m_columnBreak = false;  // a \column read: the next paragraph starts a column
     QTextFrame* m_paraFrame = nullptr;  // the frame of the paragraphs with a frame's place being read
     FramePlace m_paraFramePlace;
 
@@ -695,6 +715,11 @@ private:
     };
     QHash<RunFormat, KnownFormat> m_formats;
     KnownFormat& knownFormat(const RunFormat& c);
+    struct RecentFormat {
+        RunFormat chr;
+        int index = -1;
+    };
+    std::array<RecentFormat, 2> m_recentFormats{};  // the formats' numbers last looked up (formatIndex)
     struct KnownBlock {
         QTextBlockFormat format;
         int index;  // where the document keeps it

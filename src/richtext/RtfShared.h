@@ -190,6 +190,8 @@ constexpr int kParaStyle = QTextFormat::UserProperty + 0x2C1;  // int: the parag
 // for the spaces of HTML paragraphs (\htmautsp).
 constexpr int kAutoSpace = 100;
 constexpr int kAutoSpaceHtml = 280;
+// - a paragraph that starts the next column of its section (\column before it; a page where it has none): bool.
+constexpr int kColumnBreak = QTextFormat::UserProperty + 0x26A;
 // Tables. The reader builds a table's columns from the edges of all its rows' cells; each cell keeps what its
 // row's definition gave, so that the writer gives every row its own cells back.
 // QVariantList of int, of a cell's format: the right edges (\cellx, twips) of the cells of its row that the
@@ -221,6 +223,11 @@ constexpr int kTableRegular = QTextFormat::UserProperty + 0x248;
 // cell's borders as read ("brdrth", "brdrdashsm" ...), where Qt's border style does not say it alone; the writer
 // writes it back while the side's style is still the one the word gives.
 constexpr int kCellBorderWords = QTextFormat::UserProperty + 0x249;
+// int, of a cell's format: its row's height (\trrh, twips): at least so high, or exactly as high where negative.
+constexpr int kRowHeight = QTextFormat::UserProperty + 0x24a;
+// int, of a cell's format: its row is kept on one page (1, \trkeep) and the table with what follows it (2,
+// \trkeepfollow).
+constexpr int kRowKeep = QTextFormat::UserProperty + 0x24b;
 // The border style a line word draws with, and the word written for a style.
 inline QTextFrameFormat::BorderStyle borderStyleOfWord(std::string_view word)
 {

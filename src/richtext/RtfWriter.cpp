@@ -108,6 +108,7 @@ private:
     void writeNestedTable(const QTextTable* table);
     void writeTable(const QTextTable* table);
     void writeCellDefinition(const QTextTableCellFormat& format);
+    void writeRowWords(const QTextTable* table, int row);
     void endTable();
     void writeFurniture();
     void writeDocumentBody(const QTextDocument* document);
@@ -453,6 +454,8 @@ void Writer::writeParagraphStart(const QTextBlock& block)
         if (contextual(block) || contextual(block.previous()) || contextual(block.next()))
             word("s", style);
     }
+    if (bf.boolProperty(kColumnBreak))
+        word("column");
     if (!m_frameWords.empty()) {
         m_body += m_frameWords.c_str();
         m_needSpace = true;
@@ -948,6 +951,7 @@ void Writer::writeTable(const QTextTable* table)
     m_cur.font = m_deff;
     for (int r = 0; r < table->rows(); ++r) {
         m_body << "\\trowd\\trgaph" << gap;
+        writeRowWords(table, r);
         const int rowLeft = regular && lefts.size() == table->rows() ? std::clamp(lefts[r].toInt(), -kMaxTwips, kMaxTwips)
                                                                      : right[0];
         if (rowLeft != 0)
@@ -1035,6 +1039,7 @@ void Writer::writeNestedTable(const QTextTable* table)
             }
         }
         m_body << "{\\*\\nesttableprops\\trowd\\trgaph" << gap;
+        writeRowWords(table, r);
         if (right[0] != 0)
             m_body << "\\trleft" << right[0];
         int previous = right[0];
@@ -1101,8 +1106,40 @@ void Writer::endTable()
 }
 
 // A cell's borders, padding and shading, the words before its \cellx.
+// A row's own words: the table's place between the margins, the row's height, whether it is a heading row and
+// whether it is kept on one page (the first of its cells that says).
+void Writer::writeRowWords(const QTextTable* table, int row)
+{
+    const QTextTableFormat tf = table->format();
+    if (tf.alignment() & Qt::AlignHCenter)
+        m_body << "\\trqc";
+    else if (tf.alignment() & Qt::AlignRight)
+        m_body << "\\trqr";
+    if (row < tf.headerRowCount())
+        m_body << "\\trhdr";
+    int height = 0, keep = 0;
+    for (int c = 0; c < table->columns() && height == 0 && keep == 0; ++c) {
+        const QTextTableCell cell = table->cellAt(row, c);
+        if (!cell.isValid() || cell.row() != row)
+            continue;
+        const QTextCharFormat f = cell.format();
+        height = std::clamp(f.intProperty(kRowHeight), -kMaxTwips, kMaxTwips);
+        keep = f.intProperty(kRowKeep);
+    }
+    if (height != 0)
+        m_body << "\\trrh" << height;
+    if (keep & 1)
+        m_body << "\\trkeep";
+    if (keep & 2)
+        m_body << "\\trkeepfollow";
+}
+
 void Writer::writeCellDefinition(const QTextTableCellFormat& f)
 {
+    if (f.verticalAlignment() == QTextCharFormat::AlignMiddle)
+        m_body << "\\clvertalc";
+    else if (f.verticalAlignment() == QTextCharFormat::AlignBottom)
+        m_body << "\\clvertalb";
     const double widths[4] = {f.topBorder(), f.leftBorder(), f.bottomBorder(), f.rightBorder()};
     const QBrush brushes[4] = {f.topBorderBrush(), f.leftBorderBrush(), f.bottomBorderBrush(), f.rightBorderBrush()};
     const char* sides[4] = {"\\clbrdrt", "\\clbrdrl", "\\clbrdrb", "\\clbrdrr"};

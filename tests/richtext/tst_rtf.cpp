@@ -300,6 +300,8 @@ private slots:
     void readsAndWritesTables();
     void readsAndWritesPageBreaks_data();
     void readsAndWritesPageBreaks();
+    void writesBackPageCharactersAndSectionWords_data();
+    void writesBackPageCharactersAndSectionWords();
     void keepsPageHeaderAndFooter();
     void keepsTheFilesFontNumbers();
     void writesBackShapesAsRead();
@@ -1188,6 +1190,45 @@ void TestRtf::readsAndWritesPageBreaks()
     QTextDocument again;
     QVERIFY(richtext::readRtf(out, &again));
     QCOMPARE(startsOfPages(again), pages);
+}
+
+void TestRtf::writesBackPageCharactersAndSectionWords_data()
+{
+    QTest::addColumn<QByteArray>("rtf");
+    QTest::addColumn<QByteArrayList>("words");  // each written back once after an edit
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("caratteri di pagina e data")
+        << "{\\rtf1 a\\chdate b{\\b\\chdpl} c\\chdpa d\\chtime e\\sectnum f\\chpgn g\\par}"_ba
+        << QByteArrayList{"\\chdate", "\\chdpl", "\\chdpa", "\\chtime", "\\sectnum", "\\chpgn"}
+        << u"a\uFFFCb\uFFFC c\uFFFCd\uFFFCe\uFFFCf\uFFFCg"_s;
+    QTest::newRow("parole della sezione") << "{\\rtf1\\sectd\\margmirsxn\\pgnlcrm a\\par}"_ba
+                                           << QByteArrayList{"\\margmirsxn", "\\pgnlcrm"} << u"a"_s;
+    QTest::newRow("interruzione di colonna") << "{\\rtf1\\sectd\\cols2 a\\column b\\par c}"_ba
+                                              << QByteArrayList{"\\column"} << u"a\r\nb\r\nc"_s;
+}
+
+void TestRtf::writesBackPageCharactersAndSectionWords()
+{
+    QFETCH(QByteArray, rtf);
+    QFETCH(QByteArrayList, words);
+    QFETCH(QString, text);
+    QTextDocument doc;
+    QVERIFY(richtext::readRtf(rtf, &doc));
+    QCOMPARE(richtext::plainText(&doc), text);
+    QTextCursor c(&doc);
+    c.movePosition(QTextCursor::End);
+    c.insertText(u" fine"_s);
+    const QByteArray out = richtext::writeRtf(&doc);
+    for (const QByteArray& w : words) {
+        const QRegularExpression once(QRegularExpression::escape(QString::fromLatin1(w)) + u"(?![a-z])"_s);
+        QVERIFY2(QString::fromLatin1(out).count(once) == 1, w + " in " + out);
+    }
+    // Read again, the same document and the same bytes.
+    QTextDocument again;
+    QVERIFY(richtext::readRtf(out, &again));
+    QCOMPARE(richtext::plainText(&again), text + u" fine"_s);
+    QCOMPARE(richtext::writeRtf(&again), out);
 }
 
 void TestRtf::keepsPageHeaderAndFooter()

@@ -359,6 +359,35 @@ private slots:
         QVERIFY(paragraphLines[1] <= fine);
     }
 
+    // A row's place between the margins, height, heading and keeping words and its cells' vertical alignment are
+    // written back after an edit of the table.
+    void rowWordsKeptAfterAnEdit()
+    {
+        const QByteArray rtf =
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}"
+            "\\trowd\\trgaph108\\trqc\\trhdr\\trrh-600\\trkeep\\trkeepfollow\\clvertalc\\cellx3000\\clvertalb\\cellx6000"
+            "\\pard\\intbl Voce\\cell\\pard\\intbl Importo\\cell\\row"
+            "\\trowd\\trgaph108\\trqc\\trrh400\\cellx3000\\cellx6000"
+            "\\pard\\intbl Uno\\cell\\pard\\intbl Due\\cell\\row\\pard Fine\\par}";
+        QTextDocument doc;
+        QVERIFY(richtext::readRtf(rtf, &doc));
+        QTextTable* t = firstTable(doc);
+        QVERIFY(t);
+        QCOMPARE(t->format().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        QCOMPARE(t->format().headerRowCount(), 1);
+        QCOMPARE(cellWith(t, u"Voce"_s).format().verticalAlignment(), QTextCharFormat::AlignMiddle);
+        QCOMPARE(cellWith(t, u"Importo"_s).format().verticalAlignment(), QTextCharFormat::AlignBottom);
+        replaceText(doc, u"Due"_s, u"Tre"_s);
+        const QByteArray edited = richtext::writeRtf(&doc);
+        QVERIFY2(edited.contains("\\trowd\\trgaph108\\trqc\\trhdr\\trrh-600\\trkeep\\trkeepfollow\\clvertalc"), edited.constData());
+        QVERIFY2(edited.contains("\\clvertalb\\cellx6000"), edited.constData());
+        QVERIFY2(edited.contains("\\trowd\\trgaph108\\trqc\\trrh400\\cellx3000"), edited.constData());
+        QTextDocument again;
+        QVERIFY(richtext::readRtf(edited, &again));
+        QCOMPARE(testing::describe(&again), testing::describe(&doc));
+        QCOMPARE(richtext::writeRtf(&again), edited);
+    }
+
     // Damaged tables (rows that go on after their end, merges without their first cell, more cells than the row
     // defines, lists and frames in them) read, write and read again as they were read.
     void damagedTablesWriteBackAsRead_data()

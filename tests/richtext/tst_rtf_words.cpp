@@ -67,12 +67,14 @@ QByteArray png()
     return bytes;
 }
 
-// A table of a heading row and 60 rows under it, over two pages.
+// A table of a heading row and 60 rows under it, over two pages. Its lines are exactly 13.8 points apart, as
+// LibreOffice's single spacing of Arial at 12 points, so that the rows' places do not add up the program's.
 QByteArray trhdrTable()
 {
-    QByteArray t = "\\trowd\\trgaph108\\trhdr\\cellx3000\\cellx6000\\pard\\plain\\intbl\\fs24 Voce\\cell Importo\\cell\\row"_ba;
+    QByteArray t = "\\trowd\\trgaph108\\trhdr\\cellx3000\\cellx6000\\pard\\plain\\intbl\\sl-276\\slmult0\\fs24 Voce\\cell"
+                   " Importo\\cell\\row"_ba;
     for (int k = 1; k <= 60; ++k)
-        t += "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\plain\\intbl\\fs24 Riga "_ba + QByteArray::number(k) +
+        t += "\\trowd\\trgaph108\\cellx3000\\cellx6000\\pard\\plain\\intbl\\sl-276\\slmult0\\fs24 Riga "_ba + QByteArray::number(k) +
              "\\cell "_ba + QByteArray::number(k * 10) + ",00\\cell\\row"_ba;
     return t + "\\pard\\plain\\fs24 Sotto"_ba;
 }
@@ -174,22 +176,22 @@ QList<Row> rows()
         {"landscape", "\\landscape\\paperw16838\\paperh11906", "Pagina orizzontale"},
         {"sbkpage", {}, "Sezione uno\\sect\\sectd\\sbkpage Sezione due"},
         {"sbknone", {}, "Sezione uno\\sect\\sectd\\sbknone Sezione due"},
-        {"column", {}, "\\sectd\\cols2\\colsx720 Colonna uno\\column Colonna due",
-         "\\column is dropped: the text runs on and its words join", "the column break is lost"},
+        {"column", {}, "\\sectd\\cols2\\colsx720 Colonna uno\\column Colonna due\\par Ancora\\column Terza"},
+        // A column break in a section of one column starts a page; in a section before another one, a column.
+        {"column-page", {}, "Pagina uno\\column Pagina due"},
+        {"column-sect", {}, "\\sectd\\cols2\\colsx720 Uno\\column Due\\sect\\sectd\\sbknone Fuori"},
         {"sbkodd", {}, "Sezione uno\\sect\\sectd\\sbkodd Sezione due"},
         {"pgnucrm", "{\\footer\\pard\\plain\\fs24 Pagina {\\field{\\*\\fldinst PAGE}{\\fldrslt I}}}",
-         "\\sectd\\pgnucrm Testo",
-         "page numbers print in figures", "the page numbers' kind is lost"},
+         "\\sectd\\pgnlcltr Uno\\page Due\\sect\\sectd\\pgnucrm Tre"},
         {"pgbrdr", {}, "\\sectd\\pgbrdrt\\brdrs\\brdrw30\\brsp480\\pgbrdrl\\brdrs\\brdrw30\\brsp480\\pgbrdrb\\brdrs\\brdrw30"
                        "\\brsp480\\pgbrdrr\\brdrs\\brdrw30\\brsp480 Pagina con il bordo"},
         // From the paper's edge, in colour, around the header and footer; pictures as a line.
         {"pgbrdropt", {}, "\\sectd\\pgbrdrhead\\pgbrdrfoot\\pgbrdropt32\\pgbrdrsnap\\pgbrdrt\\brdrdb\\brdrw30\\brdrcf2"
                           "\\brsp240\\pgbrdrb\\brdrart1\\brdrw240\\brsp240 Pagina con il bordo"},
-        {"cols", {}, "\\sectd\\cols2\\colsx720 " LONG_TEXT " " LONG_TEXT,
-         "the columns of the last section are balanced (LibreOffice fills the first column first)"},
+        {"cols", {}, "\\sectd\\cols2\\colsx720 " LONG_TEXT " " LONG_TEXT},
         {"margl-margt", "\\margl2268\\margt2268", "Margini larghi"},
-        {"margmirror", "\\margmirror\\margl2268\\margr1134", "Pagina uno\\page Pagina due",
-         "even pages keep the odd pages' margins"},
+        {"margmirror", "\\margmirror\\margl2268\\margr1134{\\header\\pard\\plain\\fs24 Intestazione}",
+         "Pagina uno\\page Pagina due"},
         {"pgnstarts", "{\\footer\\pard\\plain\\fs24 Pagina {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}}",
          "\\sectd\\pgnstarts5\\pgnrestart Testo"},
         {"vertalc", {}, "\\sectd\\vertalc Al centro della pagina"},
@@ -207,36 +209,29 @@ QList<Row> rows()
         // Tables.
         {"trowd-cellx", {}, "Sopra\\par\\trowd\\trgaph108\\trleft0\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs"
                             "\\clbrdrr\\brdrs\\cellx3000\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs"
-                            "\\cellx9000\\pard\\plain\\intbl\\fs24 Voce\\cell Importo\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "the cells' text is padded above and below: the rows print taller"},
+                            "\\cellx9000\\pard\\plain\\intbl\\fs24 Voce\\cell Importo\\cell\\row\\pard\\plain\\fs24 Sotto"},
         {"clmgf-clmrg", {}, "\\trowd\\trgaph108\\clmgf\\cellx3000\\clmrg\\cellx6000\\cellx9000\\pard\\plain\\intbl\\fs24"
                             " Unite\\cell\\cell Terza\\cell\\row\\trowd\\trgaph108\\cellx3000\\cellx6000\\cellx9000"
-                            "\\pard\\plain\\intbl\\fs24 A\\cell B\\cell C\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "the cells' text is padded above and below and starts \\trgaph in: the rows print taller"},
+                            "\\pard\\plain\\intbl\\fs24 A\\cell B\\cell C\\cell\\row\\pard\\plain\\fs24 Sotto"},
         {"clvmgf-clvmrg", {}, "\\trowd\\trgaph108\\clvmgf\\cellx3000\\cellx6000\\pard\\plain\\intbl\\fs24 Alta\\cell"
                               " Uno\\cell\\row\\trowd\\trgaph108\\clvmrg\\cellx3000\\cellx6000\\pard\\plain\\intbl\\fs24"
-                              "\\cell Due\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "the cells' text is padded above and below and starts \\trgaph in: the rows print taller"},
+                              "\\cell Due\\cell\\row\\pard\\plain\\fs24 Sotto"},
         {"trbrdr", {}, "\\trowd\\trgaph108\\trbrdrt\\brdrs\\brdrw30\\trbrdrb\\brdrs\\brdrw30\\cellx3000\\cellx6000"
-                       "\\pard\\plain\\intbl\\fs24 Uno\\cell Due\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "the cells' text is padded above and below: the rows print taller"},
+                       "\\pard\\plain\\intbl\\fs24 Uno\\cell Due\\cell\\row\\pard\\plain\\fs24 Sotto"},
         {"trrh-clvertalc", {}, "\\trowd\\trgaph108\\trrh1134\\clvertalc\\cellx3000\\clvertalb\\cellx6000\\pard\\plain"
-                               "\\intbl\\fs24 Centro\\cell Basso\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "\\trrh and \\clvertalc are not read: the row is as high as its text, the text at its top"},
+                               "\\intbl\\fs24 Centro\\cell Basso\\cell\\row\\pard\\plain\\fs24 Sotto"},
         {"trqc", {}, "\\trowd\\trgaph108\\trqc\\cellx3000\\pard\\plain\\intbl\\fs24 Centrata\\cell\\row"
-                     "\\pard\\plain\\fs24 Sotto",
-         "\\trqc is not read: the table stands at the left margin"},
-        {"trhdr", {}, trhdrTable(),
-         "the heading row is not repeated on the next page, and the rows print taller"},
+                     "\\pard\\plain\\fs24 Sotto"},
+        // LibreOffice does not repeat a file's heading row on the pages after the first.
+        {"trhdr", {}, trhdrTable()},
         {"itap-nestcell", {}, "\\trowd\\trgaph108\\cellx4500\\cellx9000\\pard\\plain\\intbl\\fs24 Esterna\\cell"
                               "\\pard\\plain\\intbl\\itap2\\fs24 Interna1\\nestcell Interna2\\nestcell"
                               "{\\*\\nesttableprops\\trowd\\trgaph108\\cellx1500\\cellx4000\\nestrow}"
-                              "{\\nonesttables\\par}\\pard\\plain\\intbl\\fs24\\cell\\row\\pard\\plain\\fs24 Sotto",
-         "the cells' text is padded above and below by \\trgaph: the rows print taller"},
+                              "{\\nonesttables\\par}\\pard\\plain\\intbl\\fs24\\cell\\row\\pard\\plain\\fs24 Sotto"},
         // Fields.
         {"field-page", {}, "Pagina {\\field{\\*\\fldinst PAGE}{\\fldrslt 9}} di {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 9}}"},
-        {"chpgn", "{\\footer\\pard\\plain\\fs24 Pagina \\chpgn}", "Pagina uno\\page Pagina due",
-         "\\chpgn is dropped: the footer prints no page number"},
+        {"chpgn", "{\\footer\\pard\\plain\\fs24 Pagina \\chpgn  di {\\chdate}{\\chdpl}{\\chdpa}{\\chtime}{\\sectnum} fine}",
+         "Pagina \\chpgn\\page Pagina {\\b\\chpgn} e{\\chdate\\chtime} fine"},
         {"field-hyperlink", {}, "Sito {\\field{\\*\\fldinst HYPERLINK \"http://example.com\"}{\\fldrslt esempio}} fine"},
         // Pictures and shapes.
         {"pict-pngblip", {}, "Logo " + pict + " dopo"},

@@ -158,6 +158,11 @@ PageBorder pageBorder(const QTextDocument* doc);
 // A numbered paragraph's label: its number in its list, counted from the list's first number where a file gives
 // one, in the list's figures, roman numbers or letters.
 QString listLabel(const QTextList* list, const QTextBlock& b);
+// A word of the document's page words and its number (1 where it has none, as a word that turns something on), nothing where the file does not say
+// it; the default tab stops (\deftab) and the widow and orphan control (\widowctrl) it asks for.
+std::optional<int> documentWord(const QTextDocument* doc, QLatin1String word);
+double defaultTabStep(const QTextDocument* doc);
+bool widowControl(const QTextDocument* doc);
 // A number in figures, or as roman numbers or letters (QTextListFormat's lower and upper alphabets and romans).
 QString numberText(int n, QTextListFormat::Style style);
 // The printer's font and the legacy colour number of a run's format.
@@ -202,7 +207,11 @@ private:
     // --- the layout (RichTextPrinting.cpp)
     void content(QTextFrame::iterator it, QTextFrame::iterator end, int from, int to);
     bool paged() const { return std::isfinite(m_area.bottom); }
-    double start() const { return m_first ? m_firstLineStart : m_lineStart; }
+    double start() const
+    {
+        const double from = m_first ? m_firstLineStart : m_lineStart;
+        return m_besidePage == m_page && m_y < m_besideBottom ? std::max(from, m_besideRight) : from;
+    }
     void place(Piece p);
     void flush();
     // How far a line whose words are `natural` high takes the text down, as the paragraph's line spacing says;
@@ -263,6 +272,16 @@ private:
     static void joinBorders(const QTextBlock& b, ParagraphFrame& f);
     void drawParagraphFrame(const ParagraphFrame& f, const QTextBlockFormat& bf, double top, qsizetype firstOp);
     void tabStops(const QTextBlockFormat& bf);
+    // A paragraph on pages: kept whole (\keep), and under the document's widow and orphan control (\widowctrl)
+    // no line of it alone at the foot of a page or at the top of the next one.
+    void paragraph(const QTextBlock& b, int from, int to);
+    // The space above and below a paragraph: none next to a paragraph of its style where it says so
+    // (\contextualspace).
+    static double spaceAbove(const QTextBlock& b);
+    static double spaceBelow(const QTextBlock& b);
+    // A paragraph frame that stands at the left of the paragraph after it, which runs beside it (a drop capital):
+    // laid out there, true; false for any other frame.
+    bool besideFrame(const QTextFrame* f, int from, int to);
     void alignPendingTab();
     void leader(const Piece& p, double x, double y);
 
@@ -356,6 +375,25 @@ private:
     void placeRows(const std::vector<LaidCell>& cells, const std::vector<double>& tops, int first);
     void borders(const LaidCell& cell, double top, double bottom, bool first, bool last);
 
+    // What a layout of pages was at a paragraph's start, to lay it out again from there.
+    struct Snapshot {
+        qsizetype ops = 0, pageOps = 0;
+        double y = 0;
+        int page = 1;
+        Area area;
+        platform::Orientation sheet = platform::Orientation::Portrait;
+        bool breakPending = false;
+        std::vector<LaidNote> pageNotes;
+        double notesBottom = 0;
+        Notes notes;
+        double besideRight = 0, besideBottom = 0;
+        int besidePage = 0;
+        double frameBottom = 0;
+        int framePage = -1;
+    };
+    Snapshot snapshot() const;
+    bool restore(const Snapshot& s);  // false where it cannot be (a sheet turned since)
+
     const QTextDocument* m_doc;
     platform::Printer& m_printer;
     QList<RichTextPrintOp> m_ops;
@@ -386,6 +424,15 @@ private:
     double m_lineValue = 0;
     // Tab stops, fields and footnotes.
     std::vector<PrintTab> m_tabs;       // of the paragraph being laid out
+    double m_tabStep = TabStep;         // the document's default tab stops (\deftab)
+    // Paragraphs over pages: the document's widow and orphan control (\widowctrl), the page of each line of the
+    // paragraph being laid out, and the line of it that must start a page (-1: none).
+    bool m_widowControl = false;
+    std::vector<int> m_linePages;
+    int m_breakBeforeLine = -1;
+    // A frame at the left the text runs beside (a drop capital): its right edge, and its foot on its page.
+    double m_besideRight = 0, m_besideBottom = 0;
+    int m_besidePage = 0;
     qsizetype m_pendingTab = -1;        // in m_line: a right, centre or decimal tab waiting for its text
     PrintTab m_pendingStop;
     int m_fieldPage = 0, m_pages = 0;   // what page fields show: 0 for this page, for not yet known

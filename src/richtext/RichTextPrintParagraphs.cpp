@@ -1,4 +1,6 @@
-// The printer's paragraphs: the borders and shading a file gives a paragraph, its tab stops and their leaders.
+// The printer's paragraphs: the borders and shading a file gives a paragraph, its tab stops and their leaders, the
+// spaces around it, how it goes over pages, and a frame the paragraph after it runs beside (a drop capital).
+#include <QRegularExpression>
 #include <QTextCursor>
 
 #include "RichTextLayout.h"
@@ -206,6 +208,180 @@ void Layout::leader(const Piece& p, double x, double y)
     l.text = one.repeated(count);
     l.wordWidth = l.width = width * count;
     text(l, x + p.width - l.width - width / 2, y);
+}
+
+// A word of the document's page words as read, and its number (1 where it has none, as a word that turns something on); nothing where not said.
+std::optional<int> documentWord(const QTextDocument* doc, QLatin1String word)
+{
+    const QByteArray words = doc->rootFrame()->frameFormat().property(detail::kPageSetup).toByteArray();
+    for (qsizetype at = words.indexOf('\\'); at >= 0; at = words.indexOf('\\', at + 1)) {
+        qsizetype end = at + 1;
+        while (end < words.size() && std::isalpha(static_cast<unsigned char>(words[end])))
+            ++end;
+        if (QLatin1String(words.constData() + at + 1, end - at - 1) != word)
+            continue;
+        qsizetype digits = end;
+        if (digits < words.size() && words[digits] == '-')
+            ++digits;
+        while (digits < words.size() && digits - end < 8 && std::isdigit(static_cast<unsigned char>(words[digits])))
+            ++digits;
+        return digits > end ? QByteArrayView(words.constData() + end, digits - end).toInt() : 1;
+    }
+    return std::nullopt;
+}
+
+// The document's default tab stops: every \deftab twips, half an inch where it does not say or says nothing
+// usable.
+double defaultTabStep(const QTextDocument* doc)
+{
+    const int step = documentWord(doc, QLatin1String("deftab")).value_or(0);
+    return step > 0 ? std::clamp(double(step), 20.0, double(detail::kMaxTwips)) : TabStep;
+}
+
+bool widowControl(const QTextDocument* doc)
+{
+    const std::optional<int> on = documentWord(doc, QLatin1String("widowctrl"));
+    return on && *on != 0;
+}
+
+namespace {
+
+int styleOf(const QTextBlock& b)
+{
+    return b.isValid() ? b.blockFormat().intProperty(detail::kParaStyle) : -1;
+}
+
+// Whether the paragraph is contextual and `neighbour` a paragraph of its own style (in the same frame or cell).
+bool besideItsStyle(const QTextBlock& b, const QTextBlock& neighbour)
+{
+    return (b.blockFormat().intProperty(detail::kParaFlow) & detail::FlowContextual) && neighbour.isValid() &&
+           QTextCursor(b).currentFrame() == QTextCursor(neighbour).currentFrame() && styleOf(b) == styleOf(neighbour);
+}
+
+}  // namespace
+
+double Layout::spaceAbove(const QTextBlock& b)
+{
+    return besideItsStyle(b, b.previous())
+               ? 0
+               : std::clamp(b.blockFormat().topMargin() * PixelTwips, 0.0, double(detail::kMaxTwips));
+}
+
+double Layout::spaceBelow(const QTextBlock& b)
+{
+    return besideItsStyle(b, b.next())
+               ? 0
+               : std::clamp(b.blockFormat().bottomMargin() * PixelTwips, 0.0, double(detail::kMaxTwips));
+}
+
+Layout::Snapshot Layout::snapshot() const
+{
+    return {m_ops.size(), m_pageOps, m_y, m_page, m_area, m_sheet, m_breakPending, m_pageNotes, m_notesBottom,
+            *m_notes, m_besideRight, m_besideBottom, m_besidePage, m_frameBottom, m_framePage};
+}
+
+bool Layout::restore(const Snapshot& s)
+{
+    if (s.sheet != m_sheet || s.ops > m_ops.size() || s.pageOps > m_ops.size())
+        return false;
+    m_ops.resize(s.ops);
+    m_pageOps = s.pageOps;
+    m_y = s.y;
+    m_page = s.page;
+    m_area = s.area;
+    m_breakPending = s.breakPending;
+    m_pageNotes = s.pageNotes;
+    m_notesBottom = s.notesBottom;
+    *m_notes = s.notes;
+    m_besideRight = s.besideRight;
+    m_besideBottom = s.besideBottom;
+    m_besidePage = s.besidePage;
+    m_frameBottom = s.frameBottom;
+    m_framePage = s.framePage;
+    return true;
+}
+
+void Layout::paragraph(const QTextBlock& b, int from, int to)
+{
+    const bool keep = b.blockFormat().intProperty(detail::kParaFlow) & detail::FlowKeep;
+    if (!paged() || (!keep && !m_widowControl)) {
+        block(b, from, to);
+        return;
+    }
+    const Snapshot before = snapshot();
+    const bool atTop = m_y <= m_area.top;
+    block(b, from, to);
+    const std::vector<int> pages = m_linePages;
+    if (pages.size() < 2 || pages.front() == pages.back())
+        return;
+    // The line that is to start a page: 0 for the whole paragraph.
+    int breakAt = -1;
+    const auto onPage = [&pages](int page) { return int(std::count(pages.begin(), pages.end(), page)); };
+    if (keep || onPage(pages.front()) < 2) {
+        breakAt = 0;
+    } else if (const int last = onPage(pages.back()); last < 2) {
+        breakAt = int(pages.size()) - last - 1;
+        if (pages[size_t(breakAt)] == pages.front() && breakAt < 2)
+            breakAt = 0;
+    }
+    if (breakAt < 0 || (breakAt == 0 && atTop) || !restore(before))
+        return;
+    if (breakAt == 0) {
+        newPage();
+    } else {
+        m_breakBeforeLine = breakAt;
+    }
+    block(b, from, to);
+    m_breakBeforeLine = -1;
+}
+
+bool Layout::besideFrame(const QTextFrame* f, int from, int to)
+{
+    const QTextFrameFormat ff = f->frameFormat();
+    const QVariantList place = ff.property(detail::kParaFrame).toList();
+    if (!paged() || place.size() < 7 || place[4].toBool() || place[5].toBool() || place[2].toInt() != 0 ||
+        place[3].toInt() != 0)
+        return false;
+    // Placed from the margin or the column across and from its paragraph down, at their start.
+    static const QRegularExpression across(QStringLiteral(R"(\\ph(mrg|col)(?![a-z]))"));
+    static const QRegularExpression down(QStringLiteral(R"(\\pvpara(?![a-z]))"));
+    static const QRegularExpression elsewhere(QStringLiteral(R"(\\posx[cior]|\\posy[a-z]|\\posneg|\\overlay)"));
+    const QString words = QString::fromLatin1(place[6].toByteArray());
+    if (!words.contains(across) || !words.contains(down) || words.contains(elsewhere))
+        return false;
+    const double width = std::clamp(place[0].toDouble(), 0.0, double(detail::kMaxTwips));
+    Area at;
+    at.left = m_area.left;
+    at.right = width > 0 ? std::min(m_area.right, at.left + width) : m_area.right;
+    at.top = m_y;
+    Layout inner(m_doc, at, m_pageHeight);
+    inner.shareNotes(*this);
+    inner.frame(f, from, to);
+    const double height = std::clamp(place[1].toDouble(), double(-detail::kMaxTwips), double(detail::kMaxTwips));
+    double bottom = height < 0 ? at.top - height : std::max(inner.y(), at.top + height);
+    QList<RichTextPrintOp> ops = inner.take();
+    // As wide as its text where it says no width.
+    double right = at.right;
+    if (width <= 0) {
+        right = at.left;
+        for (const RichTextPrintOp& op : ops)
+            if (op.kind != RichTextPrintOp::NewPage)
+                right = std::max(right, std::max(op.x, op.x2));
+    }
+    if (bottom > m_area.bottom && m_y > m_area.top) {
+        // It goes to the next page with its paragraph.
+        newPage();
+        for (RichTextPrintOp& op : ops) {
+            op.y += m_y - at.top;
+            op.y2 += m_y - at.top;
+        }
+        bottom += m_y - at.top;
+    }
+    m_ops.append(ops);
+    m_besideRight = std::min(right, m_area.right - 720);
+    m_besideBottom = bottom;
+    m_besidePage = m_page;
+    return true;
 }
 
 }  // namespace richtext::print

@@ -11,6 +11,8 @@ namespace richtext::print {
 // A frame that is not a table: its text in the flow, as wide as the frame where it says.
 void Layout::textFrame(const QTextFrame* f, int from, int to)
 {
+    if (besideFrame(f, from, to))
+        return;
     const QTextFrameFormat ff = f->frameFormat();
     const Shape shape = shapeOf(ff);
     std::optional<double> x, y;

@@ -22,6 +22,8 @@ namespace print {
 Layout::Layout(const QTextDocument* doc, int pages) : m_doc(doc), m_printer(platform::Printer::instance())
 {
     m_pages = pages;
+    m_tabStep = defaultTabStep(doc);
+    m_widowControl = widowControl(doc);
     m_printer.setScaleMode(platform::ScaleMode::Twips);
     m_jobSheet = m_printer.ScaleWidth() > m_printer.ScaleHeight() ? platform::Orientation::Landscape
                                                                   : platform::Orientation::Portrait;
@@ -39,6 +41,7 @@ Layout::Layout(const QTextDocument* doc, const Area& area, double pageHeight)
     : m_doc(doc), m_printer(platform::Printer::instance()), m_area(area), m_pageHeight(pageHeight)
 {
     m_printer.setScaleMode(platform::ScaleMode::Twips);
+    m_tabStep = defaultTabStep(doc);
     m_y = m_area.top;
 }
 
@@ -52,7 +55,8 @@ void Layout::block(const QTextBlock& b, int from, int to)
     if ((bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) || bf.boolProperty(detail::kColumnBreak))
         pageBreak();
     // The space above the paragraph, outside its borders.
-    m_y += std::clamp(bf.topMargin() * PixelTwips, 0.0, double(detail::kMaxTwips));
+    m_y += spaceAbove(b);
+    m_linePages.clear();
     ParagraphFrame edges = paragraphFrame(bf);
     if (edges.any)
         joinBorders(b, edges);
@@ -76,7 +80,7 @@ void Layout::block(const QTextBlock& b, int from, int to)
                       : std::clamp(bf.lineHeight() * PixelTwips, 0.0, double(detail::kMaxTwips));
     m_emptyHeight = measureHeight(printFont(b.charFormat(), m_doc));
     m_first = true;
-    m_x = m_firstLineStart;
+    m_x = start();
     m_label.clear();
     if (list) {
         Piece label;
@@ -115,7 +119,7 @@ void Layout::block(const QTextBlock& b, int from, int to)
     m_lastLine = false;
     if (edges.any)
         drawParagraphFrame(edges, bf, blockPage == m_page ? blockTop : m_area.top, blockPage == m_page ? blockOps : -1);
-    m_y += std::clamp(bf.bottomMargin() * PixelTwips, 0.0, double(detail::kMaxTwips));
+    m_y += spaceBelow(b);
     if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter)
         m_breakPending = true;
 }
@@ -137,10 +141,20 @@ QList<RichTextPrintOp> Layout::take()
 
 void Layout::content(QTextFrame::iterator it, QTextFrame::iterator end, int from, int to)
 {
+    // The paragraphs kept with the next one so far: the layout before the first, whether it started a page, and
+    // the page of the last one's last line.
+    struct KeptWithNext {
+        Snapshot snapshot;
+        std::vector<QTextBlock> blocks;
+        bool atTop = false;
+        int page = 0;
+    };
+    std::optional<KeptWithNext> chain;
     bool afterTable = false;  // the item before was a table
     for (bool first = true; !(it == end); ++it, first = false) {
         if (const QTextFrame* child = it.currentFrame()) {
             afterTable = false;
+            chain.reset();
             if (child->lastPosition() < from || child->firstPosition() > to)
                 continue;
             if (const auto* t = qobject_cast<const QTextTable*>(child)) {
@@ -198,10 +212,35 @@ void Layout::content(QTextFrame::iterator it, QTextFrame::iterator end, int from
             }
             if (plain && columns(run, sc, from, to, !lastSection)) {
                 it = last;
+                chain.reset();
                 continue;
             }
         }
-        block(b, from, to);
+        if (!paged()) {
+            block(b, from, to);
+            continue;
+        }
+        // Paragraphs kept with the next one (\keepn) go to the next page with it when it starts there.
+        const bool keepNext = b.blockFormat().intProperty(detail::kParaFlow) & detail::FlowKeepNext;
+        if (keepNext && !chain)
+            chain = KeptWithNext{snapshot(), {}, m_y <= m_area.top, 0};
+        if (b.blockFormat().hasProperty(detail::kSectionStart) && chain && !chain->blocks.empty())
+            chain.reset();  // (a section's start is not laid out again)
+        paragraph(b, from, to);
+        if (chain && !chain->blocks.empty() && !m_linePages.empty() && m_linePages.front() > chain->page &&
+            !chain->atTop && restore(chain->snapshot)) {
+            newPage();
+            for (const QTextBlock& kept : chain->blocks)
+                paragraph(kept, from, to);
+            paragraph(b, from, to);
+            chain.reset();
+        }
+        if (keepNext && chain) {
+            chain->blocks.push_back(b);
+            chain->page = m_linePages.empty() ? m_page : m_linePages.back();
+        } else {
+            chain.reset();
+        }
     }
 }
 
@@ -248,7 +287,7 @@ void Layout::place(Piece p)
             }
         } else {
             const double at = m_x - start();
-            p.width = (std::floor(at / TabStep) + 1) * TabStep - at;
+            p.width = (std::floor(at / m_tabStep) + 1) * m_tabStep - at;
         }
         p.wordWidth = p.width;
         if (m_x + p.width > m_right && !m_line.empty()) {
@@ -313,8 +352,10 @@ void Layout::flush()
     double top = 0;  // where the words' box stands below the line's top
     const double natural = height;
     height = spaced(natural, top);
-    if (paged() && m_y + height + notesHeight > m_area.bottom && m_y > m_area.top)
+    const bool startsPage = int(m_linePages.size()) == m_breakBeforeLine;
+    if (paged() && (startsPage || m_y + height + notesHeight > m_area.bottom) && m_y > m_area.top)
         newPage();
+    m_linePages.push_back(m_page);
     for (const LaidNote& n : notes)
         addNote(n);
     const double lineStart = start();

@@ -73,8 +73,14 @@ void addParagraphWords(KeywordTable& t)
     // The other words of a paragraph's frame: they make it a frame, placed by default.
     for (const char* name : {"phmrg", "phcol", "pvmrg", "pvpara", "posxc", "posxi", "posxo", "posxr", "posxl",
                              "posyt", "posyil", "posyb", "posyc", "posyin", "posyout", "dxfrtext", "dfrmtxtx",
-                             "dfrmtxty", "nowrap", "overlay", "absnoovrlp", "frmtxlrtb"})
+                             "dfrmtxty", "nowrap", "overlay", "absnoovrlp", "frmtxlrtb", "dropcapli", "dropcapt"})
         add(name, Kw::FrameOther);
+    // How the paragraph flows over pages and meets its neighbours: each word its bit of ParaFlow.
+    for (const auto& [name, bit] : {std::pair{"keep", FlowKeep}, {"keepn", FlowKeepNext}, {"widctl", FlowWidows},
+                                    {"nowidctl", FlowNoWidows}, {"sbauto", FlowAutoBefore},
+                                    {"saauto", FlowAutoAfter}, {"contextualspace", FlowContextual}})
+        t.emplace(name, KwInfo{.kw = Kw::ParaFlowWord, .family = Family::Paragraphs, .ch = char16_t(bit)});
+    add("s", Kw::Style);
     // A paragraph's borders and shading (the line words, \brdrw and \brdrcf after them are the tables' too).
     for (const auto& [name, id] : {std::pair{"brdrt", LwBrdrT}, {"brdrl", LwBrdrL}, {"brdrb", LwBrdrB},
                                    {"brdrr", LwBrdrR}, {"box", LwBox}, {"brdrbtw", LwBrdrBtw}, {"brsp", LwBrsp},
@@ -248,7 +254,24 @@ void Reader::paragraphWord(const Word& w)
         para.frame.framed = true;
         break;
     case Kw::FrameOther:
+        // Kept as read, for the writer (a damaged file's endless words are not).
+        if (para.frame.words.size() < 256) {
+            para.frame.words += '\\';
+            para.frame.words.append(w.name.data(), qsizetype(w.name.size()));
+            if (w.hasParam)
+                para.frame.words += QByteArray::number(clampTwips(param));
+        }
         para.frame.framed = true;
+        break;
+    case Kw::ParaFlowWord: {
+        const int bit = w.info.ch;
+        if (bit == FlowWidows || bit == FlowNoWidows)
+            para.flow &= ~(FlowWidows | FlowNoWidows);
+        para.flow = on ? para.flow | bit : para.flow & ~bit;
+        break;
+    }
+    case Kw::Style:
+        para.style = std::clamp(param, 0, 32767);
         break;
     case Kw::TabKindWord:
         para.tabKind = std::uint8_t(w.info.ch);
@@ -459,6 +482,16 @@ void Reader::endParagraph()
     key.tabs = para.tabs.empty() ? 0 : tabsNumber(para.tabs);
     key.before = para.before / kTwipsPerPixel;
     key.after = para.after / kTwipsPerPixel;
+    key.flow = para.flow;
+    key.style = para.style;
+    // The automatic spaces take the place of \sb and \sa.
+    if (para.flow & (FlowAutoBefore | FlowAutoAfter)) {
+        const double space = (m_pageWords.contains("\\htmautsp") ? kAutoSpaceHtml : kAutoSpace) / kTwipsPerPixel;
+        if (para.flow & FlowAutoBefore)
+            key.before = space;
+        if (para.flow & FlowAutoAfter)
+            key.after = space;
+    }
     // \sl: exactly its height when negative; else at least its height, or with \slmult1 that many 240ths of
     // single spacing (no less than half of it, as word processors print it).
     if (para.line < 0) {
@@ -500,6 +533,10 @@ void Reader::endParagraph()
             made.setBottomMargin(key.after);
         if (key.lineType != QTextBlockFormat::SingleHeight)
             made.setLineHeight(key.lineHeight, key.lineType);
+        if (key.flow != 0)
+            made.setProperty(kParaFlow, key.flow);
+        if (key.style != 0)
+            made.setProperty(kParaStyle, key.style);
         if (key.layout > 0)
             applyLayout(made, key.layout);
         if (key.tabs > 0) {
@@ -604,7 +641,10 @@ void Reader::enterParaFrame(const FramePlace& place)
         ff.setProperty(FramePageX, double(place.x));
     if (place.onPageY)
         ff.setProperty(FramePageY, double(place.y));
-    ff.setProperty(kParaFrame, QVariantList{place.width, place.height, place.x, place.y, place.onPageX, place.onPageY});
+    QVariantList kept{place.width, place.height, place.x, place.y, place.onPageX, place.onPageY};
+    if (!place.words.isEmpty())
+        kept << place.words;
+    ff.setProperty(kParaFrame, kept);
     markStructural();
     m_paraFrame = m_cursor.insertFrame(ff);
     m_paraFramePlace = place;

@@ -34,7 +34,7 @@ void addSectionWords(KeywordTable& t)
     layout("sectd", LwSectd);
     layout("sect", LwSect);
     for (const char* name : {"paperw", "paperh", "margl", "margr", "margt", "margb", "gutter", "landscape",
-                             "margmirror", "facingp"})
+                             "margmirror", "facingp", "deftab", "widowctrl", "htmautsp"})
         layout(name, LwPage);
     for (const char* name : {"cols", "colsx", "colno", "colsr", "colw", "linebetcol", "sbknone", "sbkcol",
                              "sbkpage", "sbkeven", "sbkodd", "pgwsxn", "pghsxn", "marglsxn", "margrsxn",

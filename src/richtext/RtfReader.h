@@ -81,6 +81,7 @@ struct FramePlace {
     int x = 0, y = 0;           // twips from the page's corner when onPageX/onPageY, else from the column or paragraph
     bool onPageX = false, onPageY = false;
     bool framed = false;
+    QByteArray words;  // its other words as read (\phmrg, \pvpara, \dropcapli ...), written back with it
 
     bool operator==(const FramePlace&) const = default;
 };
@@ -137,6 +138,8 @@ struct ParaState {
     Qt::Alignment align = Qt::AlignLeft;
     bool inTable = false;    // \intbl
     bool pageBefore = false; // \pagebb
+    int flow = 0;            // ParaFlow's bits
+    int style = 0;           // \s
     FramePlace frame;
     ParaBorders borders;     // \brdrt ... \cbpat, \shading
 
@@ -154,6 +157,8 @@ struct BlockKey {
     double before = 0, after = 0;  // the space above and below the paragraph
     int lineType = 0;  // QTextBlockFormat::LineHeightTypes, and its height
     double lineHeight = 0;
+    int flow = 0;   // ParaFlow's bits
+    int style = 0;  // \s
 
     bool operator==(const BlockKey&) const = default;
 };
@@ -161,7 +166,7 @@ struct BlockKey {
 inline size_t qHash(const BlockKey& k, size_t seed = 0) noexcept
 {
     return qHashMulti(seed, k.left, k.right, k.first, k.align, k.pageBreak, k.layout, k.tabs, k.before, k.after,
-                      k.lineType, k.lineHeight);
+                      k.lineType, k.lineHeight, k.flow, k.style);
 }
 
 struct GroupState {
@@ -194,7 +199,7 @@ enum class Kw : std::uint8_t {
     ListTable, ListOverrideTable, Pn, List, ListLevel, LevelNfc, LevelStartAt, ListId, Ls, Ilvl,
     PnLvlBlt, PnLvlBody, PnLvlCont, PnLvl, PnStart,
     Tx, Tb, TabKindWord, TabLeaderWord,
-    Absw, Absh, Posx, Posy, Phpg, Pvpg, FrameOther,
+    Absw, Absh, Posx, Posy, Phpg, Pvpg, FrameOther, ParaFlowWord, Style,
     ParaBorder,  // a word of a paragraph's borders and shading: its LayoutWord in the KwInfo's ch
     // sections and pages
     Page, TitlePg, Column,

@@ -189,6 +189,26 @@ constexpr int kParaBorders = QTextFormat::UserProperty + 0x261;
 // - the first paragraph of a section: QVariantList{whether \sect came before it, the section's words from
 //   \sectd on (\cols, \colsx ...) as read}.
 constexpr int kSectionStart = QTextFormat::UserProperty + 0x262;
+
+// How a paragraph flows over pages and meets its neighbours, as the file gives it (int, ParaFlow's bits, on the
+// paragraph's format where any is set): \keep, \keepn, \widctl, \nowidctl, the automatic spaces \sbauto and
+// \saauto (the space they make is the format's top or bottom margin), \contextualspace (no space between it
+// and a neighbour of its style, whose number \s is kParaStyle).
+enum ParaFlow {
+    FlowKeep = 1,
+    FlowKeepNext = 2,
+    FlowWidows = 4,
+    FlowNoWidows = 8,
+    FlowAutoBefore = 16,
+    FlowAutoAfter = 32,
+    FlowContextual = 64,
+};
+constexpr int kParaFlow = QTextFormat::UserProperty + 0x2C0;
+constexpr int kParaStyle = QTextFormat::UserProperty + 0x2C1;  // int: the paragraph's \s, where not 0
+// The automatic space above or below a paragraph (twips), as LibreOffice gives it: more where the document asks
+// for the spaces of HTML paragraphs (\htmautsp).
+constexpr int kAutoSpace = 100;
+constexpr int kAutoSpaceHtml = 280;
 // - a paragraph that starts the next column of its section (\column before it; a page where it has none): bool.
 constexpr int kColumnBreak = QTextFormat::UserProperty + 0x26A;
 // Tables. The reader builds a table's columns from the edges of all its rows' cells; each cell keeps what its

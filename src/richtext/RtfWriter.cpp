@@ -499,6 +499,19 @@ void Writer::writeParagraphStart(const QTextBlock& block)
     word("pard");
     if (bf.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         word("pagebb");
+    const int flow = bf.intProperty(kParaFlow);
+    for (const auto& [bit, name] : {std::pair{FlowKeep, "keep"}, {FlowKeepNext, "keepn"}, {FlowWidows, "widctl"},
+                                    {FlowNoWidows, "nowidctl"}, {FlowContextual, "contextualspace"}})
+        if (flow & bit)
+            word(name);
+    // The style's number where the paragraph or a neighbour is told from its neighbours by it.
+    if (const int style = std::clamp(bf.intProperty(kParaStyle), 0, 32767); style > 0) {
+        const auto contextual = [](const QTextBlock& b) {
+            return b.isValid() && (b.blockFormat().intProperty(kParaFlow) & FlowContextual);
+        };
+        if (contextual(block) || contextual(block.previous()) || contextual(block.next()))
+            word("s", style);
+    }
     if (bf.boolProperty(kColumnBreak))
         word("column");
     if (!m_frameWords.empty()) {
@@ -528,6 +541,10 @@ void Writer::writeParagraphStart(const QTextBlock& block)
         word("sb", before);
     if (const int after = std::clamp(toTwips(bf.bottomMargin()), 0, kMaxTwips); after != 0)
         word("sa", after);
+    if (flow & FlowAutoBefore)
+        word("sbauto", 1);
+    if (flow & FlowAutoAfter)
+        word("saauto", 1);
     // The line spacing: exactly (\sl negative), at least, or a multiple of single spacing in 240ths.
     const double height = bf.lineHeight();
     switch (bf.lineHeightType()) {
@@ -932,7 +949,10 @@ void Writer::writeTextFrame(const QTextFrame* frame, int depth)
     int x = int(std::clamp(ff.doubleProperty(FramePageX), double(-kMaxTwips), double(kMaxTwips)));
     int y = int(std::clamp(ff.doubleProperty(FramePageY), double(-kMaxTwips), double(kMaxTwips)));
     bool onPageX = ff.hasProperty(FramePageX), onPageY = ff.hasProperty(FramePageY);
-    if (place.size() == 6) {
+    QByteArray placeWords;
+    if (place.size() >= 6) {
+        if (place.size() >= 7)
+            placeWords = place[6].toByteArray();
         width = place[0].toInt();
         height = place[1].toInt();
         x = place[2].toInt();
@@ -952,6 +972,7 @@ void Writer::writeTextFrame(const QTextFrame* frame, int depth)
         words << "\\pvpg";
     if (onPageY || y != 0)
         words << "\\posy" << y;
+    words.s.append(placeWords.constData(), size_t(placeWords.size()));
     const std::string outer = m_frameWords;
     m_frameWords = words.s;
     writeItems(frame->begin(), frame->end(), depth, false);

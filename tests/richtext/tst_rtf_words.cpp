@@ -108,19 +108,28 @@ QList<Row> rows()
         // A paragraph of 18 lines and a title that fits under it on the first page, kept with the text after it.
         {"keepn", {}, "\\sl-760\\slmult0 " LONG_TEXT " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT
                       " " LONG_TEXT " " LONG_TEXT " Gentile cliente, le scriviamo per ricordarle che il\\par"
-                      "\\pard\\plain\\fs24\\sl-760\\slmult0\\keepn Titolo\\par\\pard\\plain\\fs24 Testo sotto il titolo",
-         "\\keepn is not read: the title stays at the foot of the first page", "\\keepn is lost"},
+                      "\\pard\\plain\\fs24\\sl-760\\slmult0\\keepn Titolo\\par\\pard\\plain\\fs24 Testo sotto il titolo"},
+        // The same paragraph of 18 lines, and one of two lines kept whole that would start at the foot of the page.
+        {"keep", {}, "\\sl-760\\slmult0 " LONG_TEXT " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT
+                     " " LONG_TEXT " " LONG_TEXT " Gentile cliente, le scriviamo per ricordarle che il\\par"
+                     "\\pard\\plain\\fs24\\sl-760\\slmult0\\keep " LONG_TEXT},
         // A paragraph of 20 lines, whose last one would stand alone on the second page.
         {"widctl", "\\widowctrl", "\\widctl\\sl-760\\slmult0 " LONG_TEXT " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT
                                " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT
-                               " Gentile cliente, le scriviamo per ricordarle che il",
-         "\\widctl is not read: the paragraph's last line stands alone at the top of the second page",
-         "the widow and orphan control is lost"},
-        {"sbauto", {}, "Prima\\par\\pard\\plain\\fs24\\sbauto1\\saauto1 Automatico\\par\\pard\\plain\\fs24 Dopo",
-         "\\sbauto and \\saauto are not read: no space before and after the paragraph", "the automatic spaces are lost"},
+                               " Gentile cliente, le scriviamo per ricordarle che il"},
+        // The same paragraph of 18 lines, and one of three whose first line would stand alone at the foot of the page.
+        {"widowctrl-orphan", "\\widowctrl", "\\sl-760\\slmult0 " LONG_TEXT " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT " "
+                                          LONG_TEXT " " LONG_TEXT " " LONG_TEXT " " LONG_TEXT
+                                          " Gentile cliente, le scriviamo per ricordarle che il\\par"
+                                          "\\pard\\plain\\fs24\\sl-760\\slmult0 " LONG_TEXT " Gentile cliente, le scriviamo"},
+        {"sbauto", {}, "Prima\\par\\pard\\plain\\fs24\\sbauto1\\saauto1 Automatico\\par\\pard\\plain\\fs24 Dopo"},
+        {"htmautsp", "\\htmautsp", "Prima\\par\\pard\\plain\\fs24\\sb60\\sbauto1\\saauto1 Automatico\\par\\pard\\plain\\fs24 Dopo"},
+        // Two paragraphs of one style with no space between them, and the spaces to those of other styles.
+        {"contextualspace", "{\\stylesheet{\\s0 Normal;}{\\s1\\sb240\\sa240\\contextualspace Elenco;}}",
+         "Prima\\par\\pard\\plain\\s1\\fs24\\sb240\\sa240\\contextualspace Uno\\par"
+         "\\pard\\plain\\s1\\fs24\\sb240\\sa240\\contextualspace Due"},
         {"dropcapli", {}, "\\pard\\plain\\dropcapli3\\dropcapt1\\absw0\\phmrg\\pvpara\\fs96 G\\par"
-                          "\\pard\\plain\\fs24 " LONG_TEXT,
-         "the drop capital prints as a paragraph of its own", "the drop capital is stored as a paragraph of its own"},
+                          "\\pard\\plain\\fs24 " LONG_TEXT},
         {"absw-posx-posy", {}, "Testo\\par\\pard\\plain\\fs24\\absw2835\\phpg\\posx5670\\pvpg\\posy5670 Cornice"},
         // Tab stops.
         {"tx", {}, "\\tx2268\\tx4536 Uno\\tab Due\\tab Tre"},
@@ -128,8 +137,7 @@ QList<Row> rows()
         {"tqdec", {}, "\\tqdec\\tx5000 Importo\\tab 1.234,50"},
         {"tldot-tqr", {}, "\\tqr\\tldot\\tx9000 Totale\\tab \\u8364\\'80 1.234,50"},
         {"tb", {}, "\\tb3000\\tx4000 Uno\\tab Due"},
-        {"deftab", "\\deftab1134", "Uno\\tab Due\\tab Tre",
-         "\\deftab is not read: the tabs stop every half inch", "the default tab stops are lost"},
+        {"deftab", "\\deftab1134", "Uno\\tab Due\\tab Tre"},
         // Borders and shading.
         {"box-brsp", {}, "\\box\\brdrs\\brdrw20\\brsp120 Riquadro\\par\\pard\\plain\\fs24 Fuori"},
         // Paragraphs of the same borders and indents make one box.

@@ -564,17 +564,30 @@ bool openCardWindow(Driver& d)
     return d.check(d.waitFor([&] { return d.xVisible(CardWindow); }), QStringLiteral("the card window shows"));
 }
 
-// The middle of the left or right arrow of the card window's scroll bar on the screen.
+// The middle of the left or right arrow of the card window's scroll bar on the screen, once the window stands
+// where it stays: active, and at the same place on two looks a moment apart (a press on a window the window
+// manager is still placing falls elsewhere).
 std::optional<QPoint> cardScrollArrow(Driver& d, bool right)
 {
-    return d.gui([right]() -> std::optional<QPoint> {
-        QWidget* w = Driver::window(CardWindow);
-        auto* bar = w ? w->findChild<QScrollBar*>(QStringLiteral("HScroll1")) : nullptr;
-        if (!bar)
-            return std::nullopt;
-        const int h = bar->height();
-        return bar->mapToGlobal(QPoint(right ? bar->width() - h / 2 - 1 : h / 2, h / 2));
-    });
+    const auto look = [&d, right] {
+        return d.gui([right]() -> std::optional<QPoint> {
+            QWidget* w = Driver::window(CardWindow);
+            auto* bar = w ? w->findChild<QScrollBar*>(QStringLiteral("HScroll1")) : nullptr;
+            if (!bar || !w->isActiveWindow())
+                return std::nullopt;
+            const int h = bar->height();
+            return bar->mapToGlobal(QPoint(right ? bar->width() - h / 2 - 1 : h / 2, h / 2));
+        });
+    };
+    std::optional<QPoint> last = look();
+    for (int i = 0; i < 40; ++i) {
+        d.sleep(150);
+        const std::optional<QPoint> now = look();
+        if (now && now == last)
+            return now;
+        last = now;
+    }
+    return last;
 }
 
 // One click on each arrow of the card window's scroll bar moves one card, the sort it needs included.

@@ -85,6 +85,21 @@ template struct CursorsAccess<&QTextDocumentPrivate::cursors>;
 // document is told not to look, and the reader moves its cursor itself. (An editor's cursor, or an outer
 // reader's, is moved by the document, as ever.)
 bool onlyCursor(const QTextDocumentPrivate* priv) { return (priv->*cursorsMember()).size() == 1; }
+
+// Runs `insert`, with the document's look for cursors skipped when the reader's cursor is its only one; says
+// whether it was skipped (the reader then moves its cursor itself).
+template <class Insert>
+bool insertAlone(QTextDocumentPrivate* priv, Insert insert)
+{
+    if (!onlyCursor(priv)) {
+        insert();
+        return false;
+    }
+    priv->blockCursorAdjustment = true;
+    insert();
+    priv->blockCursorAdjustment = false;
+    return true;
+}
 #endif
 
 }  // namespace
@@ -694,14 +709,8 @@ void Reader::insertAtCursor(const QString& text, int format)
 {
     QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
     const int at = m_cursor.position();
-    if (!onlyCursor(priv)) {
-        priv->insert(at, text, format);
-        return;
-    }
-    priv->blockCursorAdjustment = true;
-    priv->insert(at, text, format);
-    priv->blockCursorAdjustment = false;
-    m_cursor.setPosition(at + int(text.size()));
+    if (insertAlone(priv, [&] { priv->insert(at, text, format); }))
+        m_cursor.setPosition(at + int(text.size()));
 }
 
 // (As QTextCursor::insertBlock puts it, whose cursor goes on in the new paragraph.)
@@ -709,27 +718,14 @@ void Reader::insertBlockAtCursor(int blockFormat, int charFormat)
 {
     QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
     const int at = m_cursor.position();
-    if (!onlyCursor(priv)) {
-        priv->insertBlock(at, blockFormat, charFormat);
-        return;
-    }
-    priv->blockCursorAdjustment = true;
-    priv->insertBlock(at, blockFormat, charFormat);
-    priv->blockCursorAdjustment = false;
-    m_cursor.setPosition(at + 1);
+    if (insertAlone(priv, [&] { priv->insertBlock(at, blockFormat, charFormat); }))
+        m_cursor.setPosition(at + 1);
 }
 
 // (The cursor is then put into one of the row's cells.)
 void Reader::appendRow(QTextTable* table)
 {
-    QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
-    if (!onlyCursor(priv)) {
-        table->appendRows(1);
-        return;
-    }
-    priv->blockCursorAdjustment = true;
-    table->appendRows(1);
-    priv->blockCursorAdjustment = false;
+    insertAlone(QTextDocumentPrivate::get(m_doc), [table] { table->appendRows(1); });
 }
 #endif
 

@@ -468,7 +468,9 @@ qint64 remainingMs(qint64 until) { return std::max<qint64>(0, until - nowMs()); 
 // When a waiter does not take the free turn for a while (a copy stopped while it waited), the writer goes on
 // and yields no more on this channel for some time. Bounded by `until` in any case.
 constexpr qint64 ComingBackMs = 2000;   // a lock taken this soon after the last is a writer coming back
-constexpr qint64 StalledWaiterMs = 250; // a waiter that leaves the turn free this long is not coming
+// A waiter that leaves the turn free this long is not coming. Long beside a waiter's pause between two tries (at
+// most 10 ms): a live waiter on a busy computer (a slow share, a dozen programs at once) is not taken for stopped.
+constexpr qint64 StalledWaiterMs = 1000;
 constexpr qint64 NoYieldMs = 2000;
 constexpr int MaxPauseMs = 10;  // the longest pause between two tries of a waiter
 

@@ -395,52 +395,57 @@ ListKind Reader::listKindOf(const ParaState& p) const
     return p.pn;
 }
 
-QTextList* Reader::listFor(const ParaState& p, ListKind kind, int level)
+// The style of the list a paragraph is in: numbered in its level's figures, roman numbers or letters.
+QTextListFormat::Style Reader::listStyleFor(const ParaState& p, ListKind kind) const
 {
-    QTextListFormat format;
-    format.setStyle(kind == ListKind::Bullet ? QTextListFormat::ListDisc : QTextListFormat::ListDecimal);
-    format.setIndent(level);
+    if (const ListLevel* l = p.ls > 0 ? listLevelOf(p) : nullptr; l && kind == ListKind::Number)
+        return numberStyle(l->nfc);
+    return kind == ListKind::Bullet ? QTextListFormat::ListDisc : QTextListFormat::ListDecimal;
+}
 
+// The list met before that the paragraph goes on in, if any; null when the paragraph starts one (listFor).
+QTextList* Reader::listToJoin(const ParaState& p, ListKind kind, int level, QTextListFormat::Style style)
+{
     if (p.ls > 0) {
-        // Numbered in the level's figures, roman numbers or letters, from its first number.
-        if (const ListLevel* l = listLevelOf(p); l && kind == ListKind::Number) {
-            format.setStyle(numberStyle(l->nfc));
-            if (l->start != 1)
-                format.setProperty(kListStart, l->start);
-        }
         // The paragraphs of one \ls list and level make one list, however far apart.
         m_openPn.fill(nullptr);
-        const qint64 key = qint64(p.ls) * kMaxListLevel + p.level;
-        const auto it = m_lsLists.constFind(key);
-        if (it != m_lsLists.constEnd() && *it && (*it)->format().style() == format.style()) {
-            (*it)->add(m_cursor.block());
-            return *it;
-        }
-        // The list knows its number and kind in the file's table, so that it is written back as that list.
-        format.setProperty(kListNumber, listNumberProperty(p.ls, kind == ListKind::Bullet));
-        QTextList* list = m_cursor.createList(format);
-        m_lsLists.insert(key, list);
-        return list;
+        const auto it = m_lsLists.constFind(qint64(p.ls) * kMaxListLevel + p.level);
+        return it != m_lsLists.constEnd() && *it && (*it)->format().style() == style ? it->data() : nullptr;
     }
-
     // Old lists: one list for each run of paragraphs of one kind and level. A numbered run whose \pnstart
     // goes on from the last numbered list of its level goes on in that list.
     for (int l = level + 1; l <= kMaxListLevel; ++l)
         m_openPn[size_t(l)] = nullptr;
     QPointer<QTextList>& open = m_openPn[size_t(level)];
-    if (open && open->format().style() == format.style()) {
-        open->add(m_cursor.block());
+    if (open && open->format().style() == style)
         return open;
-    }
     QPointer<QTextList>& last = m_lastNumbered[size_t(level)];
     if (kind == ListKind::Number && last && p.pnStart > 1 && last->count() == p.pnStart - 1) {
-        last->add(m_cursor.block());
         open = last;
         return last;
     }
+    return nullptr;
+}
+
+// The list that the cursor's paragraph starts.
+QTextList* Reader::listFor(const ParaState& p, ListKind kind, int level, QTextListFormat::Style style)
+{
+    QTextListFormat format;
+    format.setStyle(style);
+    format.setIndent(level);
+    if (const ListLevel* l = p.ls > 0 ? listLevelOf(p) : nullptr; l && kind == ListKind::Number && l->start != 1)
+        format.setProperty(kListStart, l->start);  // from the level's first number
+    if (p.ls > 0) {
+        // The list knows its number and kind in the file's table, so that it is written back as that list.
+        format.setProperty(kListNumber, listNumberProperty(p.ls, kind == ListKind::Bullet));
+        QTextList* list = m_cursor.createList(format);
+        m_lsLists.insert(qint64(p.ls) * kMaxListLevel + p.level, list);
+        return list;
+    }
+    QPointer<QTextList>& open = m_openPn[size_t(level)];
     open = m_cursor.createList(format);
     if (kind == ListKind::Number)
-        last = open;
+        m_lastNumbered[size_t(level)] = open;
     return open;
 }
 
@@ -570,43 +575,87 @@ void Reader::endParagraph()
 
     // (A paragraph of no text, whose runs are those of characters dropped, takes the format in force at its end.)
     const RunFormat& blockChar = m_runs.empty() || m_text.empty() ? m_st.chr : m_runs.front().chr;
+    // The list the paragraph goes on in, or the one it starts.
+    QTextListFormat::Style listStyle = QTextListFormat::ListStyleUndefined;
+    QTextList* joined = nullptr;
+    if (kind != ListKind::None) {
+        listStyle = listStyleFor(para, kind);
+        joined = listToJoin(para, kind, level, listStyle);
+    } else {
+        m_openPn.fill(nullptr);
+    }
     if (m_freshBlock) {
-        m_cursor.setBlockFormat(block);
 #ifndef BRIVOLA_RTF_PUBLIC_QT
+        putBlockFormat(m_cursor.block(), known->index, block);
         // The format of the paragraph's mark, as QTextCursor::setBlockCharFormat sets it.
         setMarkFormat(m_cursor.block().position() - 1, blockChar);
 #else
+        m_cursor.setBlockFormat(block);
         m_cursor.setBlockCharFormat(charFormat(blockChar));
 #endif
         m_freshBlock = false;
+        if (joined)
+            joined->add(m_cursor.block());
     } else {
         // The cursor is at the insertion and moves on with what is inserted, as with QTextCursor::insertBlock.
 #ifndef BRIVOLA_RTF_PUBLIC_QT
-        insertBlockAtCursor(known->index, formatIndex(blockChar));
+        // A paragraph that goes on in a list is put in with its list's number in its format, which makes it one
+        // of the list's paragraphs as QTextList::add would.
+        if (joined) {
+            const std::pair<int, int> listed{known->index, joined->objectIndex()};
+            auto in = m_listedBlockFormats.constFind(listed);
+            if (in == m_listedBlockFormats.constEnd()) {
+                QTextBlockFormat f = block;
+                f.setObjectIndex(listed.second);
+                in = m_listedBlockFormats.insert(listed, priv->formatCollection()->indexForFormat(f));
+            }
+            insertBlockAtCursor(*in, formatIndex(blockChar));
+        } else {
+            insertBlockAtCursor(known->index, formatIndex(blockChar));
+        }
 #else
         m_cursor.insertBlock(block, charFormat(blockChar));
+        if (joined)
+            joined->add(m_cursor.block());
 #endif
     }
-    if (kind != ListKind::None)
-        listFor(para, kind, level);
-    else
-        m_openPn.fill(nullptr);
+    if (kind != ListKind::None && !joined)
+        listFor(para, kind, level, listStyle);
 
     const QChar* text = reinterpret_cast<const QChar*>(m_text.data());
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+    // The runs go in one after the other at `at`; the cursor is put after them once (and before a picture,
+    // which goes in through it).
+    int at = m_cursor.position();
+    bool behind = false;  // the cursor is still before `at`
+#endif
     for (size_t i = 0; i < m_runs.size(); ++i) {
         const qsizetype from = m_runs[i].start;
         const qsizetype to = i + 1 < m_runs.size() ? m_runs[i + 1].start : qsizetype(m_text.size());
         if (to <= from)
             continue;
-        if (m_runs[i].object >= 0)
-            m_cursor.insertText(QString::fromRawData(text + from, to - from), m_objects[size_t(m_runs[i].object)]);
-        else  // the text holds no paragraph or frame marks (the reader drops them)
+        if (m_runs[i].object >= 0) {
 #ifndef BRIVOLA_RTF_PUBLIC_QT
-            insertAtCursor(QString::fromRawData(text + from, to - from), formatIndex(m_runs[i].chr));
+            if (std::exchange(behind, false))
+                m_cursor.setPosition(at);
+#endif
+            m_cursor.insertText(QString::fromRawData(text + from, to - from), m_objects[size_t(m_runs[i].object)]);
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+            at = m_cursor.position();
+#endif
+        } else {  // the text holds no paragraph or frame marks (the reader drops them)
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+            if (insertAt(at, QString::fromRawData(text + from, to - from), formatIndex(m_runs[i].chr)))
+                behind = true;
 #else
             m_cursor.insertText(QString::fromRawData(text + from, to - from), charFormat(m_runs[i].chr));
 #endif
+        }
     }
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+    if (behind)
+        m_cursor.setPosition(at);
+#endif
     m_text.clear();  // keeps its room for the next paragraph
     m_runs.clear();
     m_objects.clear();

@@ -626,9 +626,9 @@ void Reader::endRow()
         const KnownCell& known = knownCell(key);
         if (pending != m_pendingMarks.end()) {
             m_pendingMarks.erase(pending);
-            priv->setCharFormat(mark, 1, known.format, QTextDocumentPrivate::SetFormat);  // (the same: the pending one)
+            putMarkFormat(mark, known.index, known.format);  // (the same: the pending one)
         } else if (!known.same) {  // a row added after another has its cells' formats already
-            priv->setCharFormat(mark, 1, known.format, QTextDocumentPrivate::SetFormat);
+            putMarkFormat(mark, known.index, known.format);
         }
 #endif
         // A cell wider than a column spans the columns between its edges (its format set first: a paragraph
@@ -666,6 +666,10 @@ void Reader::endRow()
     m_cell = 0;
     m_inCell = false;
     m_st.para.inTable = false;  // what follows the row is not in the table unless it says so again
+    // A page or column break after the row's last cell starts no paragraph of the row: it is dropped, the same
+    // on every reading (else it went to the paragraph after the table where one follows in the file, and a
+    // file ending with the table gained one once written back).
+    m_pageBreak = m_columnBreak = false;
 }
 
 // The row's cell in `column` goes on the merge of the cells above it (`above`). The merge moves the cell's
@@ -763,7 +767,7 @@ void Reader::setMarkFormat(int mark, const RunFormat& c)
         m_pendingMarks.push_back(PendingMark{m_row, m_cellColumn, known->index, known->format});
         return;
     }
-    priv->setCharFormat(mark, 1, known->format, QTextDocumentPrivate::SetFormat);
+    putMarkFormat(mark, known->index, known->format);
 }
 #endif
 
@@ -771,11 +775,9 @@ void Reader::setMarkFormat(int mark, const RunFormat& c)
 void Reader::flushPendingMarks()
 {
 #ifndef BRIVOLA_RTF_PUBLIC_QT
-    QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
     if (m_table) {
         for (const PendingMark& m : m_pendingMarks)
-            priv->setCharFormat(m_table->cellAt(m.row, m.column).firstPosition() - 1, 1, m.format,
-                                QTextDocumentPrivate::SetFormat);
+            putMarkFormat(m_table->cellAt(m.row, m.column).firstPosition() - 1, m.index, m.format);
     }
     m_pendingMarks.clear();
 #endif

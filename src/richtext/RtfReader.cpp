@@ -80,6 +80,14 @@ struct CursorsAccess {
 };
 template struct CursorsAccess<&QTextDocumentPrivate::cursors>;
 
+// The document's text, all of its pieces one after the other in the order they were put in (likewise).
+QString QTextDocumentPrivate::* textMember();
+template <QString QTextDocumentPrivate::* Member>
+struct TextAccess {
+    friend QString QTextDocumentPrivate::* textMember() { return Member; }
+};
+template struct TextAccess<&QTextDocumentPrivate::text>;
+
 // Whether the document has one cursor, the reader's own. After each insertion the document moves every cursor
 // it has, and looking for them costs as much as the insertion itself: with the reader's cursor alone, the
 // document is told not to look, and the reader moves its cursor itself. (An editor's cursor, or an outer
@@ -142,6 +150,14 @@ void Reader::run()
     // One edit for the whole document: the document's users hear of it once, at the end.
     if (m_nesting == 0)
         m_cursor.beginEditBlock();
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+    // The document's text grows by each piece put in, and each growth moved it (its room is not kept ahead):
+    // room for as many characters as the file has bytes is made first (pages never written cost nothing), and
+    // what is left over given back at the end.
+    QString& text = QTextDocumentPrivate::get(m_doc)->*textMember();
+    if (m_nesting == 0)
+        text.reserve(text.size() + (m_end - m_p));
+#endif
     // The caller has checked for "{\rtf": the first brace opens the document's own group.
     ++m_p;
     const char* stop = m_end;
@@ -179,6 +195,9 @@ void Reader::run()
     if (m_nesting == 0) {
         keepDocumentProperties();
         m_cursor.endEditBlock();
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+        text.squeeze();
+#endif
     }
 }
 
@@ -705,12 +724,12 @@ QByteArray Reader::ownDocument(const char* from, const char* to) const
 }
 
 #ifndef BRIVOLA_RTF_PUBLIC_QT
-void Reader::insertAtCursor(const QString& text, int format)
+bool Reader::insertAt(int& at, const QString& text, int format)
 {
     QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
-    const int at = m_cursor.position();
-    if (insertAlone(priv, [&] { priv->insert(at, text, format); }))
-        m_cursor.setPosition(at + int(text.size()));
+    const bool alone = insertAlone(priv, [&] { priv->insert(at, text, format); });
+    at += int(text.size());
+    return alone;
 }
 
 // (As QTextCursor::insertBlock puts it, whose cursor goes on in the new paragraph.)
@@ -726,6 +745,51 @@ void Reader::insertBlockAtCursor(int blockFormat, int charFormat)
 void Reader::appendRow(QTextTable* table)
 {
     insertAlone(QTextDocumentPrivate::get(m_doc), [table] { table->appendRows(1); });
+}
+
+namespace {
+
+// Whether a change of format owes the document nothing but the format's number: no step to undo, and no
+// layout to redo (a paragraph is laid out by the document's layout, which the document makes when it is first
+// shown or printed). The reader's document is so as a rule; an editor's has its layout.
+bool bareDocument(const QTextDocumentPrivate* priv) { return !priv->isUndoRedoEnabled() && priv->layout() == nullptr; }
+
+}  // namespace
+
+// A paragraph mark is a piece of the document's text of its own that never joins its neighbours: in a bare
+// document the number of its format is put in place, as QTextDocumentPrivate::setCharFormat puts it after
+// looking the format up.
+void Reader::putMarkFormat(int mark, int index, const QTextCharFormat& format)
+{
+    QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
+    if (index >= 0 && mark >= 0 && bareDocument(priv)) {
+        auto& fragments = priv->fragmentMap();
+        const uint n = fragments.findNode(mark);
+        if (n != 0 && int(fragments.position(n)) == mark && fragments.size(n) == 1) {
+            QTextFragmentData* const piece = fragments.fragment(n);
+            const QChar c = priv->buffer().at(piece->stringPosition);
+            if (c == QChar::ParagraphSeparator || c == QTextBeginningOfFrame || c == QTextEndOfFrame) {
+                piece->format = index;
+                return;
+            }
+        }
+    }
+    priv->setCharFormat(mark, 1, format, QTextDocumentPrivate::SetFormat);
+}
+
+// The same for a paragraph's format, where neither the old format nor the new one puts the paragraph in a list.
+void Reader::putBlockFormat(const QTextBlock& block, int index, const QTextBlockFormat& format)
+{
+    QTextDocumentPrivate* const priv = QTextDocumentPrivate::get(m_doc);
+    if (index >= 0 && block.isValid() && bareDocument(priv)) {
+        QTextBlockData* const data = priv->blockMap().fragment(uint(block.fragmentIndex()));
+        if (!data->layout && format.objectIndex() == -1 &&
+            priv->formatCollection()->format(data->format).objectIndex() == -1) {
+            data->format = index;
+            return;
+        }
+    }
+    priv->setBlockFormat(block, block, format, QTextDocumentPrivate::SetFormat);
 }
 #endif
 

@@ -428,11 +428,17 @@ private:
     }
     QByteArray ownDocument(const char* from, const char* to) const;
 #ifndef BRIVOLA_RTF_PUBLIC_QT
-    // Text and paragraph marks put at the cursor by their formats' numbers; the cursor moves past them.
-    void insertAtCursor(const QString& text, int format);
+    // Text put at `at` by its format's number, and `at` moved past it: true when the reader's cursor, at
+    // `at`, was left behind (the caller moves it), false when the document moved it on.
+    bool insertAt(int& at, const QString& text, int format);
+    // A paragraph mark put at the cursor by its formats' numbers; the cursor moves past it.
     void insertBlockAtCursor(int blockFormat, int charFormat);
     // A row at the end of the table, whose marks move no cursor where the reader's own is the only one.
     void appendRow(QTextTable* table);
+    // A paragraph mark's format and a paragraph's, given by the number the document keeps the format as (and
+    // the format, where the number is -1 or the document must hear of the change).
+    void putMarkFormat(int mark, int index, const QTextCharFormat& format);
+    void putBlockFormat(const QTextBlock& block, int index, const QTextBlockFormat& format);
 #endif
     void markStructural();
     void afterFrame(QTextFrame* frame);
@@ -458,7 +464,9 @@ private:
     void endParagraph();
     int tabsNumber(const std::vector<TabStop>& tabs);
     ListKind listKindOf(const ParaState& p) const;
-    QTextList* listFor(const ParaState& p, ListKind kind, int level);
+    QTextListFormat::Style listStyleFor(const ParaState& p, ListKind kind) const;
+    QTextList* listToJoin(const ParaState& p, ListKind kind, int level, QTextListFormat::Style style);
+    QTextList* listFor(const ParaState& p, ListKind kind, int level, QTextListFormat::Style style);
     void enterParaFrame(const FramePlace& place);
     void leaveParaFrame();
 
@@ -768,6 +776,9 @@ private:
     // The lists met, as guarded pointers: a merge of table cells may leave one with no paragraph, which the
     // document then deletes.
     QHash<qint64, QPointer<QTextList>> m_lsLists;                      // (\ls, level) -> its list
+#ifndef BRIVOLA_RTF_PUBLIC_QT
+    QHash<std::pair<int, int>, int> m_listedBlockFormats;  // (paragraph's format, list's object) -> the two in one
+#endif
     std::array<QPointer<QTextList>, kMaxListLevel + 1> m_openPn{};    // the old lists still running, by level
     std::array<QPointer<QTextList>, kMaxListLevel + 1> m_lastNumbered{};
 };

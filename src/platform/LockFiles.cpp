@@ -335,6 +335,14 @@ LockFile::Result LockFile::take(const QString& lockedPath, int waitMs, const std
             return Result::CannotMake;
         }
         const qint64 now = nowMs();
+        // A copy that will wait says so at once, before it looks at the holder: a writer between two batches
+        // that does not see it yet takes another turn first. The mark is made again now and then, as a waiter
+        // that had its turn took it away.
+        if (waiting && now < until && (markedAt < 0 || now - markedAt >= 50)) {
+            markedAt = now;
+            waiting(true);
+            waited = true;
+        }
         if (judgedAt < 0 || now - judgedAt >= JudgeEveryMs) {
             judgedAt = now;
             switch (judge(m_name, current, seen, since)) {
@@ -356,11 +364,6 @@ LockFile::Result LockFile::take(const QString& lockedPath, int waitMs, const std
         if (now >= until) {
             endWait();
             return Result::Busy;
-        }
-        // The waiting mark is made again now and then: a waiter that had its turn took it away.
-        if (waiting && (markedAt < 0 || now - markedAt >= 50)) {
-            markedAt = now;
-            waiting(true);
         }
         waited = true;
         ::usleep(useconds_t(pause) * 1000);

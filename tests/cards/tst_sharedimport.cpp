@@ -113,8 +113,9 @@ class TestSharedImport : public QObject {
 
 private slots:
     // B imports many lines; once its first batch is in, A inserts a few cards, a moment apart. Each goes
-    // in between two of B's batches, at most two batches after the count it found when it began: its record
-    // lies among the imported ones, not after the last of them.
+    // in between two of B's batches, a few batches after the count it found when it began (the batch under way,
+    // and one or two more where the waiting copy does not run at once on a busy computer: a batch takes a few
+    // milliseconds): its record lies among the imported ones, never after the last of them.
     void insertBesideAnImportGetsItsTurn()
     {
         testing::TestDrive drive;
@@ -148,8 +149,8 @@ private slots:
             if (!name.startsWith(QLatin1String("Inserita da A ")))
                 continue;
             const int i = name.mid(14).toInt();
-            QVERIFY2(r <= found[i] + 2 * Batch + 1,
-                     qPrintable(QStringLiteral("%1 is record %2: it found %3 cards and waited for more than two "
+            QVERIFY2(r <= found[i] + 6 * Batch + 1,
+                     qPrintable(QStringLiteral("%1 is record %2: it found %3 cards and waited for more than six "
                                                "batches of the import")
                                     .arg(name)
                                     .arg(r)

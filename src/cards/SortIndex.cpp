@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "platform/Cp1252.h"
@@ -264,17 +266,21 @@ IndexOutcome RebuildIndex(const Progress& progress)
     if (!ok)
         return failure(store::SortIndexChannel, ".srt");
     std::vector<store::SortIndexRecord> entries(static_cast<size_t>(n));
-    // The card file in slices, so that the progress moves while it is read.
-    constexpr int Slice = 2048;
-    std::vector<store::CardRecord> cards;
+    // The card file in slices, so that the progress moves while it is read, each read into the same room (no
+    // room made and cleared anew for each): of each card only its name is looked at.
+    constexpr int Slice = 512;
+    constexpr int CardBytes = int(sizeof(store::CardRecord));
+    static_assert(offsetof(store::CardRecord, Field) == 0);
+    const std::unique_ptr<char[]> slice(new char[size_t(Slice) * CardBytes]);
     for (int first = 1; first <= n; first += Slice) {
         const int count = std::min(Slice, n - first + 1);
-        cards = platform::getRecords<store::CardRecord>(store::CardChannel, first, count, &ok);
-        if (!ok)
+        if (!platform::RecordChannels::readRange(store::CardChannel, first, count, slice.get(), CardBytes))
             return failure(store::CardChannel, ".dat");
         for (int k = 0; k < count; ++k) {
+            platform::FixedText<60> name;
+            std::memcpy(name.b, slice.get() + size_t(k) * CardBytes, sizeof name.b);
             store::SortIndexRecord& e = entries[size_t(first - 1 + k)];
-            e.Key = IndexKey(cards[size_t(k)].Field[0]);
+            e.Key = IndexKey(name);
             e.RecordNumber = std::int16_t(first + k);
         }
         if (progress)

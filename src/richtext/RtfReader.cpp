@@ -767,7 +767,7 @@ void Reader::putMarkFormat(int mark, int index, const QTextCharFormat& format)
         const uint n = fragments.findNode(mark);
         if (n != 0 && int(fragments.position(n)) == mark && fragments.size(n) == 1) {
             QTextFragmentData* const piece = fragments.fragment(n);
-            const QChar c = priv->buffer().at(piece->stringPosition);
+            const QChar c = (priv->*textMember()).at(piece->stringPosition);
             if (c == QChar::ParagraphSeparator || c == QTextBeginningOfFrame || c == QTextEndOfFrame) {
                 piece->format = index;
                 return;

@@ -157,10 +157,23 @@ private:
     std::vector<std::unique_ptr<QTextDocument>> m_furnitureDocuments;  // kept to the end: lists are known by address
     QHash<int, RunFormat> m_formats;  // by the document's format index
     RunFormat m_beforeRevision;  // the formats in force before the tracked change's group written last
-    QList<QByteArray> m_revisionWords;  // the words of the tracked changes met: RunFormat::revisionWords is 1 on
-    QHash<QByteArray, int> m_revisionIndex;
-    QList<QByteArray> m_borderWords;  // the characters' borders met: RunFormat::border is 1 on
-    QHash<QByteArray, int> m_borderIndex;
+    // Words kept as read, each numbered from 1 in the order met, as a run's format names them.
+    struct NumberedWords {
+        QList<QByteArray> words;
+        QHash<QByteArray, int> numbers;
+        int number(const QByteArray& w)
+        {
+            auto it = numbers.constFind(w);
+            if (it == numbers.constEnd()) {
+                words.append(w);
+                it = numbers.insert(w, int(words.size()));
+            }
+            return *it;
+        }
+        const char* operator[](int n) const { return words[n - 1].constData(); }
+    };
+    NumberedWords m_revisionWords;  // the words of the tracked changes met: RunFormat::revisionWords
+    NumberedWords m_borderWords;    // the characters' borders met: RunFormat::border
     FormatDigests m_formatDigests;  // for tableDigest
     QHash<const QTextList*, int> m_listCounts;
     std::vector<const QTextList*> m_lists;  // in the order met: list n is \lsN
@@ -329,12 +342,7 @@ RunFormat Writer::makeFormat(const QTextCharFormat& format)
             QStringLiteral("^(\\\\(revised|deleted|revauth\\d{1,6}|revauthdel\\d{1,6}|revdttm-?\\d{1,10}|revdttmdel-?\\d{1,10}))+$"));
         const QByteArray change = format.property(kRevision).toByteArray();
         if (change.size() < 200 && words.match(QString::fromLatin1(change)).hasMatch()) {
-            auto it = m_revisionIndex.constFind(change);
-            if (it == m_revisionIndex.constEnd()) {
-                m_revisionWords.append(change);
-                it = m_revisionIndex.insert(change, int(m_revisionWords.size()));
-            }
-            f.revisionWords = *it;
+            f.revisionWords = m_revisionWords.number(change);
             const QList<QByteArray> parts = change.split('\\');
             f.revision = std::uint8_t((parts.contains("revised") ? RevisionInserted : 0) |
                                       (parts.contains("deleted") ? RevisionDeleted : 0));
@@ -356,12 +364,7 @@ RunFormat Writer::makeFormat(const QTextCharFormat& format)
         static const QRegularExpression words(QStringLiteral("^\\\\chbrdr(\\\\(brdr[a-z]{1,12}|brsp)\\d{0,5})*$"));
         const QByteArray border = format.property(kCharBorder).toByteArray();
         if (border.size() < 220 && words.match(QString::fromLatin1(border)).hasMatch()) {
-            auto it = m_borderIndex.constFind(border);
-            if (it == m_borderIndex.constEnd()) {
-                m_borderWords.append(border);
-                it = m_borderIndex.insert(border, int(m_borderWords.size()));
-            }
-            f.border = *it;
+            f.border = m_borderWords.number(border);
         }
     }
     if (format.hasProperty(QTextFormat::FontCapitalization)) {
@@ -449,7 +452,7 @@ void Writer::writeFormat(const RunFormat& f)
     }
     if (f.border != m_cur.border) {
         if (f.border > 0) {
-            m_body += m_borderWords[f.border - 1].constData();
+            m_body += m_borderWords[f.border];
             m_needSpace = true;
         } else {
             m_body += "\\chbrdr\\brdrnone";
@@ -477,7 +480,7 @@ void Writer::openRevision(const RunFormat& f)
         return;
     m_beforeRevision = m_cur;
     m_body += '{';
-    m_body += m_revisionWords[f.revisionWords - 1].constData();
+    m_body += m_revisionWords[f.revisionWords];
     m_needSpace = true;
     m_cur.revisionWords = f.revisionWords;
     m_cur.revision = f.revision;
